@@ -1,0 +1,38 @@
+#pragma once
+// The plug-in's side of its editor: the hooks the editor and the platform call, and the
+// functions that build the editor when the host opens its window.
+
+#include <functional>
+
+namespace iplug {
+
+namespace igraphics { class IGraphics; }
+
+class IEditorDelegate {
+public:
+  virtual ~IEditorDelegate() = default;
+
+  // Every parameter change and every editor command (indices above the parameter range).
+  virtual void OnParameterChange(int paramIdx, int source, int sampleOffset) = 0;
+  virtual void OnEditorOpen() {}
+  virtual void OnEditorClose() {}
+
+  // Sends a value to the controls bound to the parameter (main thread).
+  virtual void SendParameterValueToControls(int paramIdx, double value, bool normalized) {
+    if (mSendParameterValueToControls) mSendParameterValueToControls(paramIdx, value, normalized);
+  }
+  // Sends a message to the control registered under the tag (main thread).
+  virtual void SendControlMessage(int ctrlTag, int msgTag, int dataSize, const void* data) {
+    if (mSendControlMessage) mSendControlMessage(ctrlTag, msgTag, dataSize, data);
+  }
+
+  // Filled by the plug-in: builds the graphics context, then lays out its controls.
+  std::function<igraphics::IGraphics*()> mMakeGraphicsFunc;
+  std::function<void(igraphics::IGraphics*)> mLayoutFunc;
+
+  // Filled by the editor while it is open.
+  std::function<void(int, double, bool)> mSendParameterValueToControls;
+  std::function<void(int, int, int, const void*)> mSendControlMessage;
+};
+
+} // namespace iplug

@@ -1,0 +1,18 @@
+#pragma once
+// What the plug-in base may ask of the host. The format binding implements it; every call
+// reaches the host on the main thread only.
+
+namespace iplug {
+
+class IHostConnection {
+public:
+  virtual ~IHostConnection() = default;
+  virtual void BeginInformHostOfParamChange(int paramIdx) = 0;
+  virtual void InformHostOfParamChange(int paramIdx, double normalizedValue) = 0;
+  virtual void EndInformHostOfParamChange(int paramIdx) = 0;
+  virtual void InformHostOfLatencyChange() = 0;
+  virtual void InformHostOfParameterValuesChange() = 0;
+  virtual bool IsMainThread() const = 0;
+};
+
+} // namespace iplug

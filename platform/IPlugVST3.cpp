@@ -1,0 +1,44 @@
+#include "IPlugVST3.h"
+
+namespace iplug {
+
+IPlugVST3::IPlugVST3(const InstanceInfo& /*info*/, const Config& config) : IPluginBase(config) {
+  StoreLatency(config.latency);
+}
+
+void IPlugVST3::SetParameterValue(int paramIdx, double normalizedValue) {
+  IParam* param = GetParam(paramIdx);
+  if (!param) return;
+  param->SetNormalized(normalizedValue);
+  InformHostOfParamChange(paramIdx, param->GetNormalized());
+  OnParameterChange(paramIdx, kUI, -1);
+}
+
+void IPlugVST3::InformHostOfParamChange(int paramIdx, double normalizedValue) {
+  if (!mHost || !mHost->IsMainThread()) return;
+  mHost->BeginInformHostOfParamChange(paramIdx);
+  mHost->InformHostOfParamChange(paramIdx, normalizedValue);
+  mHost->EndInformHostOfParamChange(paramIdx);
+}
+
+void IPlugVST3::SetLatency(int samples) {
+  StoreLatency(samples);
+  if (mHost && mHost->IsMainThread()) {
+    mLatencyReportPending.store(false, std::memory_order_relaxed);
+    mHost->InformHostOfLatencyChange();
+  } else {
+    mLatencyReportPending.store(true, std::memory_order_release);
+  }
+}
+
+void IPlugVST3::OnAllParametersChanged(int source) {
+  for (int i = 0; i < NParams(); ++i) OnParameterChange(i, source, -1);
+}
+
+void IPlugVST3::OnTimer() {
+  if (mHost && mLatencyReportPending.exchange(false, std::memory_order_acquire))
+    mHost->InformHostOfLatencyChange();
+  OnIdleUpdate();
+}
+
+} // namespace iplug

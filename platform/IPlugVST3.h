@@ -1,0 +1,51 @@
+#pragma once
+// The plug-in base the product class derives from: parameters and presets, editor delegate,
+// processor, and the requests it hands to the host through the format binding.
+//
+// Calls into the host happen on the main thread only. What the audio thread finds (a latency
+// change) is recorded in an atomic request that the 20 ms idle tick on the main thread serves.
+
+#include <atomic>
+
+#include "IEditorDelegate.h"
+#include "IHostConnection.h"
+#include "IPluginBase.h"
+#include "IPlugProcessor.h"
+
+namespace iplug {
+
+class IPlugVST3 : public IPluginBase, public IEditorDelegate, public IPlugProcessor {
+public:
+  static constexpr int kIdleIntervalMs = 20;
+
+  IPlugVST3(const InstanceInfo& info, const Config& config);
+  ~IPlugVST3() override = default;
+
+  // The 20 ms main-thread tick.
+  virtual void OnIdleUpdate() {}
+
+  // Sets a parameter from the plug-in's own side (editor gestures, commands): informs the
+  // host and runs OnParameterChange with kUI. Main thread.
+  void SetParameterValue(int paramIdx, double normalizedValue);
+  // Informs the host of a value already set (main thread).
+  void InformHostOfParamChange(int paramIdx, double normalizedValue);
+
+  // Tells the host the latency when it changed. From the audio thread the report waits for
+  // the next idle tick.
+  void SetLatency(int samples);
+
+  // Runs OnParameterChange for every parameter in index order (after a state restore).
+  void OnAllParametersChanged(int source);
+
+  // Format binding side.
+  void SetHostConnection(IHostConnection* connection) { mHost = connection; }
+  IHostConnection* GetHostConnection() const { return mHost; }
+  // Called by the binding on every main-thread tick: serves pending host requests, then idle.
+  void OnTimer();
+
+private:
+  IHostConnection* mHost = nullptr;
+  std::atomic<bool> mLatencyReportPending{false};
+};
+
+} // namespace iplug
