@@ -128,7 +128,8 @@ std::string IParam::GetDisplay(double value) const {
   if (const char* text = GetDisplayText(value)) return text;
   std::string number = FormatFixed(value, mDisplayPrecision);
   if (number.find_first_not_of("-0.") == std::string::npos) number = FormatFixed(0.0, mDisplayPrecision);
-  if (GetSignDisplay() && value > 0.0 && number.find_first_not_of("0.") != std::string::npos)
+  // Whole-number displays carry no sign.
+  if (GetSignDisplay() && mDisplayPrecision > 0 && value > 0.0 && number.find_first_not_of("0.") != std::string::npos)
     number.insert(number.begin(), '+');
   return number;
 }

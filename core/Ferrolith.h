@@ -1,0 +1,58 @@
+#pragma once
+// The plug-in class: one object per instance holding the state of every subsystem.
+//
+// Threads: the constructor, the destructor, state calls, editor hooks and the idle tick run on
+// the host's main thread; ProcessAudioBlock and host automation arrive on the audio thread.
+// Request flags that hand work from one thread to the other are atomics.
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+#include "GlobalSettings.h"
+#include "IPlugVST3.h"
+
+class Ferrolith : public iplug::IPlugVST3 {
+public:
+  explicit Ferrolith(const iplug::InstanceInfo& info);
+  ~Ferrolith() override;
+
+  // Parameter changes and editor commands (indices above the parameter range).
+  void OnParameterChange(int paramIdx, int source, int sampleOffset) override;
+
+  void ProcessAudioBlock(double** inputs, double** outputs, int nFrames) override;
+
+  bool SerializeStateChunk(iplug::IByteChunk& chunk) const override;
+  int UnserializeStateChunk(const iplug::IByteChunk& chunk, int startPos) override;
+
+  void OnEditorOpen() override;
+  void OnEditorClose() override;
+
+  const GlobalSettings& Settings() const { return mSettings; }
+
+protected:
+  int HostCodeFromName(const char* name) const override;
+
+private:
+  void InitParams();
+  // Prepares all processing state for the current rate, block size and oversampling.
+  void ResetDSP();
+  // Installs the editor's graphics factory and layout function.
+  void InitPlugControls();
+
+  GlobalSettings mSettings;
+  std::recursive_mutex mDspMutex; // guards the processing state against reset and reconfiguration
+
+  double mPreparedSampleRate = 0.0;
+  int mPreparedBlockSize = 0;
+  int mNumInputChannels = 0;
+  int mNumOutputChannels = 0;
+  int mLatencySamples = 0;
+
+  std::atomic<bool> mAboutRequested{false};
+  std::atomic<bool> mUpdateCheckRequested{false};
+  std::atomic<bool> mResizeRequested{false};
+  std::atomic<bool> mTooltipsRequested{false};
+  std::atomic<bool> mEditorOpen{false};
+  std::atomic<bool> mLayoutDone{false};
+};
