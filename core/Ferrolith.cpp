@@ -1,12 +1,9 @@
 #include "Ferrolith.h"
 
-#include <cstring>
-
 #include "HostCode.h"
 #include "ParamIds.h"
 #include "ParamTable.h"
 #include "PluginIdentity.h"
-#include "SettingsMirror.h"
 
 namespace {
 
@@ -57,34 +54,7 @@ int Ferrolith::HostCodeFromName(const char* name) const { return ::HostCodeFromN
 
 void Ferrolith::InitParams() { DeclareAllParams(*this, mSettings); }
 
-void Ferrolith::ResetDSP() {
-  std::lock_guard lock(mDspMutex);
-  mPreparedSampleRate = GetSampleRate();
-  mPreparedBlockSize = GetBlockSize();
-}
-
 void Ferrolith::InitPlugControls() {}
-
-void Ferrolith::OnParameterChange(int paramIdx, int source, int /*sampleOffset*/) {
-  const iplug::IParam* param = GetParam(paramIdx);
-  if (!param) return;
-  if (source == iplug::kHost && !param->GetCanAutomate()) return;
-  // The saturation type is read by the processing from the parameter itself.
-  const bool isSatType = paramIdx >= kClipStageBase && paramIdx < kPeakDisplayScale_mode &&
-                         (paramIdx - kClipStageBase) % kClipStageParamCount == kClipSatTypeOffset;
-  if (isSatType) return;
-  MirrorField field = MirrorFieldOf(mSettings, paramIdx);
-  if (field.asInt) *field.asInt = param->Int();
-  if (field.asDouble) *field.asDouble = param->Value();
-}
-
-void Ferrolith::ProcessAudioBlock(double** inputs, double** outputs, int nFrames) {
-  std::lock_guard lock(mDspMutex);
-  for (int c = 0; c < NOutChannels(); ++c) {
-    const double* in = inputs[c < NInChannels() ? c : 0];
-    if (outputs[c] != in) std::memcpy(outputs[c], in, sizeof(double) * static_cast<size_t>(nFrames));
-  }
-}
 
 bool Ferrolith::SerializeStateChunk(iplug::IByteChunk& /*chunk*/) const { return false; }
 

@@ -21,6 +21,11 @@ public:
   void OnParameterChange(int paramIdx, int source, int sampleOffset) override;
 
   void ProcessAudioBlock(double** inputs, double** outputs, int nFrames) override;
+  void ResetProcessing() override;
+  void OnSetActive(bool active) override;
+  void OnBypassChange() override;
+  double GetGainReductionLinear() const override { return 1.0; }
+  void OnIdleUpdate() override;
 
   bool SerializeStateChunk(iplug::IByteChunk& chunk) const override;
   int UnserializeStateChunk(const iplug::IByteChunk& chunk, int startPos) override;
@@ -34,6 +39,21 @@ protected:
   int HostCodeFromName(const char* name) const override;
 
 private:
+  // Dispatcher helpers.
+  void OnStageParameterChange(int paramIdx, int stage, int stageBase, bool& processingChanged);
+  bool DispatchGlobalParameter(int paramIdx, int source, bool& processingChanged);
+  // Reports the wanted latency when it differs from what the host was last told; never
+  // before the host is identified.
+  void ReportLatency(int latency);
+  // Brings the editor up to date with the modes; from the audio thread it waits for the idle tick.
+  void UpdateGUI();
+  void UpdateGUINow();
+
+  // Processing seams: what the processing engine computes for the dispatcher and reset.
+  void UpdateLatencyAndCrossover();
+  int GetLatencySamples() const;
+  void PreparePeakHistory();
+
   void InitParams();
   // Prepares all processing state for the current rate, block size and oversampling.
   void ResetDSP();
@@ -48,6 +68,9 @@ private:
   int mNumInputChannels = 0;
   int mNumOutputChannels = 0;
   int mLatencySamples = 0;
+  int mWantedLatency = 0; // the latency the plug-in wants the host to know
+  int mOSIndex = 0;       // oversampling index in use: 0 none, 1..8 = 2x..256x
+  bool mOnline = true;    // false while the host renders offline
 
   std::atomic<bool> mAboutRequested{false};
   std::atomic<bool> mUpdateCheckRequested{false};
@@ -55,4 +78,7 @@ private:
   std::atomic<bool> mTooltipsRequested{false};
   std::atomic<bool> mEditorOpen{false};
   std::atomic<bool> mLayoutDone{false};
+  std::atomic<bool> mUpdateGUIRequested{false};
+  std::atomic<bool> mDspResetRequested{false};
+  std::atomic<bool> mPeakDisplayResetRequested{false};
 };

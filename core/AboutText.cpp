@@ -1,0 +1,48 @@
+#include "AboutText.h"
+
+#include <cstdio>
+
+const char* AboutBuildDate() { return __DATE__; }
+const char* AboutBuildTime() { return __TIME__; }
+
+namespace {
+
+template <typename... Args>
+std::string Format(const char* format, Args... args) {
+  char buffer[128];
+  std::snprintf(buffer, sizeof buffer, format, args...);
+  return buffer;
+}
+
+} // namespace
+
+std::string BuildAboutText(const AboutInfo& info) {
+  // A rate of zero or less (never set up) would give an infinite or undefined delay in ms.
+  const double latencyMs =
+      info.sampleRate > 0.0 ? info.latencySamples * 1000.0 / info.sampleRate : 0.0;
+
+  std::string text;
+  text += "Manufacturer: " + info.maker + "\n";
+  text += "Plugin name: " + info.pluginName + "\n";
+  text += "Version: " + info.version + "\n";
+  text += "Build date: " + info.buildDate + "\n";
+  text += "Build time: " + info.buildTime + "\n";
+  text += "\n";
+  text += "Format: " + info.apiName + " " + info.archName + " (" + info.platform + ", " +
+          info.drawingBackend + ")\n";
+  text += "Host: " + info.hostName + "\n";
+  text += "Channels: " + Format("%d-%d (%d-%d)", info.inputsConnected, info.outputsConnected,
+                                info.inputsProvided, info.outputsProvided) + "\n";
+  text += "Plugin delay: " + Format("%d smp (%.1lf ms)", info.latencySamples, latencyMs) + "\n";
+  text += "Sample Rate: " + Format("%.2lf Hz", info.sampleRate) + "\n";
+  text += "Block Size: " + Format("%d smp", info.blockSize) + "\n";
+  text += "\n";
+  text += "Copyright " + info.maker + ". All rights reserved.\n";
+  text += info.makerWebAddress + "\n";
+  text += "\n";
+  text += "Trademarks:\n";
+  text += "VST is a trademark of Steinberg Media Technologies GmbH.\n";
+  text += "Audio Units is a trademark of Apple Inc.\n";
+  text += "AAX is a trademark of Avid Technology, Inc.\n";
+  return text;
+}

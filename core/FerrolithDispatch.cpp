@@ -1,0 +1,159 @@
+// Every parameter change and editor command reaches the plug-in here: mirrors are brought in
+// line, requests raised, and the latency recomputed after each accepted change.
+
+#include <mutex>
+
+#include "Ferrolith.h"
+#include "HostCode.h"
+#include "ParamChangeSource.h"
+#include "ParamIds.h"
+#include "SettingsMirror.h"
+
+namespace {
+
+// Hosts that want a changed latency reported on the thread of the change.
+bool ReportsLatencyOnChange(int host) {
+  switch (host) {
+    case kHostFLStudio: case kHostLogicPro: case kHostGarageBand:
+    case kHostStudioOne: case kHostWaveform: case kHostSadie: return true;
+    default: return false;
+  }
+}
+
+// Writes the parameter's value into the mirror field when it differs; true when it did.
+// Exact comparison: a NaN always counts as a change.
+bool StoreIfChanged(const MirrorField& field, double value) {
+  if (field.asInt) {
+    const auto v = static_cast<int32_t>(value);
+    if (*field.asInt == v) return false;
+    *field.asInt = v;
+    return true;
+  }
+  if (field.asDouble) {
+    if (*field.asDouble == value) return false;
+    *field.asDouble = value;
+    return true;
+  }
+  return false;
+}
+
+enum StageEffect { kStoreOnly, kProcessing, kProcessingAndGUI, kPeakReset, kNotMirrored };
+
+StageEffect StageEffectOf(int offset) {
+  switch (offset) {
+    case 0: case 4: case 5: case 6: case 7: return kProcessingAndGUI;
+    case 1: return kPeakReset;
+    case 25: return kNotMirrored;
+    case 26: case 27: case 28: case 29: return kStoreOnly;
+    default: return kProcessing;
+  }
+}
+
+} // namespace
+
+void Ferrolith::OnParameterChange(int paramIdx, int source, int /*sampleOffset*/) {
+  switch (source) {
+    case kSourceReset: case kSourcePresetRecall: case kSourceUI: break;
+    case kSourceHost: {
+      const iplug::IParam* param = GetParam(paramIdx);
+      if (!param || !param->GetCanAutomate()) return;
+      break;
+    }
+    default: return;
+  }
+
+  bool processingChanged = false;
+  for (int stage = 0; stage < kNumClipStages; ++stage)
+    OnStageParameterChange(paramIdx, stage, kClipStageParamCount * stage, processingChanged);
+  DispatchGlobalParameter(paramIdx, source, processingChanged);
+
+  if (processingChanged) {
+    std::lock_guard lock(mDspMutex);
+    UpdateLatencyAndCrossover();
+  }
+  mLatencySamples = GetLatencySamples();
+  mWantedLatency = mLatencySamples;
+  if (ReportsLatencyOnChange(GetHost()) && mWantedLatency != GetLatency()) ReportLatency(mWantedLatency);
+}
+
+void Ferrolith::OnStageParameterChange(int paramIdx, int stage, int stageBase, bool& processingChanged) {
+  const int offset = paramIdx - stageBase - kClipStageBase;
+  if (offset < 0 || offset >= kClipStageParamCount) return;
+  const StageEffect effect = StageEffectOf(offset);
+  if (effect == kNotMirrored) return;
+  if (!StoreIfChanged(MirrorFieldOf(mSettings, paramIdx), GetParam(paramIdx)->Value())) return;
+  (void)stage;
+  switch (effect) {
+    case kProcessingAndGUI: processingChanged = true; UpdateGUI(); break;
+    case kProcessing: processingChanged = true; break;
+    case kPeakReset: mPeakDisplayResetRequested = true; break;
+    default: break;
+  }
+}
+
+bool Ferrolith::DispatchGlobalParameter(int paramIdx, int source, bool& processingChanged) {
+  const iplug::IParam* param = GetParam(paramIdx);
+  if (!param || (paramIdx >= kClipStageBase && paramIdx < kPeakDisplayScale_mode)) return false;
+  const double value = param->Value();
+
+  if (paramIdx == kAutoUpdateCheck_mode) {
+    mSettings.autoUpdateCheck = static_cast<int32_t>(value);
+    return true;
+  }
+  if (paramIdx == kMB0CrossOverFreq || paramIdx == kMB1CrossOverFreq) {
+    // One handler for both: the lower frequency is caught up first.
+    if (StoreIfChanged(MirrorFieldOf(mSettings, kMB0CrossOverFreq), GetParam(kMB0CrossOverFreq)->Value()) ||
+        StoreIfChanged(MirrorFieldOf(mSettings, kMB1CrossOverFreq), GetParam(kMB1CrossOverFreq)->Value()))
+      processingChanged = true;
+    return true;
+  }
+  if (!StoreIfChanged(MirrorFieldOf(mSettings, paramIdx), value)) return false;
+
+  switch (paramIdx) {
+    case kGUIScale: mResizeRequested = true; break;
+    case kTooltips_mode: mTooltipsRequested = true; break;
+    case kParamAB:
+      if (source == kSourceUI) UpdateGUI(); // the A/B swap itself comes with the A/B store
+      break;
+    case kOSMode: {
+      std::lock_guard lock(mDspMutex);
+      mOSIndex = mSettings.osMode;
+      ResetDSP();
+      UpdateGUI();
+      mPeakDisplayResetRequested = true;
+      mDspResetRequested = true;
+      break;
+    }
+    case kSmartSilence_mode: case kDCBlock_mode: case kMBOutputVolume_dB: case kMBFilterSlope_mode:
+    case kMBCeil_dBFS:
+      processingChanged = true;
+      break;
+    case kFinisher_Mode: case kMBLP_mode:
+      processingChanged = true;
+      UpdateGUI();
+      break;
+    case kEnableMultiBand:
+      processingChanged = true;
+      mDspResetRequested = true;
+      mPeakDisplayResetRequested = true;
+      UpdateGUI();
+      break;
+    case kDelta_mode: case kMonitor_mode: case kPeakDisplayScale_mode: case kDisableDisplayAnimations:
+    case kInfoView_mode: case kBigView_mode:
+      UpdateGUI();
+      break;
+    case kPeakDisplaySpeed_mode: {
+      std::lock_guard lock(mDspMutex);
+      PreparePeakHistory();
+      mPeakDisplayResetRequested = true;
+      UpdateGUI();
+      break;
+    }
+    case kActiveBand:
+      mPeakDisplayResetRequested = true;
+      UpdateGUI();
+      break;
+    default: break;
+  }
+  return true;
+}

@@ -1,0 +1,11 @@
+#pragma once
+// Where a parameter change comes from, as the platform passes it.
+
+#include "IPlugStructs.h"
+
+enum ParamChangeSource : int {
+  kSourceReset = iplug::kReset,
+  kSourceHost = iplug::kHost,
+  kSourcePresetRecall = iplug::kPresetRecall,
+  kSourceUI = iplug::kUI,
+};

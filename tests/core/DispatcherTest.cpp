@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include "Ferrolith.h"
+#include "ParamIds.h"
+
+namespace {
+
+struct DispatcherFixture : ::testing::Test {
+  Ferrolith plug{iplug::InstanceInfo{}};
+  void Set(int idx, double value, int source) {
+    plug.GetParam(idx)->Set(value);
+    plug.OnParameterChange(idx, source, -1);
+  }
+};
+
+TEST_F(DispatcherFixture, StageChangesReachTheirOwnStageMirror) {
+  Set(ClipParamIdx(2, kClipCeilingPOffset), -3.5, iplug::kUI);
+  Set(ClipParamIdx(3, kClipModeOffset), 4, iplug::kHost);
+  EXPECT_DOUBLE_EQ(plug.Settings().clipStage[2].ceilingP_dBFS, -3.5);
+  EXPECT_DOUBLE_EQ(plug.Settings().clipStage[0].ceilingP_dBFS, 0.0);
+  EXPECT_EQ(plug.Settings().clipStage[3].mode, 4);
+}
+
+TEST_F(DispatcherFixture, SaturationTypeIsNotMirrored) {
+  Set(ClipParamIdx(1, kClipSatTypeOffset), 5, iplug::kUI);
+  EXPECT_EQ(plug.Settings().clipStage[1].satType, 0);
+}
+
+TEST_F(DispatcherFixture, CrossoverHandlerCatchesUpTheLowerFrequencyFirst) {
+  plug.GetParam(kMB0CrossOverFreq)->Set(500.0);
+  plug.GetParam(kMB1CrossOverFreq)->Set(5000.0);
+  plug.OnParameterChange(kMB1CrossOverFreq, iplug::kUI, -1);
+  EXPECT_DOUBLE_EQ(plug.Settings().mb0CrossOverFreq, 500.0);
+  EXPECT_DOUBLE_EQ(plug.Settings().mb1CrossOverFreq, 3000.0);
+  plug.OnParameterChange(kMB1CrossOverFreq, iplug::kUI, -1);
+  EXPECT_DOUBLE_EQ(plug.Settings().mb1CrossOverFreq, 5000.0);
+}
+
+TEST_F(DispatcherFixture, UnknownIndicesAndSourcesChangeNothing) {
+  const GlobalSettings before = plug.Settings();
+  plug.OnParameterChange(150, iplug::kUI, -1);
+  plug.OnParameterChange(-1, iplug::kUI, -1);
+  plug.OnParameterChange(500, iplug::kHost, 0);
+  plug.GetParam(kGUIScale)->Set(2.0);
+  plug.OnParameterChange(kGUIScale, iplug::kHost, 0);
+  plug.OnParameterChange(kGUIScale, 7, -1);
+  EXPECT_EQ(plug.Settings().guiScale, before.guiScale);
+  plug.OnParameterChange(kGUIScale, iplug::kPresetRecall, -1);
+  EXPECT_EQ(plug.Settings().guiScale, 2.0);
+}
+
+TEST_F(DispatcherFixture, RecallPassesEveryParameterIntoTheMirrors) {
+  plug.GetParam(kEnableMultiBand)->Set(1);
+  plug.GetParam(kActiveBand)->Set(2);
+  plug.GetParam(ClipParamIdx(0, kClipMixOffset))->Set(40.0);
+  plug.OnAllParametersChanged(iplug::kPresetRecall);
+  EXPECT_EQ(plug.Settings().enableMultiBand, 1);
+  EXPECT_EQ(plug.Settings().activeBand, 2);
+  EXPECT_DOUBLE_EQ(plug.Settings().clipStage[0].mix_pct, 40.0);
+}
+
+} // namespace
