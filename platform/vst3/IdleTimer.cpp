@@ -1,0 +1,40 @@
+#include "IdleTimer.h"
+
+namespace iplug::vst3 {
+
+using namespace Steinberg;
+
+bool IdleTimer::Start(FUnknown* provider, Source source, int intervalMs) {
+  if (mRunLoop) return true;
+  if (!provider) return false;
+  Linux::IRunLoop* loop = nullptr;
+  if (provider->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&loop)) != kResultOk || !loop)
+    return false;
+  if (loop->registerTimer(this, static_cast<Linux::TimerInterval>(intervalMs)) != kResultOk) {
+    loop->release();
+    return false;
+  }
+  mRunLoop = loop;
+  mSource = source;
+  return true;
+}
+
+void IdleTimer::Stop() {
+  if (!mRunLoop) return;
+  mRunLoop->unregisterTimer(this);
+  mRunLoop->release();
+  mRunLoop = nullptr;
+  mSource = Source::kNone;
+}
+
+tresult PLUGIN_API IdleTimer::queryInterface(const TUID queryIid, void** obj) {
+  if (!obj) return kInvalidArgument;
+  if (FUnknownPrivate::iidEqual(queryIid, Linux::ITimerHandler::iid) || FUnknownPrivate::iidEqual(queryIid, FUnknown::iid)) {
+    *obj = static_cast<Linux::ITimerHandler*>(this);
+    return kResultOk;
+  }
+  *obj = nullptr;
+  return kNoInterface;
+}
+
+} // namespace iplug::vst3

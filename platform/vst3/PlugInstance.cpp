@@ -1,0 +1,191 @@
+#include "PlugInstance.h"
+
+#include <cmath>
+
+#include "HostName.h"
+#include "PlugViewFactory.h"
+
+namespace iplug::vst3 {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace {
+
+template <typename Interface>
+bool Offer(const TUID queryIid, Interface* face, void** obj) {
+  if (!FUnknownPrivate::iidEqual(queryIid, Interface::iid)) return false;
+  face->addRef();
+  *obj = face;
+  return true;
+}
+
+} // namespace
+
+PlugInstance::PlugInstance(std::unique_ptr<iplug::IPlugVST3> plug)
+  : mPlug(std::move(plug)), mUnits(*mPlug), mIdleTimer([this] { OnIdleTick(); }),
+    mMainThread(std::this_thread::get_id()) {
+  mPlug->SetHostConnection(this);
+}
+
+PlugInstance::~PlugInstance() {
+  mIdleTimer.Stop();
+  mPlug->SetHostConnection(nullptr);
+  if (mComponentHandler) mComponentHandler->release();
+  if (mHostContext) mHostContext->release();
+}
+
+PlugInstance* InstanceOf(iplug::IPlugVST3& plug) { return dynamic_cast<PlugInstance*>(plug.GetHostConnection()); }
+
+void OnPlugViewFrame(iplug::IPlugVST3& plug, IPlugFrame* frame) {
+  if (PlugInstance* instance = InstanceOf(plug)) instance->OnViewFrame(frame);
+}
+
+void PlugInstance::OnViewFrame(IPlugFrame* frame) {
+  if (mIdleTimer.GetSource() == IdleTimer::Source::kHostContext) return;
+  if (frame) mIdleTimer.Start(frame, IdleTimer::Source::kEditorFrame, iplug::IPlugVST3::kIdleIntervalMs);
+  else mIdleTimer.Stop();
+}
+
+tresult PLUGIN_API PlugInstance::queryInterface(const TUID queryIid, void** obj) {
+  if (!obj) return kInvalidArgument;
+  if (FUnknownPrivate::iidEqual(queryIid, FUnknown::iid) || FUnknownPrivate::iidEqual(queryIid, Steinberg::IPluginBase::iid) ||
+      FUnknownPrivate::iidEqual(queryIid, IComponent::iid)) {
+    addRef();
+    *obj = static_cast<IComponent*>(this);
+    return kResultOk;
+  }
+  if (Offer<IAudioProcessor>(queryIid, this, obj) || Offer<IEditController>(queryIid, this, obj) ||
+      Offer<IEditController2>(queryIid, this, obj) || Offer<IUnitInfo>(queryIid, this, obj) ||
+      Offer<IConnectionPoint>(queryIid, this, obj) || Offer<IProcessContextRequirements>(queryIid, this, obj) ||
+      Offer<IMidiMapping>(queryIid, this, obj) || Offer<ChannelContext::IInfoListener>(queryIid, this, obj) ||
+      Offer<Presonus::IGainReductionInfo>(queryIid, this, obj))
+    return kResultOk;
+  *obj = nullptr;
+  return kNoInterface;
+}
+
+uint32 PLUGIN_API PlugInstance::addRef() { return ++mRefCount; }
+
+uint32 PLUGIN_API PlugInstance::release() {
+  const uint32 count = --mRefCount;
+  if (count == 0) delete this;
+  return count;
+}
+
+tresult PLUGIN_API PlugInstance::initialize(FUnknown* context) {
+  // Hosts that treat the component and the controller as two objects initialise this object
+  // once per role; only the first call sets things up.
+  if (mInitializeCount++ > 0) return kResultOk;
+  mMainThread = std::this_thread::get_id();
+  if (context) {
+    context->addRef();
+    mHostContext = context;
+  }
+  try {
+    IdentifyHost(context);
+  } catch (...) {
+    return kInternalError;
+  }
+  if (context && !mIdleTimer.Start(context, IdleTimer::Source::kHostContext, iplug::IPlugVST3::kIdleIntervalMs)) {
+    IHostApplication* app = nullptr;
+    if (context->queryInterface(IHostApplication::iid, reinterpret_cast<void**>(&app)) == kResultOk && app) {
+      mIdleTimer.Start(app, IdleTimer::Source::kHostContext, iplug::IPlugVST3::kIdleIntervalMs);
+      app->release();
+    }
+  }
+  return kResultOk;
+}
+
+void PlugInstance::IdentifyHost(FUnknown* context) {
+  if (mPlug->GetHost() != iplug::IPluginBase::kHostUninit) return;
+  std::string name;
+  if (ReadHostName(context, name)) mPlug->SetHostInfo(name.c_str(), 0);
+}
+
+tresult PLUGIN_API PlugInstance::terminate() {
+  if (mInitializeCount == 0) return kResultOk;
+  if (--mInitializeCount > 0) return kResultOk;
+  mIdleTimer.Stop();
+  if (mComponentHandler) {
+    mComponentHandler->release();
+    mComponentHandler = nullptr;
+  }
+  if (mHostContext) {
+    mHostContext->release();
+    mHostContext = nullptr;
+  }
+  return kResultOk;
+}
+
+void PlugInstance::OnIdleTick() {
+  const int32 flags = mPendingRestartFlags.exchange(0);
+  if (flags) RequestRestart(flags);
+  try {
+    mPlug->OnTimer();
+  } catch (...) {
+    // A failing idle tick must not unwind into the host's run loop; the next tick tries again.
+  }
+}
+
+void PlugInstance::RequestRestart(int32 flags) {
+  if (mComponentHandler && IsMainThread()) mComponentHandler->restartComponent(flags);
+  else mPendingRestartFlags.fetch_or(flags);
+}
+
+void PlugInstance::BeginInformHostOfParamChange(int paramIdx) {
+  if (mComponentHandler && IsMainThread()) mComponentHandler->beginEdit(static_cast<ParamID>(paramIdx));
+}
+
+void PlugInstance::InformHostOfParamChange(int paramIdx, double normalizedValue) {
+  if (mComponentHandler && IsMainThread()) mComponentHandler->performEdit(static_cast<ParamID>(paramIdx), normalizedValue);
+}
+
+void PlugInstance::EndInformHostOfParamChange(int paramIdx) {
+  if (mComponentHandler && IsMainThread()) mComponentHandler->endEdit(static_cast<ParamID>(paramIdx));
+}
+
+void PlugInstance::InformHostOfLatencyChange() { RequestRestart(kLatencyChanged); }
+
+void PlugInstance::InformHostOfParameterValuesChange() { RequestRestart(kParamValuesChanged); }
+
+bool PlugInstance::IsMainThread() const { return std::this_thread::get_id() == mMainThread; }
+
+bool PlugInstance::HostTakesAnyArrangement() const {
+  const int host = mPlug->GetHost();
+  return host == 28 || host == 51 || host == 68; // Ardour, Mixbus32C, Mixbus
+}
+
+bool PlugInstance::HostIgnoresBusActivation() const {
+  const int host = mPlug->GetHost();
+  return host == 5 || host == 39; // Cakewalk, Audacity
+}
+
+bool PlugInstance::HostFailsReadsWithData() const {
+  const int host = mPlug->GetHost();
+  return host == 31 || host == 32; // WaveLab, WaveLab Elements
+}
+
+tresult PLUGIN_API PlugInstance::connect(IConnectionPoint* /*other*/) { return kResultOk; }
+tresult PLUGIN_API PlugInstance::disconnect(IConnectionPoint* /*other*/) { return kResultOk; }
+tresult PLUGIN_API PlugInstance::notify(IMessage* /*message*/) { return kResultFalse; }
+
+uint32 PLUGIN_API PlugInstance::getProcessContextRequirements() {
+  return IProcessContextRequirements::kNeedTempo | IProcessContextRequirements::kNeedTransportState;
+}
+
+tresult PLUGIN_API PlugInstance::getMidiControllerAssignment(int32 /*busIndex*/, int16 /*channel*/,
+                                                             CtrlNumber /*midiControllerNumber*/, ParamID& /*id*/) {
+  return kResultFalse;
+}
+
+tresult PLUGIN_API PlugInstance::setChannelContextInfos(IAttributeList* /*list*/) { return kResultOk; }
+
+double PLUGIN_API PlugInstance::getGainReductionValueInDb() {
+  if (mPlug->GetBypassed()) return 0.0;
+  const double linear = std::fabs(mPlug->GetGainReductionLinear());
+  if (!std::isfinite(linear)) return 0.0;
+  return linear > 1e-7 ? 20.0 * std::log10(linear) : -140.0;
+}
+
+} // namespace iplug::vst3

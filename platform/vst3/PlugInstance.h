@@ -1,0 +1,208 @@
+#pragma once
+// One plug-in instance as the host sees it: a single object that is the VST3 component, audio
+// processor and edit controller at once, wrapping the plug-in object built by the plug-in's
+// create function. It also carries the plug-in's requests to the host (IHostConnection).
+//
+// Threads: the thread that initialises the instance is the host's main thread; every call into
+// the host is made there. process() runs on the audio thread and never allocates.
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "IHostConnection.h"
+#include "IPlugVST3.h"
+#include "IdleTimer.h"
+#include "ParameterUnits.h"
+#include "ProcessBuffers.h"
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
+#include "pluginterfaces/vst/ivstchannelcontextinfo.h"
+#include "pluginterfaces/vst/ivstcomponent.h"
+#include "pluginterfaces/vst/ivsteditcontroller.h"
+#include "pluginterfaces/vst/ivstmessage.h"
+#include "pluginterfaces/vst/ivstunits.h"
+#include "pslextensions/ipslgainreduction.h"
+
+namespace iplug::vst3 {
+
+class PlugInstance final : public Steinberg::Vst::IComponent,
+                           public Steinberg::Vst::IAudioProcessor,
+                           public Steinberg::Vst::IEditController,
+                           public Steinberg::Vst::IEditController2,
+                           public Steinberg::Vst::IUnitInfo,
+                           public Steinberg::Vst::IConnectionPoint,
+                           public Steinberg::Vst::IProcessContextRequirements,
+                           public Steinberg::Vst::IMidiMapping,
+                           public Steinberg::Vst::ChannelContext::IInfoListener,
+                           public Presonus::IGainReductionInfo,
+                           public iplug::IHostConnection {
+public:
+  // The host's bypass parameter, after the plug-in's own.
+  static constexpr Steinberg::Vst::ParamID kBypassParamId = 65536;
+  static constexpr int kMaxBlockFrames = 65536;
+
+  // Takes ownership of `plug`. Reference count 1.
+  explicit PlugInstance(std::unique_ptr<iplug::IPlugVST3> plug);
+  ~PlugInstance() override;
+  PlugInstance(const PlugInstance&) = delete;
+  PlugInstance& operator=(const PlugInstance&) = delete;
+
+  iplug::IPlugVST3& Plug() { return *mPlug; }
+  // A frame given to the editor view (nullptr when it goes away).
+  void OnViewFrame(Steinberg::IPlugFrame* frame);
+
+  // FUnknown
+  Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID queryIid, void** obj) override;
+  Steinberg::uint32 PLUGIN_API addRef() override;
+  Steinberg::uint32 PLUGIN_API release() override;
+
+  // IPluginBase (both roles)
+  Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) override;
+  Steinberg::tresult PLUGIN_API terminate() override;
+
+  // IComponent
+  Steinberg::tresult PLUGIN_API getControllerClassId(Steinberg::TUID classId) override;
+  Steinberg::tresult PLUGIN_API setIoMode(Steinberg::Vst::IoMode mode) override;
+  Steinberg::int32 PLUGIN_API getBusCount(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir) override;
+  Steinberg::tresult PLUGIN_API getBusInfo(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir,
+                                           Steinberg::int32 index, Steinberg::Vst::BusInfo& bus) override;
+  Steinberg::tresult PLUGIN_API getRoutingInfo(Steinberg::Vst::RoutingInfo& inInfo,
+                                               Steinberg::Vst::RoutingInfo& outInfo) override;
+  Steinberg::tresult PLUGIN_API activateBus(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir,
+                                            Steinberg::int32 index, Steinberg::TBool state) override;
+  Steinberg::tresult PLUGIN_API setActive(Steinberg::TBool state) override;
+  Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* state) override;
+  Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* state) override;
+
+  // IAudioProcessor
+  Steinberg::tresult PLUGIN_API setBusArrangements(Steinberg::Vst::SpeakerArrangement* inputs,
+                                                   Steinberg::int32 numIns,
+                                                   Steinberg::Vst::SpeakerArrangement* outputs,
+                                                   Steinberg::int32 numOuts) override;
+  Steinberg::tresult PLUGIN_API getBusArrangement(Steinberg::Vst::BusDirection dir, Steinberg::int32 index,
+                                                  Steinberg::Vst::SpeakerArrangement& arr) override;
+  Steinberg::tresult PLUGIN_API canProcessSampleSize(Steinberg::int32 symbolicSampleSize) override;
+  Steinberg::uint32 PLUGIN_API getLatencySamples() override;
+  Steinberg::tresult PLUGIN_API setupProcessing(Steinberg::Vst::ProcessSetup& setup) override;
+  Steinberg::tresult PLUGIN_API setProcessing(Steinberg::TBool state) override;
+  Steinberg::tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) override;
+  Steinberg::uint32 PLUGIN_API getTailSamples() override;
+
+  // IEditController
+  Steinberg::tresult PLUGIN_API setComponentState(Steinberg::IBStream* state) override;
+  Steinberg::int32 PLUGIN_API getParameterCount() override;
+  Steinberg::tresult PLUGIN_API getParameterInfo(Steinberg::int32 paramIndex,
+                                                 Steinberg::Vst::ParameterInfo& info) override;
+  Steinberg::tresult PLUGIN_API getParamStringByValue(Steinberg::Vst::ParamID id,
+                                                      Steinberg::Vst::ParamValue valueNormalized,
+                                                      Steinberg::Vst::String128 string) override;
+  Steinberg::tresult PLUGIN_API getParamValueByString(Steinberg::Vst::ParamID id, Steinberg::Vst::TChar* string,
+                                                      Steinberg::Vst::ParamValue& valueNormalized) override;
+  Steinberg::Vst::ParamValue PLUGIN_API normalizedParamToPlain(Steinberg::Vst::ParamID id,
+                                                               Steinberg::Vst::ParamValue valueNormalized) override;
+  Steinberg::Vst::ParamValue PLUGIN_API plainParamToNormalized(Steinberg::Vst::ParamID id,
+                                                               Steinberg::Vst::ParamValue plainValue) override;
+  Steinberg::Vst::ParamValue PLUGIN_API getParamNormalized(Steinberg::Vst::ParamID id) override;
+  Steinberg::tresult PLUGIN_API setParamNormalized(Steinberg::Vst::ParamID id,
+                                                   Steinberg::Vst::ParamValue value) override;
+  Steinberg::tresult PLUGIN_API setComponentHandler(Steinberg::Vst::IComponentHandler* handler) override;
+  Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) override;
+
+  // IEditController2
+  Steinberg::tresult PLUGIN_API setKnobMode(Steinberg::Vst::KnobMode mode) override;
+  Steinberg::tresult PLUGIN_API openHelp(Steinberg::TBool onlyCheck) override;
+  Steinberg::tresult PLUGIN_API openAboutBox(Steinberg::TBool onlyCheck) override;
+
+  // IUnitInfo
+  Steinberg::int32 PLUGIN_API getUnitCount() override;
+  Steinberg::tresult PLUGIN_API getUnitInfo(Steinberg::int32 unitIndex, Steinberg::Vst::UnitInfo& info) override;
+  Steinberg::int32 PLUGIN_API getProgramListCount() override;
+  Steinberg::tresult PLUGIN_API getProgramListInfo(Steinberg::int32 listIndex,
+                                                   Steinberg::Vst::ProgramListInfo& info) override;
+  Steinberg::tresult PLUGIN_API getProgramName(Steinberg::Vst::ProgramListID listId, Steinberg::int32 programIndex,
+                                               Steinberg::Vst::String128 name) override;
+  Steinberg::tresult PLUGIN_API getProgramInfo(Steinberg::Vst::ProgramListID listId, Steinberg::int32 programIndex,
+                                               Steinberg::Vst::CString attributeId,
+                                               Steinberg::Vst::String128 attributeValue) override;
+  Steinberg::tresult PLUGIN_API hasProgramPitchNames(Steinberg::Vst::ProgramListID listId,
+                                                     Steinberg::int32 programIndex) override;
+  Steinberg::tresult PLUGIN_API getProgramPitchName(Steinberg::Vst::ProgramListID listId,
+                                                    Steinberg::int32 programIndex, Steinberg::int16 midiPitch,
+                                                    Steinberg::Vst::String128 name) override;
+  Steinberg::Vst::UnitID PLUGIN_API getSelectedUnit() override;
+  Steinberg::tresult PLUGIN_API selectUnit(Steinberg::Vst::UnitID unitId) override;
+  Steinberg::tresult PLUGIN_API getUnitByBus(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir,
+                                             Steinberg::int32 busIndex, Steinberg::int32 channel,
+                                             Steinberg::Vst::UnitID& unitId) override;
+  Steinberg::tresult PLUGIN_API setUnitProgramData(Steinberg::int32 listOrUnitId, Steinberg::int32 programIndex,
+                                                   Steinberg::IBStream* data) override;
+
+  // IConnectionPoint: both roles are this object, so there is nothing to connect.
+  Steinberg::tresult PLUGIN_API connect(Steinberg::Vst::IConnectionPoint* other) override;
+  Steinberg::tresult PLUGIN_API disconnect(Steinberg::Vst::IConnectionPoint* other) override;
+  Steinberg::tresult PLUGIN_API notify(Steinberg::Vst::IMessage* message) override;
+
+  // IProcessContextRequirements
+  Steinberg::uint32 PLUGIN_API getProcessContextRequirements() override;
+
+  // IMidiMapping: no MIDI controller is mapped.
+  Steinberg::tresult PLUGIN_API getMidiControllerAssignment(Steinberg::int32 busIndex, Steinberg::int16 channel,
+                                                            Steinberg::Vst::CtrlNumber midiControllerNumber,
+                                                            Steinberg::Vst::ParamID& id) override;
+
+  // ChannelContext::IInfoListener
+  Steinberg::tresult PLUGIN_API setChannelContextInfos(Steinberg::Vst::IAttributeList* list) override;
+
+  // Presonus::IGainReductionInfo
+  double PLUGIN_API getGainReductionValueInDb() override;
+
+  // iplug::IHostConnection
+  void BeginInformHostOfParamChange(int paramIdx) override;
+  void InformHostOfParamChange(int paramIdx, double normalizedValue) override;
+  void EndInformHostOfParamChange(int paramIdx) override;
+  void InformHostOfLatencyChange() override;
+  void InformHostOfParameterValuesChange() override;
+  bool IsMainThread() const override;
+
+private:
+  // Hosts whose bus proposals are accepted as they come, whatever they are.
+  bool HostTakesAnyArrangement() const;
+  // Hosts that deliver every bus channel whether or not they activated the bus.
+  bool HostIgnoresBusActivation() const;
+  // Hosts whose stream reports failure on a read that still delivered bytes.
+  bool HostFailsReadsWithData() const;
+
+  void IdentifyHost(Steinberg::FUnknown* context);
+  void OnIdleTick();
+  // Asks the host to re-read what `flags` name: at once on the main thread, else at the next
+  // idle tick.
+  void RequestRestart(Steinberg::int32 flags);
+  void ApplyParameterChanges(Steinberg::Vst::IParameterChanges* changes);
+  void SetBypassFromHost(bool bypassed);
+  void UpdateTimeInfo(const Steinberg::Vst::ProcessContext* context);
+  void ProcessAudio(Steinberg::Vst::ProcessData& data);
+  Steinberg::tresult ReadState(Steinberg::IBStream* state);
+  Steinberg::tresult WriteState(Steinberg::IBStream* state);
+  const IParam* ParamById(Steinberg::Vst::ParamID id) const;
+
+  std::atomic<Steinberg::uint32> mRefCount{1};
+  std::unique_ptr<iplug::IPlugVST3> mPlug;
+  ParameterUnits mUnits;
+  ProcessBuffers mBuffers;
+  IdleTimer mIdleTimer;
+
+  std::thread::id mMainThread;
+  int mInitializeCount = 0;
+  Steinberg::FUnknown* mHostContext = nullptr;
+  Steinberg::Vst::IComponentHandler* mComponentHandler = nullptr;
+  std::atomic<Steinberg::int32> mPendingRestartFlags{0};
+
+  bool mIs64Bit = false;
+  bool mInputBusActive = true;
+  bool mOutputBusActive = true;
+};
+
+// The instance behind a plug-in object built by this binding; nullptr for any other.
+PlugInstance* InstanceOf(iplug::IPlugVST3& plug);
+
+} // namespace iplug::vst3
