@@ -1,0 +1,22 @@
+#pragma once
+// In-place split-radix FFT of interleaved complex doubles (re, im, re, im, ...) for the sizes
+// 2 .. 1,048,576. It never reorders into natural frequency order: the forward transform leaves
+// its bins in the order its recursion produces (see FFTBinOfPosition) and the inverse takes that
+// same order and returns time samples in natural order. Its users only multiply spectra element
+// by element or take magnitudes, which do not care about the order, so the reordering pass is
+// saved. Neither direction scales: inverse(forward(x)) = N x.
+
+#include <cstdint>
+
+constexpr int32_t kFFTMinSize = 2;
+constexpr int32_t kFFTMaxSize = 1 << 20;
+
+// Fills the process-wide twiddle tables once; later calls return at once. Safe from any thread.
+void InitFFTTables();
+
+// buffer: size complex values. inverse 0 = forward (negative exponent), else inverse. Sizes that
+// are not a power of two in 2 .. 2^20 leave the buffer untouched. InitFFTTables must have run.
+void ComplexFFT(double* buffer, int32_t size, int32_t inverse);
+
+// Which frequency bin the forward transform leaves at position p of a transform of the given size.
+int32_t FFTBinOfPosition(int32_t position, int32_t size);

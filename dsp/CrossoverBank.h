@@ -1,0 +1,34 @@
+#pragma once
+// Three-band IIR Linkwitz-Riley splitter for one channel, sample by sample. The low band also
+// passes the low-pass plus high-pass of crossover 2 (an all-pass with that split's phase), so that
+// low + mid + high share one phase response and sum to a flat magnitude.
+
+#include <cstdint>
+
+#include "BiquadCascade.h"
+
+struct CrossoverBands {
+  double low = 0.0;
+  double mid = 0.0;
+  double high = 0.0;
+};
+
+struct CrossoverBank {
+  BiquadCascade hp1;  // high-pass at crossover 1
+  BiquadCascade lp1;  // low-pass at crossover 1
+  BiquadCascade hp2;  // high-pass at crossover 2: mid / high
+  BiquadCascade lp2;  // low-pass at crossover 2: mid / high
+  BiquadCascade hp2a; // high-pass at crossover 2: phase match of the low band
+  BiquadCascade lp2a; // low-pass at crossover 2: phase match of the low band
+  int32_t splitSlopeFlag = 0; // 1 for 48 dB/Oct, 0 for 24 dB/Oct
+  CrossoverBands bands;
+
+  // slopeIndex 0: 24 dB/Oct (two sections per cascade), above 0: 48 dB/Oct (four).
+  CrossoverBands Split(int slopeIndex, double x);
+};
+
+// Designs the six cascades; crossover frequencies are clamped below the Nyquist frequency of rate.
+void SetupCrossoverBank(CrossoverBank& bank, int slopeIndex, double crossover1_Hz, double crossover2_Hz,
+                        double rate_Hz);
+// Clears state and designs of every section; the bank must be set up again before it is run.
+void ResetCrossoverBank(CrossoverBank& bank);

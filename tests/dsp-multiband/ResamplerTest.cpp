@@ -1,0 +1,166 @@
+// The resampler's filter figures, measured on signals: passband ripple of the round trip,
+// images left by up-sampling and aliases left by down-sampling, and the delay contract.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "HalfBandDesign.h"
+#include "Resampler.h"
+#include "SignalAnalysis.h"
+
+namespace {
+
+using analysis::Amplitude;
+using analysis::ToDb;
+
+std::vector<double> Stream(Resampler& r, const std::vector<double>& input, int block) {
+  const int ratioUp = r.GetDirection() == Resampler::Direction::kUp ? r.Factor() : 1;
+  std::vector<double> output;
+  std::vector<double> buffer(static_cast<size_t>(block * ratioUp + 1));
+  for (size_t start = 0; start < input.size(); start += static_cast<size_t>(block)) {
+    const int n = static_cast<int>(std::min<size_t>(static_cast<size_t>(block), input.size() - start));
+    const int produced = r.process(input.data() + start, n, buffer.data());
+    output.insert(output.end(), buffer.begin(), buffer.begin() + produced);
+  }
+  return output;
+}
+
+std::vector<double> RoundTrip(int factor, const std::vector<double>& input) {
+  Resampler up(Resampler::Direction::kUp, factor, 256);
+  Resampler down(Resampler::Direction::kDown, factor, 256 * factor);
+  return Stream(down, Stream(up, input, 256), 256 * factor);
+}
+
+const std::vector<int> kFactors = {2, 4, 8, 16, 32, 64, 128, 256};
+
+TEST(ResamplerTest, EveryHalfBandStageReachesTheStopBandAttenuation) {
+  for (int stage = 1; stage <= 8; ++stage) {
+    const auto& filter = resampler::HalfBandForStage(stage);
+    const double stopEdge = 0.5 - resampler::kPassbandEdge / std::ldexp(1.0, stage);
+    double worst = 0.0;
+    double ripple = 0.0;
+    for (int i = 0; i <= 20000; ++i) {
+      const double f = stopEdge + (0.5 - stopEdge) * i / 20000.0;
+      worst = std::max(worst, resampler::HalfBandResponse(filter, f));
+      ripple = std::max(ripple, std::fabs(ToDb(resampler::HalfBandResponse(filter, 0.5 - f))));
+    }
+    EXPECT_LT(ToDb(worst), -136.0) << "stage " << stage;
+    EXPECT_LT(ripple, 1e-5) << "stage " << stage;
+  }
+}
+
+TEST(ResamplerTest, RoundTripDelaysByTheReportedLatencyAtEveryFactor) {
+  // A band-limited pulse: its peak and its symmetry locate the delay to the sample.
+  std::vector<double> input(4096, 0.0);
+  for (size_t n = 0; n < input.size(); ++n) {
+    const double t = static_cast<double>(n) - 1000.0;
+    input[n] = t == 0.0 ? 0.8 : std::sin(analysis::kPi * 0.8 * t) / (analysis::kPi * t);
+  }
+  for (int factor : kFactors) {
+    const int latency = Resampler::RoundTripLatency(factor);
+    const auto output = RoundTrip(factor, input);
+    const size_t missing = input.size() - output.size();
+    ASSERT_LE(missing, static_cast<size_t>(latency)) << factor;
+    // out[n] belongs to time n + missing; compare with the input delayed by the latency.
+    double worst = 0.0;
+    for (size_t n = 0; n < output.size(); ++n) {
+      const long source = static_cast<long>(n + missing) - latency;
+      const double expected = source >= 0 ? input[static_cast<size_t>(source)] : 0.0;
+      worst = std::max(worst, std::fabs(output[n] - expected));
+    }
+    EXPECT_LT(worst, 2e-3) << "factor " << factor; // the pulse reaches into the transition band
+    RecordProperty("latency_" + std::to_string(factor), latency);
+  }
+}
+
+TEST(ResamplerTest, PassbandRippleOfTheRoundTrip) {
+  const auto window = analysis::KaiserWindow(4096);
+  for (int factor : {2, 8, 256}) {
+    double ripple = 0.0;
+    for (double f = 0.001; f <= resampler::kPassbandEdge; f += 0.0227) {
+      const auto input = analysis::Sine(6000, f);
+      const auto output = RoundTrip(factor, input);
+      const double gain = Amplitude(output, output.size() - window.size(), window, f);
+      ripple = std::max(ripple, std::fabs(ToDb(gain)));
+    }
+    EXPECT_LT(ripple, 1e-4) << "factor " << factor;
+  }
+}
+
+TEST(ResamplerTest, UpSamplingImagesAreBelowTheStopBand) {
+  for (int factor : kFactors) {
+    Resampler up(Resampler::Direction::kUp, factor, 512);
+    const double f0 = 0.45; // next to the passband edge: images closest to their stop band
+    const auto output = Stream(up, analysis::Sine(1536, f0), 512);
+    // 1024 base-rate samples, long past the filters' fill-up.
+    const auto w = analysis::KaiserWindow(1024 * static_cast<size_t>(factor));
+    const size_t start = output.size() - w.size();
+    EXPECT_NEAR(Amplitude(output, start, w, f0 / factor), 1.0, 1e-5);
+    double worst = 0.0;
+    for (int m = 1; m <= std::min(factor / 2, 8); ++m)
+      for (double image : {m - f0, m + f0})
+        if (image < factor / 2.0) worst = std::max(worst, Amplitude(output, start, w, image / factor));
+    EXPECT_LT(ToDb(worst), -136.0) << "factor " << factor;
+  }
+}
+
+TEST(ResamplerTest, DownSamplingAliasesAreBelowTheStopBand) {
+  for (int factor : kFactors) {
+    // Tones that would fold onto 0.45 of the base rate, the nearest one first.
+    double worst = 0.0;
+    for (int m = 1; m <= std::min(factor / 2, 4); ++m)
+      for (double tone : {m - 0.45, m + 0.45}) {
+        if (tone < 0.5 || tone >= factor / 2.0) continue;
+        Resampler down(Resampler::Direction::kDown, factor, 1024 * factor);
+        const auto output = Stream(down, analysis::Sine(static_cast<size_t>(6144 * factor), tone / factor), 1024 * factor);
+        const auto w = analysis::KaiserWindow(4096);
+        worst = std::max(worst, Amplitude(output, output.size() - w.size(), w, 0.45));
+      }
+    EXPECT_LT(ToDb(worst), -136.0) << "factor " << factor;
+  }
+}
+
+TEST(ResamplerTest, NothingUntilTheDelayHasFilledThenAFixedRatio) {
+  for (int factor : kFactors) {
+    Resampler up(Resampler::Direction::kUp, factor, 1);
+    Resampler down(Resampler::Direction::kDown, factor, factor);
+    std::vector<double> high(static_cast<size_t>(factor)), low(2);
+    int silentUp = 0, silentDown = 0;
+    bool upStarted = false, downStarted = false;
+    for (int n = 0; n < 400; ++n) {
+      const double x = 0.25;
+      const int produced = up.process(&x, 1, high.data());
+      if (!upStarted && produced == 0) ++silentUp;
+      else {
+        upStarted = true;
+        ASSERT_EQ(produced, factor);
+      }
+      const int out = down.process(high.data(), factor, low.data());
+      if (!downStarted && out == 0) ++silentDown;
+      else {
+        downStarted = true;
+        ASSERT_EQ(out, 1);
+      }
+    }
+    EXPECT_TRUE(upStarted && downStarted);
+    EXPECT_LE(silentDown, Resampler::RoundTripLatency(factor));
+    // clear starts everything over, from silence.
+    up.clear();
+    double x = 0.0;
+    EXPECT_EQ(up.process(&x, 1, high.data()), silentUp > 0 ? 0 : factor);
+  }
+}
+
+TEST(ResamplerTest, ClearedResamplerOutputsOnlySilenceForSilence) {
+  Resampler up(Resampler::Direction::kUp, 8, 64);
+  Resampler down(Resampler::Direction::kDown, 8, 512);
+  const auto loud = analysis::Sine(2048, 0.1);
+  Stream(down, Stream(up, loud, 64), 512);
+  up.clear();
+  down.clear();
+  const auto output = Stream(down, Stream(up, std::vector<double>(2048, 0.0), 64), 512);
+  for (double y : output) ASSERT_EQ(y, 0.0);
+}
+
+} // namespace
