@@ -1,5 +1,6 @@
 #include "AboutText.h"
 
+#include <charconv>
 #include <cstdio>
 
 const char* AboutBuildDate() { return __DATE__; }
@@ -12,6 +13,14 @@ std::string Format(const char* format, Args... args) {
   char buffer[128];
   std::snprintf(buffer, sizeof buffer, format, args...);
   return buffer;
+}
+
+// Fixed-point text with a point as decimal separator whatever the host set the locale to.
+std::string Fixed(double value, int decimals) {
+  char buffer[400]; // room for the largest double in fixed notation
+  const auto [end, error] =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  return error == std::errc() ? std::string(buffer, end) : std::string("0");
 }
 
 } // namespace
@@ -33,8 +42,8 @@ std::string BuildAboutText(const AboutInfo& info) {
   text += "Host: " + info.hostName + "\n";
   text += "Channels: " + Format("%d-%d (%d-%d)", info.inputsConnected, info.outputsConnected,
                                 info.inputsProvided, info.outputsProvided) + "\n";
-  text += "Plugin delay: " + Format("%d smp (%.1lf ms)", info.latencySamples, latencyMs) + "\n";
-  text += "Sample Rate: " + Format("%.2lf Hz", info.sampleRate) + "\n";
+  text += "Plugin delay: " + Format("%d smp (", info.latencySamples) + Fixed(latencyMs, 1) + " ms)\n";
+  text += "Sample Rate: " + Fixed(info.sampleRate, 2) + " Hz\n";
   text += "Block Size: " + Format("%d smp", info.blockSize) + "\n";
   text += "\n";
   text += "Copyright " + info.maker + ". All rights reserved.\n";
