@@ -37,7 +37,7 @@ public:
     std::string serviceAddress;    // scheme and host, e.g. "https://host"; empty: no service
     bool allowPlainHttp = false;   // only for a test server on the loopback address
     long connectTimeoutSeconds = 25;
-    long overallTimeoutSeconds = 40;
+    long overallTimeoutSeconds = 30;
   };
 
   // Uses the service address the build was configured with (HTTPS only).
