@@ -1,0 +1,160 @@
+#include "ClipStage.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "DspMath.h"
+
+namespace {
+
+std::array<double, ClipStage::kNumSmoothed> TargetsOf(const ClipStageSettings& s) {
+  return {s.inputVolume_dB, s.outputVolume_dB, s.ceilingP_dBFS, s.toneP_pct,
+          s.advancedPA_pct, s.advancedPB_pct, s.advancedPC_pct, s.advancedPD_pct,
+          s.ceilingN_dBFS,  s.toneN_pct,      s.advancedNA_pct, s.advancedNB_pct,
+          s.advancedNC_pct, s.advancedND_pct, s.satFeedback_pct, s.satDrive_pct,
+          s.mix_pct};
+}
+
+} // namespace
+
+void ClipStage::Reset(double rate, int32_t rampLength, const ClipStageSettings& settings,
+                      DriftGenerator& drift) {
+  left_.Reset(rate, drift);
+  right_.Reset(rate, drift);
+  const auto values = TargetsOf(settings);
+  for (std::size_t i = 0; i < smoothers_.size(); ++i) smoothers_[i].Reset(values[i], rampLength);
+  displayPublished_ = false;
+}
+
+void ClipStage::SetTargets(const ClipStageSettings& settings) {
+  const auto values = TargetsOf(settings);
+  for (std::size_t i = 0; i < smoothers_.size(); ++i) smoothers_[i].SetTarget(values[i]);
+  inputGainTarget_ = dspmath::DbToAmp(smoothers_[kInputVolume].Target());
+  outputGainTarget_ = dspmath::DbToAmp(smoothers_[kOutputVolume].Target());
+}
+
+double ClipStage::GainOf(Smoothed which, double& target) {
+  ParamSmoother& s = smoothers_[which];
+  if (!s.Changed()) return target;
+  return dspmath::DbToAmp(s.Next());
+}
+
+void ClipStage::UpdateUnits(const ClipStageSettings& raw, const Context& context) {
+  ClipUnitSettings u;
+  u.curveType = raw.mode;
+  u.singleMode = raw.dualMode == 0;
+  u.ceilingP_dB = Next(kCeilingP);
+  u.toneP_pct = Next(kToneP);
+  for (int i = 0; i < 4; ++i) {
+    u.advanced_pct[static_cast<std::size_t>(i)] = Next(static_cast<Smoothed>(kAdvancedPA + i));
+  }
+  if (raw.dualMode == 1) {
+    u.ceilingN_dB = Next(kCeilingN);
+    u.toneN_pct = Next(kToneN);
+    for (int i = 0; i < 4; ++i) {
+      u.advanced_pct[static_cast<std::size_t>(4 + i)] = Next(static_cast<Smoothed>(kAdvancedNA + i));
+    }
+    if (raw.linkCeilPN == 1) u.ceilingN_dB = u.ceilingP_dB;
+    if (raw.linkTonePN == 1) {
+      u.toneN_pct = u.toneP_pct;
+      for (std::size_t i = 0; i < 4; ++i) u.advanced_pct[4 + i] = u.advanced_pct[i];
+    }
+    u.positiveOn = raw.tonePowerP == 1;
+    u.negativeOn = raw.linkTonePN == 1 ? u.positiveOn : raw.tonePowerN == 1;
+  } else {
+    u.ceilingN_dB = u.ceilingP_dB;
+    u.toneN_pct = u.toneP_pct;
+    for (std::size_t i = 0; i < 4; ++i) u.advanced_pct[4 + i] = u.advanced_pct[i];
+    u.positiveOn = raw.tonePowerP == 1;
+    u.negativeOn = raw.tonePowerN == 1;
+  }
+  u.drive_pct = Next(kSatDrive);
+  u.feedback_pct = Next(kSatFeedback);
+  u.saturationOn = raw.satPower != 0;
+  u.saturationType = context.saturationType;
+  left_.Setup(u, context.smartSilence);
+  right_.Setup(u, context.smartSilence);
+
+  // The display shows the pure curve: no saturation, no smart silence.
+  u.feedback_pct = 0.0;
+  u.drive_pct = 0.0;
+  u.saturationOn = false;
+  u.saturationType = 0;
+  if (!displayPublished_ || !(u == displaySettings_)) {
+    displaySettings_ = u;
+    displayPublished_ = true;
+    displayExchange_.Publish(u);
+  }
+}
+
+void ClipStage::Process(double& left, double& right, StageTap& tap, double d,
+                        const ClipStageSettings& raw, const Context& context) {
+  UpdateUnits(raw, context);
+
+  // The raw gains (delta path, unity condition) follow the settings at once.
+  if (raw.inputVolume_dB != rawInputVolume_dB_) {
+    rawInputVolume_dB_ = raw.inputVolume_dB;
+    rawInputGain_ = dspmath::DbToAmp(raw.inputVolume_dB);
+  }
+  if (raw.outputVolume_dB != rawOutputVolume_dB_) {
+    rawOutputVolume_dB_ = raw.outputVolume_dB;
+    rawOutputGain_ = dspmath::DbToAmp(raw.outputVolume_dB);
+  }
+  const double gIn = GainOf(kInputVolume, inputGainTarget_);
+  const double gOut = GainOf(kOutputVolume, outputGainTarget_);
+
+  const double L = left;
+  const double R = right;
+  const double mid = 0.5 * (L + R);
+  const double side = 0.5 * (L - R);
+  double qL;
+  double qR;
+  switch (raw.processingMode) {
+  case kModeLeft: qL = qR = L; break;
+  case kModeRight: qL = qR = R; break;
+  case kModeMid: qL = qR = mid; break;
+  case kModeSide: qL = qR = side; break;
+  default: qL = L; qR = R; break;
+  }
+
+  double pL = qL * gIn;
+  double pR = qR * gIn;
+  tap.gained = {pL, pR};
+  tap.maxGained = std::max(std::fabs(pL), std::fabs(pR));
+
+  pL = left_.ClipSample(pL);
+  pR = right_.ClipSample(pR);
+
+  const double w = Next(kMix) / 100.0;
+  pL = qL * (1.0 - w) + pL * w;
+  pR = qR * (1.0 - w) + pR * w;
+  tap.mixed = {pL, pR};
+
+  if (raw.inputVolume_dB > 0.0 && raw.unityGainMode >= 1) {
+    pL /= gIn;
+    pR /= gIn;
+  }
+  pL *= gOut;
+  pR *= gOut;
+  tap.out = {pL, pR};
+
+  switch (raw.processingMode) {
+  case kModeLeft: left = pL; right = R; break;
+  case kModeRight: left = L; right = pR; break;
+  case kModeMid: left = pL + side; right = pL - side; break;
+  case kModeSide: left = mid + pR; right = mid - pR; break;
+  default: left = pL; right = pR; break;
+  }
+
+  const double mL = tap.mixed[0];
+  const double mR = tap.mixed[1];
+  double xL = mL;
+  double xR = mR;
+  if (d < 100.0) {
+    const double j = d / 100.0;
+    xL = j * mL + (1.0 - j) * (qL * rawInputGain_ - mL);
+    xR = j * mR + (1.0 - j) * (qR * rawInputGain_ - mR);
+  }
+  tap.delta = {context.deltaLeft->ClipSample(xL * rawOutputGain_),
+               context.deltaRight->ClipSample(xR * rawOutputGain_)};
+}

@@ -1,0 +1,95 @@
+#pragma once
+// One clip stage: input gain in a processing mode (stereo, left, right, mid, side), clipping and
+// saturation of both channels, dry/wet mix, unity gain, output gain, decode, and the delta signal
+// through the shared delta clips. Stage 0 is the single-band stage; stages 1-3 serve the bands.
+//
+// Threads: audio thread only, except Reset (main thread, processing stopped) and the display
+// exchange, which the main thread reads.
+
+#include <array>
+#include <cstdint>
+
+#include "ClipSettingsExchange.h"
+#include "ClipStageSettings.h"
+#include "ClipUnit.h"
+#include "ParamSmoother.h"
+#include "StageTap.h"
+
+enum ProcessingMode : int32_t {
+  kModeStereo = 0,
+  kModeLeft = 1,
+  kModeRight = 2,
+  kModeMid = 3,
+  kModeSide = 4,
+};
+
+class ClipStage {
+public:
+  // The values that ramp per sample.
+  enum Smoothed : int {
+    kInputVolume,
+    kOutputVolume,
+    kCeilingP,
+    kToneP,
+    kAdvancedPA,
+    kAdvancedPB,
+    kAdvancedPC,
+    kAdvancedPD,
+    kCeilingN,
+    kToneN,
+    kAdvancedNA,
+    kAdvancedNB,
+    kAdvancedNC,
+    kAdvancedND,
+    kSatFeedback,
+    kSatDrive,
+    kMix,
+    kNumSmoothed
+  };
+
+  // Main thread, processing stopped: units prepared for the rate, ramps start at the settings'
+  // present values with the given length.
+  void Reset(double rate, int32_t rampLength, const ClipStageSettings& settings,
+             DriftGenerator& drift);
+
+  // Block start: the ramps head for the settings' values.
+  void SetTargets(const ClipStageSettings& settings);
+
+  struct Context {
+    int32_t saturationType = 0; // the parameter's value; it has no mirror
+    bool smartSilence = false;
+    ClipUnit* deltaLeft = nullptr;
+    ClipUnit* deltaRight = nullptr;
+  };
+
+  // One stereo sample in place. d is 100 for normal output, 0 for delta listening.
+  void Process(double& left, double& right, StageTap& tap, double d,
+               const ClipStageSettings& settings, const Context& context);
+
+  ClipUnit& LeftUnit() { return left_; }
+  ClipUnit& RightUnit() { return right_; }
+  const ClipUnit& LeftUnit() const { return left_; }
+  const ClipUnit& RightUnit() const { return right_; }
+  // The curve settings of the stage's clip-response display.
+  const ClipSettingsExchange& DisplayExchange() const { return displayExchange_; }
+  const ParamSmoother& Smoother(Smoothed which) const { return smoothers_[which]; }
+
+private:
+  void UpdateUnits(const ClipStageSettings& settings, const Context& context);
+  double Next(Smoothed which) { return smoothers_[which].Next(); }
+  // 10^(dB/20) of a ramp, recomputed only while it moves.
+  double GainOf(Smoothed which, double& cache);
+
+  std::array<ParamSmoother, kNumSmoothed> smoothers_{};
+  ClipUnit left_;
+  ClipUnit right_;
+  ClipUnitSettings displaySettings_;
+  bool displayPublished_ = false;
+  ClipSettingsExchange displayExchange_;
+  double inputGainTarget_ = 1.0;
+  double outputGainTarget_ = 1.0;
+  double rawInputGain_ = 1.0;
+  double rawOutputGain_ = 1.0;
+  double rawInputVolume_dB_ = 0.0;
+  double rawOutputVolume_dB_ = 0.0;
+};

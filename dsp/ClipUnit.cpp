@@ -1,0 +1,86 @@
+#include "ClipUnit.h"
+
+#include <cmath>
+
+ClipUnitSettings ClipUnitSettings::HardClip(double ceilingP_dB, double ceilingN_dB,
+                                            bool singleMode) {
+  ClipUnitSettings s;
+  s.curveType = kCurveHardClip;
+  s.positiveOn = true;
+  s.negativeOn = true;
+  s.singleMode = singleMode;
+  s.ceilingP_dB = ceilingP_dB;
+  s.ceilingN_dB = ceilingN_dB;
+  s.toneP_pct = 100.0;
+  s.toneN_pct = 100.0;
+  s.advanced_pct.fill(0.0);
+  s.feedback_pct = 0.0;
+  s.drive_pct = 0.0;
+  s.saturationOn = false;
+  s.saturationType = 0;
+  return s;
+}
+
+void ClipUnit::Reset(double rate, DriftGenerator& drift) {
+  clipMeter_.Init(rate);
+  amountMeter_.Init(rate);
+  dual_ = false;
+  cache_ = ClipUnitSettings{};
+  hasSettings_ = false;
+  tube_.Reset(rate, drift.NextCounter());
+  tape_.Reset(rate, drift.NextCounter());
+  tubeSelected_ = true;
+  saturationOn_ = false;
+  drive_pct_ = 0.0;
+}
+
+bool ClipUnit::Setup(const ClipUnitSettings& settings, bool smartSilence) {
+  smartSilence_ = smartSilence;
+  if (hasSettings_ && settings == cache_) return false;
+  cache_ = settings;
+  hasSettings_ = true;
+  dual_ = !settings.singleMode;
+  saturationOn_ = settings.saturationOn;
+  ComputeCoefficients();
+  return true;
+}
+
+void ClipUnit::ComputeCoefficients() {
+  positive_.Configure(cache_.curveType, cache_.ceilingP_dB, cache_.toneP_pct, cache_.advanced_pct);
+  negative_.Configure(cache_.curveType, cache_.ceilingN_dB, cache_.toneN_pct, cache_.advanced_pct);
+  const int32_t type = cache_.saturationType;
+  if (type >= kTubeClean && type <= kTapeDirty) {
+    drive_pct_ = cache_.drive_pct;
+    tubeSelected_ = type <= kTubeDirty;
+    (tubeSelected_ ? tube_ : tape_).Configure(type, cache_.drive_pct / 100.0, cache_.feedback_pct);
+  }
+}
+
+double ClipUnit::ClipSample(double x) {
+  if (!std::isfinite(x)) x = 0.0;
+  if (smartSilence_ && std::fabs(x) < kSilenceThreshold) return x;
+
+  double saturationAmount = 0.0;
+  if (saturationOn_) {
+    const double drive = drive_pct_ / 100.0;
+    SaturationModel& model = tubeSelected_ ? tube_ : tape_;
+    x = tubeSelected_ ? model.SaturateTube(x, drive) : model.SaturateTape(x, drive);
+    saturationAmount = std::fabs(model.Amount());
+  }
+  // Before the first Setup after a reset both halves count as switched on.
+  const bool positiveOn = !hasSettings_ || cache_.positiveOn;
+  const bool negativeOn = !hasSettings_ || cache_.negativeOn;
+
+  if (dual_) {
+    const bool isPositive = x > 0.0;
+    ClipCurve& half = isPositive ? positive_ : negative_;
+    if (isPositive ? positiveOn : negativeOn) x = half.Apply(isPositive ? 0 : 1, x);
+    clipMeter_.AddSample(half.clipped ? 1.0 : 0.0);
+    amountMeter_.AddSample(std::fabs(half.amount) + saturationAmount);
+  } else {
+    if (positiveOn) x = positive_.Apply(0, x);
+    clipMeter_.AddSample(positive_.clipped ? 1.0 : 0.0);
+    amountMeter_.AddSample(saturationOn_ ? saturationAmount : std::fabs(positive_.amount));
+  }
+  return x;
+}

@@ -1,0 +1,74 @@
+#pragma once
+// The clipper of one audio channel: optional tube or tape saturation, then a positive and a
+// negative half-wave curve, with a clip score and a saturation score.
+//
+// Threads: a unit is used by one thread at a time. The audio thread owns the stage, final-clip
+// and delta units; the clip-response display works on its own units (see ClipCurveView).
+
+#include <array>
+#include <cstdint>
+
+#include "ClipCurve.h"
+#include "DriftGenerator.h"
+#include "SaturationModel.h"
+#include "ScoreMeter.h"
+
+// Every setting of a unit except smart silence; compared whole to skip needless recomputation.
+struct ClipUnitSettings {
+  int32_t curveType = -1;
+  bool positiveOn = true;
+  bool negativeOn = true;
+  bool singleMode = true;
+  double ceilingP_dB = -1.0;
+  double ceilingN_dB = -1.0;
+  double toneP_pct = -1.0;
+  double toneN_pct = -1.0;
+  std::array<double, 8> advanced_pct{-1.0, -1.0, -1.0, -1.0, -1.0, -1.0, -1.0, -1.0}; // PA-PD, NA-ND
+  double feedback_pct = -1.0;
+  double drive_pct = -1.0;
+  bool saturationOn = false;
+  int32_t saturationType = -1;
+
+  bool operator==(const ClipUnitSettings&) const = default;
+
+  // A hard clip at the given ceilings, without saturation: the final and delta clips.
+  static ClipUnitSettings HardClip(double ceilingP_dB, double ceilingN_dB, bool singleMode);
+};
+
+class ClipUnit {
+public:
+  // Prepares for the rate: meters re-allocated and cleared, settings forgotten, saturation reset
+  // with fresh drift counters. Main thread, before processing.
+  void Reset(double rate, DriftGenerator& drift);
+
+  // Cheap when nothing changed; returns whether the curves were recomputed.
+  bool Setup(const ClipUnitSettings& settings, bool smartSilence);
+
+  double ClipSample(double x);
+
+  ScoreMeter& ClipMeter() { return clipMeter_; }
+  ScoreMeter& AmountMeter() { return amountMeter_; }
+  const ScoreMeter& ClipMeter() const { return clipMeter_; }
+  const ScoreMeter& AmountMeter() const { return amountMeter_; }
+  const ClipCurve& PositiveCurve() const { return positive_; }
+  const ClipCurve& NegativeCurve() const { return negative_; }
+  bool IsDual() const { return dual_; }
+
+private:
+  void ComputeCoefficients();
+
+  ClipCurve positive_;
+  ClipCurve negative_;
+  bool dual_ = false;
+  ScoreMeter clipMeter_;
+  ScoreMeter amountMeter_;
+  ClipUnitSettings cache_;
+  bool hasSettings_ = false;
+  bool smartSilence_ = false;
+  static constexpr double kSilenceThreshold = 1e-12;
+  bool saturationOn_ = false;
+  bool tubeSelected_ = true;
+  double drive_pct_ = 0.0;
+  SaturationModel tube_;
+  SaturationModel tape_;
+};

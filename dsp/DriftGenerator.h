@@ -1,0 +1,22 @@
+#pragma once
+// The pseudo-random source of the saturation models' drift counters: one per processing engine,
+// seeded from the processor time at construction, so instances drift independently. Tests fix
+// the seed to make the drift repeatable.
+
+#include <cstdint>
+#include <ctime>
+#include <random>
+
+class DriftGenerator {
+public:
+  DriftGenerator() : engine_(static_cast<uint32_t>(std::clock())) {}
+  explicit DriftGenerator(uint32_t seed) : engine_(seed) {}
+
+  void Seed(uint32_t seed) { engine_.seed(seed); }
+
+  // A drift counter start: the next draw times 999, wrapping at 32 bits.
+  int32_t NextCounter() { return static_cast<int32_t>(static_cast<uint32_t>(engine_()) * 999u); }
+
+private:
+  std::minstd_rand engine_;
+};

@@ -1,0 +1,159 @@
+#include "ProcessingEngine.h"
+
+#include <algorithm>
+
+#include "DspMath.h"
+
+namespace {
+
+int32_t FactorOfIndex(int32_t osIndex) { return osIndex >= 1 && osIndex <= 8 ? 1 << osIndex : 1; }
+
+} // namespace
+
+ProcessingEngine::ProcessingEngine() {
+  curveView_.Attach({&stages_[0].DisplayExchange(), &stages_[1].DisplayExchange(),
+                     &stages_[2].DisplayExchange(), &stages_[3].DisplayExchange()});
+}
+
+void ProcessingEngine::Prepare(const EngineSetup& setup, const GlobalSettings& settings) {
+  setup_ = setup;
+  setup_.maxBlockSize = std::max<int32_t>(1, setup.maxBlockSize);
+  setup_.numInputChannels = std::max<int32_t>(0, setup.numInputChannels);
+  setup_.numOutputChannels = std::max<int32_t>(0, setup.numOutputChannels);
+  const double fs = setup_.sampleRate;
+  const int32_t B = setup_.maxBlockSize;
+
+  const int32_t wanted = FactorOfIndex(setup_.osIndex);
+  factor_ = 1;
+  if (oversampler_) {
+    oversampler_->Setup(kMaxOversamplingFactor, B, 2, 2, fs);
+    oversampler_->SelectFactor(wanted <= oversampler_->MaxFactor() ? wanted : 1);
+    factor_ = oversampler_->CurrentFactor();
+  }
+  processingRate_ = factor_ * fs;
+  const double R = processingRate_;
+
+  const int32_t rampLength = std::max<int32_t>(1, static_cast<int32_t>(B / fs * R));
+  for (std::size_t s = 0; s < stages_.size(); ++s) {
+    stages_[s].Reset(R, rampLength, settings.clipStage[s], drift_);
+  }
+  for (ClipUnit& unit : finalClip_) unit.Reset(fs, drift_);
+  for (ClipUnit& unit : deltaClip_) unit.Reset(R, drift_);
+  curveView_.Prepare(R);
+  if (loudnessIn_) loudnessIn_->Prepare(fs);
+  if (loudnessOut_) loudnessOut_->Prepare(fs);
+
+  deltaRamp_.Reset(1.0 - settings.deltaMode, rampLength);
+  // The bypass crossfade is stepped at the base rate, so its ramp spans one base-rate block at
+  // every oversampling factor.
+  bypassRamp_.Reset(1.0 - settings.bypassMode, B);
+
+  for (DCFilter& filter : dcFilter_) filter.Reset();
+  dryInputCopy_.Resize(B, setup_.numInputChannels);
+  for (DelayRing& ring : dryDelay_) ring.Allocate();
+
+  UpdateLatencyAndCrossover(settings);
+
+  const double releaseR = dspmath::ReleaseCoefficient(0.5, R);
+  const double releaseFs = dspmath::ReleaseCoefficient(0.5, fs);
+  for (int c = 0; c < 2; ++c) {
+    meterInLevel_[static_cast<std::size_t>(c)].Setup(0.0, releaseR, 0);
+    meterInHold_[static_cast<std::size_t>(c)].Setup(0.0, releaseR, static_cast<int32_t>(2.0 * R));
+    meterOutLevel_[static_cast<std::size_t>(c)].Setup(0.0, releaseFs, 0);
+    meterOutHold_[static_cast<std::size_t>(c)].Setup(0.0, releaseFs, static_cast<int32_t>(2.0 * fs));
+  }
+  clipLevelEnvelope_.Setup(0.0, releaseR, 0);
+  PreparePeakHistory(settings.peakDisplaySpeed);
+  PublishReadouts();
+}
+
+void ProcessingEngine::PreparePeakHistory(int32_t speedIndex) {
+  peakHistory_.Prepare(speedIndex, kInfiniteSpeedIndex, processingRate_);
+  readouts_.peakHistoryMsPerPoint.store(peakHistory_.msPerPoint, std::memory_order_relaxed);
+  readouts_.peakHistoryInfiniteIndex.store(peakHistory_.infiniteIndex, std::memory_order_relaxed);
+}
+
+void ProcessingEngine::UpdateLatencyAndCrossover(const GlobalSettings& settings) {
+  const ClipStageSettings& stage0 = settings.clipStage[0];
+  double ceilingP;
+  double ceilingN;
+  if (settings.enableMultiBand == 1) {
+    ceilingP = ceilingN = settings.mbCeil_dBFS + settings.mbOutputVolume_dB;
+  } else if (stage0.dualMode != 0) {
+    ceilingP = stage0.ceilingP_dBFS + stage0.outputVolume_dB;
+    ceilingN = (stage0.linkCeilPN != 0 ? stage0.ceilingP_dBFS : stage0.ceilingN_dBFS) +
+               stage0.outputVolume_dB;
+  } else {
+    ceilingP = ceilingN = stage0.ceilingP_dBFS + stage0.outputVolume_dB;
+  }
+  if (factor_ == 1) {
+    // Without oversampling a sample landing exactly on the ceiling stays unclipped.
+    ceilingP += 0.0004;
+    ceilingN += 0.0004;
+  }
+  const auto finalSettings = ClipUnitSettings::HardClip(ceilingP, ceilingN, stage0.dualMode == 0);
+  for (ClipUnit& unit : finalClip_) unit.Setup(finalSettings, false);
+  const auto deltaSettings = ClipUnitSettings::HardClip(3.0, 3.0, true);
+  for (ClipUnit& unit : deltaClip_) unit.Setup(deltaSettings, false);
+
+  const int32_t latency = ComputeLatencySamples();
+  for (DelayRing& ring : dryDelay_) {
+    if (ring.Length() != latency) ring.SetLength(latency);
+  }
+  latencySamples_.store(latency, std::memory_order_release);
+}
+
+int32_t ProcessingEngine::ComputeLatencySamples() const {
+  int32_t latency = (oversampler_ && factor_ > 1) ? oversampler_->ProbedLatency() : 0;
+  switch (factor_) {
+  case 8: case 32: case 64: case 128: case 256: latency += 1; break;
+  default: break;
+  }
+  // The index corrections belong to the resamplers of that index; they apply only when its
+  // factor is the one running.
+  if (FactorOfIndex(setup_.osIndex) == factor_) {
+    if (setup_.osIndex == 4) latency += 1;
+    else if (setup_.osIndex >= 6 && setup_.osIndex <= 8) latency -= 1;
+  }
+  return latency;
+}
+
+std::size_t ProcessingEngine::ScoreMeterMemoryBytes() const {
+  std::size_t bytes = 0;
+  auto add = [&bytes](const ClipUnit& unit) {
+    bytes += unit.ClipMeter().MemoryBytes() + unit.AmountMeter().MemoryBytes();
+  };
+  for (const ClipStage& stage : stages_) {
+    add(stage.LeftUnit());
+    add(stage.RightUnit());
+  }
+  for (const ClipUnit& unit : finalClip_) add(unit);
+  for (const ClipUnit& unit : deltaClip_) add(unit);
+  return bytes;
+}
+
+void ProcessingEngine::PublishReadouts() {
+  constexpr auto relaxed = std::memory_order_relaxed;
+  for (std::size_t c = 0; c < 2; ++c) {
+    readouts_.input[c].level.store(meterInLevel_[c].value, relaxed);
+    readouts_.input[c].hold.store(meterInHold_[c].value, relaxed);
+    readouts_.input[c].maximum.store(meterInLevel_[c].maxValue, relaxed);
+    readouts_.output[c].level.store(meterOutLevel_[c].value, relaxed);
+    readouts_.output[c].hold.store(meterOutHold_[c].value, relaxed);
+    readouts_.output[c].maximum.store(meterOutLevel_[c].maxValue, relaxed);
+  }
+  readouts_.clipLevel.store(clipLevelEnvelope_.value, relaxed);
+  readouts_.peakMaxIn.store(peakMaxIn_, relaxed);
+  readouts_.peakMaxOut.store(peakMaxOut_, relaxed);
+  auto publish = [](ScoreReadout& out, const ScoreMeter& meter) {
+    out.momentary.store(meter.MomentaryMean(), relaxed);
+    out.momentaryMax.store(meter.MomentaryMax(), relaxed);
+    out.integrated.store(meter.IntegratedMean(), relaxed);
+  };
+  for (std::size_t s = 0; s < stages_.size(); ++s) {
+    publish(readouts_.clipScore[s][0], stages_[s].LeftUnit().ClipMeter());
+    publish(readouts_.clipScore[s][1], stages_[s].RightUnit().ClipMeter());
+    publish(readouts_.saturationScore[s][0], stages_[s].LeftUnit().AmountMeter());
+    publish(readouts_.saturationScore[s][1], stages_[s].RightUnit().AmountMeter());
+  }
+}

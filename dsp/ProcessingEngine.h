@@ -1,0 +1,161 @@
+#pragma once
+// The plug-in's sound: parameter ramps, the clip chain (directly or inside the oversampler), DC
+// filter, final clip, the latency-aligned dry path, delta, monitor and bypass mixing, and the
+// level, score and peak-history measurements with the records sent to the displays.
+//
+// Threads:
+// - Prepare, UpdateLatencyAndCrossover, PreparePeakHistory and the Set... attachments run on the
+//   main thread while no block is processed (the caller holds its processing mutex).
+// - Process runs on the audio thread; it never allocates, locks, or does I/O.
+// - RequestMeasurementReset / RequestPeakDisplayReset may be called from any thread.
+// - Readouts(), LatencySamples() and CurveView() are for the main thread at any time.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+#include "ChannelBufferSet.h"
+#include "ClipCurveView.h"
+#include "ClipStage.h"
+#include "ClipUnit.h"
+#include "DCFilter.h"
+#include "DelayRing.h"
+#include "DisplayRecords.h"
+#include "DriftGenerator.h"
+#include "EngineReadouts.h"
+#include "GlobalSettings.h"
+#include "ParamSmoother.h"
+#include "PeakEnvelope.h"
+#include "PeakHistoryAccumulator.h"
+#include "ProcessingSeams.h"
+#include "StageTap.h"
+
+struct EngineSetup {
+  double sampleRate = 44100.0;
+  int32_t maxBlockSize = 512;
+  int32_t numInputChannels = 2;
+  int32_t numOutputChannels = 2;
+  int32_t osIndex = 0; // 0 off, 1-8 = 2x to 256x
+};
+
+// Per-block inputs that are not in the settings mirrors.
+struct BlockContext {
+  std::array<int32_t, GlobalSettings::kNumClipStages> saturationType{}; // "sat type" values
+  bool hasTransportTempo = false; // the host reported a tempo for this block
+  bool transportRunning = false;
+};
+
+class ProcessingEngine {
+public:
+  static constexpr int kNumStages = GlobalSettings::kNumClipStages;
+  static constexpr int32_t kMaxOversamplingFactor = 256;
+  static constexpr int32_t kInfiniteSpeedIndex = 6;
+  // Channels passed on when a long block is cut into pieces.
+  static constexpr int32_t kMaxPieceChannels = 32;
+
+  ProcessingEngine();
+
+  // Optional parts; attach before Prepare. Not owned.
+  void SetRecordSink(IRecordSink* sink) { sink_ = sink; }
+  void SetOversampler(IOversampler* oversampler) { oversampler_ = oversampler; }
+  void SetLoudnessFeeds(ILoudnessFeed* input, ILoudnessFeed* output) {
+    loudnessIn_ = input;
+    loudnessOut_ = output;
+  }
+  // Makes the saturation drift repeatable (tests); otherwise seeded from the processor time.
+  void SeedDriftGenerator(uint32_t seed) { drift_.Seed(seed); }
+
+  // Brings every processing member to a known state for the setup; ends with
+  // UpdateLatencyAndCrossover. Allocates.
+  void Prepare(const EngineSetup& setup, const GlobalSettings& settings);
+  // Re-derives the final clips, delta clips, dry-delay length and latency from the settings.
+  void UpdateLatencyAndCrossover(const GlobalSettings& settings);
+  // Re-times the peak history after a change of "Peak display speed".
+  void PreparePeakHistory(int32_t speedIndex);
+
+  void RequestMeasurementReset() { measurementResetRequested_.store(true, std::memory_order_release); }
+  void RequestPeakDisplayReset() { peakDisplayResetRequested_.store(true, std::memory_order_release); }
+
+  // One host block. in has numInputs channel pointers, out numOutputs; frames may exceed the
+  // prepared block size (processed in pieces). Channels beyond the prepared counts are ignored.
+  void Process(const double* const* in, double* const* out, int32_t numInputs, int32_t numOutputs,
+               int32_t frames, const GlobalSettings& settings, const BlockContext& context);
+
+  // Latency in base-rate samples of the prepared oversampling, as reported to the host.
+  int32_t ComputeLatencySamples() const;
+  // The latency derived by the last Prepare/UpdateLatencyAndCrossover.
+  int32_t LatencySamples() const { return latencySamples_.load(std::memory_order_acquire); }
+  int32_t OversamplingFactor() const { return factor_; }
+
+  const EngineReadouts& Readouts() const { return readouts_; }
+  ClipCurveView& CurveView() { return curveView_; }
+
+  // Inspection for tests and the bench.
+  const ClipStage& Stage(int s) const { return stages_[static_cast<std::size_t>(s)]; }
+  const ClipUnit& FinalClip(int c) const { return finalClip_[static_cast<std::size_t>(c)]; }
+  const ClipUnit& DeltaClip(int c) const { return deltaClip_[static_cast<std::size_t>(c)]; }
+  const DelayRing& DryDelay(int c) const { return dryDelay_[static_cast<std::size_t>(c)]; }
+  const ParamSmoother& BypassRamp() const { return bypassRamp_; }
+  const PeakHistoryAccumulator& PeakHistory() const { return peakHistory_; }
+  // Bytes held by all score meters of the instance.
+  std::size_t ScoreMeterMemoryBytes() const;
+
+private:
+  void ProcessPiece(const double* const* in, double* const* out, int32_t n, int32_t m,
+                    int32_t frames, const GlobalSettings& settings, const BlockContext& context);
+  void FollowTransport(const GlobalSettings& settings, const BlockContext& context);
+  void ResetMeasurements();
+  void RunChains(double* const* out, int32_t n, int32_t m, int32_t frames,
+                 const GlobalSettings& settings, const BlockContext& context);
+  void ProcessSingleBand(const double* const* in, double* const* out, int32_t frames, int32_t n,
+                         int32_t m, const GlobalSettings& settings, const BlockContext& context);
+  void MeterStep(const StageTap& tap);
+  void PeakHistoryStep(const StageTap& tap, const GlobalSettings& settings);
+  void FinishOutput(double* const* out, int32_t n, int32_t m, int32_t frames,
+                    const GlobalSettings& settings);
+  void PushSpectrumSample(double dry, double wet);
+  void PublishReadouts();
+  ClipStage::Context StageContext(int stage, const GlobalSettings& settings,
+                                  const BlockContext& context);
+
+  EngineSetup setup_;
+  int32_t factor_ = 1;
+  double processingRate_ = 44100.0;
+  DriftGenerator drift_;
+  IRecordSink* sink_ = nullptr;
+  IOversampler* oversampler_ = nullptr;
+  ILoudnessFeed* loudnessIn_ = nullptr;
+  ILoudnessFeed* loudnessOut_ = nullptr;
+
+  std::array<ClipStage, kNumStages> stages_{};
+  std::array<ClipUnit, 2> finalClip_{};
+  std::array<ClipUnit, 2> deltaClip_{};
+  ParamSmoother bypassRamp_;
+  ParamSmoother deltaRamp_;
+
+  ChannelBufferSet dryInputCopy_;
+  std::array<DelayRing, 2> dryDelay_{};
+  std::array<DCFilter, 2> dcFilter_{};
+
+  std::array<PeakEnvelope, 2> meterInLevel_{};
+  std::array<PeakEnvelope, 2> meterInHold_{};
+  std::array<PeakEnvelope, 2> meterOutLevel_{};
+  std::array<PeakEnvelope, 2> meterOutHold_{};
+  PeakEnvelope clipLevelEnvelope_;
+  double peakMaxIn_ = 0.0;
+  double peakMaxOut_ = 0.0;
+
+  PeakHistoryAccumulator peakHistory_;
+  PeakHistoryRecord peakHistoryRecord_;
+  int32_t peakHistoryPending_ = 0;
+  SpectrumFrame spectrumFrame_;
+  int32_t spectrumFill_ = 0;
+
+  bool transportRunning_ = false;
+  std::atomic<bool> measurementResetRequested_{false};
+  std::atomic<bool> peakDisplayResetRequested_{false};
+  std::atomic<int32_t> latencySamples_{0};
+
+  EngineReadouts readouts_;
+  ClipCurveView curveView_;
+};

@@ -1,0 +1,194 @@
+// The block callback: ramps, transport, measurement resets, the chain (directly or inside the
+// oversampler), then at the base rate the DC filter, final clip, dry path, meters, spectrum feed
+// and bypass crossfade.
+
+#include <algorithm>
+#include <cmath>
+
+#include "DspMath.h"
+#include "ProcessingEngine.h"
+#include "ScopedDenormalFlush.h"
+#include "StereoChannelMap.h"
+
+void ProcessingEngine::Process(const double* const* in, double* const* out, int32_t numInputs,
+                               int32_t numOutputs, int32_t frames, const GlobalSettings& settings,
+                               const BlockContext& context) {
+  const int32_t n = std::min(numInputs, setup_.numInputChannels);
+  const int32_t m = std::min(numOutputs, setup_.numOutputChannels);
+  if (std::min(n, m) <= 0 || frames <= 0 || !in || !out) return;
+  ScopedDenormalFlush flush;
+
+  // A block longer than prepared is cut into prepared-size pieces; each piece counts as a block.
+  std::array<const double*, kMaxPieceChannels> inPiece{};
+  std::array<double*, kMaxPieceChannels> outPiece{};
+  const int32_t B = setup_.maxBlockSize;
+  for (int32_t offset = 0; offset < frames; offset += B) {
+    const int32_t length = std::min(B, frames - offset);
+    if (offset == 0 && length == frames) {
+      ProcessPiece(in, out, n, m, frames, settings, context);
+      break;
+    }
+    const int32_t nPiece = std::min(n, kMaxPieceChannels);
+    const int32_t mPiece = std::min(m, kMaxPieceChannels);
+    for (int32_t c = 0; c < nPiece; ++c) inPiece[static_cast<std::size_t>(c)] = in[c] ? in[c] + offset : nullptr;
+    for (int32_t c = 0; c < mPiece; ++c) outPiece[static_cast<std::size_t>(c)] = out[c] ? out[c] + offset : nullptr;
+    ProcessPiece(inPiece.data(), outPiece.data(), nPiece, mPiece, length, settings, context);
+  }
+  PublishReadouts();
+}
+
+void ProcessingEngine::ProcessPiece(const double* const* in, double* const* out, int32_t n,
+                                    int32_t m, int32_t frames, const GlobalSettings& settings,
+                                    const BlockContext& context) {
+  for (std::size_t s = 0; s < stages_.size(); ++s) stages_[s].SetTargets(settings.clipStage[s]);
+  bypassRamp_.SetTarget(1.0 - settings.bypassMode);
+  deltaRamp_.SetTarget(1.0 - settings.deltaMode);
+
+  FollowTransport(settings, context);
+  if (measurementResetRequested_.exchange(false, std::memory_order_acq_rel)) ResetMeasurements();
+
+  // From here on the chains read only the copies, so the host may pass the same buffers for
+  // input and output. Non-finite input samples become silence.
+  for (int32_t c = 0; c < n; ++c) {
+    if (!in[c]) continue;
+    double* copy = dryInputCopy_.Channel(c);
+    for (int32_t i = 0; i < frames; ++i) copy[i] = dspmath::Finite(in[c][i]);
+  }
+
+  RunChains(out, n, m, frames, settings, context);
+  FinishOutput(out, n, m, frames, settings);
+}
+
+void ProcessingEngine::FollowTransport(const GlobalSettings& settings, const BlockContext& context) {
+  bool running = true;
+  if (settings.dawSyncMode > 0 && context.hasTransportTempo) {
+    running = context.transportRunning;
+    if (running && !transportRunning_) {
+      RequestMeasurementReset();
+      RequestPeakDisplayReset();
+    }
+  }
+  transportRunning_ = running;
+  for (ClipStage& stage : stages_) {
+    for (ClipUnit* unit : {&stage.LeftUnit(), &stage.RightUnit()}) {
+      unit->ClipMeter().integrating = running;
+      unit->AmountMeter().integrating = running;
+    }
+  }
+}
+
+void ProcessingEngine::ResetMeasurements() {
+  for (ClipStage& stage : stages_) {
+    for (ClipUnit* unit : {&stage.LeftUnit(), &stage.RightUnit()}) {
+      unit->ClipMeter().Clear();
+      unit->AmountMeter().Clear();
+    }
+  }
+  if (loudnessIn_) loudnessIn_->Clear();
+  if (loudnessOut_) loudnessOut_->Clear();
+  for (auto* envelopes : {&meterInLevel_, &meterInHold_, &meterOutLevel_, &meterOutHold_}) {
+    for (PeakEnvelope& e : *envelopes) e.Clear();
+  }
+  peakMaxIn_ = 0.0;
+  peakMaxOut_ = 0.0;
+}
+
+void ProcessingEngine::RunChains(double* const* out, int32_t n, int32_t m, int32_t frames,
+                                 const GlobalSettings& settings, const BlockContext& context) {
+  // The three-band chain joins here once the crossovers are in; until then every setting runs
+  // the single-band chain.
+  if (factor_ == 1 || !oversampler_) {
+    ProcessSingleBand(dryInputCopy_.Channels(), out, frames, n, m, settings, context);
+    return;
+  }
+  const int32_t upChannels = std::min(n, 2);
+  const int32_t downChannels = std::min(m, 2);
+  std::array<const double*, 2> up{};
+  std::array<double*, 2> down{};
+  int32_t count = 0;
+  for (int32_t c = 0; c < upChannels; ++c) {
+    count = oversampler_->UpSample(c, dryInputCopy_.Channel(c), frames);
+    up[static_cast<std::size_t>(c)] = oversampler_->UpOutput(c);
+  }
+  for (int32_t c = 0; c < downChannels; ++c) down[static_cast<std::size_t>(c)] = oversampler_->DownInput(c);
+  ProcessSingleBand(up.data(), down.data(), count, n, m, settings, context);
+
+  int32_t available = 0;
+  for (int32_t c = 0; c < downChannels; ++c) available = oversampler_->DownSample(c, count);
+  for (int32_t c = 0; c < downChannels; ++c) {
+    if (!out[c]) continue;
+    if (available == frames) std::copy_n(oversampler_->DownOutput(c), frames, out[c]);
+    else std::fill_n(out[c], frames, 0.0); // silence while the resamplers fill
+  }
+}
+
+void ProcessingEngine::FinishOutput(double* const* out, int32_t n, int32_t m, int32_t frames,
+                                    const GlobalSettings& settings) {
+  const StereoChannelMap map = StereoChannelMap::For(n, m);
+  double* outL = out[map.leftDestination];
+  double* outR = out[map.rightDestination];
+  const double* dryL = dryInputCopy_.Channel(map.leftSource);
+  const double* dryR = dryInputCopy_.Channel(map.rightSource);
+  if (!outL || !outR || !dryL || !dryR) return;
+
+  const bool dcBlock = settings.dcBlockMode > 0;
+  const bool finisher = settings.finisherMode == 1;
+  for (int32_t i = 0; i < frames; ++i) {
+    double l = dspmath::Finite(outL[i]);
+    double r = dspmath::Finite(outR[i]);
+    if (dcBlock) {
+      l = dcFilter_[0].Process(l);
+      r = dcFilter_[1].Process(r);
+    }
+    if (finisher) {
+      l = finalClip_[0].ClipSample(l);
+      r = finalClip_[1].ClipSample(r);
+    }
+    outL[i] = l;
+    if (map.writesRight) outR[i] = r;
+  }
+
+  // Bypass plays the dry signal at stage 0's output volume in single band.
+  const double outputVolume_dB = settings.clipStage[0].outputVolume_dB;
+  double dryGain = dspmath::DbToAmp(outputVolume_dB);
+  if (settings.enableMultiBand == 1) dryGain = 1.0;
+  else if (outputVolume_dB < -143.9) dryGain = 0.0;
+
+  const bool feedSpectrum = settings.disableDisplayAnimations == 0;
+  for (int32_t j = 0; j < frames; ++j) {
+    const double dL = dryDelay_[0].Process(dryL[j]);
+    const double dR = dryDelay_[1].Process(dryR[j]);
+    const double wL = outL[j];
+    const double wR = outR[j];
+    meterOutLevel_[0].Process(std::fabs(wL));
+    meterOutHold_[0].Process(std::fabs(wL));
+    meterOutLevel_[1].Process(std::fabs(wR));
+    meterOutHold_[1].Process(std::fabs(wR));
+    if (loudnessIn_) loudnessIn_->Process(transportRunning_, dL, dR);
+    peakMaxIn_ = std::max({peakMaxIn_, std::fabs(dL), std::fabs(dR)});
+    if (loudnessOut_) loudnessOut_->Process(transportRunning_, wL, wR);
+    peakMaxOut_ = std::max({peakMaxOut_, std::fabs(wL), std::fabs(wR)});
+    if (feedSpectrum) PushSpectrumSample(0.5 * (dL + dR), 0.5 * (wL + wR));
+    const double b = bypassRamp_.Next();
+    outL[j] = dL * dryGain * (1.0 - b) + wL * b;
+    if (map.writesRight) outR[j] = wR * b + dR * dryGain * (1.0 - b);
+  }
+}
+
+void ProcessingEngine::PushSpectrumSample(double dry, double wet) {
+  if (spectrumFill_ >= SpectrumFrame::kLength) {
+    spectrumFrame_.controlTag = SpectrumFrame::kControlTag;
+    spectrumFrame_.channelCount = 2;
+    spectrumFrame_.channelOffset = 0;
+    spectrumFrame_.countA = SpectrumFrame::kLength;
+    spectrumFrame_.countB = SpectrumFrame::kLength;
+    spectrumFrame_.sampleRate = static_cast<float>(setup_.sampleRate);
+    spectrumFrame_.reset = 0;
+    if (sink_) sink_->PushSpectrumFrame(spectrumFrame_);
+    spectrumFill_ = 0;
+  }
+  const auto i = static_cast<std::size_t>(spectrumFill_);
+  spectrumFrame_.signalA[i] = static_cast<float>(dry);
+  spectrumFrame_.signalB[i] = static_cast<float>(wet);
+  ++spectrumFill_;
+}

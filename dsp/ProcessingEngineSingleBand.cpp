@@ -1,0 +1,91 @@
+// The single-band chain: stage 0 on the whole signal, the choice of what is heard (normal, delta,
+// monitor), the input meters and the peak history.
+
+#include <algorithm>
+#include <cmath>
+
+#include "ProcessingEngine.h"
+#include "StereoChannelMap.h"
+
+ClipStage::Context ProcessingEngine::StageContext(int stage, const GlobalSettings& settings,
+                                                  const BlockContext& context) {
+  ClipStage::Context c;
+  c.saturationType = context.saturationType[static_cast<std::size_t>(stage)];
+  c.smartSilence = settings.smartSilenceMode > 0;
+  c.deltaLeft = &deltaClip_[0];
+  c.deltaRight = &deltaClip_[1];
+  return c;
+}
+
+void ProcessingEngine::ProcessSingleBand(const double* const* in, double* const* out,
+                                         int32_t frames, int32_t n, int32_t m,
+                                         const GlobalSettings& settings,
+                                         const BlockContext& context) {
+  const StereoChannelMap map = StereoChannelMap::For(n, m);
+  const double* srcL = in[map.leftSource];
+  const double* srcR = in[map.rightSource];
+  double* dstL = out[map.leftDestination];
+  double* dstR = out[map.rightDestination];
+  if (!srcL || !srcR || !dstL || !dstR) return;
+
+  const ClipStage::Context stageContext = StageContext(0, settings, context);
+  const ClipStageSettings& stageSettings = settings.clipStage[0];
+  ClipStage& stage = stages_[0];
+  for (int32_t i = 0; i < frames; ++i) {
+    double L = srcL[i];
+    double R = srcR[i];
+    const double d = 100.0 * deltaRamp_.Next();
+    StageTap tap;
+    stage.Process(L, R, tap, d, stageSettings, stageContext);
+    double oL = L;
+    double oR = R;
+    if (d < 100.0) {
+      oL = tap.delta[0];
+      oR = tap.delta[1];
+    } else if (settings.monitorMode == 1) {
+      oL = tap.out[0];
+      oR = tap.out[1];
+    }
+    dstL[i] = oL;
+    if (map.writesRight) dstR[i] = oR;
+    MeterStep(tap);
+    PeakHistoryStep(tap, settings);
+  }
+}
+
+void ProcessingEngine::MeterStep(const StageTap& tap) {
+  clipLevelEnvelope_.Process(tap.maxGained);
+  const double l = std::fabs(tap.gained[0]);
+  const double r = std::fabs(tap.gained[1]);
+  meterInLevel_[0].Process(l);
+  meterInHold_[0].Process(l);
+  meterInLevel_[1].Process(r);
+  meterInHold_[1].Process(r);
+}
+
+void ProcessingEngine::PeakHistoryStep(const StageTap& tap, const GlobalSettings& settings) {
+  if (settings.peakDisplayPause != 0 || settings.disableDisplayAnimations != 0) return;
+  const double gained = std::max(std::fabs(tap.gained[0]), std::fabs(tap.gained[1]));
+  const double mixed = std::max(std::fabs(tap.mixed[0]), std::fabs(tap.mixed[1]));
+  if (!peakHistory_.Add(gained, mixed)) return;
+
+  // A completed point is sent when the next one completes; a reset request rides on the first
+  // record pushed after it was made.
+  const bool resetRequested = peakDisplayResetRequested_.exchange(false, std::memory_order_acq_rel);
+  if (peakHistoryPending_ > 0) {
+    PeakHistoryRecord& r = peakHistoryRecord_;
+    r.controlTag = PeakHistoryRecord::kControlTag;
+    r.channelCount = 5;
+    r.channelOffset = 0;
+    r.countA = 1;
+    r.countB = 1;
+    r.sampleRate = static_cast<float>(processingRate_);
+    r.reset = resetRequested ? 1 : 0;
+    if (sink_) sink_->PushPeakHistoryRecord(r);
+    peakHistoryPending_ = 0;
+  }
+  const auto p = static_cast<std::size_t>(peakHistoryPending_);
+  peakHistoryRecord_.value[p] = static_cast<float>(peakHistory_.previousMax[1]);
+  peakHistoryRecord_.value[p + 1] = static_cast<float>(peakHistory_.previousMax[0]);
+  ++peakHistoryPending_;
+}

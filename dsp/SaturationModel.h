@@ -1,0 +1,70 @@
+#pragma once
+// Tube and tape colouring placed before a clip curve. Three slow control values (bias, drift,
+// input level) are recomputed once per ~16.7 ms block and interpolated linearly in between; a
+// feedback accumulator drives a static nonlinearity whose slow average is removed.
+
+#include <cstdint>
+
+enum SaturationType : int32_t {
+  kTubeClean = 0,
+  kTubeWarm = 1,
+  kTubeDirty = 2,
+  kTapeClean = 3,
+  kTapeWarm = 4,
+  kTapeDirty = 5,
+};
+
+class SaturationModel {
+public:
+  // Prepares the running state for the rate; counterStart seeds the drift sequence.
+  void Reset(double rate, int32_t counterStart);
+
+  // Writes the constants of one saturation type (0-2 tube, 3-5 tape); drive 0..1, feedback in
+  // percent. Running state is kept.
+  void Configure(int32_t type, double drive, double feedback_pct);
+
+  double SaturateTube(double x, double drive);
+  double SaturateTape(double x, double drive);
+
+  // Output minus input of the last sample.
+  double Amount() const { return amount_; }
+  double FeedbackCoefficient() const { return feedbackCoefficient_; }
+  int32_t BlockLength() const { return blockLength_; }
+
+private:
+  struct Ramp {
+    double step = 0.0;
+    double lastTarget = 0.0;
+    double current = 0.0;
+    void Start(double target, int32_t n) {
+      step = (target - lastTarget) / n;
+      current = lastTarget;
+      lastTarget = target;
+    }
+  };
+
+  void StepControls(double x);
+  void ClearRunningState();
+
+  double drift_ = 1.0;
+  double biasTarget_ = 4.0;
+  double range_ = 9.0;
+  double driftDepth_ = 0.0;
+  double levelDepth_ = 0.0;
+  double inputWeight_ = 1.0;
+  double tapeScale_ = 1.0;
+  double outputGain_ = 1.0;
+  Ramp bias_;
+  Ramp driftRamp_;
+  Ramp level_;
+  uint32_t counter_ = 0;
+  double prevLimited_ = 0.0;
+  double prevAverage1_ = 0.0;
+  double prevAverage2_ = 0.0;
+  double slowAverage_ = 0.0;
+  int32_t blockLength_ = 1;
+  int32_t countdown_ = 1;
+  double feedbackCoefficient_ = 0.0;
+  double accumulator_ = 0.0;
+  double amount_ = 0.0;
+};

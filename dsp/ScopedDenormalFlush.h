@@ -1,0 +1,21 @@
+#pragma once
+// Flushes denormal numbers to zero (FTZ and DAZ) for a scope and restores the caller's mode.
+
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+
+class ScopedDenormalFlush {
+public:
+  ScopedDenormalFlush() : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | kFlushToZero | kDenormalsAreZero); }
+  ~ScopedDenormalFlush() { _mm_setcsr(saved_); }
+  ScopedDenormalFlush(const ScopedDenormalFlush&) = delete;
+  ScopedDenormalFlush& operator=(const ScopedDenormalFlush&) = delete;
+
+private:
+  static constexpr unsigned kFlushToZero = 0x8000;
+  static constexpr unsigned kDenormalsAreZero = 0x0040;
+  unsigned saved_;
+};
+#else
+class ScopedDenormalFlush {};
+#endif

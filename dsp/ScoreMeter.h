@@ -1,0 +1,60 @@
+#pragma once
+// Mean of a per-sample value over the last 0.4 s (momentary), its largest value since the last
+// clear, and a long-term mean of the momentary value sampled every 0.1 s (integrated).
+//
+// The 0.4 s window is kept as sums of equal buckets of samples, so its memory stays bounded at
+// every oversampling factor: up to kMaxBuckets samples the window is exact; beyond that the part
+// of the oldest bucket that has left the window is taken as its proportional share. The error of
+// the mean is at most the largest input times 1 / kMaxBuckets.
+//
+// Threads: written by the audio thread only; readings are copied out by the owner.
+
+#include <cstdint>
+#include <vector>
+
+class ScoreMeter {
+public:
+  static constexpr int32_t kHistoryLength = 36000;
+  static constexpr int32_t kMaxBuckets = 16384;
+
+  // Allocates for the rate and clears. Main thread, before processing.
+  void Init(double rate);
+  void Clear();
+  void AddSample(double v);
+
+  double MomentaryMean() const { return momentaryMean_; }
+  double MomentaryMax() const { return momentaryMax_; }
+  double IntegratedMean() const { return integratedMean_; }
+
+  bool integrating = false;
+
+  int32_t WindowLength() const { return windowLength_; }
+  int32_t BucketLength() const { return bucketLength_; }
+  // Bytes held by the meter's buffers.
+  std::size_t MemoryBytes() const;
+
+private:
+  void UpdateHistory(double v);
+  double WindowSum() const;
+
+  std::vector<double> buckets_; // completed bucket sums, ring; newest at bucketPos_ - 1
+  int32_t windowLength_ = 0;    // N samples
+  int32_t bucketLength_ = 1;    // b samples per bucket
+  int32_t wholeBuckets_ = 0;    // K: whole buckets inside N
+  int32_t remainder_ = 0;       // N - K b
+  int32_t bucketPos_ = 0;
+  double wholeSum_ = 0.0;       // sum of the newest K completed buckets
+  double currentSum_ = 0.0;     // the bucket being filled
+  int32_t currentCount_ = 0;
+
+  double momentaryMean_ = 0.0;
+  double momentaryMax_ = 0.0;
+  int32_t hopLength_ = 0;
+  int32_t hopCounter_ = 0;
+
+  std::vector<double> history_;
+  int32_t historyIndex_ = 0;
+  bool historyWrapped_ = false;
+  double historySum_ = 0.0;
+  double integratedMean_ = 0.0;
+};

@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+#include "DspMath.h"
+#include "EngineTestSupport.h"
+
+namespace {
+
+TEST(ClipCurveView, EvaluatesTheActiveStagesPureCurve) {
+  ProcessingEngine engine;
+  GlobalSettings settings;
+  settings.clipStage[0].mode = kCurveHardClip;
+  settings.clipStage[0].ceilingP_dBFS = -6.0;
+  settings.clipStage[0].satPower = 1;
+  settings.clipStage[0].satDrive_pct = 100.0;
+  engine.Prepare(EngineSetup{}, settings);
+  StereoBuffers in(16);
+  StereoBuffers out(16);
+  engine.Process(in.In(), out.Out(), 2, 2, 16, settings, BlockContext{});
+  ClipCurveView& view = engine.CurveView();
+  EXPECT_NEAR(view.EvaluateActiveClipCurve(0.9f, 0, 0), dspmath::DbToAmp(-6.0), 1e-6);
+  EXPECT_FLOAT_EQ(view.EvaluateActiveClipCurve(0.3f, 0, 0), 0.3f);
+  EXPECT_FLOAT_EQ(view.EvaluateActiveClipCurve(0.7f, 1, 5), 0.7f); // no such band
+}
+
+// The main thread evaluates while the audio thread keeps changing the curve; run under
+// ThreadSanitizer this shows the hand-over is race-free.
+TEST(ClipCurveView, EvaluationWhileProcessingIsRaceFree) {
+  ProcessingEngine engine;
+  GlobalSettings settings;
+  settings.clipStage[0].mode = kCurveTanh;
+  engine.Prepare(EngineSetup{}, settings);
+  std::atomic<bool> stop{false};
+  std::thread audio([&] {
+    GlobalSettings local = settings;
+    StereoBuffers in(64);
+    StereoBuffers out(64);
+    for (int k = 0; k < 300; ++k) {
+      local.clipStage[0].ceilingP_dBFS = -(k % 20);
+      engine.Process(in.In(), out.Out(), 2, 2, 64, local, BlockContext{});
+    }
+    stop = true;
+  });
+  ClipCurveView& view = engine.CurveView();
+  while (!stop) {
+    const float y = view.EvaluateActiveClipCurve(2.0f, 0, 0);
+    ASSERT_LE(y, 1.0f + 1e-6f);
+    ASSERT_GE(y, static_cast<float>(dspmath::DbToAmp(-19.0)) - 1e-6f);
+  }
+  audio.join();
+}
+
+} // namespace

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "ClipUnit.h"
+
+namespace {
+
+ClipUnitSettings Curve(int32_t type, double ceiling_dB, double tone_pct) {
+  ClipUnitSettings s;
+  s.curveType = type;
+  s.positiveOn = true;
+  s.negativeOn = true;
+  s.singleMode = true;
+  s.ceilingP_dB = s.ceilingN_dB = ceiling_dB;
+  s.toneP_pct = s.toneN_pct = tone_pct;
+  s.advanced_pct = {50, 100, 50, 100, 50, 100, 50, 100};
+  s.feedback_pct = 0.0;
+  s.drive_pct = 0.0;
+  s.saturationOn = false;
+  s.saturationType = 0;
+  return s;
+}
+
+class ClipUnitTest : public ::testing::Test {
+protected:
+  void SetUp() override { unit.Reset(44100.0, drift); }
+  DriftGenerator drift{1};
+  ClipUnit unit;
+};
+
+TEST_F(ClipUnitTest, TanhAtHalfToneAndClipMetering) {
+  unit.Setup(Curve(kCurveTanh, 0.0, 50.0), false);
+  EXPECT_NEAR(unit.ClipSample(0.5), std::tanh(0.5) / std::tanh(1.0), 1e-12);
+  EXPECT_EQ(unit.ClipMeter().MomentaryMean(), 0.0);
+  EXPECT_DOUBLE_EQ(unit.ClipSample(2.0), 1.0);
+  EXPECT_NEAR(unit.ClipMeter().MomentaryMean(), 1.0 / 17640.0, 1e-15);
+}
+
+TEST_F(ClipUnitTest, SetupReportsRecomputationOnlyOnChange) {
+  EXPECT_TRUE(unit.Setup(Curve(kCurveSin, 0.0, 30.0), false));
+  EXPECT_FALSE(unit.Setup(Curve(kCurveSin, 0.0, 30.0), true));
+  EXPECT_TRUE(unit.Setup(Curve(kCurveSin, -1.0, 30.0), true));
+}
+
+TEST_F(ClipUnitTest, SmartSilencePassesTinySamplesUnmetered) {
+  unit.Setup(Curve(kCurveExp, 0.0, 100.0), true);
+  EXPECT_EQ(unit.ClipSample(1e-13), 1e-13);
+  EXPECT_EQ(unit.AmountMeter().MomentaryMean(), 0.0);
+  unit.Setup(Curve(kCurveExp, 0.0, 100.0), false);
+  EXPECT_NE(unit.ClipSample(1e-13), 1e-13);
+  EXPECT_GT(unit.AmountMeter().MomentaryMean(), 0.0);
+}
+
+TEST_F(ClipUnitTest, DualModeRoutesHalvesToTheirOwnCurves) {
+  ClipUnitSettings s = Curve(kCurveHardClip, 0.0, 100.0);
+  s.singleMode = false;
+  s.ceilingN_dB = -6.0;
+  unit.Setup(s, false);
+  EXPECT_DOUBLE_EQ(unit.ClipSample(0.9), 0.9);
+  EXPECT_NEAR(unit.ClipSample(-0.9), -std::pow(10.0, -6.0 / 20.0), 1e-12);
+  EXPECT_TRUE(unit.NegativeCurve().clipped);
+  // Zero belongs to the negative half; the positive curve keeps its own flag.
+  unit.ClipSample(0.0);
+  EXPECT_FALSE(unit.NegativeCurve().clipped);
+  EXPECT_FALSE(unit.PositiveCurve().clipped);
+}
+
+TEST_F(ClipUnitTest, SwitchedOffPositiveCurvePassesEverything) {
+  ClipUnitSettings s = Curve(kCurveTanh, 0.0, 50.0);
+  s.positiveOn = false;
+  unit.Setup(s, false);
+  EXPECT_EQ(unit.ClipSample(3.0), 3.0);
+  EXPECT_EQ(unit.ClipSample(-3.0), -3.0);
+  EXPECT_EQ(unit.ClipMeter().MomentaryMean(), 0.0);
+}
+
+TEST_F(ClipUnitTest, NonFiniteInputIsProcessedAsSilence) {
+  ClipUnitSettings s = Curve(kCurveTanh, 0.0, 50.0);
+  s.saturationOn = true;
+  s.saturationType = kTapeDirty;
+  s.drive_pct = 80.0;
+  s.feedback_pct = 100.0;
+  unit.Setup(s, false);
+  for (double bad : {std::numeric_limits<double>::quiet_NaN(),
+                     std::numeric_limits<double>::infinity(),
+                     -std::numeric_limits<double>::infinity()}) {
+    EXPECT_TRUE(std::isfinite(unit.ClipSample(bad)));
+  }
+  // The unit recovers: ordinary input gives ordinary output.
+  for (int i = 0; i < 2000; ++i) EXPECT_TRUE(std::isfinite(unit.ClipSample(0.3 * std::sin(i * 0.1))));
+  EXPECT_TRUE(std::isfinite(unit.AmountMeter().MomentaryMean()));
+}
+
+TEST_F(ClipUnitTest, HugeFiniteInputDoesNotPoisonTheSaturation) {
+  ClipUnitSettings s = Curve(kCurveTanh, 0.0, 50.0);
+  s.saturationOn = true;
+  s.drive_pct = 100.0;
+  s.feedback_pct = 100.0;
+  for (int32_t type : {kTubeDirty, kTapeDirty}) {
+    s.saturationType = type;
+    unit.Reset(44100.0, drift);
+    unit.Setup(s, false);
+    unit.ClipSample(1e308);
+    unit.ClipSample(1e308);
+    double last = 0.0;
+    for (int i = 0; i < 5000; ++i) last = unit.ClipSample(0.1);
+    EXPECT_TRUE(std::isfinite(last)) << type;
+    EXPECT_LE(std::fabs(last), 1.0) << type;
+  }
+}
+
+TEST_F(ClipUnitTest, CurveTypeOutsideTheTableLeavesSamples) {
+  unit.Setup(Curve(9, 0.0, 50.0), false);
+  EXPECT_EQ(unit.ClipSample(5.0), 5.0);
+}
+
+TEST_F(ClipUnitTest, SaturationDriveZeroTubeIsTransparentBeforeTheCurve) {
+  ClipUnitSettings s = Curve(kCurveHardClip, 0.0, 100.0);
+  s.saturationOn = true;
+  s.saturationType = kTubeWarm;
+  s.drive_pct = 0.0;
+  unit.Setup(s, false);
+  for (double x : {0.1, -0.4, 0.7}) EXPECT_DOUBLE_EQ(unit.ClipSample(x), x);
+}
+
+} // namespace

@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "DspMath.h"
+#include "EngineTestSupport.h"
+
+namespace {
+
+constexpr int kBlock = 64;
+
+class EngineTest : public ::testing::Test {
+protected:
+  void Prepare(int osIndex = 0, int inputs = 2, int outputs = 2) {
+    engine.SeedDriftGenerator(1);
+    engine.SetRecordSink(&sink);
+    EngineSetup setup;
+    setup.sampleRate = 48000.0;
+    setup.maxBlockSize = kBlock;
+    setup.numInputChannels = inputs;
+    setup.numOutputChannels = outputs;
+    setup.osIndex = osIndex;
+    engine.Prepare(setup, settings);
+  }
+  // Runs one block of a constant pair and returns the output.
+  StereoBuffers Run(double l, double r, int frames = kBlock) {
+    StereoBuffers in(frames);
+    for (int i = 0; i < frames; ++i) {
+      in.data[0][static_cast<std::size_t>(i)] = l;
+      in.data[1][static_cast<std::size_t>(i)] = r;
+    }
+    StereoBuffers out(frames);
+    engine.Process(in.In(), out.Out(), 2, 2, frames, settings, context);
+    return out;
+  }
+
+  GlobalSettings settings;
+  BlockContext context;
+  KeepingSink sink;
+  ProcessingEngine engine;
+};
+
+TEST_F(EngineTest, DefaultSettingsClipWithStageZero) {
+  settings.clipStage[0].mode = kCurveHardClip;
+  Prepare();
+  const auto out = Run(1.5, -0.25);
+  EXPECT_EQ(engine.LatencySamples(), 0);
+  EXPECT_DOUBLE_EQ(out.data[0].back(), 1.0);
+  EXPECT_DOUBLE_EQ(out.data[1].back(), -0.25);
+}
+
+TEST_F(EngineTest, NonFiniteInputNeverPoisonsTheOutput) {
+  settings.dcBlockMode = 1;
+  settings.finisherMode = 1;
+  settings.clipStage[0].satPower = 1;
+  settings.clipStage[0].satDrive_pct = 70.0;
+  settings.clipStage[0].satFeedback_pct = 100.0;
+  context.saturationType[0] = kTapeDirty;
+  Prepare();
+  const double bad[] = {std::numeric_limits<double>::quiet_NaN(),
+                        std::numeric_limits<double>::infinity(),
+                        -std::numeric_limits<double>::infinity()};
+  for (double b : bad) {
+    const auto out = Run(b, b);
+    for (const auto& channel : out.data) {
+      for (double y : channel) ASSERT_TRUE(std::isfinite(y));
+    }
+  }
+  // A quiet signal afterwards comes out quiet: nothing stuck at full scale.
+  StereoBuffers last(kBlock);
+  for (int k = 0; k < 200; ++k) last = Run(0.001, 0.001);
+  EXPECT_LT(std::fabs(last.data[0].back()), 0.05);
+  EXPECT_TRUE(std::isfinite(engine.Readouts().clipScore[0][0].momentary.load()));
+}
+
+TEST_F(EngineTest, BypassCrossfadesOverOneBlockToScaledDry) {
+  settings.clipStage[0].mode = kCurveHardClip;
+  settings.clipStage[0].outputVolume_dB = -6.0;
+  Prepare();
+  Run(2.0, 2.0);
+  settings.bypassMode = 1;
+  const auto fade = Run(2.0, 2.0);
+  const double a = dspmath::DbToAmp(-6.0);
+  const double wet = a; // clipped at 1, then -6 dB
+  for (int i = 0; i < kBlock; ++i) {
+    const double b = 1.0 - (i + 1.0) / kBlock;
+    EXPECT_NEAR(fade.data[0][static_cast<std::size_t>(i)], 2.0 * a * (1.0 - b) + wet * b, 1e-12);
+  }
+  EXPECT_NEAR(Run(2.0, 2.0).data[1].back(), 2.0 * a, 1e-12);
+}
+
+TEST_F(EngineTest, BypassRampSpansTheBlockAtEveryFactor) {
+  RepeatingOversampler oversampler(0);
+  engine.SetOversampler(&oversampler);
+  settings.clipStage[0].mode = kCurveHardClip;
+  for (int osIndex : {1, 2, 8}) {
+    Prepare(osIndex);
+    settings.bypassMode = 0;
+    Run(2.0, 2.0);
+    settings.bypassMode = 1;
+    const auto fade = Run(2.0, 2.0);
+    EXPECT_NEAR(fade.data[0][kBlock / 2 - 1], 1.5, 1e-12) << osIndex; // halfway: (1 + 2) / 2
+    EXPECT_NEAR(fade.data[0].back(), 2.0, 1e-12) << osIndex;
+  }
+}
+
+TEST_F(EngineTest, DryPathIsDelayedByTheReportedLatency) {
+  RepeatingOversampler oversampler(5);
+  engine.SetOversampler(&oversampler);
+  settings.bypassMode = 1;
+  Prepare(2); // 4x
+  EXPECT_EQ(engine.LatencySamples(), 5);
+  EXPECT_EQ(engine.DryDelay(0).Length(), 5);
+  StereoBuffers in(kBlock);
+  in.data[0][0] = 1.0;
+  StereoBuffers out(kBlock);
+  engine.Process(in.In(), out.Out(), 2, 2, kBlock, settings, context);
+  for (int i = 0; i < kBlock; ++i) EXPECT_EQ(out.data[0][static_cast<std::size_t>(i)], i == 5 ? 1.0 : 0.0);
+}
+
+TEST_F(EngineTest, LatencyCorrectionsPerFactor) {
+  RepeatingOversampler oversampler(100);
+  engine.SetOversampler(&oversampler);
+  const int expected[] = {0, 100, 100, 101, 101, 101, 100, 100, 100};
+  for (int osIndex = 0; osIndex <= 8; ++osIndex) {
+    Prepare(osIndex);
+    EXPECT_EQ(engine.LatencySamples(), expected[osIndex]) << osIndex;
+  }
+}
+
+TEST_F(EngineTest, DeltaListeningPlaysWhatTheStageRemoved) {
+  settings.clipStage[0].mode = kCurveHardClip;
+  Prepare();
+  Run(1.2, 0.5);
+  settings.deltaMode = 1;
+  Run(1.2, 0.5);
+  const auto out = Run(1.2, 0.5);
+  EXPECT_NEAR(out.data[0].back(), 0.2, 1e-12);
+  EXPECT_NEAR(out.data[1].back(), 0.0, 1e-12);
+}
+
+TEST_F(EngineTest, MonitorInMidModePlaysTheProcessedMidOnBoth) {
+  settings.clipStage[0].mode = kCurveHardClip;
+  settings.clipStage[0].processingMode = kModeMid;
+  settings.monitorMode = 1;
+  Prepare();
+  const auto out = Run(1.0, 0.2);
+  EXPECT_NEAR(out.data[0].back(), 0.6, 1e-12);
+  EXPECT_NEAR(out.data[1].back(), 0.6, 1e-12);
+}
+
+TEST_F(EngineTest, MonoInMonoOutWritesOnlyChannelZero) {
+  settings.clipStage[0].mode = kCurveHardClip;
+  Prepare(0, 1, 1);
+  StereoBuffers in(kBlock, 1);
+  for (double& x : in.data[0]) x = 3.0;
+  StereoBuffers out(kBlock, 1);
+  engine.Process(in.In(), out.Out(), 1, 1, kBlock, settings, context);
+  EXPECT_DOUBLE_EQ(out.data[0].back(), 1.0);
+}
+
+TEST_F(EngineTest, NoChannelsLeavesOutputUntouched) {
+  Prepare();
+  StereoBuffers in(kBlock);
+  StereoBuffers out(kBlock);
+  for (auto& channel : out.data) std::fill(channel.begin(), channel.end(), 7.0);
+  engine.Process(in.In(), out.Out(), 0, 2, kBlock, settings, context);
+  engine.Process(in.In(), out.Out(), 2, 0, kBlock, settings, context);
+  EXPECT_EQ(out.data[0][0], 7.0);
+  EXPECT_EQ(out.data[1].back(), 7.0);
+}
+
+TEST_F(EngineTest, ChannelsBeyondThePreparedOnesAreIgnored) {
+  Prepare(0, 1, 1);
+  StereoBuffers in(kBlock, 4);
+  StereoBuffers out(kBlock, 4);
+  for (auto& channel : out.data) std::fill(channel.begin(), channel.end(), 7.0);
+  engine.Process(in.In(), out.Out(), 4, 4, kBlock, settings, context);
+  EXPECT_EQ(out.data[0][0], 0.0);
+  EXPECT_EQ(out.data[1][0], 7.0);
+  EXPECT_EQ(out.data[3][0], 7.0);
+}
+
+TEST_F(EngineTest, LongBlocksAreProcessedInPieces) {
+  settings.clipStage[0].mode = kCurveHardClip;
+  Prepare();
+  const auto out = Run(3.0, -3.0, kBlock * 3 + 5);
+  EXPECT_DOUBLE_EQ(out.data[0].back(), 1.0);
+  EXPECT_DOUBLE_EQ(out.data[1][kBlock * 2], -1.0);
+}
+
+TEST_F(EngineTest, DcFilterOnlyWhenSwitchedOn) {
+  settings.clipStage[0].mode = kCurveHardClip;
+  Prepare();
+  StereoBuffers out(kBlock);
+  for (int k = 0; k < 10; ++k) out = Run(0.3, 0.3);
+  EXPECT_NEAR(out.data[0].back(), 0.3, 1e-12);
+  settings.dcBlockMode = 1;
+  for (int k = 0; k < 1000; ++k) out = Run(0.3, 0.3);
+  EXPECT_NEAR(out.data[0].back(), 0.0, 1e-6);
+}
+
+TEST_F(EngineTest, FinalClipCeilingIncludesOutputVolumeAndHeadroomWithoutOversampling) {
+  settings.finisherMode = 1;
+  settings.clipStage[0].mode = kCurveHardClip;
+  settings.clipStage[0].ceilingP_dBFS = 6.0;
+  settings.clipStage[0].outputVolume_dB = -6.0;
+  settings.clipStage[0].mix_pct = 0.0; // the dry signal reaches the final clip unclipped
+  Prepare();
+  EXPECT_NEAR(engine.FinalClip(0).PositiveCurve().ceiling, dspmath::DbToAmp(0.0004), 1e-12);
+  const auto out = Run(0.99, 5.0);
+  EXPECT_NEAR(out.data[0].back(), 0.99 * dspmath::DbToAmp(-6.0), 1e-12);
+  EXPECT_NEAR(out.data[1].back(), dspmath::DbToAmp(0.0004), 1e-12);
+}
+
+TEST_F(EngineTest, SpectrumFramesEvery4096SamplesUnlessAnimationsAreOff) {
+  Prepare();
+  for (int k = 0; k < 4096 / kBlock; ++k) Run(0.1, 0.3);
+  EXPECT_TRUE(sink.spectrum.empty());
+  Run(0.1, 0.3);
+  ASSERT_EQ(sink.spectrum.size(), 1u);
+  const SpectrumFrame& frame = sink.spectrum[0];
+  EXPECT_EQ(frame.controlTag, 26);
+  EXPECT_EQ(frame.countA, 4096);
+  EXPECT_EQ(frame.sampleRate, 48000.0f);
+  EXPECT_FLOAT_EQ(frame.signalA[100], 0.2f);
+  settings.disableDisplayAnimations = 1;
+  for (int k = 0; k < 200; ++k) Run(0.1, 0.3);
+  EXPECT_EQ(sink.spectrum.size(), 1u);
+}
+
+TEST_F(EngineTest, PeakHistoryRecordsArriveOnePointLateWithTheResetFlag) {
+  RepeatingOversampler oversampler(0);
+  engine.SetOversampler(&oversampler);
+  settings.peakDisplaySpeed = 0; // 2 ms
+  settings.clipStage[0].inputVolume_dB = 6.0;
+  settings.clipStage[0].mode = kCurveHardClip;
+  Prepare(2);
+  const int pointLength = engine.PeakHistory().pointLength;
+  EXPECT_EQ(pointLength, 384);
+  engine.RequestPeakDisplayReset(); // cleared unsent: no record pending yet
+  Run(0.75, 0.1, 96); // 384 oversampled samples: the first point completes at the last one
+  EXPECT_TRUE(sink.peaks.empty());
+  engine.RequestPeakDisplayReset();
+  Run(0.75, 0.1, 96);
+  ASSERT_EQ(sink.peaks.size(), 1u);
+  const PeakHistoryRecord& r = sink.peaks[0];
+  EXPECT_EQ(r.controlTag, 25);
+  EXPECT_EQ(r.sampleRate, 192000.0f);
+  EXPECT_EQ(r.reset, 1);
+  EXPECT_NEAR(r.value[1], 0.75 * dspmath::DbToAmp(6.0), 1e-6); // after the input gain
+  EXPECT_NEAR(r.value[0], 1.0, 1e-6);                           // after the clip and mix
+  settings.peakDisplayPause = 1;
+  for (int k = 0; k < 10; ++k) Run(0.75, 0.1, 96);
+  EXPECT_EQ(sink.peaks.size(), 1u);
+}
+
+TEST_F(EngineTest, TransportStartResetsMeasurements) {
+  settings.dawSyncMode = 1;
+  context.hasTransportTempo = true;
+  context.transportRunning = false;
+  Prepare();
+  Run(0.9, 0.9);
+  EXPECT_GT(engine.Readouts().peakMaxIn.load(), 0.8);
+  context.transportRunning = true;
+  Run(0.1, 0.1);
+  EXPECT_NEAR(engine.Readouts().peakMaxIn.load(), 0.1, 1e-12);
+  EXPECT_NEAR(engine.Readouts().output[0].maximum.load(), 0.1, 0.01);
+}
+
+TEST_F(EngineTest, ScoreMemoryStaysBoundedAt256x) {
+  RepeatingOversampler oversampler(0);
+  engine.SetOversampler(&oversampler);
+  Prepare(0);
+  const std::size_t atBase = engine.ScoreMeterMemoryBytes();
+  Prepare(8);
+  const std::size_t at256 = engine.ScoreMeterMemoryBytes();
+  EXPECT_LT(at256, 16u * 1024u * 1024u);
+  EXPECT_LT(at256, atBase * 2);
+  RecordProperty("ScoreMeterBytesAt256x", static_cast<int>(at256));
+}
+
+} // namespace

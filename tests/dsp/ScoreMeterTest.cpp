@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <deque>
+#include <random>
+
+#include "ScoreMeter.h"
+
+namespace {
+
+TEST(ScoreMeter, WindowRisesLinearlyAndFallsBackWhileMaxHolds) {
+  ScoreMeter meter;
+  meter.Init(44100.0);
+  ASSERT_EQ(meter.WindowLength(), 17640);
+  for (int i = 1; i <= 17640; ++i) {
+    meter.AddSample(1.0);
+    ASSERT_NEAR(meter.MomentaryMean(), i / 17640.0, 1e-12) << i;
+  }
+  for (int i = 1; i <= 17640; ++i) meter.AddSample(0.0);
+  EXPECT_NEAR(meter.MomentaryMean(), 0.0, 1e-12);
+  EXPECT_DOUBLE_EQ(meter.MomentaryMax(), 1.0);
+}
+
+TEST(ScoreMeter, EveryHundredthSampleClippedReadsAboutOnePercent) {
+  ScoreMeter meter;
+  meter.Init(48000.0);
+  for (int i = 0; i < 48000; ++i) meter.AddSample(i % 100 == 0 ? 1.0 : 0.0);
+  EXPECT_NEAR(meter.MomentaryMean(), 0.01, 1e-4);
+}
+
+TEST(ScoreMeter, HistoryFollowsIntegratingFlagAndHops) {
+  ScoreMeter meter;
+  meter.Init(1000.0); // window 400, hop 100
+  for (int i = 0; i < 500; ++i) meter.AddSample(-0.5); // negative counts by magnitude
+  EXPECT_EQ(meter.IntegratedMean(), 0.0);
+  meter.integrating = true;
+  for (int i = 0; i < 99; ++i) meter.AddSample(0.5);
+  EXPECT_EQ(meter.IntegratedMean(), 0.0);
+  meter.AddSample(0.5); // the hop
+  EXPECT_NEAR(meter.IntegratedMean(), 0.5, 1e-12);
+  meter.Clear();
+  EXPECT_EQ(meter.IntegratedMean(), 0.0);
+  EXPECT_EQ(meter.MomentaryMax(), 0.0);
+}
+
+TEST(ScoreMeter, HistoryKeepsTheLastHourOfHops) {
+  ScoreMeter meter;
+  meter.Init(10.0); // window 4, hop 1: every sample is a hop
+  meter.integrating = true;
+  for (int i = 0; i < ScoreMeter::kHistoryLength; ++i) meter.AddSample(1.0);
+  const double full = meter.IntegratedMean();
+  EXPECT_NEAR(full, 1.0, 1e-3);
+  for (int i = 0; i < ScoreMeter::kHistoryLength; ++i) meter.AddSample(0.0);
+  // Only the three falling window values remain above silence.
+  EXPECT_NEAR(meter.IntegratedMean(), 1.5 / ScoreMeter::kHistoryLength, 1e-9);
+}
+
+// At high oversampled rates the window is kept in buckets; its mean stays within 0.01 of the
+// exact sliding mean while memory stays bounded.
+TEST(ScoreMeter, BucketedWindowTracksExactSlidingMean) {
+  for (double rate : {48000.0 * 16, 48000.0 * 256}) {
+    ScoreMeter meter;
+    meter.Init(rate);
+    const int n = meter.WindowLength();
+    EXPECT_GT(meter.BucketLength(), 1);
+    EXPECT_LT(meter.MemoryBytes(), 512u * 1024u);
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    std::deque<double> window;
+    double exactSum = 0.0;
+    double worst = 0.0;
+    const int total = n * 2 + n / 3;
+    double burst = 0.0;
+    for (int i = 0; i < total; ++i) {
+      if (i % 50000 == 0) burst = uniform(random) < 0.5 ? 1.0 : 0.0;
+      const double v = burst * uniform(random);
+      meter.AddSample(v);
+      window.push_back(v);
+      exactSum += v;
+      if (static_cast<int>(window.size()) > n) {
+        exactSum -= window.front();
+        window.pop_front();
+      }
+      if (i % 997 == 0) worst = std::max(worst, std::fabs(meter.MomentaryMean() - exactSum / n));
+    }
+    EXPECT_LT(worst, 0.01) << rate;
+  }
+}
+
+TEST(ScoreMeter, NonFiniteValuesCountAsZero) {
+  ScoreMeter meter;
+  meter.Init(1000.0);
+  meter.AddSample(std::nan(""));
+  meter.AddSample(INFINITY);
+  EXPECT_EQ(meter.MomentaryMean(), 0.0);
+  meter.AddSample(1.0);
+  EXPECT_NEAR(meter.MomentaryMean(), 1.0 / 400.0, 1e-15);
+}
+
+} // namespace
