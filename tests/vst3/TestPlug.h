@@ -1,0 +1,50 @@
+#pragma once
+// A small plug-in built on the platform base, for testing the VST3 binding: a gain with a few
+// parameters of each kind, a state chunk of its own, and a record of what the binding called.
+
+#include <vector>
+
+#include "IPlugVST3.h"
+
+namespace testplug {
+
+enum EParams { kGain = 0, kMode, kMix, kScale, kDrive, kLatency, kNumParams };
+
+struct Change {
+  int paramIdx;
+  int source;
+  int sampleOffset;
+  double value;
+};
+
+class TestPlug final : public iplug::IPlugVST3 {
+public:
+  explicit TestPlug(const iplug::InstanceInfo& info);
+
+  void ProcessAudioBlock(double** inputs, double** outputs, int nFrames) override;
+  void OnParameterChange(int paramIdx, int source, int sampleOffset) override;
+  void ResetProcessing() override { ++resets; }
+  void OnSetActive(bool active) override { activeCalls.push_back(active); }
+  void OnBypassChange() override { ++bypassChanges; }
+  void OnIdleUpdate() override { ++idleTicks; }
+
+  bool SerializeStateChunk(iplug::IByteChunk& chunk) const override;
+  int UnserializeStateChunk(const iplug::IByteChunk& chunk, int startPos) override;
+
+  // What the binding did, in order.
+  std::vector<Change> changes;
+  std::vector<bool> activeCalls;
+  std::vector<int> blockSizes;
+  int resets = 0;
+  int bypassChanges = 0;
+  int idleTicks = 0;
+  bool denormalsFlushedInBlock = false;
+
+protected:
+  int HostCodeFromName(const char* name) const override;
+};
+
+// Set to make the next construction throw.
+void FailNextConstruction(bool fail);
+
+} // namespace testplug
