@@ -7,6 +7,7 @@
 namespace iplug {
 
 namespace igraphics { class IGraphics; }
+class IParam;
 
 class IEditorDelegate {
 public:
@@ -16,6 +17,11 @@ public:
   virtual void OnParameterChange(int paramIdx, int source, int sampleOffset) = 0;
   virtual void OnEditorOpen() {}
   virtual void OnEditorClose() {}
+
+  // Parameter access for the editor's controls (main thread). A control's gesture sets the
+  // parameter, informs the host and runs OnParameterChange with the UI as source.
+  virtual IParam* GetParamFromUI(int /*paramIdx*/) { return nullptr; }
+  virtual void SetParameterFromUI(int paramIdx, double /*normalizedValue*/) { OnParameterChange(paramIdx, 3, -1); }
 
   // Sends a value to the controls bound to the parameter (main thread).
   virtual void SendParameterValueToControls(int paramIdx, double value, bool normalized) {

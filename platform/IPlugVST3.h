@@ -30,6 +30,12 @@ public:
   // Informs the host of a value already set (main thread).
   void InformHostOfParamChange(int paramIdx, double normalizedValue);
 
+  // The editor's parameter access.
+  IParam* GetParamFromUI(int paramIdx) override { return GetParam(paramIdx); }
+  void SetParameterFromUI(int paramIdx, double normalizedValue) override {
+    SetParameterValue(paramIdx, normalizedValue);
+  }
+
   // Tells the host the latency when it changed. From the audio thread the report waits for
   // the next idle tick.
   void SetLatency(int samples);

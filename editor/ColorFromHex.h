@@ -1,0 +1,11 @@
+#pragma once
+// Reads a colour written as one leading character (normally '#') and hexadecimal digits.
+
+#include "IGraphicsStructs.h"
+
+namespace iplug::igraphics {
+
+// Never fails: text without hexadecimal digits gives black with the given alpha.
+IColor ColorFromHex(const char* text, int alpha);
+
+} // namespace iplug::igraphics

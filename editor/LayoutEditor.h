@@ -1,0 +1,61 @@
+#pragma once
+// Building the editor into a new graphics: the frame every editor has (fonts, in-window text
+// entry and menus, tooltips, corner resizer, scale limits, hidden parameter holders, background
+// panels) and then the regions of the window, in their fixed order.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "EditorLook.h"
+#include "IGraphics.h"
+#include "ISBCornerResizerControlOrv.h"
+
+namespace iplug::igraphics {
+
+inline constexpr int kEditorWidth = 960;
+inline constexpr int kEditorHeight = 720;
+inline constexpr int kEditorFPS = 60;
+inline constexpr float kCornerResizerSize = 16.f;
+
+// What the frame takes from the plug-in.
+struct EditorFrameSettings {
+  bool tooltipsOn = false;
+  // The range of the GUI-scale parameter.
+  float minScale = 1.f, maxScale = 3.f;
+  // Parameters that have no visible control, in attachment order.
+  std::vector<int> hiddenParams;
+  // Actions the corner resizer sends for a rescale and for a double click.
+  ISBCornerResizerControlOrv::Actions resizerActions;
+};
+
+// Builds the frame. Returns false, attaching nothing, when the graphics already holds controls.
+bool LayoutEditorFrame(IGraphics& g, const EditorLook& look, const EditorFrameSettings& settings);
+
+// The regions of the window, each filled in by its own layout; an empty one attaches nothing.
+struct EditorRegions {
+  std::function<void(IGraphics&)> headerBar;
+  std::function<void(IGraphics&)> metersDisplayAndCeilings;
+  std::function<void(IGraphics&)> multibandStripAndOutputButtons;
+  std::function<void(IGraphics&)> stagePanels;
+  std::function<void(IGraphics&)> mainKnobsLoudnessAndScore;
+};
+
+// Lays the regions out in attachment order (later regions lie above earlier ones).
+void LayoutEditorRegions(IGraphics& g, const EditorRegions& regions);
+
+// The three link texts of the plug-in menu, each at most 4096 characters.
+struct EditorLinks {
+  std::string changelog;
+  std::string manualPath;
+  std::string dataFolder;
+};
+
+inline constexpr size_t kMaxLinkLength = 4096;
+
+// productSite: the maker's web address without a trailing slash; documentsFolder: the shared
+// documents folder holding the product's manual folder; dataFolder: may be empty.
+EditorLinks MakeEditorLinks(const std::string& productSite, const std::string& documentsFolder,
+                            const std::string& dataFolder);
+
+} // namespace iplug::igraphics

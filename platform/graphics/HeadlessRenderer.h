@@ -1,0 +1,55 @@
+#pragma once
+// A window-less back end for a graphics: renders into an image in memory (written as PNG on
+// request) and feeds synthetic mouse and keyboard events, in editor points.
+
+#include <string>
+
+#include "IGraphics.h"
+
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace iplug::igraphics {
+
+class HeadlessRenderer : public IGraphicsView {
+public:
+  explicit HeadlessRenderer(IGraphics& graphics);
+  ~HeadlessRenderer() override;
+  HeadlessRenderer(const HeadlessRenderer&) = delete;
+  HeadlessRenderer& operator=(const HeadlessRenderer&) = delete;
+
+  // Draws what is dirty; false when nothing was.
+  bool RenderDirty();
+  void RenderAll();
+  bool WritePNG(const std::string& path) const;
+  int PixelWidth() const;
+  int PixelHeight() const;
+  // The colour at a pixel of the image (not at a point).
+  IColor Pixel(int x, int y) const;
+  // The region drawn by the last RenderDirty, in points.
+  const IRECT& LastDrawnRegion() const { return mLastRegion; }
+  ECursor Cursor() const { return mCursor; }
+  int ResizeCount() const { return mResizeCount; }
+
+  void MouseMove(float x, float y, const IMouseMod& mod = {});
+  void MouseDown(float x, float y, const IMouseMod& mod = {true});
+  void MouseDrag(float x, float y, const IMouseMod& mod = {true});
+  void MouseUp(float x, float y, const IMouseMod& mod = {true});
+  void Click(float x, float y, const IMouseMod& mod = {true});
+  void DoubleClick(float x, float y, const IMouseMod& mod = {true});
+  void Wheel(float x, float y, float delta, const IMouseMod& mod = {});
+  bool Key(const IKeyPress& key);
+  bool Type(const std::string& text);
+
+  void OnGraphicsResized() override;
+  void SetCursor(ECursor cursor) override { mCursor = cursor; }
+
+private:
+  IGraphics& mGraphics;
+  cairo_surface_t* mSurface = nullptr;
+  IRECT mLastRegion;
+  float mLastX = 0.f, mLastY = 0.f;
+  ECursor mCursor = ECursor::Arrow;
+  int mResizeCount = 0;
+};
+
+} // namespace iplug::igraphics

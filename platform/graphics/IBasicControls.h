@@ -1,0 +1,30 @@
+#pragma once
+// Plain platform controls: a filled panel (the editor's background) and a text label.
+
+#include "IControl.h"
+
+namespace iplug::igraphics {
+
+class IPanelControl : public IControl {
+public:
+  IPanelControl(const IRECT& bounds, const IColor& color);
+  void Draw(IGraphics& g) override;
+
+private:
+  IColor mColor;
+};
+
+class ITextControl : public IControl {
+public:
+  ITextControl(const IRECT& bounds, const char* str, const IText& text, const IColor& bgColor = COLOR_TRANSPARENT);
+  void Draw(IGraphics& g) override;
+  void SetStr(const char* str);
+  const std::string& GetStr() const { return mStr; }
+
+private:
+  std::string mStr;
+  IText mText;
+  IColor mBGColor;
+};
+
+} // namespace iplug::igraphics

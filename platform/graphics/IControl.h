@@ -1,0 +1,120 @@
+#pragma once
+// The base of every control in the editor: a rectangle, one normalised value per bound
+// parameter, visibility, enabled state, hover state, tooltip, tag and group. The graphics that
+// the control is attached to owns it, routes mouse events to it and draws it when dirty.
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "IGraphicsStructs.h"
+
+namespace iplug {
+class IEditorDelegate;
+class IParam;
+}
+
+namespace iplug::igraphics {
+
+class IGraphics;
+class IPopupMenu;
+class IControl;
+
+using IActionFunction = std::function<void(IControl*)>;
+
+class IControl {
+public:
+  static constexpr float kDisabledBlend = 0.25f;
+
+  explicit IControl(const IRECT& bounds, int paramIdx = -1, IActionFunction action = nullptr);
+  IControl(const IRECT& bounds, std::initializer_list<int> params, IActionFunction action = nullptr);
+  virtual ~IControl() = default;
+  IControl(const IControl&) = delete;
+  IControl& operator=(const IControl&) = delete;
+
+  // Event and drawing operations the controls override.
+  virtual void OnMouseDown(float x, float y, const IMouseMod& mod);
+  virtual void OnMouseUp(float /*x*/, float /*y*/, const IMouseMod& /*mod*/) {}
+  virtual void OnMouseDrag(float /*x*/, float /*y*/, float /*dX*/, float /*dY*/, const IMouseMod& /*mod*/) {}
+  // Returns the value to its parameter's default.
+  virtual void OnMouseDoubleClick(float x, float y, const IMouseMod& mod);
+  virtual void OnMouseWheel(float /*x*/, float /*y*/, const IMouseMod& /*mod*/, float /*d*/) {}
+  virtual void OnMouseOver(float x, float y, const IMouseMod& mod);
+  virtual void OnMouseOut();
+  virtual void OnDrop(const char* /*path*/) {}
+  virtual void OnRescale() {}
+  // At attachment and on every new rectangle.
+  virtual void OnResize() {}
+  virtual void OnInit() {}
+  virtual void OnDelegateMessage(int /*msgTag*/, int /*dataSize*/, const void* /*data*/) {}
+  virtual void OnPopupMenuSelection(IPopupMenu* /*menu*/, int /*valIdx*/) {}
+  virtual void OnTextEntryCompletion(const char* /*text*/, int /*valIdx*/) {}
+  // True when the key was used.
+  virtual bool OnKeyDown(float /*x*/, float /*y*/, const IKeyPress& /*key*/) { return false; }
+  virtual void Draw(IGraphics& g) = 0;
+
+  // Values: normalised 0..1, one slot per bound parameter.
+  virtual void SetValueFromDelegate(double value, int valIdx = 0);
+  virtual void SetValue(double value, int valIdx = 0);
+  double GetValue(int valIdx = 0) const;
+  int NVals() const { return static_cast<int>(mVals.size()); }
+  int GetParamIdx(int valIdx = 0) const;
+  bool LinkedToParam(int paramIdx) const;
+  IParam* GetParam(int valIdx = 0) const;
+  void SetValueToDefault(int valIdx = -1);
+
+  // Marks the control for redrawing. With the trigger it also sends the bound values to the
+  // plug-in (valIdx -1: all of them) and runs the action function.
+  virtual void SetDirty(bool triggerAction = true, int valIdx = -1);
+  bool IsDirty() const { return mDirty; }
+  void ClearDirty() { mDirty = false; }
+
+  virtual void Hide(bool hide);
+  bool IsHidden() const { return mHidden; }
+  virtual void SetDisabled(bool disable);
+  bool IsDisabled() const { return mDisabled; }
+  // Opacity the control draws with: reduced while disabled.
+  float GetBlend() const { return mDisabled ? kDisabledBlend : 1.f; }
+
+  const IRECT& GetRECT() const { return mRECT; }
+  const IRECT& GetTargetRECT() const { return mTargetRECT; }
+  void SetRECT(const IRECT& bounds);
+  void SetTargetRECT(const IRECT& bounds) { mTargetRECT = bounds; }
+  void SetTargetAndDrawRECTs(const IRECT& bounds);
+  // True when the point lies in the target rectangle.
+  virtual bool IsHit(float x, float y) const { return mTargetRECT.Contains(x, y); }
+
+  void SetIgnoreMouse(bool ignore) { mIgnoreMouse = ignore; }
+  bool GetIgnoreMouse() const { return mIgnoreMouse; }
+  bool GetMouseIsOver() const { return mMouseIsOver; }
+  void SetTooltip(const char* text) { mTooltip = text ? text : ""; }
+  const std::string& GetTooltip() const { return mTooltip; }
+  int GetTag() const { return mTag; }
+  const std::string& GetGroup() const { return mGroup; }
+  void SetActionFunction(IActionFunction action) { mActionFunc = std::move(action); }
+
+  IGraphics* GetUI() const { return mGraphics; }
+  IEditorDelegate* GetDelegate() const { return mDelegate; }
+
+private:
+  friend class IGraphics;
+  void AttachTo(IGraphics& graphics, IEditorDelegate& delegate, int tag, const char* group);
+
+  struct BoundValue {
+    int paramIdx = -1;
+    double value = 0.0;
+  };
+
+  IRECT mRECT, mTargetRECT;
+  std::vector<BoundValue> mVals;
+  IActionFunction mActionFunc;
+  std::string mTooltip, mGroup;
+  int mTag = -1;
+  bool mHidden = false, mDisabled = false, mMouseIsOver = false, mIgnoreMouse = false;
+  bool mDirty = true;
+  IGraphics* mGraphics = nullptr;
+  IEditorDelegate* mDelegate = nullptr;
+};
+
+} // namespace iplug::igraphics

@@ -1,0 +1,180 @@
+#include "IDialogControl.h"
+
+#include <sstream>
+#include <vector>
+
+#include "IGraphics.h"
+
+namespace iplug::igraphics {
+
+namespace {
+constexpr float kPanelWidth = 420.f;
+constexpr float kPad = 14.f;
+constexpr float kButtonW = 80.f, kButtonH = 24.f;
+constexpr float kTitleH = 22.f, kLineH = 17.f, kFieldH = 24.f;
+constexpr IColor kShade{110, 0, 0, 0};
+constexpr IColor kPanel{255, 236, 236, 236};
+constexpr IColor kFrame{255, 120, 120, 120};
+constexpr IColor kButton{255, 210, 210, 210};
+constexpr IColor kInk{255, 20, 20, 20};
+
+IText Style(float size, EAlign align) {
+  IText t;
+  t.size = size;
+  t.fgColor = kInk;
+  t.font = "Roboto-Regular";
+  t.align = align;
+  t.valign = EVAlign::Middle;
+  return t;
+}
+
+// Breaks a text into lines at its newlines and where a word would pass the width.
+std::vector<std::string> WrapLines(IGraphics& g, const IText& style, const std::string& text, float width) {
+  std::vector<std::string> lines;
+  std::stringstream paragraphs(text);
+  std::string paragraph;
+  while (std::getline(paragraphs, paragraph, '\n')) {
+    std::stringstream words(paragraph);
+    std::string word, line;
+    while (words >> word) {
+      const std::string candidate = line.empty() ? word : line + " " + word;
+      IRECT r;
+      if (!line.empty() && g.MeasureText(style, candidate.c_str(), r) > width) {
+        lines.push_back(line);
+        line = word;
+      } else {
+        line = candidate;
+      }
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+} // namespace
+
+IDialogControl::IDialogControl() : IControl(IRECT()) { Hide(true); }
+
+void IDialogControl::ShowMessage(const char* title, const char* text, EMsgBoxType type,
+                                 std::function<void(EMsgBoxResult)> done) {
+  mKind = EKind::Message;
+  mTitle = title ? title : "";
+  mText = text ? text : "";
+  mHasCancel = type == EMsgBoxType::OKCancel;
+  mMessageDone = std::move(done);
+  Place();
+}
+
+void IDialogControl::ShowFilePrompt(EFileAction action, const std::string& directory, const std::string& extension,
+                                    std::function<void(const std::string&)> done) {
+  mKind = EKind::File;
+  mTitle = action == EFileAction::Open ? "Open file" : "Save file";
+  mExtension = extension;
+  mText = extension.empty() ? "Path:" : "Path (." + extension + "):";
+  std::string start = directory;
+  if (!start.empty() && start.back() != '/') start += '/';
+  mPath.Set(start);
+  mHasCancel = true;
+  mFileDone = std::move(done);
+  Place();
+}
+
+// The dialog covers the whole editor so that the shade dims everything beneath it.
+void IDialogControl::Place() {
+  SetTargetAndDrawRECTs(GetUI()->GetBounds());
+  Hide(false);
+  SetDirty(false);
+}
+
+IRECT IDialogControl::PanelRect() const {
+  const IRECT b = GetUI()->GetBounds();
+  const size_t lines = std::max<size_t>(1, static_cast<size_t>(std::count(mText.begin(), mText.end(), '\n') + 1));
+  float h = kPad + kTitleH + static_cast<float>(lines) * kLineH + kPad + kButtonH + kPad;
+  if (mKind == EKind::File) h += kFieldH + kPad;
+  // Long lines wrap: leave room for them too.
+  h += static_cast<float>(mText.size() / 60) * kLineH;
+  const float w = std::min(kPanelWidth, b.W() - 20.f);
+  return {b.MW() - w / 2.f, b.MH() - h / 2.f, b.MW() + w / 2.f, b.MH() + h / 2.f};
+}
+
+IRECT IDialogControl::PathFieldRect() const {
+  const IRECT p = PanelRect();
+  return {p.L + kPad, p.B - kPad - kButtonH - kPad - kFieldH, p.R - kPad, p.B - kPad - kButtonH - kPad};
+}
+
+IRECT IDialogControl::OKButtonRect() const {
+  const IRECT p = PanelRect();
+  return {p.R - kPad - kButtonW, p.B - kPad - kButtonH, p.R - kPad, p.B - kPad};
+}
+
+IRECT IDialogControl::CancelButtonRect() const {
+  if (!mHasCancel) return {};
+  return OKButtonRect().GetTranslated(-(kButtonW + kPad), 0.f);
+}
+
+void IDialogControl::Finish(bool ok) {
+  const EKind kind = mKind;
+  mKind = EKind::None;
+  Hide(true);
+  if (kind == EKind::Message) {
+    auto done = std::move(mMessageDone);
+    if (done) done(ok ? EMsgBoxResult::OK : EMsgBoxResult::Cancel);
+  } else if (kind == EKind::File) {
+    auto done = std::move(mFileDone);
+    std::string path = ok ? mPath.Text() : std::string();
+    // A bare folder is no file: treat as cancelled.
+    if (!path.empty() && path.back() == '/') path.clear();
+    if (!path.empty() && !mExtension.empty() && path.find('.', path.rfind('/') + 1) == std::string::npos)
+      path += "." + mExtension;
+    if (done) done(path);
+  }
+}
+
+void IDialogControl::OnMouseDown(float x, float y, const IMouseMod& /*mod*/) {
+  if (OKButtonRect().Contains(x, y)) Finish(true);
+  else if (CancelButtonRect().Contains(x, y)) Finish(false);
+}
+
+bool IDialogControl::OnKeyDown(float /*x*/, float /*y*/, const IKeyPress& key) {
+  if (key.key == EKey::Return) Finish(true);
+  else if (key.key == EKey::Escape) Finish(!mHasCancel);
+  else if (mKind == EKind::File && mPath.OnKey(key) == TextEditBuffer::EResult::Edited) SetDirty(false);
+  return true;
+}
+
+void IDialogControl::Draw(IGraphics& g) {
+  g.FillRect(kShade, GetRECT());
+  const IRECT p = PanelRect();
+  g.FillRoundRect(kPanel, p, 4.f);
+  g.DrawRoundRect(kFrame, p, 4.f);
+  IText title = Style(15.f, EAlign::Near);
+  title.font = "Verdana Bold";
+  g.DrawText(title, mTitle.c_str(), IRECT(p.L + kPad, p.T + kPad, p.R - kPad, p.T + kPad + kTitleH));
+  const IText body = Style(13.f, EAlign::Near);
+  float y = p.T + kPad + kTitleH;
+  for (const std::string& line : WrapLines(g, body, mText, p.W() - 2.f * kPad)) {
+    g.DrawText(body, line.c_str(), IRECT(p.L + kPad, y, p.R - kPad, y + kLineH));
+    y += kLineH;
+  }
+  if (mKind == EKind::File) {
+    const IRECT field = PathFieldRect();
+    g.FillRect(COLOR_WHITE, field);
+    g.DrawRect(kFrame, field);
+    g.PathClipRegion(field);
+    const IRECT inner(field.L + 4.f, field.T, field.R - 4.f, field.B);
+    g.DrawText(body, mPath.Text().c_str(), inner);
+    IRECT m;
+    const float cx = inner.L + g.MeasureText(body, mPath.Text().substr(0, mPath.Caret()).c_str(), m);
+    g.DrawLine(kInk, cx, field.T + 4.f, cx, field.B - 4.f);
+    g.PathClipRegion();
+  }
+  const IText buttonText = Style(13.f, EAlign::Center);
+  auto button = [&](const IRECT& r, const char* label) {
+    g.FillRoundRect(kButton, r, 3.f);
+    g.DrawRoundRect(kFrame, r, 3.f);
+    g.DrawText(buttonText, label, r);
+  };
+  button(OKButtonRect(), "OK");
+  if (mHasCancel) button(CancelButtonRect(), "Cancel");
+}
+
+} // namespace iplug::igraphics

@@ -1,0 +1,333 @@
+#include "IGraphics.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "DesktopOpener.h"
+#include "FontStore.h"
+#include "IBasicControls.h"
+#include "ICornerResizerControl.h"
+#include "IDialogControl.h"
+#include "IEditorDelegate.h"
+#include "IParam.h"
+#include "IPopupMenuControl.h"
+#include "ITextEntryControl.h"
+#include "ResourcePath.h"
+
+namespace iplug::igraphics {
+
+IGraphics::IGraphics(IEditorDelegate& delegate, int width, int height, int fps, float scale)
+    : mDelegate(delegate), mWidth(std::max(width, kMinSize)), mHeight(std::max(height, kMinSize)), mFPS(fps),
+      mDrawScale(scale > 0.f ? scale : 1.f), mMinScale(mDrawScale), mMaxScale(mDrawScale),
+      mResourcePath(DefaultResourcePath()), mDialog(std::make_unique<IDialogControl>()),
+      mFonts(std::make_unique<FontStore>()), mMeasureCr(MakeMeasureContext()) {
+  mDialog->AttachTo(*this, mDelegate, -1, "");
+  mDelegate.mSendParameterValueToControls = [this](int paramIdx, double value, bool normalized) {
+    if (!normalized) {
+      const IParam* p = mDelegate.GetParamFromUI(paramIdx);
+      if (!p) return;
+      value = p->ToNormalized(value);
+    }
+    SendParameterValueToControls(paramIdx, value);
+  };
+  mDelegate.mSendControlMessage = [this](int tag, int msgTag, int size, const void* data) {
+    SendControlMessage(tag, msgTag, size, data);
+  };
+}
+
+IGraphics::~IGraphics() {
+  mDelegate.mSendParameterValueToControls = nullptr;
+  mDelegate.mSendControlMessage = nullptr;
+}
+
+int IGraphics::WindowWidth() const { return static_cast<int>(std::lround(static_cast<float>(mWidth) * mDrawScale)); }
+int IGraphics::WindowHeight() const { return static_cast<int>(std::lround(static_cast<float>(mHeight) * mDrawScale)); }
+
+// --- Size and scale ------------------------------------------------------------------------
+
+void IGraphics::Resize(int width, int height, float scale) {
+  width = std::max(width, kMinSize);
+  height = std::max(height, kMinSize);
+  scale = std::clamp(scale, mMinScale, mMaxScale);
+  if (width == mWidth && height == mHeight && scale == mDrawScale) return;
+  const bool sizeChanged = width != mWidth || height != mHeight;
+  mWidth = width;
+  mHeight = height;
+  mDrawScale = scale;
+  if (sizeChanged && mCornerResizer) mCornerResizer->OnResize();
+  for (auto& c : mControls) c->OnRescale();
+  if (mCornerResizer) mCornerResizer->OnRescale();
+  SetAllControlsDirty();
+  if (mView) mView->OnGraphicsResized();
+}
+
+void IGraphics::SetScaleLimits(float minScale, float maxScale) {
+  if (!(minScale > 0.f) || maxScale < minScale) return;
+  mMinScale = minScale;
+  mMaxScale = maxScale;
+}
+
+void IGraphics::DragResize(float x, float y) {
+  // The window grows from its top-left corner: the scale that puts the corner under the pointer.
+  if (mResizerMode == EUIResizerMode::Scale) {
+    const float px = x * mDrawScale, py = y * mDrawScale;
+    const float scale = std::max(px / static_cast<float>(mWidth), py / static_cast<float>(mHeight));
+    const float stepped = std::round(scale * 100.f) / 100.f;
+    Resize(mWidth, mHeight, std::clamp(stepped, mMinScale, mMaxScale));
+  } else {
+    Resize(static_cast<int>(x), static_cast<int>(y), mDrawScale);
+  }
+}
+
+// --- Controls --------------------------------------------------------------------------------
+
+IControl* IGraphics::AttachControl(IControl* control, int tag, const char* group) {
+  std::unique_ptr<IControl> owned(control);
+  if (!owned) return nullptr;
+  if (tag >= 0 && FindControlByTag(tag)) return nullptr;
+  owned->AttachTo(*this, mDelegate, tag, group);
+  mControls.push_back(std::move(owned));
+  control->OnInit();
+  control->OnResize();
+  control->SetDirty(false);
+  return control;
+}
+
+void IGraphics::AttachBackgroundPanel(const IColor& color) {
+  auto panel = std::make_unique<IPanelControl>(GetBounds(), color);
+  panel->AttachTo(*this, mDelegate, -1, "");
+  mControls.insert(mControls.begin(), std::move(panel));
+}
+
+void IGraphics::AttachCornerResizer(ICornerResizerControl* control, EUIResizerMode mode, bool layoutOnResize) {
+  std::unique_ptr<ICornerResizerControl> owned(control);
+  if (!owned || mCornerResizer) return;
+  mResizerMode = mode;
+  mLayoutOnResize = layoutOnResize;
+  mCornerResizer = std::move(owned);
+  mCornerResizer->AttachTo(*this, mDelegate, -1, "");
+  mCornerResizer->OnInit();
+  mCornerResizer->OnResize();
+  mCornerResizer->OnRescale();
+}
+
+void IGraphics::AttachTextEntryControl() {
+  if (mTextEntry) return;
+  mTextEntry = std::make_unique<ITextEntryControl>();
+  mTextEntry->AttachTo(*this, mDelegate, -1, "");
+}
+
+void IGraphics::AttachPopupMenuControl(const IText& text, const IRECT& bounds) {
+  if (mPopupMenu) return;
+  mPopupMenu = std::make_unique<IPopupMenuControl>(text, bounds);
+  mPopupMenu->AttachTo(*this, mDelegate, -1, "");
+}
+
+IControl* IGraphics::GetControl(int idx) const {
+  return idx >= 0 && idx < NControls() ? mControls[static_cast<size_t>(idx)].get() : nullptr;
+}
+
+IControl* IGraphics::FindControlByTag(int tag) const {
+  if (tag < 0) return nullptr;
+  for (auto& c : mControls)
+    if (c->GetTag() == tag) return c.get();
+  return nullptr;
+}
+
+void IGraphics::ForEachControl(const std::function<void(IControl&)>& func) const {
+  for (auto& c : mControls) func(*c);
+}
+
+void IGraphics::ForEachControlInGroup(const char* group, const std::function<void(IControl&)>& func) const {
+  const std::string name = group ? group : "";
+  for (auto& c : mControls)
+    if (c->GetGroup() == name) func(*c);
+}
+
+void IGraphics::SendParameterValueToControls(int paramIdx, double normalizedValue) {
+  for (auto& c : mControls)
+    for (int v = 0; v < c->NVals(); ++v)
+      if (c->GetParamIdx(v) == paramIdx) c->SetValueFromDelegate(normalizedValue, v);
+}
+
+void IGraphics::SendControlMessage(int tag, int msgTag, int dataSize, const void* data) {
+  if (IControl* c = FindControlByTag(tag)) c->OnDelegateMessage(msgTag, dataSize, data);
+}
+
+void IGraphics::EnableTooltips(bool enable) {
+  mTooltipsEnabled = enable;
+  if (!enable && !mShownTooltip.empty()) {
+    SetRegionDirty(TooltipRect());
+    mShownTooltip.clear();
+  }
+}
+
+// --- Redrawing -------------------------------------------------------------------------------
+
+bool IGraphics::IsDirty(IRECT& region) const {
+  IRECT dirty = mExtraDirty;
+  for (auto& c : mControls)
+    if (c->IsDirty()) dirty = dirty.Union(c->GetRECT());
+  for (IControl* c : {static_cast<IControl*>(mTextEntry.get()), static_cast<IControl*>(mPopupMenu.get()),
+                      static_cast<IControl*>(mDialog.get()), static_cast<IControl*>(mCornerResizer.get())})
+    if (c && c->IsDirty()) dirty = dirty.Union(c->GetRECT().GetPadded(1.f));
+  region = dirty.Intersect(GetBounds());
+  return region.HasArea();
+}
+
+void IGraphics::SetAllControlsDirty() { SetRegionDirty(GetBounds()); }
+
+void IGraphics::OnTimer(double nowMs) {
+  if (!mTooltipsEnabled || !mMouseOver || mMouseOver->GetTooltip().empty() || mCapture) return;
+  if (mHoverSinceMs < 0.0) {
+    mHoverSinceMs = nowMs;
+  } else if (mShownTooltip.empty() && nowMs - mHoverSinceMs >= kTooltipDelayMs) {
+    mShownTooltip = mMouseOver->GetTooltip();
+    SetRegionDirty(TooltipRect());
+  }
+}
+
+// --- Mouse and keys --------------------------------------------------------------------------
+
+IControl* IGraphics::GetActiveOverlay() const {
+  if (mDialog->IsOpen()) return mDialog.get();
+  if (mPopupMenu && mPopupMenu->IsOpen()) return mPopupMenu.get();
+  if (mTextEntry && mTextEntry->IsActive()) return mTextEntry.get();
+  return nullptr;
+}
+
+IControl* IGraphics::GetMouseControl(float x, float y) const {
+  if (mCornerResizer && !mCornerResizer->IsHidden() && mCornerResizer->IsHit(x, y)) return mCornerResizer.get();
+  for (auto it = mControls.rbegin(); it != mControls.rend(); ++it) {
+    IControl& c = **it;
+    if (c.IsHidden() || c.IsDisabled() || c.GetIgnoreMouse()) continue;
+    if (c.IsHit(x, y)) return &c;
+  }
+  return nullptr;
+}
+
+void IGraphics::UpdateHover(IControl* control, float x, float y, const IMouseMod& mod) {
+  mMouseX = x;
+  mMouseY = y;
+  if (control != mMouseOver) {
+    if (mMouseOver) mMouseOver->OnMouseOut();
+    mMouseOver = control;
+    mHoverSinceMs = -1.0;
+    if (!mShownTooltip.empty()) {
+      SetRegionDirty(TooltipRect());
+      mShownTooltip.clear();
+    }
+  }
+  if (mMouseOver) mMouseOver->OnMouseOver(x, y, mod);
+}
+
+void IGraphics::OnMouseDown(float x, float y, const IMouseMod& mod) {
+  if (IControl* overlay = GetActiveOverlay()) {
+    overlay->OnMouseDown(x, y, mod);
+    // A click that ended the text entry outside it also reaches the control beneath.
+    if (overlay != mTextEntry.get() || mTextEntry->IsActive()) return;
+  }
+  if (!mShownTooltip.empty()) {
+    SetRegionDirty(TooltipRect());
+    mShownTooltip.clear();
+  }
+  mCapture = GetMouseControl(x, y);
+  if (mCapture) mCapture->OnMouseDown(x, y, mod);
+}
+
+void IGraphics::OnMouseUp(float x, float y, const IMouseMod& mod) {
+  IControl* captured = mCapture;
+  mCapture = nullptr;
+  if (captured) captured->OnMouseUp(x, y, mod);
+  if (mResizingInProcess) {
+    mResizingInProcess = false;
+    if (mCornerResizer) mCornerResizer->SetDirty(false);
+  }
+}
+
+void IGraphics::OnMouseDrag(float x, float y, float dX, float dY, const IMouseMod& mod) {
+  if (mResizingInProcess) DragResize(x, y);
+  if (mCapture) mCapture->OnMouseDrag(x, y, dX, dY, mod);
+}
+
+void IGraphics::OnMouseDblClick(float x, float y, const IMouseMod& mod) {
+  if (IControl* overlay = GetActiveOverlay()) {
+    overlay->OnMouseDown(x, y, mod);
+    return;
+  }
+  mCapture = GetMouseControl(x, y);
+  if (mCapture) mCapture->OnMouseDoubleClick(x, y, mod);
+}
+
+void IGraphics::OnMouseOver(float x, float y, const IMouseMod& mod) {
+  if (IControl* overlay = GetActiveOverlay()) {
+    overlay->OnMouseOver(x, y, mod);
+    return;
+  }
+  if (mMouseOverEnabled) UpdateHover(GetMouseControl(x, y), x, y, mod);
+}
+
+void IGraphics::OnMouseOut() {
+  if (mMouseOver) mMouseOver->OnMouseOut();
+  mMouseOver = nullptr;
+  mHoverSinceMs = -1.0;
+  if (!mShownTooltip.empty()) {
+    SetRegionDirty(TooltipRect());
+    mShownTooltip.clear();
+  }
+}
+
+void IGraphics::OnMouseWheel(float x, float y, const IMouseMod& mod, float delta) {
+  if (GetActiveOverlay()) return;
+  if (IControl* c = GetMouseControl(x, y)) c->OnMouseWheel(x, y, mod, delta);
+}
+
+bool IGraphics::OnKeyDown(float x, float y, const IKeyPress& key) {
+  if (IControl* overlay = GetActiveOverlay()) return overlay->OnKeyDown(x, y, key);
+  if (IControl* c = GetMouseControl(x, y)) return c->OnKeyDown(x, y, key);
+  return false;
+}
+
+void IGraphics::OnDrop(float x, float y, const char* path) {
+  if (GetActiveOverlay()) return;
+  if (IControl* c = GetMouseControl(x, y)) c->OnDrop(path);
+}
+
+// --- In-window widgets -----------------------------------------------------------------------
+
+void IGraphics::CreateTextEntry(IControl& caller, const IText& text, const IRECT& bounds, const char* str, int valIdx) {
+  if (!mTextEntry) return;
+  if (mTextEntry->IsActive()) mTextEntry->End(true);
+  mTextEntry->Begin(caller, text, bounds, str, valIdx);
+}
+
+void IGraphics::ShowPopupMenu(IPopupMenu& menu, const IRECT& bounds, IControl* caller, int valIdx) {
+  if (!mPopupMenu || menu.NItems() == 0) {
+    if (caller) caller->OnPopupMenuSelection(nullptr, valIdx);
+    return;
+  }
+  if (mPopupMenu->IsOpen()) mPopupMenu->Dismiss();
+  mPopupMenu->Open(menu, bounds, caller, valIdx);
+}
+
+bool IGraphics::IsPopupMenuOpen() const { return mPopupMenu && mPopupMenu->IsOpen(); }
+
+void IGraphics::ShowMessageBox(const char* title, const char* text, EMsgBoxType type,
+                               std::function<void(EMsgBoxResult)> completion) {
+  mDialog->ShowMessage(title, text, type, std::move(completion));
+}
+
+void IGraphics::PromptForFile(EFileAction action, const char* directory, const char* extension,
+                              std::function<void(const std::string&)> completion) {
+  mDialog->ShowFilePrompt(action, directory ? directory : "", extension ? extension : "", std::move(completion));
+}
+
+bool IGraphics::IsDialogOpen() const { return mDialog->IsOpen(); }
+
+bool IGraphics::OpenURL(const char* url) { return url && OpenWithDesktop(url); }
+
+void IGraphics::SetCursor(ECursor cursor) {
+  if (mView) mView->SetCursor(cursor);
+}
+
+} // namespace iplug::igraphics

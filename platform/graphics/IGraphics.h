@@ -1,0 +1,241 @@
+#pragma once
+// The editor's graphics: owns the attached controls, routes mouse and keyboard events to them,
+// tracks what needs redrawing and draws through Cairo at the drawing scale. Coordinates given to
+// and taken from it are editor points; a back end (the X11 view, or the headless renderer)
+// turns them into pixels. Main thread only.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "IControl.h"
+#include "IGraphicsStructs.h"
+#include "IPopupMenu.h"
+#include "ISVG.h"
+#include "IVStyle.h"
+
+typedef struct _cairo cairo_t;
+
+namespace iplug {
+class IEditorDelegate;
+}
+
+namespace iplug::igraphics {
+
+class FontStore;
+class ICornerResizerControl;
+class IPopupMenuControl;
+class ITextEntryControl;
+class IDialogControl;
+
+enum class EUIResizerMode { Scale, Size };
+enum class EMsgBoxType { OK, OKCancel };
+enum class EMsgBoxResult { OK, Cancel };
+enum class EFileAction { Open, Save };
+
+// What the graphics needs of the window that shows it.
+class IGraphicsView {
+public:
+  virtual ~IGraphicsView() = default;
+  // The editor's size or drawing scale changed: the window follows.
+  virtual void OnGraphicsResized() = 0;
+  virtual void SetCursor(ECursor cursor) = 0;
+};
+
+class IGraphics {
+public:
+  static constexpr int kMinSize = 16;
+  static constexpr double kTooltipDelayMs = 600.0;
+
+  IGraphics(IEditorDelegate& delegate, int width, int height, int fps, float scale);
+  virtual ~IGraphics();
+  IGraphics(const IGraphics&) = delete;
+  IGraphics& operator=(const IGraphics&) = delete;
+
+  IEditorDelegate& GetDelegate() const { return mDelegate; }
+  int Width() const { return mWidth; }
+  int Height() const { return mHeight; }
+  int FPS() const { return mFPS; }
+  float GetDrawScale() const { return mDrawScale; }
+  // Size of the window in pixels at the drawing scale.
+  int WindowWidth() const;
+  int WindowHeight() const;
+  IRECT GetBounds() const { return {0.f, 0.f, static_cast<float>(mWidth), static_cast<float>(mHeight)}; }
+
+  // Size and drawing scale; the scale is kept within the limits. Controls keep their
+  // rectangles; every control hears OnRescale, the corner resizer also OnResize.
+  void Resize(int width, int height, float scale);
+  void SetScaleLimits(float minScale, float maxScale);
+  float GetMinScale() const { return mMinScale; }
+  float GetMaxScale() const { return mMaxScale; }
+  EUIResizerMode GetResizerMode() const { return mResizerMode; }
+  void SetResizerMode(EUIResizerMode mode) { mResizerMode = mode; }
+  bool GetResizingInProcess() const { return mResizingInProcess; }
+  void SetResizingInProcess(bool resizing) { mResizingInProcess = resizing; }
+  bool GetLayoutOnResize() const { return mLayoutOnResize; }
+
+  void SetView(IGraphicsView* view) { mView = view; }
+  // Folder the fonts and pictures are loaded from.
+  void SetResourcePath(std::string path) { mResourcePath = std::move(path); }
+  const std::string& GetResourcePath() const { return mResourcePath; }
+
+  // --- Controls -----------------------------------------------------------------------------
+  // Takes ownership. A tag already registered is refused: the control is freed and nullptr
+  // returned. Controls attached later lie above those attached earlier.
+  IControl* AttachControl(IControl* control, int tag = -1, const char* group = "");
+  // A solid panel over the whole editor, under every other control, ignoring the mouse.
+  void AttachBackgroundPanel(const IColor& color);
+  // Takes ownership; a second resizer on the same graphics is refused and freed.
+  void AttachCornerResizer(ICornerResizerControl* control, EUIResizerMode mode, bool layoutOnResize);
+  void AttachTextEntryControl();
+  void AttachPopupMenuControl(const IText& text, const IRECT& bounds);
+  int NControls() const { return static_cast<int>(mControls.size()); }
+  IControl* GetControl(int idx) const;
+  IControl* FindControlByTag(int tag) const;
+  void ForEachControl(const std::function<void(IControl&)>& func) const;
+  void ForEachControlInGroup(const char* group, const std::function<void(IControl&)>& func) const;
+  ICornerResizerControl* GetCornerResizer() const { return mCornerResizer.get(); }
+  IPopupMenuControl* GetPopupMenuControl() const { return mPopupMenu.get(); }
+  ITextEntryControl* GetTextEntryControl() const { return mTextEntry.get(); }
+
+  // Values from the plug-in side to every control bound to the parameter.
+  void SendParameterValueToControls(int paramIdx, double normalizedValue);
+  void SendControlMessage(int tag, int msgTag, int dataSize, const void* data);
+
+  bool SupportsMultiTouch() const { return false; }
+  void EnableMultiTouch(bool /*enable*/) {}
+  void EnableMouseOver(bool enable) { mMouseOverEnabled = enable; }
+  void EnableTooltips(bool enable);
+  bool TooltipsEnabled() const { return mTooltipsEnabled; }
+  // The tooltip shown at the moment, empty when none.
+  const std::string& GetShownTooltip() const { return mShownTooltip; }
+
+  // --- Redrawing ----------------------------------------------------------------------------
+  // True when something must be redrawn; `region` receives its extent in editor points.
+  bool IsDirty(IRECT& region) const;
+  void SetAllControlsDirty();
+  void SetRegionDirty(const IRECT& region) { mExtraDirty = mExtraDirty.Union(region); }
+  // Draws the region into a Cairo context whose origin is the window's top-left pixel.
+  void Draw(cairo_t* cr, const IRECT& region);
+  // The periodic tick of the back end (monotonic milliseconds): tooltips.
+  void OnTimer(double nowMs);
+
+  // --- Events from the back end, in editor points -------------------------------------------
+  void OnMouseDown(float x, float y, const IMouseMod& mod);
+  void OnMouseUp(float x, float y, const IMouseMod& mod);
+  void OnMouseDrag(float x, float y, float dX, float dY, const IMouseMod& mod);
+  void OnMouseDblClick(float x, float y, const IMouseMod& mod);
+  void OnMouseOver(float x, float y, const IMouseMod& mod);
+  void OnMouseOut();
+  void OnMouseWheel(float x, float y, const IMouseMod& mod, float delta);
+  bool OnKeyDown(float x, float y, const IKeyPress& key);
+  void OnDrop(float x, float y, const char* path);
+  IControl* GetMouseCapture() const { return mCapture; }
+  IControl* GetMouseOverControl() const { return mMouseOver; }
+
+  // --- In-window widgets --------------------------------------------------------------------
+  void CreateTextEntry(IControl& caller, const IText& text, const IRECT& bounds, const char* str, int valIdx = 0);
+  // Shows the menu; the caller hears OnPopupMenuSelection with the menu holding the chosen
+  // item, or with nullptr when the menu is dismissed.
+  void ShowPopupMenu(IPopupMenu& menu, const IRECT& bounds, IControl* caller, int valIdx = 0);
+  bool IsPopupMenuOpen() const;
+  void ShowMessageBox(const char* title, const char* text, EMsgBoxType type = EMsgBoxType::OK,
+                      std::function<void(EMsgBoxResult)> completion = nullptr);
+  // Asks for a file path inside the editor; the completion gets the empty path on cancel.
+  void PromptForFile(EFileAction action, const char* directory, const char* extension,
+                     std::function<void(const std::string&)> completion);
+  bool IsDialogOpen() const;
+  // Opens an https address or an existing absolute path with the desktop's opener.
+  bool OpenURL(const char* url);
+  void SetCursor(ECursor cursor);
+
+  // --- Drawing (only inside Draw) -----------------------------------------------------------
+  void DrawLine(const IColor& color, float x1, float y1, float x2, float y2, float blend = 1.f, float thickness = 1.f);
+  void DrawRect(const IColor& color, const IRECT& r, float blend = 1.f, float thickness = 1.f);
+  void FillRect(const IColor& color, const IRECT& r, float blend = 1.f);
+  void DrawRoundRect(const IColor& color, const IRECT& r, float cornerRadius, float blend = 1.f, float thickness = 1.f);
+  void FillRoundRect(const IColor& color, const IRECT& r, float cornerRadius, float blend = 1.f);
+  // Angles in degrees, 0 at the top, growing clockwise.
+  void DrawArc(const IColor& color, float cx, float cy, float radius, float a1, float a2, float blend = 1.f, float thickness = 1.f);
+  void FillArc(const IColor& color, float cx, float cy, float radius, float a1, float a2, float blend = 1.f);
+  void DrawCircle(const IColor& color, float cx, float cy, float radius, float blend = 1.f, float thickness = 1.f);
+  void FillCircle(const IColor& color, float cx, float cy, float radius, float blend = 1.f);
+
+  void PathClear();
+  void PathMoveTo(float x, float y);
+  void PathLineTo(float x, float y);
+  void PathCubicBezierTo(float c1x, float c1y, float c2x, float c2y, float x, float y);
+  void PathClose();
+  void PathRect(const IRECT& r);
+  void PathRoundRect(const IRECT& r, float cornerRadius);
+  void PathArc(float cx, float cy, float radius, float a1, float a2);
+  void PathCircle(float cx, float cy, float radius);
+  // Fill and stroke consume the path.
+  void PathFill(const IFillPattern& pattern, float blend = 1.f);
+  void PathStroke(const IFillPattern& pattern, float thickness, float blend = 1.f);
+  // Restricts drawing to the rectangle (an empty rectangle lifts the restriction) until the
+  // current control finishes drawing.
+  void PathClipRegion(const IRECT& r = IRECT());
+
+  bool LoadFont(const char* fontID, const char* fileName);
+  void DrawText(const IText& text, const char* str, const IRECT& bounds, float blend = 1.f);
+  // Returns the width; `bounds` becomes the text's box aligned as the style says within the
+  // given rectangle.
+  float MeasureText(const IText& text, const char* str, IRECT& bounds) const;
+
+  // Loads (once per graphics) a picture from the resources; invalid when missing.
+  ISVG LoadSVG(const char* fileName, const char* units = "px", float dpi = 72.f);
+  void DrawSVG(const ISVG& svg, const IRECT& bounds, float blend = 1.f);
+
+private:
+  void SetTextFont(cairo_t* cr, const IText& text) const;
+  IControl* GetMouseControl(float x, float y) const;
+  IControl* GetActiveOverlay() const;
+  void UpdateHover(IControl* control, float x, float y, const IMouseMod& mod);
+  void DragResize(float x, float y);
+  void DrawControl(IControl& control, const IRECT& region);
+  void DrawTooltip();
+  void ApplySource(const IColor& color, float blend);
+  IRECT TooltipRect() const;
+
+  IEditorDelegate& mDelegate;
+  int mWidth, mHeight, mFPS;
+  float mDrawScale;
+  float mMinScale = 1.f, mMaxScale = 1.f;
+  EUIResizerMode mResizerMode = EUIResizerMode::Scale;
+  bool mResizingInProcess = false;
+  bool mLayoutOnResize = false;
+  IGraphicsView* mView = nullptr;
+  std::string mResourcePath;
+
+  std::vector<std::unique_ptr<IControl>> mControls;
+  std::unique_ptr<ICornerResizerControl> mCornerResizer;
+  std::unique_ptr<ITextEntryControl> mTextEntry;
+  std::unique_ptr<IPopupMenuControl> mPopupMenu;
+  std::unique_ptr<IDialogControl> mDialog;
+
+  IControl* mCapture = nullptr;
+  IControl* mMouseOver = nullptr;
+  bool mMouseOverEnabled = false;
+  bool mTooltipsEnabled = false;
+  float mMouseX = 0.f, mMouseY = 0.f;
+  double mHoverSinceMs = -1.0;
+  std::string mShownTooltip;
+  IRECT mExtraDirty;
+
+  struct CairoDeleter {
+    void operator()(cairo_t* cr) const;
+  };
+  // Measures text outside drawing (layout runs at attachment).
+  static std::unique_ptr<cairo_t, CairoDeleter> MakeMeasureContext();
+
+  std::unique_ptr<FontStore> mFonts;
+  std::map<std::string, ISVG> mSVGs;
+  std::unique_ptr<cairo_t, CairoDeleter> mMeasureCr;
+  cairo_t* mCr = nullptr; // the context of the drawing under way
+  IRECT mDrawRegion;
+};
+
+} // namespace iplug::igraphics

@@ -1,0 +1,182 @@
+// Drawing through Cairo: shapes, fills, blend, clipping, text, pictures, scale and partial
+// redraws, checked on pixels of the headless image.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "HeadlessRenderer.h"
+#include "TestControls.h"
+#include "TestDelegate.h"
+
+using namespace iplug::igraphics;
+using ferrolith_test::RecordingControl;
+using ferrolith_test::TestDelegate;
+
+namespace {
+
+// Draws whatever the test hands it.
+class LambdaControl : public IControl {
+public:
+  LambdaControl(const IRECT& r, std::function<void(IGraphics&, IControl&)> draw) : IControl(r), mDraw(std::move(draw)) {}
+  void Draw(IGraphics& g) override { mDraw(g, *this); }
+
+private:
+  std::function<void(IGraphics&, IControl&)> mDraw;
+};
+
+void ExpectColor(const IColor& actual, const IColor& expected, int tolerance = 2) {
+  EXPECT_NEAR(actual.A, expected.A, tolerance);
+  EXPECT_NEAR(actual.R, expected.R, tolerance);
+  EXPECT_NEAR(actual.G, expected.G, tolerance);
+  EXPECT_NEAR(actual.B, expected.B, tolerance);
+}
+
+struct Drawing : ::testing::TestWithParam<float> {
+  TestDelegate dlg;
+  IGraphics g{dlg, 200, 100, 60, GetParam()};
+  HeadlessRenderer view{g};
+  IColor At(float x, float y) const {
+    return view.Pixel(static_cast<int>(x * GetParam()), static_cast<int>(y * GetParam()));
+  }
+  void SetUp() override { g.SetResourcePath(FERROLITH_TEST_RESOURCES); }
+};
+
+TEST_P(Drawing, ShapesLandWhereTheirPointsSayAtEveryScale) {
+  g.AttachBackgroundPanel(IColor(255, 0, 0, 0));
+  g.AttachControl(new LambdaControl(g.GetBounds(), [](IGraphics& gr, IControl&) {
+    gr.FillRect(IColor(255, 255, 0, 0), IRECT(10, 10, 30, 30));
+    gr.FillRoundRect(IColor(255, 0, 255, 0), IRECT(40, 10, 80, 50), 10.f);
+    gr.FillCircle(IColor(255, 0, 0, 255), 120, 30, 15);
+    gr.DrawRect(IColor(255, 255, 255, 255), IRECT(150, 10, 190, 50), 1.f, 2.f);
+    gr.DrawLine(IColor(255, 255, 255, 0), 10, 80, 190, 80, 1.f, 2.f);
+    gr.DrawArc(IColor(255, 0, 255, 255), 120, 30, 20, 0.f, 90.f, 1.f, 2.f);
+  }));
+  view.RenderAll();
+  EXPECT_EQ(view.PixelWidth(), static_cast<int>(200 * GetParam() + 0.5f));
+  ExpectColor(At(20, 20), IColor(255, 255, 0, 0));
+  ExpectColor(At(35, 20), IColor(255, 0, 0, 0));
+  ExpectColor(At(60, 30), IColor(255, 0, 255, 0));
+  ExpectColor(At(40.5f, 10.5f), IColor(255, 0, 0, 0)); // rounded corner left open
+  ExpectColor(At(120, 30), IColor(255, 0, 0, 255));
+  ExpectColor(At(150.5f, 30), IColor(255, 255, 255, 255));
+  ExpectColor(At(170, 30), IColor(255, 0, 0, 0));
+  ExpectColor(At(100, 80), IColor(255, 255, 255, 0));
+  // The arc starts at the top and runs clockwise to the right.
+  ExpectColor(At(130.f, 12.68f), IColor(255, 0, 255, 255), 60);
+  ExpectColor(At(137.32f, 20.f), IColor(255, 0, 255, 255), 60);
+  ExpectColor(At(100, 30), IColor(255, 0, 0, 0));
+  if (GetParam() == 2.f) {
+    EXPECT_TRUE(view.WritePNG(FERROLITH_TEST_OUTPUT "/shapes@2x.png"));
+  }
+}
+
+TEST_P(Drawing, GradientsRunBetweenTheirPointsAndPadBeyond) {
+  g.AttachControl(new LambdaControl(g.GetBounds(), [](IGraphics& gr, IControl&) {
+    gr.PathRect(IRECT(0, 0, 200, 100));
+    gr.PathFill(IFillPattern::CreateLinearGradient(0, 0, 0, 50, {{IColor(255, 200, 0, 0), 0.f}, {IColor(255, 0, 0, 200), 1.f}}));
+  }));
+  view.RenderAll();
+  ExpectColor(At(100, 0), IColor(255, 200, 0, 0), 6);
+  ExpectColor(At(100, 25), IColor(255, 100, 0, 100), 6);
+  ExpectColor(At(100, 90), IColor(255, 0, 0, 200), 2);
+}
+
+TEST_P(Drawing, DisabledControlsDrawAtAQuarterAndClipsHold) {
+  g.AttachBackgroundPanel(IColor(255, 0, 0, 0));
+  IControl* c = g.AttachControl(new RecordingControl(IRECT(0, 0, 50, 50), IColor(255, 200, 200, 200)));
+  c->SetDisabled(true);
+  g.AttachControl(new LambdaControl(IRECT(100, 0, 200, 100), [](IGraphics& gr, IControl&) {
+    gr.PathClipRegion(IRECT(100, 0, 150, 100));
+    gr.FillRect(IColor(255, 255, 255, 255), IRECT(100, 0, 200, 100));
+  }));
+  view.RenderAll();
+  ExpectColor(At(25, 25), IColor(255, 50, 50, 50));
+  ExpectColor(At(125, 50), IColor(255, 255, 255, 255));
+  ExpectColor(At(175, 50), IColor(255, 0, 0, 0));
+}
+
+TEST_P(Drawing, TextIsMeasuredAndAlignedWithTheLoadedFont) {
+  ASSERT_TRUE(g.LoadFont("Roboto-Regular", "Roboto-Regular.ttf"));
+  EXPECT_FALSE(g.LoadFont("Missing", "no-such-font.ttf"));
+  IText t;
+  t.size = 20.f;
+  IRECT zero;
+  const float w = g.MeasureText(t, "Ferrolith", zero);
+  EXPECT_GT(w, 50.f);
+  EXPECT_LT(w, 110.f);
+  EXPECT_NEAR(zero.W(), w, 1e-3);
+  EXPECT_GT(zero.H(), 18.f);
+  IText right = t;
+  right.align = EAlign::Far;
+  right.valign = EVAlign::Bottom;
+  IRECT box(0, 0, 200, 100);
+  g.MeasureText(right, "Ferrolith", box);
+  EXPECT_FLOAT_EQ(box.R, 200.f);
+  EXPECT_FLOAT_EQ(box.B, 100.f);
+  // Metrics do not depend on the drawing scale.
+  TestDelegate d2;
+  IGraphics other(d2, 200, 100, 60, 3.f);
+  other.SetResourcePath(FERROLITH_TEST_RESOURCES);
+  other.LoadFont("Roboto-Regular", "Roboto-Regular.ttf");
+  IRECT z2;
+  EXPECT_FLOAT_EQ(other.MeasureText(t, "Ferrolith", z2), w);
+
+  g.AttachBackgroundPanel(COLOR_BLACK);
+  t.fgColor = COLOR_WHITE;
+  t.align = EAlign::Near;
+  g.AttachControl(new LambdaControl(g.GetBounds(), [t](IGraphics& gr, IControl&) {
+    gr.DrawText(t, "Ferrolith", IRECT(0, 0, 200, 50));
+  }));
+  view.RenderAll();
+  int lit = 0, litRight = 0;
+  for (int y = 0; y < view.PixelHeight(); ++y)
+    for (int x = 0; x < view.PixelWidth(); ++x) {
+      if (view.Pixel(x, y).R > 128) {
+        ++lit;
+        if (x > static_cast<int>((w + 2) * GetParam())) ++litRight;
+      }
+    }
+  EXPECT_GT(lit, 50);
+  EXPECT_EQ(litRight, 0);
+}
+
+TEST_P(Drawing, PicturesLoadWithTheirSizeAndFillTheirRectangle) {
+  const ISVG svg = g.LoadSVG("resize_on.svg", "px", 72.f);
+  ASSERT_TRUE(svg.IsValid());
+  EXPECT_FLOAT_EQ(svg.width, 16.f);
+  EXPECT_FLOAT_EQ(svg.height, 16.f);
+  EXPECT_FALSE(g.LoadSVG("nothing-here.svg").IsValid());
+  // Loaded once, shared afterwards.
+  EXPECT_EQ(g.LoadSVG("resize_on.svg").doc, svg.doc);
+  g.AttachBackgroundPanel(COLOR_BLACK);
+  g.AttachControl(new LambdaControl(IRECT(0, 0, 100, 100), [svg](IGraphics& gr, IControl&) {
+    gr.DrawSVG(svg, IRECT(0, 0, 100, 100));
+  }));
+  view.RenderAll();
+  // The picture's diagonal stroke crosses the centre in its own amber.
+  ExpectColor(At(53, 53), IColor(255, 230, 179, 56), 40);
+  ExpectColor(At(10, 10), COLOR_BLACK);
+}
+
+TEST_P(Drawing, OnlyWhatChangedIsRedrawn) {
+  auto* a = static_cast<RecordingControl*>(g.AttachControl(new RecordingControl(IRECT(0, 0, 50, 50))));
+  auto* b = static_cast<RecordingControl*>(g.AttachControl(new RecordingControl(IRECT(100, 0, 150, 50))));
+  view.RenderAll();
+  EXPECT_EQ(a->draws, 1);
+  EXPECT_EQ(b->draws, 1);
+  EXPECT_FALSE(view.RenderDirty());
+  b->SetDirty(false);
+  EXPECT_TRUE(view.RenderDirty());
+  EXPECT_EQ(view.LastDrawnRegion(), IRECT(100, 0, 150, 50));
+  EXPECT_EQ(a->draws, 1);
+  EXPECT_EQ(b->draws, 2);
+  // A control that hides still has its area repainted.
+  b->Hide(true);
+  EXPECT_TRUE(view.RenderDirty());
+  EXPECT_EQ(b->draws, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, Drawing, ::testing::Values(1.f, 1.75f, 2.f, 3.f));
+
+} // namespace

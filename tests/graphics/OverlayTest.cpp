@@ -1,0 +1,217 @@
+// The in-window widgets: popup menus, text entry, message boxes, file prompts, tooltips, and
+// which targets may be opened.
+
+#include <gtest/gtest.h>
+
+#include "DesktopOpener.h"
+#include "HeadlessRenderer.h"
+#include "IPopupMenuControl.h"
+#include "ITextEntryControl.h"
+#include "TestControls.h"
+#include "TestDelegate.h"
+
+using namespace iplug::igraphics;
+using ferrolith_test::RecordingControl;
+using ferrolith_test::TestDelegate;
+
+namespace {
+
+struct Overlay : ::testing::Test {
+  TestDelegate dlg;
+  IGraphics g{dlg, 400, 300, 60, 1.f};
+  HeadlessRenderer view{g};
+  RecordingControl* caller = nullptr;
+  RecordingControl* below = nullptr;
+
+  void SetUp() override {
+    g.SetResourcePath(FERROLITH_TEST_RESOURCES);
+    g.LoadFont("Roboto-Regular", "Roboto-Regular.ttf");
+    g.AttachTextEntryControl();
+    IText menuText;
+    menuText.size = 19.f;
+    g.AttachPopupMenuControl(menuText, IRECT());
+    g.EnableMouseOver(true);
+    g.AttachBackgroundPanel(IColor(255, 70, 70, 70));
+    below = static_cast<RecordingControl*>(g.AttachControl(new RecordingControl(IRECT(300, 200, 400, 300))));
+    caller = static_cast<RecordingControl*>(g.AttachControl(new RecordingControl(IRECT(10, 10, 110, 30), IColor(255, 90, 90, 90))));
+  }
+
+  // Centre of an item of the open menu's panel.
+  std::pair<float, float> ItemCentre(size_t panel, int item) const {
+    const auto& panels = g.GetPopupMenuControl()->GetPanels();
+    const IRECT r = g.GetPopupMenuControl()->GetItemRect(panels.at(panel), item);
+    return {r.MW(), r.MH()};
+  }
+};
+
+IPopupMenu MakeMenu() {
+  IPopupMenu menu;
+  menu.AddItem("First");
+  menu.AddItem("Checked", IPopupMenu::Item::kChecked);
+  menu.AddItem("Disabled", IPopupMenu::Item::kDisabled);
+  menu.AddSeparator();
+  auto sub = std::make_unique<IPopupMenu>("Sub");
+  sub->AddItem("Inner A");
+  sub->AddItem("Inner B");
+  menu.AddItem("More", std::move(sub));
+  return menu;
+}
+
+TEST_F(Overlay, ChoosingAnItemReportsItsMenuAndIndex) {
+  IPopupMenu menu = MakeMenu();
+  int functionCalls = 0;
+  menu.SetFunction([&](IPopupMenu* m) { functionCalls += m == &menu; });
+  g.ShowPopupMenu(menu, caller->GetRECT(), caller);
+  ASSERT_TRUE(g.IsPopupMenuOpen());
+  EXPECT_GE(g.GetPopupMenuControl()->GetPanels()[0].rect.T, 30.f); // opens below its caller
+  auto [x, y] = ItemCentre(0, 0);
+  view.MouseMove(x, y);
+  view.RenderAll();
+  view.WritePNG(FERROLITH_TEST_OUTPUT "/popup.png");
+  view.Click(x, y);
+  EXPECT_FALSE(g.IsPopupMenuOpen());
+  EXPECT_EQ(caller->menuCalls, 1);
+  EXPECT_EQ(caller->chosenMenu, &menu);
+  EXPECT_EQ(caller->chosenIdx, 0);
+  EXPECT_EQ(functionCalls, 1);
+  // The click that chose did not reach the controls beneath.
+  EXPECT_TRUE(caller->events.empty());
+}
+
+TEST_F(Overlay, SubMenusOpenOnHoverAndHandBackTheSubMenu) {
+  IPopupMenu menu = MakeMenu();
+  g.ShowPopupMenu(menu, caller->GetRECT(), caller);
+  auto [mx, my] = ItemCentre(0, 4);
+  view.MouseMove(mx, my);
+  ASSERT_EQ(g.GetPopupMenuControl()->GetPanels().size(), 2u);
+  auto [sx, sy] = ItemCentre(1, 1);
+  view.MouseMove(sx, sy);
+  view.RenderAll();
+  view.WritePNG(FERROLITH_TEST_OUTPUT "/popup-submenu.png");
+  view.Click(sx, sy);
+  EXPECT_EQ(caller->chosenMenu, menu.GetItem(4)->GetSubmenu());
+  EXPECT_EQ(caller->chosenIdx, 1);
+}
+
+TEST_F(Overlay, DisabledItemsAndSeparatorsCannotBeChosenAndOutsideDismisses) {
+  IPopupMenu menu = MakeMenu();
+  g.ShowPopupMenu(menu, caller->GetRECT(), caller);
+  auto [dx, dy] = ItemCentre(0, 2);
+  view.Click(dx, dy);
+  auto [sx, sy] = ItemCentre(0, 3);
+  view.Click(sx, sy);
+  EXPECT_TRUE(g.IsPopupMenuOpen());
+  EXPECT_EQ(caller->menuCalls, 0);
+  view.Click(350, 250);
+  EXPECT_FALSE(g.IsPopupMenuOpen());
+  EXPECT_EQ(caller->menuCalls, 1);
+  EXPECT_EQ(caller->chosenMenu, nullptr);
+  EXPECT_TRUE(below->events.empty());
+}
+
+TEST_F(Overlay, AMenuTallerThanTheEditorShrinksToFit) {
+  IPopupMenu menu;
+  for (int i = 0; i < 40; ++i) menu.AddItem("Entry");
+  g.ShowPopupMenu(menu, caller->GetRECT(), caller);
+  const IRECT r = g.GetPopupMenuControl()->GetPanels()[0].rect;
+  EXPECT_GE(r.T, 0.f);
+  EXPECT_LE(r.B, 300.001f);
+}
+
+TEST_F(Overlay, TextEntryCommitsOnReturnAndDropsOnEscape) {
+  IText t;
+  g.CreateTextEntry(*caller, t, caller->GetRECT(), "-3.0");
+  view.Key({EKey::Backspace});
+  view.Key({EKey::Backspace});
+  view.Type("5");
+  view.Key({EKey::Home});
+  view.Type("1");
+  view.RenderAll();
+  view.WritePNG(FERROLITH_TEST_OUTPUT "/text-entry.png");
+  view.Key({EKey::Return});
+  EXPECT_EQ(caller->entered, "1-35");
+  EXPECT_FALSE(g.GetTextEntryControl()->IsActive());
+
+  g.CreateTextEntry(*caller, t, caller->GetRECT(), "abc");
+  view.Type("d");
+  view.Key({EKey::Escape});
+  EXPECT_EQ(caller->entries, 1);
+}
+
+TEST_F(Overlay, AClickOutsideTheTextEntryCommitsAndReachesTheControlThere) {
+  IText t;
+  g.CreateTextEntry(*caller, t, caller->GetRECT(), "7");
+  view.Click(350, 250);
+  EXPECT_EQ(caller->entered, "7");
+  EXPECT_EQ(below->events.size(), 2u);
+}
+
+TEST_F(Overlay, MessageBoxesAreModalAndAnswerWithTheirButton) {
+  int result = -1;
+  g.ShowMessageBox("About", "Ferrolith 1.1.1\nA clipper.", EMsgBoxType::OKCancel,
+                   [&](EMsgBoxResult r) { result = r == EMsgBoxResult::OK ? 1 : 0; });
+  EXPECT_TRUE(g.IsDialogOpen());
+  view.Click(350, 250); // outside the box: nothing happens beneath
+  EXPECT_TRUE(below->events.empty());
+  view.RenderAll();
+  view.WritePNG(FERROLITH_TEST_OUTPUT "/message-box.png");
+  g.OnMouseDown(0, 0, {}); // shade
+  EXPECT_TRUE(g.IsDialogOpen());
+  view.Key({EKey::Escape});
+  EXPECT_EQ(result, 0);
+  EXPECT_FALSE(g.IsDialogOpen());
+}
+
+TEST_F(Overlay, FilePromptsGiveTheTypedPathOrNothing) {
+  std::string path = "unset";
+  g.PromptForFile(EFileAction::Save, "/tmp/presets", "ovs", [&](const std::string& p) { path = p; });
+  view.Type("Loud");
+  view.RenderAll();
+  view.WritePNG(FERROLITH_TEST_OUTPUT "/file-prompt.png");
+  view.Key({EKey::Return});
+  EXPECT_EQ(path, "/tmp/presets/Loud.ovs");
+  g.PromptForFile(EFileAction::Open, "/tmp", "clp", [&](const std::string& p) { path = p; });
+  view.Key({EKey::Escape});
+  EXPECT_EQ(path, "");
+}
+
+TEST_F(Overlay, TooltipsShowAfterARestAndOnlyWhenSwitchedOn) {
+  caller->SetTooltip("Plug-in menu");
+  view.MouseMove(20, 20);
+  g.OnTimer(0.0);
+  g.OnTimer(1000.0);
+  EXPECT_EQ(g.GetShownTooltip(), "");
+  g.EnableTooltips(true);
+  g.OnTimer(1000.0);
+  g.OnTimer(1100.0);
+  EXPECT_EQ(g.GetShownTooltip(), "");
+  g.OnTimer(1700.0);
+  EXPECT_EQ(g.GetShownTooltip(), "Plug-in menu");
+  view.RenderAll();
+  view.WritePNG(FERROLITH_TEST_OUTPUT "/tooltip.png");
+  view.MouseMove(350, 250);
+  EXPECT_EQ(g.GetShownTooltip(), "");
+}
+
+TEST(DesktopOpener, OnlyHttpsAddressesAndExistingAbsolutePathsAreOpened) {
+  struct Case {
+    const char* target;
+    bool openable;
+  } cases[] = {
+      {"https://example.com/products/Ferrolith#Changelog", true},
+      {"http://example.com", false},
+      {"https://", false},
+      {"https://a.b/x y", false},
+      {"https://a.b/\n--help", false},
+      {"/tmp", true},
+      {"/no/such/path/here", false},
+      {"relative/path", false},
+      {"--version", false},
+      {"file:///etc/passwd", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsOpenableTarget(c.target), c.openable) << c.target;
+  EXPECT_FALSE(OpenWithDesktop("; rm -rf /"));
+}
+
+} // namespace
