@@ -118,7 +118,7 @@ TEST_F(BundleTest, OnlyTheEntryPointsAreExported) {
   for (const char* name : {"GetPluginFactory", "ModuleEntry", "ModuleExit", "bundleEntry", "bundleExit"})
     EXPECT_NE(dlsym(handle, name), nullptr) << name;
   // A symbol of the binding and one of the SDK stay hidden.
-  EXPECT_EQ(dlsym(handle, "_ZN5iplug5vst313PluginFactory7AcquireEv"), nullptr);
+  EXPECT_EQ(dlsym(handle, "_ZN5iplug4vst315ReadStateStreamEPN9Steinberg8IBStreamEbRNS_10IByteChunkE"), nullptr);
   EXPECT_EQ(dlsym(handle, "_ZN9Steinberg3Vst10IComponent3iidE"), nullptr);
   dlclose(handle);
 }
