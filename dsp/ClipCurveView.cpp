@@ -2,7 +2,10 @@
 
 void ClipCurveView::Prepare(double rate) {
   DriftGenerator unused(0);
-  for (ClipUnit& unit : units_) unit.Reset(rate, unused);
+  for (ClipUnit& unit : units_) {
+    unit.SetMetered(false);
+    unit.Reset(rate, unused);
+  }
 }
 
 double ClipCurveView::Evaluate(int stage, double x) {

@@ -29,6 +29,9 @@ void ClipStage::Reset(double rate, int32_t rampLength, const ClipStageSettings& 
 void ClipStage::SetTargets(const ClipStageSettings& settings) {
   const auto values = TargetsOf(settings);
   for (std::size_t i = 0; i < smoothers_.size(); ++i) smoothers_[i].SetTarget(values[i]);
+  unitsRamping_ = false;
+  for (int i = kCeilingP; i <= kSatDrive; ++i) unitsRamping_ = unitsRamping_ || smoothers_[static_cast<std::size_t>(i)].Changed();
+  unitsConfigured_ = false;
   inputGainTarget_ = dspmath::DbToAmp(smoothers_[kInputVolume].Target());
   outputGainTarget_ = dspmath::DbToAmp(smoothers_[kOutputVolume].Target());
 }
@@ -40,6 +43,8 @@ double ClipStage::GainOf(Smoothed which, double& target) {
 }
 
 void ClipStage::UpdateUnits(const ClipStageSettings& raw, const Context& context) {
+  if (unitsConfigured_ && !unitsRamping_) return;
+  unitsConfigured_ = true;
   ClipUnitSettings u;
   u.curveType = raw.mode;
   u.singleMode = raw.dualMode == 0;
@@ -146,15 +151,15 @@ void ClipStage::Process(double& left, double& right, StageTap& tap, double d,
   default: left = pL; right = pR; break;
   }
 
-  const double mL = tap.mixed[0];
-  const double mR = tap.mixed[1];
-  double xL = mL;
-  double xR = mR;
+  // The delta clips are stateless hard clips, so leaving them idle while nobody listens
+  // changes nothing.
   if (d < 100.0) {
     const double j = d / 100.0;
-    xL = j * mL + (1.0 - j) * (qL * rawInputGain_ - mL);
-    xR = j * mR + (1.0 - j) * (qR * rawInputGain_ - mR);
+    const double mL = tap.mixed[0];
+    const double mR = tap.mixed[1];
+    const double xL = j * mL + (1.0 - j) * (qL * rawInputGain_ - mL);
+    const double xR = j * mR + (1.0 - j) * (qR * rawInputGain_ - mR);
+    tap.delta = {context.deltaLeft->ClipSample(xL * rawOutputGain_),
+                 context.deltaRight->ClipSample(xR * rawOutputGain_)};
   }
-  tap.delta = {context.deltaLeft->ClipSample(xL * rawOutputGain_),
-               context.deltaRight->ClipSample(xR * rawOutputGain_)};
 }

@@ -62,7 +62,8 @@ public:
     ClipUnit* deltaRight = nullptr;
   };
 
-  // One stereo sample in place. d is 100 for normal output, 0 for delta listening.
+  // One stereo sample in place. d is 100 for normal output, 0 for delta listening; the tap's
+  // delta pair is filled only while d is below 100, the only time anyone listens to it.
   void Process(double& left, double& right, StageTap& tap, double d,
                const ClipStageSettings& settings, const Context& context);
 
@@ -81,6 +82,10 @@ private:
   double GainOf(Smoothed which, double& cache);
 
   std::array<ParamSmoother, kNumSmoothed> smoothers_{};
+  // Whether a ramp that shapes the units moves in this block; when none does, the units are
+  // configured once, at the block's first sample.
+  bool unitsRamping_ = true;
+  bool unitsConfigured_ = false;
   ClipUnit left_;
   ClipUnit right_;
   ClipUnitSettings displaySettings_;

@@ -22,8 +22,10 @@ ClipUnitSettings ClipUnitSettings::HardClip(double ceilingP_dB, double ceilingN_
 }
 
 void ClipUnit::Reset(double rate, DriftGenerator& drift) {
-  clipMeter_.Init(rate);
-  amountMeter_.Init(rate);
+  if (metered_) {
+    clipMeter_.Init(rate);
+    amountMeter_.Init(rate);
+  }
   dual_ = false;
   cache_ = ClipUnitSettings{};
   hasSettings_ = false;
@@ -75,12 +77,16 @@ double ClipUnit::ClipSample(double x) {
     const bool isPositive = x > 0.0;
     ClipCurve& half = isPositive ? positive_ : negative_;
     if (isPositive ? positiveOn : negativeOn) x = half.Apply(isPositive ? 0 : 1, x);
-    clipMeter_.AddSample(half.clipped ? 1.0 : 0.0);
-    amountMeter_.AddSample(std::fabs(half.amount) + saturationAmount);
+    if (metered_) {
+      clipMeter_.AddSample(half.clipped ? 1.0 : 0.0);
+      amountMeter_.AddSample(std::fabs(half.amount) + saturationAmount);
+    }
   } else {
     if (positiveOn) x = positive_.Apply(0, x);
-    clipMeter_.AddSample(positive_.clipped ? 1.0 : 0.0);
-    amountMeter_.AddSample(saturationOn_ ? saturationAmount : std::fabs(positive_.amount));
+    if (metered_) {
+      clipMeter_.AddSample(positive_.clipped ? 1.0 : 0.0);
+      amountMeter_.AddSample(saturationOn_ ? saturationAmount : std::fabs(positive_.amount));
+    }
   }
   return x;
 }

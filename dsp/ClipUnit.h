@@ -46,6 +46,10 @@ public:
 
   double ClipSample(double x);
 
+  // Units whose scores nobody reads (final clip, delta clip, display units) skip the metering,
+  // which changes nothing they output. Set before Reset, which then allocates no meter buffers.
+  void SetMetered(bool metered) { metered_ = metered; }
+
   ScoreMeter& ClipMeter() { return clipMeter_; }
   ScoreMeter& AmountMeter() { return amountMeter_; }
   const ScoreMeter& ClipMeter() const { return clipMeter_; }
@@ -65,6 +69,7 @@ private:
   ClipUnitSettings cache_;
   bool hasSettings_ = false;
   bool smartSilence_ = false;
+  bool metered_ = true;
   static constexpr double kSilenceThreshold = 1e-12;
   bool saturationOn_ = false;
   bool tubeSelected_ = true;

@@ -37,8 +37,14 @@ void ProcessingEngine::Prepare(const EngineSetup& setup, const GlobalSettings& s
   for (std::size_t s = 0; s < stages_.size(); ++s) {
     stages_[s].Reset(R, rampLength, settings.clipStage[s], drift_);
   }
-  for (ClipUnit& unit : finalClip_) unit.Reset(fs, drift_);
-  for (ClipUnit& unit : deltaClip_) unit.Reset(R, drift_);
+  for (ClipUnit& unit : finalClip_) {
+    unit.SetMetered(false);
+    unit.Reset(fs, drift_);
+  }
+  for (ClipUnit& unit : deltaClip_) {
+    unit.SetMetered(false);
+    unit.Reset(R, drift_);
+  }
   curveView_.Prepare(R);
   if (loudnessIn_) loudnessIn_->Prepare(fs);
   if (loudnessOut_) loudnessOut_->Prepare(fs);

@@ -9,6 +9,7 @@ void ScoreMeter::Init(double rate) {
   bucketLength_ = (windowLength_ + kMaxBuckets - 1) / kMaxBuckets;
   wholeBuckets_ = windowLength_ / bucketLength_;
   remainder_ = windowLength_ - wholeBuckets_ * bucketLength_;
+  inverseBucketLength_ = 1.0 / bucketLength_;
   // K whole buckets plus the one partly inside the window.
   buckets_.assign(static_cast<std::size_t>(wholeBuckets_) + 1, 0.0);
   history_.assign(kHistoryLength, 0.0);
@@ -22,8 +23,8 @@ void ScoreMeter::Clear() {
   wholeSum_ = 0.0;
   currentSum_ = 0.0;
   currentCount_ = 0;
-  momentaryMean_ = 0.0;
-  momentaryMax_ = 0.0;
+  windowSum_ = 0.0;
+  maxWindowSum_ = 0.0;
   hopCounter_ = 0;
   historyIndex_ = 0;
   historyWrapped_ = false;
@@ -37,17 +38,15 @@ std::size_t ScoreMeter::MemoryBytes() const {
 
 // The window is the current partial bucket, K whole buckets and the share of one more bucket
 // that fills it up to N samples; that share may be negative when the partial bucket already
-// holds more than the remainder.
+// holds more than the remainder. With the write position p in a ring of K + 1, bucket K + 1
+// back sits at p and bucket K back at p + 1.
 double ScoreMeter::WindowSum() const {
-  const int32_t ring = wholeBuckets_ + 1;
-  const int32_t extra = remainder_ - currentCount_;
   double sum = currentSum_ + wholeSum_;
+  const int32_t extra = remainder_ - currentCount_;
   if (extra > 0) {
-    const int32_t older = (bucketPos_ - wholeBuckets_ - 1 + 2 * ring) % ring; // bucket K+1
-    sum += buckets_[older] * extra / bucketLength_;
+    sum += buckets_[static_cast<std::size_t>(bucketPos_)] * extra * inverseBucketLength_;
   } else if (extra < 0) {
-    const int32_t oldest = (bucketPos_ - wholeBuckets_ + 2 * ring) % ring; // bucket K
-    sum += buckets_[oldest] * extra / bucketLength_;
+    sum += buckets_[static_cast<std::size_t>(NextIndex(bucketPos_))] * extra * inverseBucketLength_;
   }
   return std::max(0.0, sum);
 }
@@ -57,21 +56,20 @@ void ScoreMeter::AddSample(double v) {
   const double a = std::isfinite(v) ? std::fabs(v) : 0.0;
   currentSum_ += a;
   if (++currentCount_ == bucketLength_) {
-    const int32_t ring = wholeBuckets_ + 1;
-    // The bucket K+1 back falls out of the whole-bucket sum as the new one enters.
-    const int32_t leaving = (bucketPos_ - wholeBuckets_ + ring) % ring;
-    wholeSum_ = std::max(0.0, wholeSum_ + currentSum_ - buckets_[leaving]);
-    // The slot of bucket K+1 is overwritten, which keeps the ring at K whole buckets plus one.
-    buckets_[bucketPos_] = currentSum_;
-    bucketPos_ = (bucketPos_ + 1) % ring;
+    // Bucket K back falls out of the whole-bucket sum as the new one enters; the new one takes
+    // the slot of bucket K + 1, which is no longer needed.
+    const double leaving = buckets_[static_cast<std::size_t>(NextIndex(bucketPos_))];
+    wholeSum_ = std::max(0.0, wholeSum_ + currentSum_ - leaving);
+    buckets_[static_cast<std::size_t>(bucketPos_)] = currentSum_;
+    bucketPos_ = NextIndex(bucketPos_);
     currentSum_ = 0.0;
     currentCount_ = 0;
   }
-  momentaryMean_ = WindowSum() / windowLength_;
-  momentaryMax_ = std::max(momentaryMax_, momentaryMean_);
+  windowSum_ = bucketLength_ == 1 ? wholeSum_ : WindowSum();
+  maxWindowSum_ = std::max(maxWindowSum_, windowSum_);
   if (++hopCounter_ >= hopLength_) {
     hopCounter_ = 0;
-    if (integrating) UpdateHistory(momentaryMean_);
+    if (integrating) UpdateHistory(MomentaryMean());
   }
 }
 

@@ -15,15 +15,16 @@
 class ScoreMeter {
 public:
   static constexpr int32_t kHistoryLength = 36000;
-  static constexpr int32_t kMaxBuckets = 16384;
+  static constexpr int32_t kMaxBuckets = 65536;
 
   // Allocates for the rate and clears. Main thread, before processing.
   void Init(double rate);
   void Clear();
   void AddSample(double v);
 
-  double MomentaryMean() const { return momentaryMean_; }
-  double MomentaryMax() const { return momentaryMax_; }
+  // The means are divided out when read: the per-sample path only sums and compares.
+  double MomentaryMean() const { return windowSum_ / windowLength_; }
+  double MomentaryMax() const { return maxWindowSum_ / windowLength_; }
   double IntegratedMean() const { return integratedMean_; }
 
   bool integrating = false;
@@ -36,19 +37,21 @@ public:
 private:
   void UpdateHistory(double v);
   double WindowSum() const;
+  int32_t NextIndex(int32_t i) const { return i == wholeBuckets_ ? 0 : i + 1; }
 
   std::vector<double> buckets_; // completed bucket sums, ring; newest at bucketPos_ - 1
-  int32_t windowLength_ = 0;    // N samples
+  int32_t windowLength_ = 1;    // N samples
   int32_t bucketLength_ = 1;    // b samples per bucket
   int32_t wholeBuckets_ = 0;    // K: whole buckets inside N
   int32_t remainder_ = 0;       // N - K b
+  double inverseBucketLength_ = 1.0;
   int32_t bucketPos_ = 0;
   double wholeSum_ = 0.0;       // sum of the newest K completed buckets
   double currentSum_ = 0.0;     // the bucket being filled
   int32_t currentCount_ = 0;
 
-  double momentaryMean_ = 0.0;
-  double momentaryMax_ = 0.0;
+  double windowSum_ = 0.0;
+  double maxWindowSum_ = 0.0;
   int32_t hopLength_ = 0;
   int32_t hopCounter_ = 0;
 

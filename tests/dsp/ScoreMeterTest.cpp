@@ -63,7 +63,7 @@ TEST(ScoreMeter, BucketedWindowTracksExactSlidingMean) {
     meter.Init(rate);
     const int n = meter.WindowLength();
     EXPECT_GT(meter.BucketLength(), 1);
-    EXPECT_LT(meter.MemoryBytes(), 512u * 1024u);
+    EXPECT_LT(meter.MemoryBytes(), 1024u * 1024u);
     std::mt19937 random(3);
     std::uniform_real_distribution<double> uniform(0.0, 1.0);
     std::deque<double> window;
