@@ -1,6 +1,8 @@
 #include "PlugInstance.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "HostName.h"
 #include "PlugViewFactory.h"
@@ -24,7 +26,8 @@ bool Offer(const TUID queryIid, Interface* face, void** obj) {
 
 PlugInstance::PlugInstance(std::unique_ptr<iplug::IPlugVST3> plug)
   : mPlug(std::move(plug)), mUnits(*mPlug), mIdleTimer([this] { OnIdleTick(); }),
-    mMainThread(std::this_thread::get_id()) {
+    mMainThread(std::this_thread::get_id()),
+    mShownValues(static_cast<size_t>(mPlug->NParams()), std::numeric_limits<double>::quiet_NaN()) {
   mPlug->SetHostConnection(this);
 }
 
@@ -122,9 +125,24 @@ void PlugInstance::OnIdleTick() {
   const int32 flags = mPendingRestartFlags.exchange(0);
   if (flags) RequestRestart(flags);
   try {
+    SyncEditorValues();
     mPlug->OnTimer();
   } catch (...) {
     // A failing idle tick must not unwind into the host's run loop; the next tick tries again.
+  }
+}
+
+void PlugInstance::SyncEditorValues() {
+  if (!mPlug->mSendParameterValueToControls) {
+    std::fill(mShownValues.begin(), mShownValues.end(), std::numeric_limits<double>::quiet_NaN());
+    return;
+  }
+  for (int i = 0; i < mPlug->NParams(); ++i) {
+    const double value = mPlug->GetParam(i)->GetNormalized();
+    double& shown = mShownValues[static_cast<size_t>(i)];
+    if (value == shown) continue;
+    shown = value;
+    mPlug->SendParameterValueToControls(i, value, true);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "IHostConnection.h"
 #include "IPlugVST3.h"
@@ -174,6 +175,9 @@ private:
 
   void IdentifyHost(Steinberg::FUnknown* context);
   void OnIdleTick();
+  // While an editor is open, sends it the values that changed since the last tick (host
+  // automation arrives on the audio thread, which never touches the editor).
+  void SyncEditorValues();
   // Asks the host to re-read what `flags` name: at once on the main thread, else at the next
   // idle tick.
   void RequestRestart(Steinberg::int32 flags);
@@ -196,8 +200,8 @@ private:
   Steinberg::FUnknown* mHostContext = nullptr;
   Steinberg::Vst::IComponentHandler* mComponentHandler = nullptr;
   std::atomic<Steinberg::int32> mPendingRestartFlags{0};
+  std::vector<double> mShownValues; // normalised values the editor shows; NaN: unknown
 
-  bool mIs64Bit = false;
   bool mInputBusActive = true;
   bool mOutputBusActive = true;
 };

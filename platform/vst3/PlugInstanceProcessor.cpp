@@ -98,7 +98,6 @@ tresult PLUGIN_API PlugInstance::setupProcessing(ProcessSetup& setup) {
   try {
     const int maxFrames = std::min<int32>(setup.maxSamplesPerBlock, kMaxBlockFrames);
     mBuffers.Allocate(maxFrames);
-    mIs64Bit = setup.symbolicSampleSize == kSample64;
     mPlug->SetSampleRate(setup.sampleRate);
     mPlug->SetBlockSize(maxFrames);
     mPlug->SetRenderingOffline(setup.processMode == kOffline);
@@ -176,8 +175,8 @@ void PlugInstance::UpdateTimeInfo(const ProcessContext* context) {
 void PlugInstance::ProcessAudio(ProcessData& data) {
   const bool is64 = data.symbolicSampleSize == kSample64;
   AudioBusBuffers* outBus = data.numOutputs > 0 ? data.outputs : nullptr;
-  if (mBuffers.MaxFrames() == 0 || is64 != mIs64Bit) {
-    // Not set up for this sample size: answer with silence rather than touch foreign memory.
+  if (mBuffers.MaxFrames() == 0) {
+    // Processing was never set up: answer with silence rather than run unprepared.
     if (outBus)
       for (int32 c = 0; c < outBus->numChannels; ++c) {
         if (is64 && outBus->channelBuffers64 && outBus->channelBuffers64[c])

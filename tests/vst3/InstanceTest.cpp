@@ -318,3 +318,30 @@ TEST_F(InstanceTest, FailedConstructionLeavesNoObject) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(InstanceTest, OpenEditorIsSentValuesTheHostChangedAtTheNextTick) {
+  ManualRunLoop loop;
+  HostApplication app("Binding Test Host", &loop);
+  auto plugin = Create(&app);
+  ASSERT_TRUE(plugin);
+  std::vector<std::pair<int, double>> sent;
+  Plug(*plugin).mSendParameterValueToControls = [&](int idx, double value, bool normalized) {
+    EXPECT_TRUE(normalized);
+    sent.emplace_back(idx, value);
+  };
+  loop.Fire(); // the first tick shows every value
+  EXPECT_EQ(sent.size(), static_cast<size_t>(testplug::kNumParams));
+  sent.clear();
+  ParameterChangeList changes;
+  changes.Add(testplug::kGain, 0, 0.75);
+  ASSERT_EQ(Flush(*plugin, changes), kResultOk);
+  loop.Fire();
+  EXPECT_EQ(sent, (std::vector<std::pair<int, double>>{{testplug::kGain, 0.75}}));
+  sent.clear();
+  loop.Fire();
+  EXPECT_TRUE(sent.empty());
+}
+
+} // namespace
