@@ -36,10 +36,11 @@ ClipUnitSettings FromWords(const double* w) {
 void ClipSettingsExchange::Publish(const ClipUnitSettings& s) {
   double w[kNumWords];
   ToWords(s, w);
+  // Release stores keep the odd count ahead of every word, so a reader that sees any new word
+  // also sees the count change; acquire loads in Read keep the second count read behind them.
   const uint32_t seq = sequence_.load(std::memory_order_relaxed);
   sequence_.store(seq + 1, std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_release);
-  for (int i = 0; i < kNumWords; ++i) words_[i].store(w[i], std::memory_order_relaxed);
+  for (int i = 0; i < kNumWords; ++i) words_[i].store(w[i], std::memory_order_release);
   sequence_.store(seq + 2, std::memory_order_release);
 }
 
@@ -49,8 +50,7 @@ bool ClipSettingsExchange::Read(ClipUnitSettings& out) const {
     if (before == 0) return false;
     if (before & 1u) continue;
     double w[kNumWords];
-    for (int i = 0; i < kNumWords; ++i) w[i] = words_[i].load(std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_acquire);
+    for (int i = 0; i < kNumWords; ++i) w[i] = words_[i].load(std::memory_order_acquire);
     if (sequence_.load(std::memory_order_relaxed) == before) {
       out = FromWords(w);
       return true;

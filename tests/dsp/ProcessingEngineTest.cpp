@@ -269,6 +269,35 @@ TEST_F(EngineTest, TransportStartResetsMeasurements) {
   EXPECT_NEAR(engine.Readouts().output[0].maximum.load(), 0.1, 0.01);
 }
 
+TEST_F(EngineTest, StoppedTransportHaltsOnlyTheIntegratedScores) {
+  settings.dawSyncMode = 1;
+  context.hasTransportTempo = true;
+  context.transportRunning = false;
+  settings.clipStage[0].inputVolume_dB = 12.0;
+  Prepare();
+  for (int k = 0; k < 200; ++k) Run(0.9, 0.9);
+  const auto& score = engine.Readouts().clipScore[0][0];
+  EXPECT_GT(score.momentary.load(), 0.5);
+  EXPECT_EQ(score.integrated.load(), 0.0);
+  context.transportRunning = true;
+  for (int k = 0; k < 200; ++k) Run(0.9, 0.9);
+  EXPECT_GT(score.integrated.load(), 0.0); // the start cleared the window; it refills
+}
+
+TEST_F(EngineTest, ResamplersStillFillingGiveSilence) {
+  class FillingOversampler : public RepeatingOversampler {
+  public:
+    FillingOversampler() : RepeatingOversampler(0) {}
+    int32_t DownSample(int32_t c, int32_t count) override {
+      return RepeatingOversampler::DownSample(c, count) - 1;
+    }
+  } oversampler;
+  engine.SetOversampler(&oversampler);
+  Prepare(1);
+  const auto out = Run(0.5, 0.5);
+  for (double y : out.data[0]) EXPECT_EQ(y, 0.0);
+}
+
 TEST_F(EngineTest, ScoreMemoryStaysBoundedAt256x) {
   RepeatingOversampler oversampler(0);
   engine.SetOversampler(&oversampler);
