@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
 
 namespace {
 
@@ -76,8 +77,11 @@ TEST(AboutText, ZeroSampleRateGivesNoInfiniteDelay) {
 TEST(AboutText, NumbersIgnoreTheLocale) {
   // A host may switch the process to a locale with a decimal comma.
   const std::string before = setlocale(LC_NUMERIC, nullptr);
-  if (!setlocale(LC_NUMERIC, "de_DE.UTF-8") && !setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
-    GTEST_SKIP() << "no locale with a decimal comma installed";
+  if (!setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
+    // The test build generates the locale into its own folder where the system lacks it.
+    setenv("LOCPATH", FERROLITH_TEST_LOCALE_DIR, 1);
+    if (!setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no locale with a decimal comma";
+  }
   const std::string text = BuildAboutText(StereoInstance());
   setlocale(LC_NUMERIC, before.c_str());
   EXPECT_NE(text.find("(42.7 ms)"), std::string::npos);
