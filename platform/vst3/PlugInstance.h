@@ -188,6 +188,7 @@ private:
   Steinberg::tresult ReadState(Steinberg::IBStream* state);
   Steinberg::tresult WriteState(Steinberg::IBStream* state);
   const IParam* ParamById(Steinberg::Vst::ParamID id) const;
+  void FillParameterInfo(Steinberg::int32 paramIndex, Steinberg::Vst::ParameterInfo& info) const;
 
   std::atomic<Steinberg::uint32> mRefCount{1};
   std::unique_ptr<iplug::IPlugVST3> mPlug;

@@ -36,6 +36,15 @@ int32 PLUGIN_API PlugInstance::getParameterCount() { return mPlug->NParams() + 1
 
 tresult PLUGIN_API PlugInstance::getParameterInfo(int32 paramIndex, ParameterInfo& info) {
   if (paramIndex < 0 || paramIndex > mPlug->NParams()) return kInvalidArgument;
+  try {
+    FillParameterInfo(paramIndex, info);
+  } catch (...) {
+    return kInternalError;
+  }
+  return kResultOk;
+}
+
+void PlugInstance::FillParameterInfo(int32 paramIndex, ParameterInfo& info) const {
   info = ParameterInfo{};
   if (paramIndex == mPlug->NParams()) {
     info.id = kBypassParamId;
@@ -45,7 +54,7 @@ tresult PLUGIN_API PlugInstance::getParameterInfo(int32 paramIndex, ParameterInf
     info.defaultNormalizedValue = 0.0;
     info.unitId = kRootUnitId;
     info.flags = ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass;
-    return kResultOk;
+    return;
   }
   const IParam& param = *mPlug->GetParam(paramIndex);
   info.id = static_cast<ParamID>(paramIndex);
@@ -58,7 +67,6 @@ tresult PLUGIN_API PlugInstance::getParameterInfo(int32 paramIndex, ParameterInf
   info.unitId = mUnits.UnitOfParam(paramIndex);
   if (param.GetCanAutomate()) info.flags |= ParameterInfo::kCanAutomate;
   if (param.Type() == IParam::kTypeEnum) info.flags |= ParameterInfo::kIsList;
-  return kResultOk;
 }
 
 tresult PLUGIN_API PlugInstance::getParamStringByValue(ParamID id, ParamValue valueNormalized, String128 string) {
@@ -126,7 +134,12 @@ tresult PLUGIN_API PlugInstance::setParamNormalized(ParamID id, ParamValue value
   const int idx = static_cast<int>(id);
   IParam* param = mPlug->GetParam(idx);
   param->SetNormalized(value);
-  if (IsMainThread()) mPlug->SendParameterValueToControls(idx, param->GetNormalized(), true);
+  if (!IsMainThread()) return kResultOk;
+  try {
+    mPlug->SendParameterValueToControls(idx, param->GetNormalized(), true);
+  } catch (...) {
+    return kInternalError;
+  }
   return kResultOk;
 }
 
@@ -157,7 +170,11 @@ tresult PLUGIN_API PlugInstance::getUnitInfo(int32 unitIndex, UnitInfo& info) {
   if (unitIndex < 0 || unitIndex >= mUnits.NUnits()) return kInvalidArgument;
   info.id = unitIndex; // units are numbered in index order, the root first
   info.parentUnitId = unitIndex == kRootUnitId ? kNoParentUnitId : kRootUnitId;
-  CopyToString128(mUnits.UnitName(unitIndex), info.name);
+  try {
+    CopyToString128(mUnits.UnitName(unitIndex), info.name);
+  } catch (...) {
+    return kInternalError;
+  }
   info.programListId = kNoProgramListId;
   return kResultOk;
 }
