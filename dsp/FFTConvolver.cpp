@@ -1,0 +1,265 @@
+#include "FFTConvolver.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#include "ComplexFFT.h"
+
+namespace {
+constexpr double kSilence = 1e-12;
+constexpr double kImpulseSilence = 1e-15;
+} // namespace
+
+double SquaredHann(int32_t n, int32_t length) {
+  const double h = 0.5 - 0.5 * std::cos(2.0 * 3.14159265358979323846 * n / (length - 1));
+  return h * h;
+}
+
+void MakeWindow(double* window, int32_t length) {
+  for (int32_t n = 0; n < length; ++n) window[n] = SquaredHann(n, length);
+}
+
+double FlushTiny(double x) {
+  const uint64_t exponent = (std::bit_cast<uint64_t>(x) >> 52) & 0x7ff;
+  return exponent <= 968 || exponent == 2047 ? 0.0 : x;
+}
+
+FFTConvolver::FFTConvolver() { InitFFTTables(); }
+
+int32_t FFTConvolver::Partitions() const {
+  const int32_t h = fftSize / 2;
+  return h > 0 ? (impulseLength + h - 1) / h : 0;
+}
+
+int32_t FFTConvolver::SetImpulse(const ImpulseBuffer& impulse, int32_t size) {
+  impulseChannels = impulse.channelCount;
+  impulseLength = 0;
+  for (int32_t x = 0; x < impulseChannels; ++x)
+    impulseLength = std::max(impulseLength, static_cast<int32_t>(impulse.channels[static_cast<size_t>(x)].size()));
+  fftSize = size;
+  const int32_t h = size / 2;
+  const int32_t partitions = Partitions();
+  const double scale = 1.0 / size;
+  for (int32_t x = 0; x < impulseChannels; ++x) {
+    auto& spectra = impulseSpectra[static_cast<size_t>(x)];
+    auto& flags = impulseFlags[static_cast<size_t>(x)];
+    spectra.resize(2 * static_cast<size_t>(partitions) * static_cast<size_t>(size));
+    flags.resize(static_cast<size_t>(partitions));
+    const std::vector<double>& own = impulse.channels[static_cast<size_t>(x)];
+    const std::vector<double>* partner =
+        x < impulseChannels - 1 ? &impulse.channels[static_cast<size_t>(x + 1)] : nullptr;
+    for (int32_t b = 0; b < partitions; ++b) {
+      double* part = spectra.data() + 2 * static_cast<size_t>(b) * static_cast<size_t>(size);
+      std::fill(part, part + 2 * static_cast<size_t>(size), 0.0);
+      const int32_t first = b * h;
+      const int32_t end = std::min(first + h, impulseLength);
+      double ownPeak = 0.0, partnerPeak = 0.0;
+      for (int32_t j = 0; first + j < end; ++j) {
+        const size_t i = static_cast<size_t>(first + j);
+        const double a = i < own.size() ? own[i] : 0.0;
+        const double p = partner != nullptr && i < partner->size() ? (*partner)[i] : 0.0;
+        part[2 * j] = FlushTiny(a * scale);
+        part[2 * j + 1] = FlushTiny(p * scale);
+        ownPeak = std::max(ownPeak, std::fabs(a));
+        partnerPeak = std::max(partnerPeak, std::fabs(p));
+      }
+      const uint8_t flag = ownPeak > kImpulseSilence ? 2 : partnerPeak > kImpulseSilence ? 1 : 0;
+      flags[static_cast<size_t>(b)] = flag;
+      if (flag != 0) ComplexFFT(part, size, 0);
+    }
+  }
+  return h;
+}
+
+void FFTConvolver::Reserve(int32_t maxFrames) {
+  // Input waits for a whole block of fftSize / 2; output holds up to a block beyond the request.
+  const size_t room = static_cast<size_t>(std::max(impulseLength, fftSize / 2) + fftSize + 2 * maxFrames);
+  for (auto& q : inputFIFOs) q.Reserve(2 * room);
+  for (auto& q : outputQueues) q.Reserve(2 * room);
+  workBuffer.reserve(3 * static_cast<size_t>(fftSize));
+}
+
+void FFTConvolver::Reset() {
+  for (int32_t c = 0; c < kMaxChannels; ++c) {
+    inputFIFOs[static_cast<size_t>(c)].Clear();
+    outputQueues[static_cast<size_t>(c)].Clear();
+    std::fill(historyFlags[static_cast<size_t>(c)].begin(), historyFlags[static_cast<size_t>(c)].end(), 0);
+    std::fill(inputHistory[static_cast<size_t>(c)].begin(), inputHistory[static_cast<size_t>(c)].end(), 0.0);
+    std::fill(overlap[static_cast<size_t>(c)].begin(), overlap[static_cast<size_t>(c)].end(), 0.0);
+    historyPositions[static_cast<size_t>(c)] = 0;
+  }
+}
+
+void FFTConvolver::Add(const double* const* channelData, int32_t frames, int32_t channels) {
+  channels = std::clamp(channels, 0, kMaxChannels);
+  const int32_t partitions = Partitions();
+  if (channels != processChannels) {
+    processChannels = channels;
+    for (int32_t c = 0; c < kMaxChannels; ++c) {
+      const size_t i = static_cast<size_t>(c);
+      historyPositions[i] = 0;
+      historyFlags[i].assign(static_cast<size_t>(partitions), 0);
+      if (c < channels) {
+        inputHistory[i].assign(2 * static_cast<size_t>(partitions) * static_cast<size_t>(fftSize), 0.0);
+        overlap[i].assign(static_cast<size_t>(fftSize / 2), 0.0);
+      } else {
+        inputHistory[i].clear();
+        overlap[i].clear();
+      }
+    }
+  }
+  if (frames <= 0) return;
+  const bool hasImpulse = partitions > 0 && impulseLength > 0;
+  for (int32_t c = 0; c < channels; ++c) {
+    const size_t i = static_cast<size_t>(c);
+    if (!hasImpulse)
+      outputQueues[i].Append(channelData[c], static_cast<size_t>(frames));
+    else if (!inputHistory[i].empty() && !overlap[i].empty())
+      inputFIFOs[i].Append(channelData[c], static_cast<size_t>(frames));
+  }
+}
+
+int32_t FFTConvolver::Avail(int32_t wanted, bool noPairing) {
+  if (Partitions() > 0 && impulseLength > 0) {
+    workBuffer.resize(3 * static_cast<size_t>(fftSize)); // product spectrum, then two output blocks
+    const size_t h = static_cast<size_t>(fftSize / 2);
+    for (int32_t c = 0; c < processChannels; ++c) {
+      const size_t i = static_cast<size_t>(c);
+      if (inputHistory[i].empty() || overlap[i].empty()) continue;
+      const int32_t spectrum = std::min(c, impulseChannels - 1);
+      bool pairingAllowed = !noPairing;
+      while (inputFIFOs[i].Size() >= h && outputQueues[i].Size() < static_cast<size_t>(std::max(wanted, 0)))
+        ProcessBlock(c, spectrum, pairingAllowed);
+    }
+  }
+  size_t available = processChannels > 0 ? outputQueues[0].Size() : 0;
+  for (int32_t c = 1; c < processChannels; ++c) available = std::min(available, outputQueues[static_cast<size_t>(c)].Size());
+  return static_cast<int32_t>(available);
+}
+
+void FFTConvolver::ProcessBlock(int32_t c, int32_t spectrum, bool& pairingAllowed) {
+  const size_t i = static_cast<size_t>(c);
+  const int32_t n = fftSize;
+  const size_t h = static_cast<size_t>(n / 2);
+  const int32_t partitions = Partitions();
+  auto& flags = historyFlags[i];
+  uint8_t* silence = flags.size() == static_cast<size_t>(partitions) ? flags.data() : nullptr;
+
+  historyPositions[i] = (historyPositions[i] + 1) % partitions;
+  const int32_t slot = historyPositions[i];
+  double* block = inputHistory[i].data() + 2 * static_cast<size_t>(slot) * static_cast<size_t>(n);
+  const double* taken = inputFIFOs[i].Front();
+
+  bool pairMode = false;
+  if (pairingAllowed && c < processChannels - 1 && spectrum < impulseChannels - 1) {
+    const auto& next = inputFIFOs[i + 1];
+    bool pairs = next.Size() >= h;
+    for (size_t j = 0; pairs && j < h; ++j) pairs = std::fabs(next.Front()[j] - taken[j]) <= kSilence;
+    pairingAllowed = pairs;
+    if (pairs) {
+      pairMode = partitions == 1;
+      if (!pairMode && silence != nullptr) {
+        pairMode = true;
+        for (int32_t back = 1; back < partitions; ++back)
+          if (silence[(slot - back + partitions) % partitions] == 2) pairMode = false;
+      }
+    }
+  }
+
+  bool nonSilent = false;
+  for (size_t j = 0; j < h; ++j) {
+    const double x = FlushTiny(taken[j]);
+    block[2 * j] = x;
+    block[2 * j + 1] = 0.0;
+    nonSilent = nonSilent || std::fabs(x) > kSilence;
+  }
+  inputFIFOs[i].Consume(h);
+  if (silence == nullptr || nonSilent) std::fill(block + 2 * h, block + 2 * static_cast<size_t>(n), 0.0);
+  if (nonSilent) ComplexFFT(block, n, 0);
+  const uint8_t blockFlag = nonSilent ? (pairMode ? 1 : 2) : 0;
+  if (silence != nullptr) silence[slot] = blockFlag;
+
+  if (pairMode) {
+    inputFIFOs[i + 1].Consume(h);
+    historyPositions[i + 1] = (historyPositions[i + 1] + 1) % partitions;
+    const int32_t slot2 = historyPositions[i + 1];
+    std::memcpy(inputHistory[i + 1].data() + 2 * static_cast<size_t>(slot2) * static_cast<size_t>(n), block,
+                2 * static_cast<size_t>(n) * sizeof(double));
+    // The partner's silence list must describe the block it now holds.
+    auto& partnerFlags = historyFlags[i + 1];
+    if (partnerFlags.size() == static_cast<size_t>(partitions)) partnerFlags[static_cast<size_t>(slot2)] = blockFlag;
+  }
+  const uint8_t threshold = pairMode ? 1 : 2;
+
+  const auto& impulseFlagList = impulseFlags[static_cast<size_t>(spectrum)];
+  const bool useImpulseFlags = impulseFlagList.size() == static_cast<size_t>(partitions);
+  double* work = workBuffer.data();
+  bool any = false;
+  for (int32_t p = 0; p < partitions; ++p) {
+    if (useImpulseFlags && impulseFlagList[static_cast<size_t>(p)] < threshold) continue;
+    const int32_t historySlot = (slot - p + partitions) % partitions;
+    if (silence != nullptr && silence[historySlot] == 0) continue;
+    const double* x = inputHistory[i].data() + 2 * static_cast<size_t>(historySlot) * static_cast<size_t>(n);
+    const double* s = impulseSpectra[static_cast<size_t>(spectrum)].data() + 2 * static_cast<size_t>(p) * static_cast<size_t>(n);
+    if (!any) {
+      for (int32_t k = 0; k < n; ++k) {
+        work[2 * k] = x[2 * k] * s[2 * k] - x[2 * k + 1] * s[2 * k + 1];
+        work[2 * k + 1] = x[2 * k] * s[2 * k + 1] + x[2 * k + 1] * s[2 * k];
+      }
+      any = true;
+    } else {
+      for (int32_t k = 0; k < n; ++k) {
+        work[2 * k] += x[2 * k] * s[2 * k] - x[2 * k + 1] * s[2 * k + 1];
+        work[2 * k + 1] += x[2 * k] * s[2 * k + 1] + x[2 * k + 1] * s[2 * k];
+      }
+    }
+  }
+  if (any)
+    ComplexFFT(work, n, 1);
+  else
+    std::fill(work, work + 2 * static_cast<size_t>(n), 0.0);
+
+  // Overlap-add into the two output blocks kept after the product spectrum.
+  double* tail = overlap[i].data();
+  double* out = work + 2 * static_cast<size_t>(n);
+  for (size_t j = 0; j < h; ++j) {
+    out[j] = work[2 * j] + tail[j];
+    tail[j] = work[2 * (h + j)];
+  }
+  outputQueues[i].Append(out, h);
+  if (pairMode) {
+    double* tail2 = overlap[i + 1].data();
+    double* out2 = out + h;
+    for (size_t j = 0; j < h; ++j) {
+      out2[j] = work[2 * j + 1] + tail2[j];
+      tail2[j] = work[2 * (h + j) + 1];
+    }
+    outputQueues[i + 1].Append(out2, h);
+  }
+}
+
+const std::array<const double*, FFTConvolver::kMaxChannels>& FFTConvolver::Get() {
+  for (int32_t c = 0; c < kMaxChannels; ++c) {
+    const auto& q = outputQueues[static_cast<size_t>(c)];
+    outputPointers[static_cast<size_t>(c)] = c < processChannels && q.Size() > 0 ? q.Front() : nullptr;
+  }
+  return outputPointers;
+}
+
+void FFTConvolver::Advance(int32_t frames) {
+  for (int32_t c = 0; c < processChannels; ++c)
+    outputQueues[static_cast<size_t>(c)].Consume(static_cast<size_t>(std::max(frames, 0)));
+}
+
+size_t FFTConvolver::BytesUsed() const {
+  size_t bytes = sizeof(*this) + workBuffer.capacity() * sizeof(double);
+  for (int32_t c = 0; c < kMaxChannels; ++c) {
+    const size_t i = static_cast<size_t>(c);
+    bytes += (impulseSpectra[i].capacity() + inputHistory[i].capacity() + overlap[i].capacity()) * sizeof(double);
+    bytes += impulseFlags[i].capacity() + historyFlags[i].capacity();
+    bytes += inputFIFOs[i].BytesUsed() + outputQueues[i].BytesUsed();
+  }
+  return bytes;
+}

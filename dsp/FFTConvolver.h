@@ -1,0 +1,73 @@
+#pragma once
+// Streaming convolution of up to six channels with up to six impulse responses: uniformly
+// partitioned FFT convolution with overlap-add. Input is transformed in blocks of half the FFT
+// size; with the owner's zero pre-roll of one impulse length after every reset it delays by
+// exactly half the FFT size.
+//
+// Calling order: SetImpulse; on the first load and whenever the FFT size changed Reset,
+// ForgetChannelCount and Add of one impulse length of zeros per channel; then per block
+// Add, Avail, Get, Advance. Two neighbouring channels fed with identical input share one pair
+// of transforms ("pairing"): the impulse spectrum of channel x carries channel x + 1's impulse in
+// its imaginary part. Silent impulse partitions and silent input blocks cost nothing.
+//
+// Not thread-safe. After Reserve (and the pre-roll) it allocates nothing while the FFT size,
+// the channel count and the block length stay within what was reserved.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "FFTConvolverQueue.h"
+#include "ImpulseBuffer.h"
+
+// The squared Hann window w[n] = (0.5 - 0.5 cos(2 pi n / (length - 1)))^2, n = 0 .. length - 1.
+double SquaredHann(int32_t n, int32_t length);
+// Fills window[0 .. length) with SquaredHann (length at least 2).
+void MakeWindow(double* window, int32_t length);
+
+// Non-finite values and magnitudes below 2^-54 become 0.
+double FlushTiny(double x);
+
+class FFTConvolver {
+public:
+  static constexpr int32_t kMaxChannels = 6;
+
+  FFTConvolver();
+
+  // Transforms the impulses (scaled by 1/fftSize) and returns fftSize / 2, the added delay.
+  int32_t SetImpulse(const ImpulseBuffer& impulse, int32_t fftSize);
+  // Sizes the queues for blocks of up to maxFrames, so that processing does not allocate.
+  void Reserve(int32_t maxFrames);
+  void Reset();
+  void ForgetChannelCount() { processChannels = -1; }
+  void Add(const double* const* channelData, int32_t frames, int32_t channels);
+  int32_t Avail(int32_t wanted, bool noPairing);
+  const std::array<const double*, kMaxChannels>& Get();
+  void Advance(int32_t frames);
+
+  int32_t FftSize() const { return fftSize; }
+  int32_t ImpulseLength() const { return impulseLength; }
+  int32_t ProcessChannels() const { return processChannels; }
+  // Silence list of channel c: 0 silent block, 1 transformed for a pair, 2 transformed alone.
+  const std::vector<uint8_t>& HistoryFlags(int32_t c) const { return historyFlags[static_cast<size_t>(c)]; }
+  size_t BytesUsed() const;
+
+private:
+  int32_t Partitions() const;
+  void ProcessBlock(int32_t c, int32_t spectrum, bool& pairingAllowed);
+
+  std::array<std::vector<double>, kMaxChannels> impulseSpectra;
+  std::array<std::vector<uint8_t>, kMaxChannels> impulseFlags;
+  int32_t impulseChannels = 1;
+  int32_t fftSize = 0;
+  int32_t impulseLength = 0;
+  int32_t processChannels = -1;
+  std::array<FFTConvolverQueue, kMaxChannels> outputQueues;
+  std::array<FFTConvolverQueue, kMaxChannels> inputFIFOs;
+  std::array<int32_t, kMaxChannels> historyPositions{};
+  std::array<std::vector<double>, kMaxChannels> inputHistory;
+  std::array<std::vector<uint8_t>, kMaxChannels> historyFlags;
+  std::array<std::vector<double>, kMaxChannels> overlap;
+  std::vector<double> workBuffer;
+  std::array<const double*, kMaxChannels> outputPointers{};
+};

@@ -1,0 +1,21 @@
+#pragma once
+// Up to six impulse responses of one common length, handed to the FFT convolver.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+struct ImpulseBuffer {
+  static constexpr int32_t kMaxChannels = 6;
+  std::array<std::vector<double>, kMaxChannels> channels;
+  int32_t channelCount = 1;
+
+  // Clamps n to 1..6. New channels copy the existing ones in turn (from 2 to 6: 0, 1, 0, 1);
+  // dropped channels are emptied.
+  void SetChannels(int32_t n);
+  // Resizes every used channel to n samples, keeping values and zero-filling new ones. Returns
+  // the new length; on allocation failure every channel is emptied and 0 is returned. Keeping
+  // the length never allocates.
+  int32_t SetLength(int32_t n);
+  int32_t Length() const { return static_cast<int32_t>(channels[0].size()); }
+};

@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <vector>
+
+#include "ComplexFFT.h"
+#include "CrossoverBank.h"
+#include "CrossoverDesign.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+std::complex<double> Response(const Biquad& s, double f, double rate) {
+  const std::complex<double> z1 = std::polar(1.0, -2.0 * kPi * f / rate);
+  const std::complex<double> z2 = z1 * z1;
+  return (s.b0 + s.b1 * z1 + s.b2 * z2) / (1.0 + s.a1 * z1 + s.a2 * z2);
+}
+
+TEST(BiquadTest, LowPassAtZeroHertzHasNoNumerator) {
+  Biquad s;
+  DesignBiquad(s, kBiquadLowPass, 0.0, 0.0, 0.7071, 48000.0);
+  EXPECT_EQ(s.b0, 0.0);
+  EXPECT_EQ(s.b1, 0.0);
+  EXPECT_EQ(s.b2, 0.0);
+  EXPECT_EQ(s.a0, 1.0);
+}
+
+TEST(BiquadTest, UnityGainAtDcForLowPassAndAtNyquistForHighPass) {
+  for (double f : {30.0, 1000.0, 15000.0}) {
+    Biquad lp, hp;
+    DesignBiquad(lp, kBiquadLowPass, f, 0.0, 0.5411961, 48000.0);
+    DesignBiquad(hp, kBiquadHighPass, f, 0.0, 1.3065630, 48000.0);
+    EXPECT_NEAR(std::abs(Response(lp, 0.0, 48000.0)), 1.0, 1e-9);
+    EXPECT_NEAR(std::abs(Response(hp, 24000.0, 48000.0)), 1.0, 1e-9);
+  }
+}
+
+TEST(BiquadTest, ClearedCascadeOutputsOnlyTheAntiDenormalOffset) {
+  BiquadCascade cascade;
+  cascade.Clear();
+  for (double x : {0.0, 1.0, -3.0}) EXPECT_EQ(ProcessBiquadCascade(cascade, 1, x), 1e-24);
+}
+
+TEST(BiquadTest, RedesignKeepsTheRunningState) {
+  Biquad a, b;
+  DesignBiquad(a, kBiquadLowPass, 1000.0, 0.0, 0.7071, 48000.0);
+  b = a;
+  for (int i = 0; i < 10; ++i) ProcessBiquad(a, std::sin(i)), ProcessBiquad(b, std::sin(i));
+  DesignBiquad(a, kBiquadLowPass, 2000.0, 0.0, 0.7071, 48000.0);
+  EXPECT_EQ(a.x1, b.x1);
+  EXPECT_EQ(a.y1, b.y1);
+  EXPECT_EQ(a.y2, b.y2);
+}
+
+TEST(CrossoverDesignTest, ButterworthPairQualities) {
+  EXPECT_NEAR(ButterworthPairQ(0, 1), 0.7071068, 1e-7);
+  EXPECT_NEAR(ButterworthPairQ(1, 1), 0.5411961, 1e-7);
+  EXPECT_NEAR(ButterworthPairQ(1, 2), 1.3065630, 1e-7);
+  EXPECT_NEAR(ButterworthPairQ(1, 3), 0.7071068, 1e-7);
+  EXPECT_NEAR(ButterworthPairQ(9, 1), 0.7071068, 1e-7);
+  BiquadCascade c;
+  DesignCrossoverFilter(c, kBiquadLowPass, 1, 1000.0, 48000.0);
+  Biquad expected;
+  DesignBiquad(expected, kBiquadLowPass, 1000.0, 0.0, ButterworthPairQ(1, 2), 48000.0);
+  EXPECT_EQ(c.sections[2].b0, expected.b0);
+  EXPECT_EQ(c.sections[3].a1, expected.a1);
+}
+
+// Both halves of a Linkwitz-Riley pair are 6.02 dB down at the crossover and fall by 24 or
+// 48 dB per octave well away from it.
+TEST(CrossoverDesignTest, LinkwitzRileySlopes) {
+  for (int order : {0, 1}) {
+    BiquadCascade lp, hp;
+    DesignCrossoverFilter(lp, kBiquadLowPass, order, 100.0, 48000.0);
+    DesignCrossoverFilter(hp, kBiquadHighPass, order, 1000.0, 48000.0);
+    auto gain = [&](const BiquadCascade& c, double f) {
+      std::complex<double> h = 1.0;
+      for (int i = 0; i < BiquadCascade::SectionsRun(order); ++i) h *= Response(c.sections[static_cast<size_t>(i)], f, 48000.0);
+      return 20.0 * std::log10(std::abs(h));
+    };
+    EXPECT_NEAR(gain(lp, 100.0), -6.0206, 1e-3);
+    EXPECT_NEAR(gain(hp, 1000.0), -6.0206, 1e-3);
+    const double slope = order == 0 ? 24.0 : 48.0;
+    EXPECT_NEAR(gain(lp, 800.0) - gain(lp, 1600.0), slope, 1.0);
+    EXPECT_NEAR(gain(hp, 250.0) - gain(hp, 125.0), slope, 1.0);
+  }
+}
+
+std::vector<double> BandSumMagnitude(int slope, double f1, double f2, double rate) {
+  InitFFTTables();
+  CrossoverBank bank;
+  ResetCrossoverBank(bank);
+  SetupCrossoverBank(bank, slope, f1, f2, rate);
+  const int32_t n = 1 << 16;
+  std::vector<double> spectrum(2 * static_cast<size_t>(n), 0.0);
+  for (int32_t i = 0; i < n; ++i) {
+    const CrossoverBands b = bank.Split(slope, i == 0 ? 1.0 : 0.0);
+    spectrum[2 * static_cast<size_t>(i)] = b.low + b.mid + b.high;
+  }
+  ComplexFFT(spectrum.data(), n, 0);
+  std::vector<double> magnitude(static_cast<size_t>(n));
+  for (int32_t p = 0; p < n; ++p) magnitude[static_cast<size_t>(p)] = std::hypot(spectrum[2 * static_cast<size_t>(p)], spectrum[2 * static_cast<size_t>(p) + 1]);
+  return magnitude;
+}
+
+TEST(CrossoverBankTest, ThreeBandsSumToAnAllPass) {
+  for (int slope : {0, 1})
+    for (double rate : {44100.0, 192000.0}) {
+      const auto magnitude = BandSumMagnitude(slope, 120.0, 4000.0, rate);
+      for (double m : magnitude) ASSERT_NEAR(m, 1.0, 1e-6) << "slope " << slope << " rate " << rate;
+    }
+}
+
+TEST(CrossoverBankTest, BandsSeparate) {
+  CrossoverBank bank;
+  ResetCrossoverBank(bank);
+  SetupCrossoverBank(bank, 1, 200.0, 5000.0, 48000.0);
+  double low = 0, mid = 0, high = 0;
+  for (int i = 0; i < 48000; ++i) {
+    const CrossoverBands b = bank.Split(1, std::sin(2.0 * kPi * 1000.0 * i / 48000.0));
+    if (i > 24000) low = std::max(low, std::fabs(b.low)), mid = std::max(mid, std::fabs(b.mid)), high = std::max(high, std::fabs(b.high));
+  }
+  EXPECT_NEAR(mid, 1.0, 0.01);
+  EXPECT_LT(low, 1e-3);
+  EXPECT_LT(high, 1e-3);
+}
+
+// A crossover above the Nyquist frequency of its rate would make the design unstable.
+TEST(CrossoverBankTest, FrequenciesAboveNyquistStayStable) {
+  CrossoverBank bank;
+  ResetCrossoverBank(bank);
+  SetupCrossoverBank(bank, 1, 30000.0, 60000.0, 44100.0);
+  double peak = 0.0;
+  for (int i = 0; i < 200000; ++i) {
+    const CrossoverBands b = bank.Split(1, i % 100 == 0 ? 1.0 : 0.0);
+    peak = std::max({peak, std::fabs(b.low), std::fabs(b.mid), std::fabs(b.high)});
+  }
+  EXPECT_TRUE(std::isfinite(peak));
+  EXPECT_LT(peak, 10.0);
+}
+
+} // namespace

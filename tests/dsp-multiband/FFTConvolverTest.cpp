@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "FFTConvolver.h"
+
+namespace {
+
+using Channels = std::array<std::vector<double>, 6>;
+
+// Loads the impulse, pre-rolls one impulse length of zeros and streams input through in blocks,
+// reading min(block, Avail) samples per block as the crossover does.
+Channels Convolve(const ImpulseBuffer& impulse, int32_t fftSize, const Channels& input, int32_t block,
+                  bool noPairing = false, int32_t* smallestAvail = nullptr, FFTConvolver* use = nullptr) {
+  FFTConvolver local;
+  FFTConvolver& conv = use != nullptr ? *use : local;
+  conv.SetImpulse(impulse, fftSize);
+  conv.Reset();
+  conv.ForgetChannelCount();
+  const int32_t length = impulse.Length();
+  std::vector<double> zeros(static_cast<size_t>(length), 0.0);
+  std::array<const double*, 6> pointers;
+  pointers.fill(zeros.data());
+  conv.Add(pointers.data(), length, 6);
+  Channels output;
+  const size_t total = input[0].size();
+  for (size_t start = 0; start < total; start += static_cast<size_t>(block)) {
+    const int32_t n = static_cast<int32_t>(std::min(total - start, static_cast<size_t>(block)));
+    for (size_t c = 0; c < 6; ++c) pointers[c] = input[c].data() + start;
+    conv.Add(pointers.data(), n, 6);
+    const int32_t avail = conv.Avail(n, noPairing);
+    if (smallestAvail != nullptr) *smallestAvail = std::min(*smallestAvail, avail - n);
+    const int32_t k = std::min(n, avail);
+    const auto& out = conv.Get();
+    for (size_t c = 0; c < 6; ++c) output[c].insert(output[c].end(), out[c], out[c] + k);
+    conv.Advance(k);
+  }
+  return output;
+}
+
+Channels Noise(size_t length, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> dist(-1.0, 1.0);
+  Channels x;
+  for (auto& c : x) {
+    c.resize(length);
+    for (auto& v : c) v = dist(rng);
+  }
+  return x;
+}
+
+TEST(FFTConvolverTest, UnitImpulseDelaysByHalfTheFftSizeForAnyBlockLength) {
+  ImpulseBuffer impulse;
+  impulse.SetChannels(6);
+  impulse.SetLength(2048);
+  for (auto& c : impulse.channels) c[0] = 1.0;
+  const Channels input = Noise(12000, 1);
+  for (int32_t block : {1, 64, 2048, 5000}) {
+    int32_t smallest = std::numeric_limits<int32_t>::max();
+    const Channels out = Convolve(impulse, 4096, input, block, false, &smallest);
+    EXPECT_GE(smallest, 0) << "Avail(n) never falls short of n, block " << block;
+    for (size_t c = 0; c < 6; ++c) {
+      ASSERT_EQ(out[c].size(), input[c].size()) << "every block is answered in full";
+      for (size_t t = 0; t < out[c].size(); ++t)
+        ASSERT_NEAR(out[c][t], t >= 2048 ? input[c][t - 2048] : 0.0, 1e-12) << block << " " << c << " " << t;
+    }
+  }
+}
+
+// Several partitions (impulse longer than half the FFT size), some of them silent: the output
+// is the direct convolution, delayed by the pre-roll.
+TEST(FFTConvolverTest, PartitionedConvolutionMatchesTheDirectSum) {
+  ImpulseBuffer impulse;
+  impulse.SetChannels(6);
+  impulse.SetLength(1000);
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> dist(-1.0, 1.0);
+  for (size_t c = 0; c < 6; ++c)
+    for (size_t k = 0; k < 1000; ++k) impulse.channels[c][k] = (k >= 300 && k < 600 && c % 2 == 0) ? 0.0 : dist(rng);
+  Channels input = Noise(6000, 2);
+  for (auto& c : input) std::fill(c.begin() + 2000, c.begin() + 3000, 0.0); // a silent stretch
+  const Channels out = Convolve(impulse, 512, input, 333);
+  for (size_t c = 0; c < 6; ++c) {
+    double worst = 0.0;
+    for (size_t t = 0; t < out[c].size(); ++t) {
+      double expected = 0.0;
+      for (size_t k = 0; k < 1000; ++k)
+        if (t >= 1000 + k) expected += impulse.channels[c][k] * input[c][t - 1000 - k];
+      worst = std::max(worst, std::fabs(out[c][t] - expected));
+    }
+    EXPECT_LT(worst, 1e-11) << c;
+  }
+}
+
+TEST(FFTConvolverTest, IdenticalChannelPairsShareTransforms) {
+  ImpulseBuffer impulse;
+  impulse.SetChannels(6);
+  impulse.SetLength(256);
+  std::mt19937 rng(9);
+  std::uniform_real_distribution<double> dist(-1.0, 1.0);
+  for (auto& c : impulse.channels)
+    for (auto& v : c) v = dist(rng);
+  Channels input = Noise(3000, 3);
+  input[1] = input[0];
+  input[3] = input[2];
+  input[5] = input[4];
+  FFTConvolver paired;
+  const Channels a = Convolve(impulse, 512, input, 100, false, nullptr, &paired);
+  const Channels b = Convolve(impulse, 512, input, 100, true);
+  for (int32_t c : {0, 2, 4}) EXPECT_EQ(paired.HistoryFlags(c)[0], 1) << c;
+  for (size_t c = 0; c < 6; ++c)
+    for (size_t t = 0; t < a[c].size(); ++t) ASSERT_NEAR(a[c][t], b[c][t], 1e-12);
+}
+
+TEST(FFTConvolverTest, SilentBlocksAreNotTransformedAndBadSamplesEnterAsZero) {
+  ImpulseBuffer impulse;
+  impulse.SetChannels(6);
+  impulse.SetLength(64);
+  for (auto& c : impulse.channels) c[3] = 0.5;
+  Channels input;
+  for (auto& c : input) c.assign(256, 1e-13);
+  input[0][10] = std::numeric_limits<double>::quiet_NaN();
+  input[0][11] = std::numeric_limits<double>::infinity();
+  FFTConvolver conv;
+  const Channels out = Convolve(impulse, 128, input, 64, true, nullptr, &conv);
+  for (size_t c = 0; c < 6; ++c) {
+    for (double y : out[c]) ASSERT_EQ(y, 0.0);
+    EXPECT_EQ(conv.HistoryFlags(static_cast<int32_t>(c))[0], 0);
+  }
+}
+
+TEST(FFTConvolverTest, WindowAndFlush) {
+  std::array<double, 4> w4{};
+  MakeWindow(w4.data(), 4);
+  EXPECT_NEAR(w4[0], 0.0, 1e-15);
+  EXPECT_NEAR(w4[1], 9.0 / 16.0, 1e-15);
+  EXPECT_NEAR(w4[2], 9.0 / 16.0, 1e-15);
+  EXPECT_NEAR(w4[3], 0.0, 1e-15);
+  std::array<double, 5> w5{};
+  MakeWindow(w5.data(), 5);
+  const std::array<double, 5> expected = {0.0, 0.25, 1.0, 0.25, 0.0};
+  for (size_t i = 0; i < 5; ++i) EXPECT_NEAR(w5[i], expected[i], 1e-15);
+  EXPECT_EQ(FlushTiny(std::ldexp(1.0, -55)), 0.0);
+  EXPECT_EQ(FlushTiny(-std::ldexp(1.0, -53)), -std::ldexp(1.0, -53));
+  EXPECT_EQ(FlushTiny(std::numeric_limits<double>::infinity()), 0.0);
+  EXPECT_EQ(FlushTiny(std::numeric_limits<double>::quiet_NaN()), 0.0);
+  EXPECT_EQ(FlushTiny(0.25), 0.25);
+}
+
+TEST(ImpulseBufferTest, ChannelCountClampsAndNewChannelsCopyTheOldOnes) {
+  ImpulseBuffer b;
+  b.SetChannels(0);
+  EXPECT_EQ(b.channelCount, 1);
+  b.SetChannels(9);
+  EXPECT_EQ(b.channelCount, 6);
+  b.SetChannels(2);
+  b.SetLength(3);
+  b.channels[0] = {1, 2, 3};
+  b.channels[1] = {4, 5, 6};
+  b.SetChannels(6);
+  EXPECT_EQ(b.channels[2], b.channels[0]);
+  EXPECT_EQ(b.channels[3], b.channels[1]);
+  EXPECT_EQ(b.channels[4], b.channels[0]);
+  EXPECT_EQ(b.channels[5], b.channels[1]);
+  EXPECT_EQ(b.SetLength(5), 5);
+  EXPECT_EQ(b.channels[1], (std::vector<double>{4, 5, 6, 0, 0}));
+  b.SetChannels(3);
+  EXPECT_TRUE(b.channels[3].empty());
+}
+
+} // namespace

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <memory>
+#include <vector>
+
+#include "AllocationCounter.h"
+#include "ComplexFFT.h"
+#include "LinearPhaseCrossover.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+std::unique_ptr<LinearPhaseCrossover> Prepared(double rate, int32_t factor, int32_t block, int slope = 1,
+                                               double f1 = 150.0, double f2 = 3000.0) {
+  auto crossover = std::make_unique<LinearPhaseCrossover>();
+  crossover->Prepare(rate, factor, block);
+  crossover->Build(slope, f1, f2);
+  return crossover;
+}
+
+TEST(LinearPhaseCrossoverTest, KernelsAreSymmetricAndSumToADelay) {
+  for (int slope : {0, 1}) {
+    auto x = Prepared(48000.0, 1, 256, slope);
+    const int32_t n = x->KernelLength();
+    ASSERT_EQ(n, 2048);
+    std::vector<double> sum(static_cast<size_t>(n), 0.0);
+    for (int32_t band = 0; band < 3; ++band) {
+      const double* k = x->Kernel(band);
+      for (int32_t i = 1; i < n / 2; ++i) ASSERT_NEAR(k[n / 2 + i], k[n / 2 - i], 1e-12);
+      for (int32_t i = 0; i < n; ++i) sum[static_cast<size_t>(i)] += k[i];
+    }
+    // The magnitudes of the three bands add up to one, so their sum is a pure delay.
+    EXPECT_NEAR(sum[static_cast<size_t>(n / 2)], 1.0, 1e-12);
+    double rest = 0.0;
+    for (int32_t i = 0; i < n; ++i)
+      if (i != n / 2) rest = std::max(rest, std::fabs(sum[static_cast<size_t>(i)]));
+    EXPECT_LT(rest, 1e-12);
+  }
+}
+
+double KernelGainDb(const LinearPhaseCrossover& x, int32_t band, double f, double rate) {
+  std::complex<double> h = 0.0;
+  for (int32_t i = 0; i < x.KernelLength(); ++i) h += x.Kernel(band)[i] * std::polar(1.0, -2.0 * kPi * f * i / rate);
+  return 20.0 * std::log10(std::abs(h));
+}
+
+// Each band keeps the Linkwitz-Riley magnitude: -6 dB at its crossovers, flat inside, steep
+// outside.
+TEST(LinearPhaseCrossoverTest, BandMagnitudesFollowTheIirBands) {
+  auto x = Prepared(48000.0, 1, 256, 1, 500.0, 5000.0);
+  EXPECT_NEAR(KernelGainDb(*x, 0, 500.0, 48000.0), -6.02, 0.3);
+  EXPECT_NEAR(KernelGainDb(*x, 1, 500.0, 48000.0), -6.02, 0.3);
+  EXPECT_NEAR(KernelGainDb(*x, 2, 5000.0, 48000.0), -6.02, 0.3);
+  EXPECT_NEAR(KernelGainDb(*x, 1, 1600.0, 48000.0), 0.0, 0.05);
+  EXPECT_NEAR(KernelGainDb(*x, 0, 100.0, 48000.0), 0.0, 0.05);
+  EXPECT_LT(KernelGainDb(*x, 0, 4000.0, 48000.0), -60.0);
+  EXPECT_LT(KernelGainDb(*x, 2, 500.0, 48000.0), -60.0);
+}
+
+TEST(LinearPhaseCrossoverTest, KernelLengthFollowsTheFactorAndTheDelayStaysAt3072) {
+  for (int32_t factor : {1, 2, 8}) {
+    auto x = Prepared(44100.0, factor, 128);
+    EXPECT_EQ(x->KernelLength(), 2048 * factor);
+    EXPECT_EQ(x->LatencySamples(), 3072);
+  }
+}
+
+// Bands summed back: a band-limited signal comes out delayed by 1.5 kernel lengths, and the
+// very first block after preparing is already complete.
+TEST(LinearPhaseCrossoverTest, SplitOfAToneDelaysBy1Point5KernelLengths) {
+  for (int32_t factor : {1, 4}) {
+    const double rate = 48000.0 * factor;
+    auto x = Prepared(48000.0, factor, 512);
+    const int32_t n = x->KernelLength();
+    const int32_t delay = n + n / 2;
+    const int32_t block = 512 * factor;
+    std::vector<double> input(static_cast<size_t>(4 * n + block)), lows, sums;
+    for (size_t i = 0; i < input.size(); ++i) input[i] = std::sin(2.0 * kPi * 60.0 * static_cast<double>(i) / rate) + 0.5 * std::sin(2.0 * kPi * 9000.0 * static_cast<double>(i) / rate);
+    for (size_t start = 0; start + static_cast<size_t>(block) <= input.size(); start += static_cast<size_t>(block)) {
+      x->Split(input.data() + start, input.data() + start, block);
+      for (int32_t i = 0; i < block; ++i)
+        sums.push_back(x->BandOutput(0)[i] + x->BandOutput(2)[i] + x->BandOutput(4)[i]);
+    }
+    // Nothing before the convolver's own delay; the kernels' symmetric ringing starts after it.
+    for (size_t t = 0; t < static_cast<size_t>(n); ++t) ASSERT_NEAR(sums[t], 0.0, 1e-12);
+    double worst = 0.0;
+    for (size_t t = static_cast<size_t>(delay + n); t < sums.size(); ++t)
+      worst = std::max(worst, std::fabs(sums[t] - input[t - static_cast<size_t>(delay)]));
+    EXPECT_LT(worst, 1e-9) << factor;
+  }
+}
+
+TEST(LinearPhaseCrossoverTest, RebuildAndSplitAllocateNothing) {
+  auto x = Prepared(48000.0, 2, 256);
+  std::vector<double> block(512, 0.3);
+  x->Split(block.data(), block.data(), 512);
+  allocations::Scope scope;
+  x->Build(1, 400.0, 6000.0);  // new frequencies: kernels rebuilt and reloaded
+  x->Build(0, 400.0, 6000.0);  // new slope
+  x->Build(0, 400.0, 6000.0);  // nothing changed
+  for (int i = 0; i < 50; ++i) x->Split(block.data(), block.data(), 512);
+  x->RestartStream();
+  x->Split(block.data(), block.data(), 512);
+  EXPECT_EQ(scope.Made(), 0u);
+}
+
+TEST(LinearPhaseCrossoverTest, ChangedFrequencyChangesTheKernels) {
+  auto x = Prepared(48000.0, 1, 256);
+  const std::vector<double> before(x->Kernel(0), x->Kernel(0) + x->KernelLength());
+  x->Build(1, 150.0, 3000.0);
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), x->Kernel(0)));
+  x->Build(1, 300.0, 3000.0);
+  EXPECT_FALSE(std::equal(before.begin(), before.end(), x->Kernel(0)));
+}
+
+TEST(LinearPhaseCrossoverTest, RestartDropsStaleAudio) {
+  auto x = Prepared(48000.0, 1, 256);
+  std::vector<double> loud(256), silence(256, 0.0);
+  for (size_t i = 0; i < loud.size(); ++i) loud[i] = std::sin(0.1 * static_cast<double>(i));
+  for (int i = 0; i < 20; ++i) x->Split(loud.data(), loud.data(), 256);
+  x->RestartStream();
+  for (int i = 0; i < 40; ++i) {
+    x->Split(silence.data(), silence.data(), 256);
+    for (int32_t c = 0; c < LinearPhaseCrossover::kChannels; ++c)
+      for (int32_t j = 0; j < 256; ++j) ASSERT_EQ(x->BandOutput(c)[j], 0.0);
+  }
+}
+
+TEST(LinearPhaseCrossoverTest, CrossoversAboveNyquistGiveFiniteKernels) {
+  auto x = Prepared(44100.0, 1, 64, 1, 30000.0, 50000.0);
+  for (int32_t band = 0; band < 3; ++band)
+    for (int32_t i = 0; i < x->KernelLength(); ++i) ASSERT_TRUE(std::isfinite(x->Kernel(band)[i]));
+}
+
+} // namespace
