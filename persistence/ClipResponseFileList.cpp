@@ -1,29 +1,6 @@
 #include "ClipResponseFileList.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
-#include <algorithm>
-
-namespace {
-
-std::vector<std::string> ListFolder(const std::string& folder) {
-  std::vector<std::string> names;
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return names;
-  while (const dirent* entry = readdir(dir)) names.emplace_back(entry->d_name);
-  closedir(dir);
-  // Plain byte order: the same on every machine, whatever the locale.
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-bool IsRegularFile(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-} // namespace
+#include "SafeFile.h"
 
 std::string ClipFileDisplayName(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -36,12 +13,9 @@ std::string ClipFileDisplayName(const std::string& path) {
 void ClipResponseFileList::Scan(const std::string& folder, const std::string& extension) {
   mEntries.clear();
   if (folder.empty()) return;
-  for (const std::string& name : ListFolder(folder)) {
-    // Hidden names cover "." and "..", and the temporary files of a save in progress.
-    if (name.empty() || name[0] == '.') continue;
+  for (const std::string& name : VisibleRegularFiles(folder)) {
     if (name.find(extension) == std::string::npos) continue;
     std::string path = folder + (folder.back() == '/' ? "" : "/") + name;
-    if (!IsRegularFile(path)) continue;
     mEntries.push_back({path, ClipFileDisplayName(path)});
   }
 }

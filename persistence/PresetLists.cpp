@@ -1,34 +1,13 @@
 #include "PresetLists.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
-#include <algorithm>
-
 #include "PresetFile.h"
 #include "PresetXMLDocument.h"
+#include "SafeFile.h"
 #include "StateContainer.h"
 
 namespace {
 
 constexpr const char* kPresetFileMark = ".ovs";
-
-std::vector<std::string> VisibleRegularFiles(const std::string& folder) {
-  std::vector<std::string> names;
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return names;
-  while (const dirent* entry = readdir(dir)) {
-    const std::string name = entry->d_name;
-    // Hidden names cover "." and "..", and the temporary files of a save in progress.
-    if (name.empty() || name[0] == '.') continue;
-    struct stat info {};
-    if (stat((folder + "/" + name).c_str(), &info) == 0 && S_ISREG(info.st_mode)) names.push_back(name);
-  }
-  closedir(dir);
-  // Plain byte order: the same on every machine, whatever the locale.
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 } // namespace
 
