@@ -1,0 +1,65 @@
+-- Helpers both Ardour runs share. Results are printed as "ok:" / "FAIL:" lines, and a failure
+-- ends the run with exit code 1 through assert.
+local common = {}
+local failures = 0
+
+function common.check (ok, what)
+  if ok then
+    print ("ok: " .. what)
+  else
+    print ("FAIL: " .. what)
+    failures = failures + 1
+  end
+  return ok
+end
+
+function common.finish ()
+  print (string.format ("%d failed", failures))
+  assert (failures == 0, "some Ardour checks failed")
+end
+
+-- Ardour numbers a plug-in's controls its own way (it leaves out what the host cannot
+-- automate), so controls are found by their display name.
+function common.control_index (proc, name)
+  local plug = proc:to_insert ():plugin (0)
+  local n = 0
+  for j = 0, plug:parameter_count () - 1 do
+    if plug:parameter_is_control (j) and plug:parameter_is_input (j) then
+      if plug:parameter_label (j) == name then return n, j end
+      n = n + 1
+    end
+  end
+  return nil
+end
+
+function common.ferrolith_on (track)
+  for i = 0, 16 do
+    local proc = track:nth_plugin (i)
+    if proc:isnil () then return nil end
+    if proc:display_name () == "Ferrolith" then return proc end
+  end
+  return nil
+end
+
+function common.check_settings (proc, settings, when)
+  for _, s in ipairs (settings) do
+    local _, index = common.control_index (proc, s.name)
+    if common.check (index ~= nil, s.name .. " is listed (" .. when .. ")") then
+      local value = ARDOUR.LuaAPI.get_processor_param (proc, index, true)
+      common.check (math.abs (value - s.value) <= s.tolerance + 1e-9,
+        string.format ("%s reads %g, set %g (%s)", s.name, value, s.value, when))
+    end
+  end
+end
+
+function common.roll (session, seconds)
+  local start = session:transport_sample ()
+  session:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
+  ARDOUR.LuaAPI.usleep (seconds * 1000000)
+  local rolled = session:transport_sample () - start
+  session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
+  ARDOUR.LuaAPI.usleep (200000)
+  return rolled
+end
+
+return common

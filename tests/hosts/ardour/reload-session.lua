@@ -1,0 +1,21 @@
+-- Second run: loads the saved session and expects Ferrolith with every value set before.
+local dir = os.getenv ("FERROLITH_CHECK_DIR")
+package.path = dir .. "/?.lua;" .. package.path
+local common = require ("common")
+local settings = require ("settings")
+
+AudioEngine:set_backend ("None (Dummy)", "", "")
+local session = load_session (os.getenv ("FERROLITH_SESSION_DIR"), "ferrolith-check")
+assert (session, "cannot load the session")
+
+local track = session:route_by_name ("Clipped")
+if not common.check (not track:isnil (), "the track is back") then common.finish () end
+local proc = common.ferrolith_on (track)
+if not common.check (proc ~= nil, "Ferrolith is back on the track") then common.finish () end
+
+common.check_settings (proc, settings, "after reloading")
+local rolled = common.roll (session, 1)
+common.check (rolled > 0, string.format ("the reloaded session rolls (%d samples)", rolled))
+common.check_settings (proc, settings, "after rolling the reloaded session")
+close_session ()
+common.finish ()
