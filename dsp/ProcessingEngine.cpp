@@ -24,12 +24,9 @@ void ProcessingEngine::Prepare(const EngineSetup& setup, const GlobalSettings& s
   const int32_t B = setup_.maxBlockSize;
 
   const int32_t wanted = FactorOfIndex(setup_.osIndex);
-  factor_ = 1;
-  if (oversampler_) {
-    oversampler_->Setup(kMaxOversamplingFactor, B, 2, 2, fs);
-    oversampler_->SelectFactor(wanted <= oversampler_->MaxFactor() ? wanted : 1);
-    factor_ = oversampler_->CurrentFactor();
-  }
+  oversampler_->Setup(kMaxOversamplingFactor, B, 2, 2, fs);
+  oversampler_->SelectFactor(wanted <= oversampler_->MaxFactor() ? wanted : 1);
+  factor_ = std::max<int32_t>(1, oversampler_->CurrentFactor());
   processingRate_ = factor_ * fs;
   const double R = processingRate_;
 
@@ -46,8 +43,8 @@ void ProcessingEngine::Prepare(const EngineSetup& setup, const GlobalSettings& s
     unit.Reset(R, drift_);
   }
   curveView_.Prepare(R);
-  if (loudnessIn_) loudnessIn_->Prepare(fs);
-  if (loudnessOut_) loudnessOut_->Prepare(fs);
+  InitLoudnessMeter(loudnessIn_, fs);
+  InitLoudnessMeter(loudnessOut_, fs);
 
   deltaRamp_.Reset(1.0 - settings.deltaMode, rampLength);
   // The bypass crossfade is stepped at the base rate, so its ramp spans one base-rate block at
@@ -109,19 +106,10 @@ void ProcessingEngine::UpdateLatencyAndCrossover(const GlobalSettings& settings)
   latencySamples_.store(latency, std::memory_order_release);
 }
 
+// The resamplers' round trip is the whole latency: there is no lookahead, and the oversampler
+// reports its delay exactly, so no per-factor correction is added.
 int32_t ProcessingEngine::ComputeLatencySamples() const {
-  int32_t latency = (oversampler_ && factor_ > 1) ? oversampler_->ProbedLatency() : 0;
-  switch (factor_) {
-  case 8: case 32: case 64: case 128: case 256: latency += 1; break;
-  default: break;
-  }
-  // The index corrections belong to the resamplers of that index; they apply only when its
-  // factor is the one running.
-  if (FactorOfIndex(setup_.osIndex) == factor_) {
-    if (setup_.osIndex == 4) latency += 1;
-    else if (setup_.osIndex >= 6 && setup_.osIndex <= 8) latency -= 1;
-  }
-  return latency;
+  return factor_ > 1 ? oversampler_->RoundTripLatency() : 0;
 }
 
 std::size_t ProcessingEngine::ScoreMeterMemoryBytes() const {

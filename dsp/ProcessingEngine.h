@@ -4,8 +4,10 @@
 // level, score and peak-history measurements with the records sent to the displays.
 //
 // Threads:
-// - Prepare, UpdateLatencyAndCrossover, PreparePeakHistory and the Set... attachments run on the
-//   main thread while no block is processed (the caller holds its processing mutex).
+// - Prepare and the Set... attachments run on the main thread while no block is processed (the
+//   caller holds its processing mutex); they allocate.
+// - UpdateLatencyAndCrossover and PreparePeakHistory never allocate; they may run on either
+//   thread, but not during a block (the caller holds its processing mutex).
 // - Process runs on the audio thread; it never allocates, locks, or does I/O.
 // - RequestMeasurementReset / RequestPeakDisplayReset may be called from any thread.
 // - Readouts(), LatencySamples() and CurveView() are for the main thread at any time.
@@ -22,8 +24,10 @@
 #include "DelayRing.h"
 #include "DisplayRecords.h"
 #include "DriftGenerator.h"
+#include "EngineOversampling.h"
 #include "EngineReadouts.h"
 #include "GlobalSettings.h"
+#include "LoudnessMeter.h"
 #include "ParamSmoother.h"
 #include "PeakEnvelope.h"
 #include "PeakHistoryAccumulator.h"
@@ -55,12 +59,11 @@ public:
 
   ProcessingEngine();
 
-  // Optional parts; attach before Prepare. Not owned.
+  // Where records go; attach before Prepare. Not owned.
   void SetRecordSink(IRecordSink* sink) { sink_ = sink; }
-  void SetOversampler(IOversampler* oversampler) { oversampler_ = oversampler; }
-  void SetLoudnessFeeds(ILoudnessFeed* input, ILoudnessFeed* output) {
-    loudnessIn_ = input;
-    loudnessOut_ = output;
+  // Replaces the engine's own oversampling (tests); nullptr restores it. Not owned.
+  void SetOversampler(IOversampler* oversampler) {
+    oversampler_ = oversampler ? oversampler : &ownOversampling_;
   }
   // Makes the saturation drift repeatable (tests); otherwise seeded from the processor time.
   void SeedDriftGenerator(uint32_t seed) { drift_.Seed(seed); }
@@ -88,6 +91,9 @@ public:
   int32_t OversamplingFactor() const { return factor_; }
 
   const EngineReadouts& Readouts() const { return readouts_; }
+  // Loudness of the latency-aligned input and of the output; their results are atomics.
+  const LoudnessMeter& InputLoudness() const { return loudnessIn_; }
+  const LoudnessMeter& OutputLoudness() const { return loudnessOut_; }
   ClipCurveView& CurveView() { return curveView_; }
 
   // Inspection for tests and the bench.
@@ -123,9 +129,10 @@ private:
   double processingRate_ = 44100.0;
   DriftGenerator drift_;
   IRecordSink* sink_ = nullptr;
-  IOversampler* oversampler_ = nullptr;
-  ILoudnessFeed* loudnessIn_ = nullptr;
-  ILoudnessFeed* loudnessOut_ = nullptr;
+  EngineOversampling ownOversampling_;
+  IOversampler* oversampler_ = &ownOversampling_;
+  LoudnessMeter loudnessIn_;
+  LoudnessMeter loudnessOut_;
 
   std::array<ClipStage, kNumStages> stages_{};
   std::array<ClipUnit, 2> finalClip_{};

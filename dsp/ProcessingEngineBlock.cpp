@@ -84,8 +84,8 @@ void ProcessingEngine::ResetMeasurements() {
       unit->AmountMeter().Clear();
     }
   }
-  if (loudnessIn_) loudnessIn_->Clear();
-  if (loudnessOut_) loudnessOut_->Clear();
+  ClearLoudnessMeter(loudnessIn_);
+  ClearLoudnessMeter(loudnessOut_);
   for (auto* envelopes : {&meterInLevel_, &meterInHold_, &meterOutLevel_, &meterOutHold_}) {
     for (PeakEnvelope& e : *envelopes) e.Clear();
   }
@@ -97,7 +97,7 @@ void ProcessingEngine::RunChains(double* const* out, int32_t n, int32_t m, int32
                                  const GlobalSettings& settings, const BlockContext& context) {
   // The three-band chain joins here once the crossovers are in; until then every setting runs
   // the single-band chain.
-  if (factor_ == 1 || !oversampler_) {
+  if (factor_ == 1) {
     ProcessSingleBand(dryInputCopy_.Channels(), out, frames, n, m, settings, context);
     return;
   }
@@ -164,9 +164,9 @@ void ProcessingEngine::FinishOutput(double* const* out, int32_t n, int32_t m, in
     meterOutHold_[0].Process(std::fabs(wL));
     meterOutLevel_[1].Process(std::fabs(wR));
     meterOutHold_[1].Process(std::fabs(wR));
-    if (loudnessIn_) loudnessIn_->Process(transportRunning_, dL, dR);
+    ProcessLoudnessMeter(loudnessIn_, transportRunning_, dL, dR);
     peakMaxIn_ = std::max({peakMaxIn_, std::fabs(dL), std::fabs(dR)});
-    if (loudnessOut_) loudnessOut_->Process(transportRunning_, wL, wR);
+    ProcessLoudnessMeter(loudnessOut_, transportRunning_, wL, wR);
     peakMaxOut_ = std::max({peakMaxOut_, std::fabs(wL), std::fabs(wR)});
     if (feedSpectrum) PushSpectrumSample(0.5 * (dL + dR), 0.5 * (wL + wR));
     const double b = bypassRamp_.Next();

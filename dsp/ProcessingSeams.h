@@ -1,7 +1,6 @@
 #pragma once
-// What the engine needs of the parts that plug into it: the oversampler and the loudness
-// meters. Their implementations live in their own classes; the engine runs without them at
-// factor 1 and without loudness measurement.
+// What the engine needs of an oversampler. The engine owns one built on the project's
+// Oversampler (EngineOversampling); tests may attach a simpler one.
 
 #include <cstdint>
 
@@ -16,8 +15,8 @@ public:
   virtual void SelectFactor(int32_t factor) = 0;
   virtual int32_t CurrentFactor() const = 0;
   virtual int32_t MaxFactor() const = 0;
-  // Probed delay of the current factor in base-rate samples; 0 at factor 1.
-  virtual int32_t ProbedLatency() const = 0;
+  // Delay of up- and down-sampling together at the current factor, in base-rate samples.
+  virtual int32_t RoundTripLatency() const = 0;
 
   // Audio thread. UpSample returns the number of oversampled samples now at UpOutput(channel).
   virtual int32_t UpSample(int32_t channel, const double* block, int32_t frames) = 0;
@@ -27,14 +26,4 @@ public:
   // Returns the number of base-rate samples now at DownOutput(channel).
   virtual int32_t DownSample(int32_t channel, int32_t count) = 0;
   virtual const double* DownOutput(int32_t channel) const = 0;
-};
-
-class ILoudnessFeed {
-public:
-  virtual ~ILoudnessFeed() = default;
-  // Main thread, processing stopped.
-  virtual void Prepare(double rate) = 0;
-  // Audio thread.
-  virtual void Clear() = 0;
-  virtual void Process(bool measuring, double left, double right) = 0;
 };

@@ -27,7 +27,7 @@ public:
 
 class RepeatingOversampler : public IOversampler {
 public:
-  explicit RepeatingOversampler(int32_t probedLatency) : probed_(probedLatency) {}
+  explicit RepeatingOversampler(int32_t latency) : latency_(latency) {}
   void Setup(int32_t maxFactor, int32_t maxBlock, int32_t, int32_t, double) override {
     maxFactor_ = maxFactor;
     maxBlock_ = maxBlock;
@@ -42,7 +42,7 @@ public:
   }
   int32_t CurrentFactor() const override { return factor_; }
   int32_t MaxFactor() const override { return maxFactor_; }
-  int32_t ProbedLatency() const override { return factor_ > 1 ? probed_ : 0; }
+  int32_t RoundTripLatency() const override { return factor_ > 1 ? latency_ : 0; }
   int32_t UpSample(int32_t c, const double* block, int32_t frames) override {
     for (int32_t i = 0; i < frames * factor_; ++i) up_[c][static_cast<std::size_t>(i)] = block[i / factor_];
     return frames * factor_;
@@ -58,7 +58,7 @@ public:
   const double* DownOutput(int32_t c) const override { return base_[c].data(); }
 
 private:
-  int32_t probed_;
+  int32_t latency_;
   int32_t factor_ = 1;
   int32_t maxFactor_ = 256;
   int32_t maxBlock_ = 0;

@@ -119,13 +119,42 @@ TEST_F(EngineTest, DryPathIsDelayedByTheReportedLatency) {
   for (int i = 0; i < kBlock; ++i) EXPECT_EQ(out.data[0][static_cast<std::size_t>(i)], i == 5 ? 1.0 : 0.0);
 }
 
-TEST_F(EngineTest, LatencyCorrectionsPerFactor) {
+TEST_F(EngineTest, LatencyIsTheRoundTripOfTheFactorInUse) {
   RepeatingOversampler oversampler(100);
   engine.SetOversampler(&oversampler);
-  const int expected[] = {0, 100, 100, 101, 101, 101, 100, 100, 100};
   for (int osIndex = 0; osIndex <= 8; ++osIndex) {
     Prepare(osIndex);
-    EXPECT_EQ(engine.LatencySamples(), expected[osIndex]) << osIndex;
+    EXPECT_EQ(engine.LatencySamples(), osIndex == 0 ? 0 : 100) << osIndex;
+    EXPECT_EQ(engine.OversamplingFactor(), 1 << osIndex);
+  }
+}
+
+// With the engine's own oversampler the reported latency is the delay an impulse measures, and
+// the bypassed dry path lines up with the processed one.
+TEST_F(EngineTest, ReportedLatencyEqualsTheMeasuredImpulseDelay) {
+  settings.clipStage[0].mode = kCurveHardClip;
+  settings.clipStage[0].ceilingP_dBFS = 6.0;
+  for (int osIndex : {1, 2, 3, 4}) {
+    for (int bypass : {0, 1}) {
+      settings.bypassMode = bypass;
+      Prepare(osIndex);
+      const int latency = engine.LatencySamples();
+      ASSERT_GT(latency, 0);
+      const int total = ((latency + 4096) / kBlock + 1) * kBlock;
+      std::vector<double> response;
+      for (int start = 0; start < total; start += kBlock) {
+        StereoBuffers in(kBlock);
+        if (start == 2048) in.data[0][0] = in.data[1][0] = 0.5; // after the resamplers filled
+        StereoBuffers out(kBlock);
+        engine.Process(in.In(), out.Out(), 2, 2, kBlock, settings, context);
+        response.insert(response.end(), out.data[0].begin(), out.data[0].end());
+      }
+      std::size_t peak = 0;
+      for (std::size_t i = 0; i < response.size(); ++i) {
+        if (std::fabs(response[i]) > std::fabs(response[peak])) peak = i;
+      }
+      EXPECT_EQ(static_cast<int>(peak) - 2048, latency) << osIndex << " bypass " << bypass;
+    }
   }
 }
 
