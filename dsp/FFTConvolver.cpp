@@ -74,10 +74,12 @@ int32_t FFTConvolver::SetImpulse(const ImpulseBuffer& impulse, int32_t size) {
 }
 
 void FFTConvolver::Reserve(int32_t maxFrames) {
-  // Input waits for a whole block of fftSize / 2; output holds up to a block beyond the request.
-  const size_t room = static_cast<size_t>(std::max(impulseLength, fftSize / 2) + fftSize + 2 * maxFrames);
-  for (auto& q : inputFIFOs) q.Reserve(2 * room);
-  for (auto& q : outputQueues) q.Reserve(2 * room);
+  // Input holds less than a block (or the pre-roll) before an append; output holds less than
+  // the request before a block of fftSize / 2 is added.
+  const size_t block = static_cast<size_t>(fftSize / 2);
+  const size_t frames = static_cast<size_t>(std::max(maxFrames, 0));
+  for (auto& q : inputFIFOs) q.Reserve(std::max(block, static_cast<size_t>(impulseLength)) + frames);
+  for (auto& q : outputQueues) q.Reserve(block + frames);
   workBuffer.reserve(3 * static_cast<size_t>(fftSize));
 }
 
