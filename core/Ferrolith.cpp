@@ -1,9 +1,11 @@
 #include "Ferrolith.h"
 
 #include "HostCode.h"
+#include "ParamKeyTable.h"
 #include "ParamIds.h"
 #include "ParamTable.h"
 #include "PluginIdentity.h"
+#include "StateContainer.h"
 
 namespace {
 
@@ -43,6 +45,7 @@ Ferrolith::Ferrolith(const iplug::InstanceInfo& info) : iplug::IPlugVST3(info, M
   mNumInputChannels = NInChannels();
   mNumOutputChannels = NOutChannels();
   InitParams();
+  InitABStore();
   ResetDSP();
   mSettings.guiScale = GetParam(kGUIScale)->Value();
   InitPlugControls();
@@ -56,9 +59,21 @@ void Ferrolith::InitParams() { DeclareAllParams(*this, mSettings); }
 
 void Ferrolith::InitPlugControls() {}
 
-bool Ferrolith::SerializeStateChunk(iplug::IByteChunk& /*chunk*/) const { return false; }
+void Ferrolith::InitABStore() {
+  for (const ParamKeyEntry& entry : ParamKeyTable()) {
+    if (entry.paramIndex < 0) break;
+    mABStore.paramIndices.push_back(entry.paramIndex);
+    mABStore.storedValues.push_back(GetParam(entry.paramIndex)->Value());
+  }
+}
 
-int Ferrolith::UnserializeStateChunk(const iplug::IByteChunk& /*chunk*/, int /*startPos*/) { return -1; }
+bool Ferrolith::SerializeStateChunk(iplug::IByteChunk& chunk) const {
+  return StateContainer::SerializeStateChunk(*this, mABStore, chunk);
+}
+
+int Ferrolith::UnserializeStateChunk(const iplug::IByteChunk& chunk, int startPos) {
+  return StateContainer::UnserializeStateChunk(*this, mABStore, chunk, startPos);
+}
 
 void Ferrolith::OnEditorOpen() {
   for (int i = 0; i < NParams(); ++i) {

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "CMABStore.h"
 #include "GlobalSettings.h"
 #include "IPlugVST3.h"
 
@@ -34,6 +35,7 @@ public:
   void OnEditorClose() override;
 
   const GlobalSettings& Settings() const { return mSettings; }
+  const CMABStore& ABStore() const { return mABStore; }
 
 protected:
   int HostCodeFromName(const char* name) const override;
@@ -55,12 +57,15 @@ private:
   void PreparePeakHistory();
 
   void InitParams();
+  // Lists the key-table parameters in the A/B store with their values at construction.
+  void InitABStore();
   // Prepares all processing state for the current rate, block size and oversampling.
   void ResetDSP();
   // Installs the editor's graphics factory and layout function.
   void InitPlugControls();
 
   GlobalSettings mSettings;
+  CMABStore mABStore; // the other A/B slot's values of the key-table parameters
   std::recursive_mutex mDspMutex; // guards the processing state against reset and reconfiguration
 
   double mPreparedSampleRate = 0.0;

@@ -44,7 +44,8 @@ tresult PlugInstance::ReadState(IBStream* state) {
     if (stored.Get(&bypass, bodySize) < 0) return kResultFalse;
     IByteChunk body;
     body.PutBytes(stored.GetData(), bodySize);
-    if (mPlug->UnserializeStateChunk(body, 0) < 0) return kResultFalse;
+    // Nothing read (no container there) is a failure too: never "restored, bypassed".
+    if (mPlug->UnserializeStateChunk(body, 0) <= 0) return kResultFalse;
     SetBypassFromHost(bypass != 0);
     mPlug->OnAllParametersChanged(iplug::kPresetRecall);
   } catch (...) {

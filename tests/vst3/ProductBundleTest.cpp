@@ -131,9 +131,11 @@ TEST_F(ProductBundleTest, StateRoundTripsIntoASecondInstance) {
   std::vector<uint8_t> state;
   if (!first->GetState(state)) GTEST_SKIP() << "the plug-in does not store its state yet";
   ASSERT_EQ(second->SetState(state), kResultOk);
+  // Stored values carry six decimals, far finer than any parameter's step.
   for (ParamID id = 0; id < 150; ++id)
-    EXPECT_EQ(second->Controller()->getParamNormalized(id), first->Controller()->getParamNormalized(id)) << id;
+    EXPECT_NEAR(second->Controller()->getParamNormalized(id), first->Controller()->getParamNormalized(id), 1e-7) << id;
   EXPECT_EQ(second->SetState({1, 2, 3}), kResultFalse);
+  EXPECT_EQ(second->SetState({1, 0, 0, 0}), kResultFalse) << "a bare bypass value is no state";
 }
 
 } // namespace
