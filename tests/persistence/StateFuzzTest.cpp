@@ -92,6 +92,7 @@ TEST(StateFuzz, DamagedStatesAreRestoredWholeOrNotAtAll) {
     }
   }
   // Some damage (a changed digit, a stray blank) leaves a state that is still sound.
+  RecordProperty("restored", restored);
   EXPECT_GT(restored, 0);
   EXPECT_LT(restored, kIterations);
 }
