@@ -28,6 +28,7 @@ void LinearPhaseCrossover::Prepare(double rate_, int32_t factor_, int32_t maxBlo
   // later only overwrites.
   impulse.SetChannels(kChannels);
   impulse.SetLength(kernelLength);
+  for (auto& channel : impulse.channels) std::fill(channel.begin(), channel.end(), 0.0);
   convolver.SetImpulse(impulse, 2 * kernelLength);
   convolver.Reserve(maxFrames);
   if (restartRequested) {
