@@ -36,6 +36,14 @@ public:
   std::function<igraphics::IGraphics*()> mMakeGraphicsFunc;
   std::function<void(igraphics::IGraphics*)> mLayoutFunc;
 
+  // The open editor's graphics (set by the view while its window is open), else nullptr.
+  igraphics::IGraphics* GetUI() const { return mGraphics; }
+  igraphics::IGraphics* mGraphics = nullptr;
+
+  // The editor's size in points and drawing scale when its window last closed; 0 before that.
+  int mLastEditorWidth = 0, mLastEditorHeight = 0;
+  float mLastEditorScale = 0.f;
+
   // Filled by the editor while it is open.
   std::function<void(int, double, bool)> mSendParameterValueToControls;
   std::function<void(int, int, int, const void*)> mSendControlMessage;

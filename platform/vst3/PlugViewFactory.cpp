@@ -1,8 +1,12 @@
 #include "PlugViewFactory.h"
 
+#include "PlugView.h"
+
 namespace iplug::vst3 {
 
-// No editor is built yet.
-Steinberg::IPlugView* MakePlugView(iplug::IPlugVST3& /*plug*/) { return nullptr; }
+// A plug-in that installed no graphics factory has no editor.
+Steinberg::IPlugView* MakePlugView(iplug::IPlugVST3& plug) {
+  return plug.mMakeGraphicsFunc ? new PlugView(plug) : nullptr;
+}
 
 } // namespace iplug::vst3

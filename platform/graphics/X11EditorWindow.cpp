@@ -1,0 +1,260 @@
+#include "X11EditorWindow.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <X11/keysym.h>
+#include <cairo-xlib.h>
+#include <cairo.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+
+namespace iplug::igraphics {
+
+namespace {
+
+constexpr unsigned long kDoubleClickMs = 400;
+constexpr int kDoubleClickSlopPx = 4;
+
+double NowMs() {
+  using namespace std::chrono;
+  return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+IMouseMod ModFromState(unsigned state, unsigned button) {
+  IMouseMod mod;
+  mod.L = (state & Button1Mask) || button == Button1;
+  mod.R = (state & Button3Mask) || button == Button3;
+  mod.S = state & ShiftMask;
+  mod.C = state & ControlMask;
+  mod.A = state & Mod1Mask;
+  return mod;
+}
+
+// Latin-1 bytes from XLookupString as UTF-8.
+std::string Latin1ToUtf8(const char* bytes, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+IKeyPress KeyFromEvent(XKeyEvent& e) {
+  char buffer[16];
+  KeySym sym = 0;
+  const int n = XLookupString(&e, buffer, sizeof(buffer), &sym, nullptr);
+  IKeyPress key;
+  key.shift = e.state & ShiftMask;
+  key.control = e.state & ControlMask;
+  key.alt = e.state & Mod1Mask;
+  switch (sym) {
+    case XK_Return: case XK_KP_Enter: key.key = EKey::Return; break;
+    case XK_Escape: key.key = EKey::Escape; break;
+    case XK_BackSpace: key.key = EKey::Backspace; break;
+    case XK_Delete: case XK_KP_Delete: key.key = EKey::Delete; break;
+    case XK_Left: case XK_KP_Left: key.key = EKey::Left; break;
+    case XK_Right: case XK_KP_Right: key.key = EKey::Right; break;
+    case XK_Up: case XK_KP_Up: key.key = EKey::Up; break;
+    case XK_Down: case XK_KP_Down: key.key = EKey::Down; break;
+    case XK_Home: case XK_KP_Home: key.key = EKey::Home; break;
+    case XK_End: case XK_KP_End: key.key = EKey::End; break;
+    case XK_Tab: key.key = EKey::Tab; break;
+    default: key.utf8 = Latin1ToUtf8(buffer, n); break;
+  }
+  return key;
+}
+
+} // namespace
+
+std::unique_ptr<X11EditorWindow> X11EditorWindow::Create(IGraphics& graphics, unsigned long parentWindow,
+                                                         float contentScale) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return nullptr;
+  if (contentScale < 1.f || !std::isfinite(contentScale)) contentScale = 1.f;
+  const auto w = static_cast<unsigned>(std::lround(static_cast<float>(graphics.WindowWidth()) * contentScale));
+  const auto h = static_cast<unsigned>(std::lround(static_cast<float>(graphics.WindowHeight()) * contentScale));
+  XSetWindowAttributes attributes{};
+  attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
+                          LeaveWindowMask | KeyPressMask | StructureNotifyMask;
+  attributes.background_pixel = 0;
+  const int screen = DefaultScreen(display);
+  const Window window = XCreateWindow(display, static_cast<Window>(parentWindow), 0, 0, w, h, 0,
+                                      DefaultDepth(display, screen), InputOutput, DefaultVisual(display, screen),
+                                      CWEventMask | CWBackPixel, &attributes);
+  XSync(display, False);
+  if (!window) {
+    XCloseDisplay(display);
+    return nullptr;
+  }
+  XMapWindow(display, window);
+  XFlush(display);
+  return std::unique_ptr<X11EditorWindow>(new X11EditorWindow(graphics, display, window, contentScale));
+}
+
+X11EditorWindow::X11EditorWindow(IGraphics& graphics, Display* display, unsigned long window, float contentScale)
+    : mGraphics(graphics), mDisplay(display), mWindow(window), mContentScale(contentScale) {
+  CreateSurfaces();
+  mGraphics.SetView(this);
+  mGraphics.SetAllControlsDirty();
+}
+
+X11EditorWindow::~X11EditorWindow() {
+  mGraphics.SetView(nullptr);
+  DestroySurfaces();
+  if (mCursor) XFreeCursor(mDisplay, mCursor);
+  XDestroyWindow(mDisplay, mWindow);
+  XCloseDisplay(mDisplay);
+}
+
+int X11EditorWindow::ConnectionFd() const { return ConnectionNumber(mDisplay); }
+int X11EditorWindow::PixelWidth() const { return static_cast<int>(std::lround(static_cast<float>(mGraphics.WindowWidth()) * mContentScale)); }
+int X11EditorWindow::PixelHeight() const { return static_cast<int>(std::lround(static_cast<float>(mGraphics.WindowHeight()) * mContentScale)); }
+float X11EditorWindow::PointScale() const { return mGraphics.GetDrawScale() * mContentScale; }
+
+void X11EditorWindow::CreateSurfaces() {
+  const int screen = DefaultScreen(mDisplay);
+  mWindowSurface = cairo_xlib_surface_create(mDisplay, mWindow, DefaultVisual(mDisplay, screen), PixelWidth(), PixelHeight());
+  mBackBuffer = cairo_image_surface_create(CAIRO_FORMAT_RGB24, PixelWidth(), PixelHeight());
+}
+
+void X11EditorWindow::DestroySurfaces() {
+  if (mBackBuffer) cairo_surface_destroy(mBackBuffer);
+  if (mWindowSurface) cairo_surface_destroy(mWindowSurface);
+  mBackBuffer = mWindowSurface = nullptr;
+}
+
+void X11EditorWindow::SetContentScale(float contentScale) {
+  if (contentScale < 1.f || !std::isfinite(contentScale) || contentScale == mContentScale) return;
+  mContentScale = contentScale;
+  OnGraphicsResized();
+}
+
+void X11EditorWindow::OnGraphicsResized() {
+  DestroySurfaces();
+  XResizeWindow(mDisplay, mWindow, static_cast<unsigned>(PixelWidth()), static_cast<unsigned>(PixelHeight()));
+  CreateSurfaces();
+  mGraphics.SetAllControlsDirty();
+  XFlush(mDisplay);
+  if (mOnResized) mOnResized(PixelWidth(), PixelHeight());
+}
+
+void X11EditorWindow::SetCursor(ECursor cursor) {
+  unsigned shape = XC_left_ptr;
+  switch (cursor) {
+    case ECursor::Arrow: shape = XC_left_ptr; break;
+    case ECursor::SizeNWSE: shape = XC_bottom_right_corner; break;
+    case ECursor::IBeam: shape = XC_xterm; break;
+    case ECursor::Hand: shape = XC_hand2; break;
+  }
+  if (mCursor) XFreeCursor(mDisplay, mCursor);
+  mCursor = XCreateFontCursor(mDisplay, shape);
+  XDefineCursor(mDisplay, mWindow, mCursor);
+  XFlush(mDisplay);
+}
+
+void X11EditorWindow::Present(int x, int y, int w, int h) {
+  cairo_t* cr = cairo_create(mWindowSurface);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(cr, mBackBuffer, 0, 0);
+  cairo_rectangle(cr, x, y, w, h);
+  cairo_fill(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(mWindowSurface);
+}
+
+void X11EditorWindow::RedrawDirty() {
+  IRECT region;
+  if (!mGraphics.IsDirty(region)) return;
+  cairo_t* cr = cairo_create(mBackBuffer);
+  cairo_scale(cr, mContentScale, mContentScale);
+  mGraphics.Draw(cr, region);
+  cairo_destroy(cr);
+  cairo_surface_flush(mBackBuffer);
+  const float s = PointScale();
+  const int x = static_cast<int>(std::floor(region.L * s)), y = static_cast<int>(std::floor(region.T * s));
+  Present(x, y, static_cast<int>(std::ceil(region.R * s)) - x, static_cast<int>(std::ceil(region.B * s)) - y);
+  XFlush(mDisplay);
+}
+
+void X11EditorWindow::OnFrameTimer() {
+  mGraphics.OnTimer(NowMs());
+  RedrawDirty();
+}
+
+void X11EditorWindow::ProcessEvents() {
+  while (XPending(mDisplay) > 0) {
+    XEvent e;
+    XNextEvent(mDisplay, &e);
+    if (e.xany.window != mWindow) continue;
+    const float s = PointScale();
+    switch (e.type) {
+      case Expose:
+        Present(e.xexpose.x, e.xexpose.y, e.xexpose.width, e.xexpose.height);
+        break;
+      case ButtonPress: {
+        const XButtonEvent& b = e.xbutton;
+        const float x = static_cast<float>(b.x) / s, y = static_cast<float>(b.y) / s;
+        const IMouseMod mod = ModFromState(b.state, b.button);
+        if (b.button == Button4 || b.button == Button5) {
+          mGraphics.OnMouseWheel(x, y, mod, b.button == Button4 ? 1.f : -1.f);
+          break;
+        }
+        if (b.button != Button1 && b.button != Button3) break;
+        // Keys go to the in-window text entry and dialogs only while the editor has focus.
+        XSetInputFocus(mDisplay, mWindow, RevertToParent, b.time);
+        const bool doubleClick = b.button == mLastPressButton && b.time - mLastPressTime < kDoubleClickMs &&
+                                 std::abs(b.x - mLastPressX) <= kDoubleClickSlopPx &&
+                                 std::abs(b.y - mLastPressY) <= kDoubleClickSlopPx;
+        mLastPressTime = doubleClick ? 0 : b.time;
+        mLastPressX = b.x;
+        mLastPressY = b.y;
+        mLastPressButton = b.button;
+        mButtonsDown |= 1u << b.button;
+        mLastX = x;
+        mLastY = y;
+        if (doubleClick) mGraphics.OnMouseDblClick(x, y, mod);
+        else mGraphics.OnMouseDown(x, y, mod);
+        break;
+      }
+      case ButtonRelease: {
+        const XButtonEvent& b = e.xbutton;
+        if (b.button != Button1 && b.button != Button3) break;
+        mButtonsDown &= ~(1u << b.button);
+        mGraphics.OnMouseUp(static_cast<float>(b.x) / s, static_cast<float>(b.y) / s, ModFromState(b.state, b.button));
+        break;
+      }
+      case MotionNotify: {
+        // Only the newest position of a burst of moves matters.
+        while (XCheckTypedWindowEvent(mDisplay, mWindow, MotionNotify, &e)) {}
+        const XMotionEvent& m = e.xmotion;
+        const float x = static_cast<float>(m.x) / s, y = static_cast<float>(m.y) / s;
+        const IMouseMod mod = ModFromState(m.state, 0);
+        if (mButtonsDown) mGraphics.OnMouseDrag(x, y, x - mLastX, y - mLastY, mod);
+        else mGraphics.OnMouseOver(x, y, mod);
+        // A rescale during the drag changes the point size of a pixel.
+        mLastX = x * s / PointScale();
+        mLastY = y * s / PointScale();
+        break;
+      }
+      case LeaveNotify:
+        if (!mButtonsDown) mGraphics.OnMouseOut();
+        break;
+      case KeyPress:
+        mGraphics.OnKeyDown(mLastX, mLastY, KeyFromEvent(e.xkey));
+        break;
+      default: break;
+    }
+  }
+  RedrawDirty();
+}
+
+} // namespace iplug::igraphics

@@ -1,0 +1,70 @@
+#pragma once
+// The editor as a child window inside the host's X11 window. It keeps a back buffer at the
+// window's pixel size, draws only what is dirty into it and copies that part to the window.
+// It runs no event thread: the owner feeds it from the host's run loop (the X connection's
+// file descriptor becomes readable, and a frame timer ticks). Main thread only.
+
+#include <functional>
+#include <memory>
+
+#include "IGraphics.h"
+
+typedef struct _cairo_surface cairo_surface_t;
+typedef struct _XDisplay Display;
+
+namespace iplug::igraphics {
+
+class X11EditorWindow : public IGraphicsView {
+public:
+  // Opens its own connection to the X server and creates the child window of `parentWindow`.
+  // Nullptr when there is no display or the parent is unusable.
+  static std::unique_ptr<X11EditorWindow> Create(IGraphics& graphics, unsigned long parentWindow, float contentScale);
+  ~X11EditorWindow() override;
+  X11EditorWindow(const X11EditorWindow&) = delete;
+  X11EditorWindow& operator=(const X11EditorWindow&) = delete;
+
+  // The connection's file descriptor, for the host's run loop.
+  int ConnectionFd() const;
+  // Reads and handles every pending X event.
+  void ProcessEvents();
+  // Tooltip timing and redrawing what changed.
+  void OnFrameTimer();
+  // Size of the window in pixels.
+  int PixelWidth() const;
+  int PixelHeight() const;
+  void SetContentScale(float contentScale);
+  // Called after the window took a new size, so the owner can tell the host.
+  void SetOnResized(std::function<void(int width, int height)> onResized) { mOnResized = std::move(onResized); }
+
+  void OnGraphicsResized() override;
+  void SetCursor(ECursor cursor) override;
+
+private:
+  X11EditorWindow(IGraphics& graphics, Display* display, unsigned long window, float contentScale);
+  void CreateSurfaces();
+  void DestroySurfaces();
+  void Present(int x, int y, int w, int h);
+  void RedrawDirty();
+  float PointScale() const;
+
+  struct Events;
+  friend struct Events;
+
+  IGraphics& mGraphics;
+  Display* mDisplay;
+  unsigned long mWindow;
+  float mContentScale;
+  cairo_surface_t* mWindowSurface = nullptr;
+  cairo_surface_t* mBackBuffer = nullptr;
+  std::function<void(int, int)> mOnResized;
+  unsigned long mCursor = 0;
+
+  // Pointer state between events.
+  float mLastX = 0.f, mLastY = 0.f;
+  unsigned mButtonsDown = 0;
+  unsigned long mLastPressTime = 0;
+  int mLastPressX = -100, mLastPressY = -100;
+  unsigned mLastPressButton = 0;
+};
+
+} // namespace iplug::igraphics

@@ -1,0 +1,220 @@
+#include "PlugView.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "HeadlessRenderer.h"
+#include "PlugViewFactory.h"
+#include "X11EditorWindow.h"
+
+namespace iplug::vst3 {
+
+using namespace Steinberg;
+
+namespace {
+constexpr float kMaxContentScale = 4.f;
+}
+
+PlugView::PlugView(iplug::IPlugVST3& plug) : mPlug(plug) {}
+
+PlugView::~PlugView() {
+  UnregisterFromRunLoop();
+  mWindow.reset();
+  if (mGraphics) CloseGraphics(false);
+}
+
+uint32 PLUGIN_API PlugView::release() {
+  const uint32 count = --mRefCount;
+  if (count == 0) delete this;
+  return count;
+}
+
+tresult PLUGIN_API PlugView::queryInterface(const TUID queryIid, void** obj) {
+  if (!obj) return kInvalidArgument;
+  if (FUnknownPrivate::iidEqual(queryIid, FUnknown::iid) || FUnknownPrivate::iidEqual(queryIid, IPlugView::iid)) {
+    *obj = static_cast<IPlugView*>(this);
+  } else if (FUnknownPrivate::iidEqual(queryIid, IPlugViewContentScaleSupport::iid)) {
+    *obj = static_cast<IPlugViewContentScaleSupport*>(this);
+  } else if (FUnknownPrivate::iidEqual(queryIid, IPlugViewSnapshot::iid)) {
+    *obj = static_cast<IPlugViewSnapshot*>(this);
+  } else {
+    *obj = nullptr;
+    return kNoInterface;
+  }
+  addRef();
+  return kResultOk;
+}
+
+tresult PLUGIN_API PlugView::isPlatformTypeSupported(FIDString type) {
+  return type && std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0 ? kResultTrue : kResultFalse;
+}
+
+igraphics::IGraphics* PlugView::EnsureGraphics() {
+  if (mGraphics) return mGraphics.get();
+  if (!mPlug.mMakeGraphicsFunc) return nullptr;
+  mGraphics.reset(mPlug.mMakeGraphicsFunc());
+  if (!mGraphics) return nullptr;
+  if (mPlug.mLastEditorWidth > 0 && mPlug.mLastEditorHeight > 0 && mPlug.mLastEditorScale != 0.f) {
+    // The scale limits come with the layout: allow the remembered scale before it runs.
+    mGraphics->SetScaleLimits(std::min(mGraphics->GetMinScale(), mPlug.mLastEditorScale),
+                              std::max(mGraphics->GetMaxScale(), mPlug.mLastEditorScale));
+    mGraphics->Resize(mPlug.mLastEditorWidth, mPlug.mLastEditorHeight, mPlug.mLastEditorScale);
+  }
+  return mGraphics.get();
+}
+
+void PlugView::Layout() {
+  mPlug.mGraphics = mGraphics.get();
+  if (mPlug.mLayoutFunc) mPlug.mLayoutFunc(mGraphics.get());
+  mPlug.OnEditorOpen();
+}
+
+void PlugView::CloseGraphics(bool remember) {
+  if (remember) {
+    mPlug.mLastEditorWidth = mGraphics->Width();
+    mPlug.mLastEditorHeight = mGraphics->Height();
+    mPlug.mLastEditorScale = mGraphics->GetDrawScale();
+  }
+  const bool wasOpen = mPlug.mGraphics == mGraphics.get();
+  mPlug.mGraphics = nullptr;
+  mGraphics.reset();
+  if (wasOpen) mPlug.OnEditorClose();
+}
+
+tresult PLUGIN_API PlugView::attached(void* parent, FIDString type) {
+  if (!parent || isPlatformTypeSupported(type) != kResultTrue || mWindow) return kResultFalse;
+  igraphics::IGraphics* graphics = EnsureGraphics();
+  if (!graphics) return kResultFalse;
+  const auto parentWindow = static_cast<unsigned long>(reinterpret_cast<uintptr_t>(parent));
+  mWindow = igraphics::X11EditorWindow::Create(*graphics, parentWindow, mContentScale);
+  if (!mWindow) {
+    CloseGraphics(false);
+    return kResultFalse;
+  }
+  Layout();
+  mWindow->SetOnResized([this](int w, int h) { OnWindowResized(w, h); });
+  RegisterWithRunLoop();
+  return kResultOk;
+}
+
+tresult PLUGIN_API PlugView::removed() {
+  UnregisterFromRunLoop();
+  mWindow.reset();
+  if (mGraphics) CloseGraphics(true);
+  return kResultOk;
+}
+
+bool PlugView::RegisterWithRunLoop() {
+  if (!mFrame || !mWindow || mRunLoop) return false;
+  Linux::IRunLoop* loop = nullptr;
+  if (mFrame->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&loop)) != kResultOk || !loop) return false;
+  mRunLoop = loop;
+  mRunLoop->registerEventHandler(&mXEvents, mWindow->ConnectionFd());
+  const int fps = std::max(1, mGraphics->FPS());
+  mRunLoop->registerTimer(&mFrameTimer, static_cast<Linux::TimerInterval>(1000 / fps));
+  return true;
+}
+
+void PlugView::UnregisterFromRunLoop() {
+  if (!mRunLoop) return;
+  mRunLoop->unregisterTimer(&mFrameTimer);
+  mRunLoop->unregisterEventHandler(&mXEvents);
+  mRunLoop->release();
+  mRunLoop = nullptr;
+}
+
+ViewRect PlugView::CurrentRect() {
+  ViewRect r;
+  if (mWindow) {
+    r.right = mWindow->PixelWidth();
+    r.bottom = mWindow->PixelHeight();
+  } else if (igraphics::IGraphics* g = EnsureGraphics()) {
+    r.right = static_cast<int32>(std::lround(static_cast<float>(g->WindowWidth()) * mContentScale));
+    r.bottom = static_cast<int32>(std::lround(static_cast<float>(g->WindowHeight()) * mContentScale));
+  }
+  return r;
+}
+
+tresult PLUGIN_API PlugView::getSize(ViewRect* size) {
+  if (!size) return kInvalidArgument;
+  *size = CurrentRect();
+  return size->getWidth() > 0 ? kResultOk : kResultFalse;
+}
+
+tresult PLUGIN_API PlugView::onSize(ViewRect* newSize) { return newSize ? kResultOk : kInvalidArgument; }
+
+tresult PLUGIN_API PlugView::checkSizeConstraint(ViewRect* rect) {
+  if (!rect) return kInvalidArgument;
+  // The size follows the drawing scale alone.
+  *rect = CurrentRect();
+  return kResultTrue;
+}
+
+tresult PLUGIN_API PlugView::setFrame(IPlugFrame* frame) {
+  if (!frame) UnregisterFromRunLoop();
+  mFrame = frame;
+  OnPlugViewFrame(mPlug, frame);
+  if (mFrame && mWindow) RegisterWithRunLoop();
+  return kResultOk;
+}
+
+void PlugView::OnWindowResized(int width, int height) {
+  if (!mFrame) return;
+  ViewRect r(0, 0, width, height);
+  mFrame->resizeView(this, &r);
+}
+
+tresult PLUGIN_API PlugView::setContentScaleFactor(ScaleFactor factor) {
+  if (!std::isfinite(factor) || factor <= 0.f) return kInvalidArgument;
+  mContentScale = std::clamp(factor, 1.f, kMaxContentScale);
+  if (mWindow) mWindow->SetContentScale(mContentScale);
+  return kResultOk;
+}
+
+tresult PLUGIN_API PlugView::renderToPNG(const char* utf8Path, float scale) {
+  if (!utf8Path || mWindow) return kResultFalse;
+  if (mGraphics) CloseGraphics(false);
+  igraphics::IGraphics* graphics = EnsureGraphics();
+  if (!graphics) return kResultFalse;
+  bool written = false;
+  {
+    igraphics::HeadlessRenderer renderer(*graphics);
+    Layout();
+    if (scale > 0.f) graphics->Resize(graphics->Width(), graphics->Height(), scale);
+    renderer.RenderAll();
+    written = renderer.WritePNG(utf8Path);
+  }
+  CloseGraphics(false);
+  return written ? kResultOk : kResultFalse;
+}
+
+void PLUGIN_API PlugView::XEvents::onFDIsSet(Linux::FileDescriptor /*fd*/) {
+  if (mView.mWindow) mView.mWindow->ProcessEvents();
+}
+
+tresult PLUGIN_API PlugView::XEvents::queryInterface(const TUID queryIid, void** obj) {
+  if (!obj) return kInvalidArgument;
+  if (FUnknownPrivate::iidEqual(queryIid, Linux::IEventHandler::iid) || FUnknownPrivate::iidEqual(queryIid, FUnknown::iid)) {
+    *obj = static_cast<Linux::IEventHandler*>(this);
+    return kResultOk;
+  }
+  *obj = nullptr;
+  return kNoInterface;
+}
+
+void PLUGIN_API PlugView::FrameTimer::onTimer() {
+  if (mView.mWindow) mView.mWindow->OnFrameTimer();
+}
+
+tresult PLUGIN_API PlugView::FrameTimer::queryInterface(const TUID queryIid, void** obj) {
+  if (!obj) return kInvalidArgument;
+  if (FUnknownPrivate::iidEqual(queryIid, Linux::ITimerHandler::iid) || FUnknownPrivate::iidEqual(queryIid, FUnknown::iid)) {
+    *obj = static_cast<Linux::ITimerHandler*>(this);
+    return kResultOk;
+  }
+  *obj = nullptr;
+  return kNoInterface;
+}
+
+} // namespace iplug::vst3

@@ -1,0 +1,245 @@
+// The editor view through the VST3 interfaces: size and scale, the headless picture, the tool
+// that renders a bundle's editor, and (with an X display) opening, rescaling, closing and
+// reopening in a host window.
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "EditorShot.h"
+#include "EditorTestPlug.h"
+#include "IGraphics.h"
+#include "PlugViewFactory.h"
+#include "PlugViewSnapshot.h"
+#include "X11TestWindow.h"
+#include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
+
+using namespace Steinberg;
+using editortest::EditorTestPlug;
+
+namespace {
+
+struct ViewPtr {
+  IPlugView* view;
+  ~ViewPtr() {
+    if (view) view->release();
+  }
+  IPlugView* operator->() const { return view; }
+};
+
+struct Picture {
+  explicit Picture(const std::string& path) : surface(cairo_image_surface_create_from_png(path.c_str())) {}
+  ~Picture() { cairo_surface_destroy(surface); }
+  bool Ok() const { return cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS; }
+  int Width() const { return cairo_image_surface_get_width(surface); }
+  int Height() const { return cairo_image_surface_get_height(surface); }
+  uint32_t Pixel(int x, int y) const {
+    const unsigned char* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+    return reinterpret_cast<const uint32_t*>(row)[x] & 0xFFFFFF;
+  }
+  cairo_surface_t* surface;
+};
+
+constexpr uint32_t kHeaderStrip = 0x282A2C; // (40, 42, 44)
+constexpr uint32_t kHeaderBar = 0x222426;   // (34, 36, 38)
+
+struct EditorView : ::testing::Test {
+  std::unique_ptr<EditorTestPlug> plug = std::make_unique<EditorTestPlug>(iplug::InstanceInfo{});
+  ViewPtr view{iplug::vst3::MakePlugView(*plug)};
+};
+
+TEST_F(EditorView, OffersTheX11EmbeddingAndItsSizeAtTheGUIScale) {
+  ASSERT_NE(view.view, nullptr);
+  EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID), kResultTrue);
+  EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeHWND), kResultFalse);
+  ViewRect r;
+  EXPECT_EQ(view->getSize(&r), kResultOk);
+  EXPECT_EQ(r.getWidth(), 960);
+  EXPECT_EQ(r.getHeight(), 720);
+  EXPECT_EQ(view->attached(nullptr, kPlatformTypeX11EmbedWindowID), kResultFalse);
+}
+
+TEST_F(EditorView, StartsAtTheSavedGUIScaleAndFollowsTheContentScale) {
+  plug->GetParam(editortest::kGUIScale)->Set(1.75);
+  ViewPtr fresh{iplug::vst3::MakePlugView(*plug)};
+  ViewRect r;
+  fresh->getSize(&r);
+  EXPECT_EQ(r.getWidth(), 1680);
+  IPlugViewContentScaleSupport* scaling = nullptr;
+  ASSERT_EQ(fresh->queryInterface(IPlugViewContentScaleSupport::iid, reinterpret_cast<void**>(&scaling)), kResultOk);
+  EXPECT_EQ(scaling->setContentScaleFactor(2.f), kResultOk);
+  fresh->getSize(&r);
+  EXPECT_EQ(r.getWidth(), 3360);
+  EXPECT_EQ(scaling->setContentScaleFactor(-1.f), kInvalidArgument);
+  scaling->release();
+}
+
+TEST_F(EditorView, RendersHeadlessAndTearsTheEditorDownAgain) {
+  iplug::vst3::IPlugViewSnapshot* snapshot = nullptr;
+  ASSERT_EQ(view->queryInterface(iplug::vst3::IPlugViewSnapshot::iid, reinterpret_cast<void**>(&snapshot)), kResultOk);
+  const std::string path = FERROLITH_TEST_OUTPUT "/view-snapshot.png";
+  EXPECT_EQ(snapshot->renderToPNG(path.c_str(), 2.f), kResultOk);
+  snapshot->release();
+  Picture picture(path);
+  ASSERT_TRUE(picture.Ok());
+  EXPECT_EQ(picture.Width(), 1920);
+  EXPECT_EQ(picture.Height(), 1440);
+  EXPECT_EQ(picture.Pixel(200, 20), kHeaderStrip);
+  EXPECT_EQ(picture.Pixel(200, 60), kHeaderBar);
+  EXPECT_EQ(plug->layouts, 1);
+  EXPECT_EQ(plug->opens, 1);
+  EXPECT_EQ(plug->closes, 1);
+  EXPECT_EQ(plug->GetUI(), nullptr);
+  EXPECT_FALSE(static_cast<bool>(plug->mSendParameterValueToControls));
+}
+
+TEST(EditorShotTool, RendersTheBundlesEditorAtTheAskedScale) {
+  ferrolith::editorshot::ShotOptions options;
+  options.output = FERROLITH_TEST_OUTPUT "/tool-shot.png";
+  options.scale = 1.5f;
+  options.settings = {{"Tooltips", "0"}};
+  ferrolith::editorshot::ShotResult result;
+  std::string error;
+  ASSERT_TRUE(ferrolith::editorshot::RenderEditorShot(options, FERROLITH_EDITOR_TEST_BUNDLE, result, error)) << error;
+  EXPECT_EQ(result.width, 1440);
+  EXPECT_EQ(result.height, 1080);
+  Picture picture(options.output);
+  EXPECT_EQ(picture.Pixel(300, 15), kHeaderStrip);
+
+  options.settings = {{"No such parameter", "1"}};
+  EXPECT_FALSE(ferrolith::editorshot::RenderEditorShot(options, FERROLITH_EDITOR_TEST_BUNDLE, result, error));
+  EXPECT_NE(error.find("No such parameter"), std::string::npos);
+}
+
+TEST(EditorShotOptions, ReadTheCommandLine) {
+  using ferrolith::editorshot::ParseShotOptions;
+  ferrolith::editorshot::ShotOptions o;
+  std::string error;
+  const char* good[] = {"shot", "--out", "a.png", "--scale", "2.5", "--set", "GUI scale=2", "--bundle", "/b"};
+  ASSERT_TRUE(ParseShotOptions(9, good, o, error)) << error;
+  EXPECT_EQ(o.output, "a.png");
+  EXPECT_FLOAT_EQ(o.scale, 2.5f);
+  ASSERT_EQ(o.settings.size(), 1u);
+  EXPECT_EQ(o.settings[0].first, "GUI scale");
+  EXPECT_EQ(o.bundle, "/b");
+  for (const char* bad : {"--scale=2", "--scale", "--bogus"}) {
+    const char* argv[] = {"shot", bad};
+    ferrolith::editorshot::ShotOptions b;
+    EXPECT_FALSE(ParseShotOptions(2, argv, b, error)) << bad;
+  }
+  const char* outOfRange[] = {"shot", "--scale", "3.5"};
+  EXPECT_FALSE(ParseShotOptions(3, outOfRange, o, error));
+  const char* noEquals[] = {"shot", "--set", "GUI scale"};
+  EXPECT_FALSE(ParseShotOptions(3, noEquals, o, error));
+}
+
+// --- In a real X11 window --------------------------------------------------------------------
+
+// A host's run loop and frame, driven by hand.
+class TestFrame final : public IPlugFrame, public Linux::IRunLoop {
+public:
+  tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* newSize) override {
+    resizes.push_back(*newSize);
+    return view->onSize(newSize);
+  }
+  tresult PLUGIN_API registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor) override {
+    events = handler;
+    return kResultOk;
+  }
+  tresult PLUGIN_API unregisterEventHandler(Linux::IEventHandler* handler) override {
+    if (events == handler) events = nullptr;
+    return kResultOk;
+  }
+  tresult PLUGIN_API registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval ms) override {
+    timers.push_back(handler);
+    intervals.push_back(ms);
+    return kResultOk;
+  }
+  tresult PLUGIN_API unregisterTimer(Linux::ITimerHandler* handler) override {
+    std::erase(timers, handler);
+    return kResultOk;
+  }
+  tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override {
+    if (FUnknownPrivate::iidEqual(iid, Linux::IRunLoop::iid)) {
+      *obj = static_cast<Linux::IRunLoop*>(this);
+      return kResultOk;
+    }
+    if (FUnknownPrivate::iidEqual(iid, IPlugFrame::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
+      *obj = static_cast<IPlugFrame*>(this);
+      return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+  }
+  uint32 PLUGIN_API addRef() override { return 1; }
+  uint32 PLUGIN_API release() override { return 1; }
+
+  void Pump() {
+    if (events) events->onFDIsSet(0);
+    for (auto* t : std::vector<Linux::ITimerHandler*>(timers)) t->onTimer();
+  }
+
+  Linux::IEventHandler* events = nullptr;
+  std::vector<Linux::ITimerHandler*> timers;
+  std::vector<Linux::TimerInterval> intervals;
+  std::vector<ViewRect> resizes;
+};
+
+struct X11Editor : EditorView {
+  std::unique_ptr<editortest::X11TestWindow> host;
+  TestFrame frame;
+
+  void SetUp() override {
+    host = editortest::X11TestWindow::Open(3000, 2200);
+    if (!host) GTEST_SKIP() << "no X display";
+    view->setFrame(&frame);
+  }
+  void TearDown() override {
+    if (!host) return;
+    view->removed();
+    view->setFrame(nullptr);
+  }
+  void* ParentHandle() const { return host->Handle(); }
+  uint32_t ParentPixel(int x, int y) const { return host->Pixel(x, y); }
+};
+
+TEST_F(X11Editor, OpensInTheHostWindowRescalesAndReopensAtTheRememberedScale) {
+  ASSERT_EQ(view->attached(ParentHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+  EXPECT_EQ(plug->opens, 1);
+  EXPECT_EQ(plug->layouts, 1);
+  ASSERT_NE(frame.events, nullptr);
+  ASSERT_EQ(frame.timers.size(), 1u);
+  EXPECT_EQ(frame.intervals[0], 1000u / 60u);
+  for (int i = 0; i < 3; ++i) frame.Pump();
+  EXPECT_EQ(ParentPixel(100, 10), kHeaderStrip);
+  EXPECT_EQ(ParentPixel(100, 30), kHeaderBar);
+
+  // The plug-in rescales its editor: the window and the host follow.
+  plug->GetUI()->Resize(960, 720, 1.25f);
+  ASSERT_FALSE(frame.resizes.empty());
+  EXPECT_EQ(frame.resizes.back().getWidth(), 1200);
+  frame.Pump();
+  ViewRect r;
+  view->getSize(&r);
+  EXPECT_EQ(r.getHeight(), 900);
+  EXPECT_EQ(ParentPixel(1150, 30), kHeaderBar);
+  EXPECT_DOUBLE_EQ(plug->GetParam(editortest::kGUIScale)->Value(), 1.25);
+
+  EXPECT_EQ(view->removed(), kResultOk);
+  EXPECT_EQ(plug->closes, 1);
+  EXPECT_EQ(plug->GetUI(), nullptr);
+  EXPECT_TRUE(frame.timers.empty());
+  EXPECT_EQ(frame.events, nullptr);
+
+  ASSERT_EQ(view->attached(ParentHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+  EXPECT_EQ(plug->layouts, 2);
+  EXPECT_FLOAT_EQ(plug->GetUI()->GetDrawScale(), 1.25f);
+  view->getSize(&r);
+  EXPECT_EQ(r.getWidth(), 1200);
+  EXPECT_EQ(view->removed(), kResultOk);
+}
+
+} // namespace

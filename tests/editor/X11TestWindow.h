@@ -1,0 +1,28 @@
+#pragma once
+// A top-level X11 window standing in for a host's editor window, with pixel read-back.
+// Kept apart so that Xlib's macros never meet the rest of the test code.
+
+#include <cstdint>
+#include <memory>
+
+namespace editortest {
+
+class X11TestWindow {
+public:
+  // Nullptr when no X display can be opened.
+  static std::unique_ptr<X11TestWindow> Open(int width, int height);
+  ~X11TestWindow();
+  X11TestWindow(const X11TestWindow&) = delete;
+  X11TestWindow& operator=(const X11TestWindow&) = delete;
+
+  void* Handle() const;
+  // The colour (0xRRGGBB) shown at a pixel of the window, children included.
+  uint32_t Pixel(int x, int y) const;
+
+private:
+  struct Impl;
+  explicit X11TestWindow(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> mImpl;
+};
+
+} // namespace editortest
