@@ -17,9 +17,13 @@ local proc = ARDOUR.LuaAPI.new_plugin (session, "Ferrolith", ARDOUR.PluginType.V
 if not common.check (not proc:isnil (), "Ardour creates Ferrolith by name") then common.finish () end
 common.check (track:add_processor_by_index (proc, 0, nil, true) == 0, "Ferrolith goes on the track")
 
+-- Ardour offers only what the host may automate: the 120 stage parameters and 10 globals.
 local plug = proc:to_insert ():plugin (0)
-print (string.format ("Ardour lists %d controls of Ferrolith", plug:parameter_count ()))
-common.check (plug:parameter_count () > 0, "Ardour lists Ferrolith's controls")
+local inputs = 0
+for j = 0, plug:parameter_count () - 1 do
+  if plug:parameter_is_control (j) and plug:parameter_is_input (j) then inputs = inputs + 1 end
+end
+common.check (inputs == 130, string.format ("Ardour lists the 130 automatable controls (got %d)", inputs))
 
 for _, s in ipairs (settings) do
   local _, index = common.control_index (proc, s.name)

@@ -32,9 +32,23 @@ std::vector<double> probeValues (const ExpectedParameter& p)
     return { 0.0, 0.25, 0.5, 0.75, 1.0, p.toNormalized (p.defaultValue) };
 }
 
-void checkAsJuceListsThem (CheckReport& report, const ParametersById& parameters)
+// The plug-in's own current value of a parameter; JUCE's copy when the controller is unknown.
+float currentValue (const AudioProcessorParameter& param, Vst::IEditController* controller, int id)
+{
+    return controller ? static_cast<float> (controller->getParamNormalized (static_cast<Vst::ParamID> (id))) : param.getValue();
+}
+
+void checkAsJuceListsThem (CheckReport& report, const ParametersById& parameters, Vst::IEditController* controller)
 {
     report.section ("the parameters as JUCE lists them");
+    // JUCE copies the values once from the component's state when it creates an instance.
+    std::string stale;
+    for (const auto& p : expectedParameters())
+        if (auto* param = parameters[p.id]; param && std::abs (param->getValue() - currentValue (*param, controller, p.id)) > 1e-6f)
+            stale += (stale.empty() ? "" : ", ") + std::to_string (p.id);
+    report.check (stale.empty(), "JUCE holds the plug-in's current values",
+                  "differ for " + stale.substr (0, 80) + (stale.size() > 80 ? "..." : "")
+                      + "; JUCE reads them through the component's getState");
     for (const auto& p : expectedParameters())
     {
         auto* param = parameters[p.id];
@@ -46,12 +60,13 @@ void checkAsJuceListsThem (CheckReport& report, const ParametersById& parameters
         const double defaultNormalized = p.toNormalized (p.defaultValue);
         report.check (std::abs (param->getDefaultValue() - defaultNormalized) < 1e-6, what + " default",
                       "got " + std::to_string (param->getDefaultValue()) + ", expected " + std::to_string (defaultNormalized));
-        report.check (std::abs (param->getValue() - defaultNormalized) < 1e-6, what + " starts at its default",
-                      "got " + std::to_string (param->getValue()));
+        const float value = currentValue (*param, controller, p.id);
+        report.check (std::abs (value - defaultNormalized) < 1e-6, what + " starts at its default",
+                      "got " + std::to_string (value));
         const auto defaultText = p.textFor (p.defaultValue);
-        report.check (param->getCurrentValueAsText() == juce::String (defaultText),
-                      what + " shows " + inQuotes (defaultText) + " at its default",
-                      "got " + inQuotes (param->getCurrentValueAsText()));
+        const auto shown = param->getText (value, 128);
+        report.check (shown == juce::String (defaultText), what + " shows " + inQuotes (defaultText) + " at its default",
+                      "got " + inQuotes (shown));
         // A parameter whose current value has a text of its own reports no unit.
         const bool showsText = p.isList() || defaultText == "Wet" || defaultText == "Dry";
         const std::string unit = showsText ? "" : p.unit;
@@ -227,10 +242,11 @@ void checkParameters (CheckReport& report, juce::AudioPluginInstance& instance)
     for (const auto& p : expectedParameters())
         allPresent = allPresent && parameters[p.id] != nullptr;
     report.check (allPresent, "identifiers 0 to 149 are all there");
-    checkAsJuceListsThem (report, parameters);
+    auto controller = editControllerOf (instance);
+    report.check (controller, "the component is also the edit controller");
+    checkAsJuceListsThem (report, parameters, controller.get());
     checkHostBypass (report, instance);
-    if (auto controller = editControllerOf (instance);
-        report.check (controller, "the component is also the edit controller"))
+    if (controller)
         checkThroughEditController (report, *controller);
     if (!allPresent)
         return;
