@@ -14,12 +14,13 @@ constexpr double kRate = 48000.0;
 constexpr int kBlock = 512;
 constexpr double kSeconds = 60.0;
 
-void RenderOneMinute(benchmark::State& state, const GlobalSettings& settings) {
+void RenderOneMinute(benchmark::State& state, const GlobalSettings& settings, int osIndex = 0) {
   ProcessingEngine engine;
   engine.SeedDriftGenerator(1);
   EngineSetup setup;
   setup.sampleRate = kRate;
   setup.maxBlockSize = kBlock;
+  setup.osIndex = osIndex;
   engine.Prepare(setup, settings);
 
   // One second of a two-tone test signal, looped, so the render measures only the engine.
@@ -54,6 +55,8 @@ void RenderOneMinute(benchmark::State& state, const GlobalSettings& settings) {
   }
   state.counters["x_realtime"] = benchmark::Counter(
       kSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["score_meter_MB"] =
+      static_cast<double>(engine.ScoreMeterMemoryBytes()) / (1024.0 * 1024.0);
 }
 
 void BM_EngineDefaults(benchmark::State& state) { RenderOneMinute(state, GlobalSettings{}); }
@@ -69,5 +72,11 @@ void BM_EngineTubeAndFinisher(benchmark::State& state) {
   RenderOneMinute(state, settings);
 }
 BENCHMARK(BM_EngineTubeAndFinisher)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_EngineOversampled(benchmark::State& state) {
+  RenderOneMinute(state, GlobalSettings{}, static_cast<int>(state.range(0)));
+}
+BENCHMARK(BM_EngineOversampled)->ArgName("osIndex")->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)
+    ->UseRealTime()->Iterations(1);
 
 } // namespace
