@@ -25,6 +25,10 @@ void DesignBiquad(Biquad& section, int32_t type, double frequency_Hz, double /*g
     b0 = (1.0 - c) / 2.0;
     b1 = 1.0 - c;
     b2 = b0;
+  } else if (type == kBiquadAllPass) {
+    b0 = 1.0 - alpha;
+    b1 = -2.0 * c;
+    b2 = 1.0 + alpha;
   } else {
     return;
   }

@@ -1,11 +1,12 @@
 #pragma once
-// One second-order section (direct form I) with the cookbook low-pass and high-pass designs.
+// One second-order section (direct form I) with the cookbook low-pass, high-pass and all-pass
+// designs.
 // A tiny constant enters input and output so that decaying states never turn denormal; a
 // cleared section (all zero) therefore outputs that constant.
 
 #include <cstdint>
 
-enum BiquadType : int32_t { kBiquadHighPass = 1, kBiquadLowPass = 2 };
+enum BiquadType : int32_t { kBiquadHighPass = 1, kBiquadLowPass = 2, kBiquadAllPass = 3 };
 
 struct Biquad {
   static constexpr double kAntiDenormal = 1e-24;
@@ -21,7 +22,7 @@ struct Biquad {
 };
 
 // Computes the coefficients (normalised by a0) for type at frequency_Hz with quality q; gain_dB
-// is unused by these two types. The state is left alone, so a running filter can be redesigned.
+// is unused by these types. The state is left alone, so a running filter can be redesigned.
 // Frequencies are clamped to 0 .. kMaxFrequencyFraction x rate.
 void DesignBiquad(Biquad& section, int32_t type, double frequency_Hz, double gain_dB, double q,
                   double rate_Hz);

@@ -5,7 +5,7 @@
 CrossoverBands CrossoverBank::Split(int slopeIndex, double x) {
   splitSlopeFlag = slopeIndex > 0 ? 1 : 0;
   const double a = ProcessBiquadCascade(lp1, splitSlopeFlag, x);
-  bands.low = ProcessBiquadCascade(lp2a, splitSlopeFlag, a) + ProcessBiquadCascade(hp2a, splitSlopeFlag, a);
+  bands.low = ProcessCrossoverAllPass(ap2, splitSlopeFlag, a);
   const double b = ProcessBiquadCascade(hp1, splitSlopeFlag, x);
   bands.mid = ProcessBiquadCascade(lp2, splitSlopeFlag, b);
   bands.high = ProcessBiquadCascade(hp2, splitSlopeFlag, b);
@@ -18,8 +18,7 @@ void SetupCrossoverBank(CrossoverBank& bank, int slopeIndex, double crossover1_H
   DesignCrossoverFilter(bank.lp1, kBiquadLowPass, slopeIndex, crossover1_Hz, rate_Hz);
   DesignCrossoverFilter(bank.hp2, kBiquadHighPass, slopeIndex, crossover2_Hz, rate_Hz);
   DesignCrossoverFilter(bank.lp2, kBiquadLowPass, slopeIndex, crossover2_Hz, rate_Hz);
-  DesignCrossoverFilter(bank.hp2a, kBiquadHighPass, slopeIndex, crossover2_Hz, rate_Hz);
-  DesignCrossoverFilter(bank.lp2a, kBiquadLowPass, slopeIndex, crossover2_Hz, rate_Hz);
+  DesignCrossoverAllPass(bank.ap2, slopeIndex, crossover2_Hz, rate_Hz);
 }
 
 void ResetCrossoverBank(CrossoverBank& bank) {
@@ -27,8 +26,7 @@ void ResetCrossoverBank(CrossoverBank& bank) {
   bank.lp1.Clear();
   bank.hp2.Clear();
   bank.lp2.Clear();
-  bank.hp2a.Clear();
-  bank.lp2a.Clear();
+  bank.ap2.Clear();
   bank.splitSlopeFlag = 0;
   bank.bands = {};
 }

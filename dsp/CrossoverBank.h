@@ -1,7 +1,7 @@
 #pragma once
 // Three-band IIR Linkwitz-Riley splitter for one channel, sample by sample. The low band also
-// passes the low-pass plus high-pass of crossover 2 (an all-pass with that split's phase), so that
-// low + mid + high share one phase response and sum to a flat magnitude.
+// passes the all-pass that equals low-pass plus high-pass of crossover 2 (that split's phase), so
+// that low + mid + high share one phase response and sum to a flat magnitude.
 
 #include <cstdint>
 
@@ -18,8 +18,7 @@ struct CrossoverBank {
   BiquadCascade lp1;  // low-pass at crossover 1
   BiquadCascade hp2;  // high-pass at crossover 2: mid / high
   BiquadCascade lp2;  // low-pass at crossover 2: mid / high
-  BiquadCascade hp2a; // high-pass at crossover 2: phase match of the low band
-  BiquadCascade lp2a; // low-pass at crossover 2: phase match of the low band
+  BiquadCascade ap2;  // all-pass at crossover 2: phase match of the low band
   int32_t splitSlopeFlag = 0; // 1 for 48 dB/Oct, 0 for 24 dB/Oct
   CrossoverBands bands;
 

@@ -39,3 +39,9 @@ void DesignCrossoverFilter(BiquadCascade& cascade, int32_t type, int orderIndex,
     DesignBiquad(cascade.sections[static_cast<size_t>(2 * k - 1)], type, frequency_Hz, 0.0, q, rate_Hz);
   }
 }
+
+void DesignCrossoverAllPass(BiquadCascade& cascade, int orderIndex, double frequency_Hz, double rate_Hz) {
+  for (int k = 1; k <= 8; ++k)
+    DesignBiquad(cascade.sections[static_cast<size_t>(k - 1)], kBiquadAllPass, frequency_Hz, 0.0,
+                 ButterworthPairQ(orderIndex, k), rate_Hz);
+}

@@ -14,3 +14,15 @@ double ButterworthPairQ(int orderIndex, int pair);
 // Designs all sixteen sections: sections 2k-1 and 2k with pair k's quality.
 void DesignCrossoverFilter(BiquadCascade& cascade, int32_t type, int orderIndex, double frequency_Hz,
                            double rate_Hz);
+
+// The sum of the Linkwitz-Riley low-pass and high-pass of one order index at one frequency is an
+// all-pass with one second-order section per Butterworth pole pair: section k-1 with pair k's
+// quality. It gives the same phase for a third of the sections.
+void DesignCrossoverAllPass(BiquadCascade& cascade, int orderIndex, double frequency_Hz, double rate_Hz);
+
+// Runs the orderIndex + 1 sections of such an all-pass (an order index of 0 or less runs one).
+inline double ProcessCrossoverAllPass(BiquadCascade& cascade, int orderIndex, double x) {
+  const int count = BiquadCascade::SectionsRun(orderIndex) / 2;
+  for (int i = 0; i < count; ++i) x = ProcessBiquad(cascade.sections[static_cast<size_t>(i)], x);
+  return x;
+}

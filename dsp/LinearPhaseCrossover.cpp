@@ -99,8 +99,7 @@ void LinearPhaseCrossover::DesignMagnitudes(int32_t slopeIndex) {
   for (int32_t k = 0; k <= n / 2; ++k) {
     const std::complex<double> z1 = std::polar(1.0, -2.0 * 3.14159265358979323846 * k / n);
     const std::complex<double> hp1 = CascadeResponse(bank.hp1, sections, z1);
-    const double low = std::abs(CascadeResponse(bank.lp1, sections, z1) *
-                                (CascadeResponse(bank.lp2a, sections, z1) + CascadeResponse(bank.hp2a, sections, z1)));
+    const double low = std::abs(CascadeResponse(bank.lp1, sections, z1)); // its all-pass has gain 1
     const double mid = std::abs(hp1 * CascadeResponse(bank.lp2, sections, z1));
     const double high = std::abs(hp1 * CascadeResponse(bank.hp2, sections, z1));
     for (int32_t bin : {k, (n - k) % n}) {

@@ -50,6 +50,28 @@ HalfBandFilter KaiserHalfBand(int halfLength, double beta) {
   return filter;
 }
 
+// The maximally flat half-band of the given length: its side taps are the weights of Lagrange
+// interpolation half-way between the middle two of 2T equally spaced samples. All its zeros sit
+// at the Nyquist frequency, which suits the later stages, whose stop bands are narrow bands
+// around their Nyquist frequency, far better than a windowed design.
+HalfBandFilter LagrangeHalfBand(int halfLength) {
+  HalfBandFilter filter;
+  filter.halfLength = halfLength;
+  const int points = 2 * halfLength;
+  filter.sideTaps.resize(static_cast<size_t>(points));
+  for (int j = 0; j < points; ++j) {
+    const double xj = j - halfLength + 0.5;
+    double w = 1.0;
+    for (int m = 0; m < points; ++m) {
+      if (m == j) continue;
+      const double xm = m - halfLength + 0.5;
+      w *= (0.0 - xm) / (xj - xm);
+    }
+    filter.sideTaps[static_cast<size_t>(j)] = w;
+  }
+  return filter;
+}
+
 double StopbandAttenuationDb(const HalfBandFilter& filter, double stopbandEdge) {
   const int points = std::max(2048, 12 * 4 * filter.halfLength);
   double worst = 0.0;
@@ -86,7 +108,10 @@ HalfBandFilter DesignHalfBand(double stopbandEdge, double attenuationDb) {
   const double betaEstimate = 0.1102 * (target - 8.7);
   const int lengthEstimate = static_cast<int>((target - 7.95) / (14.36 * transition)) + 1;
   const int start = std::max(2, (lengthEstimate + 1) / 4 - 6);
-  for (int halfLength = start;; ++halfLength) {
+  for (int halfLength = 2;; ++halfLength) {
+    HalfBandFilter flat = LagrangeHalfBand(halfLength);
+    if (StopbandAttenuationDb(flat, stopbandEdge) >= target) return flat;
+    if (halfLength < start) continue;
     // For a fixed length the attenuation at the edge rises and then falls with beta (deeper
     // side lobes against a wider main lobe): a golden-section search finds the best beta.
     const auto attenuation = [&](double beta) {

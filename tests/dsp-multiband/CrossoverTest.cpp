@@ -113,6 +113,28 @@ TEST(CrossoverBankTest, ThreeBandsSumToAnAllPass) {
     }
 }
 
+// The low band's phase match is the all-pass that the crossover-2 low-pass and high-pass add up
+// to; it must give what running both cascades and summing them gives.
+TEST(CrossoverBankTest, LowBandAllPassEqualsLowPassPlusHighPass) {
+  for (int slope : {0, 1}) {
+    CrossoverBank bank;
+    ResetCrossoverBank(bank);
+    SetupCrossoverBank(bank, slope, 300.0, 2500.0, 96000.0);
+    BiquadCascade lp1, lp2, hp2;
+    DesignCrossoverFilter(lp1, kBiquadLowPass, slope, 300.0, 96000.0);
+    DesignCrossoverFilter(lp2, kBiquadLowPass, slope, 2500.0, 96000.0);
+    DesignCrossoverFilter(hp2, kBiquadHighPass, slope, 2500.0, 96000.0);
+    double worst = 0.0;
+    for (int i = 0; i < 20000; ++i) {
+      const double x = std::sin(0.37 * i) + (i % 777 == 0 ? 1.0 : 0.0);
+      const double a = ProcessBiquadCascade(lp1, slope, x);
+      const double expected = ProcessBiquadCascade(lp2, slope, a) + ProcessBiquadCascade(hp2, slope, a);
+      worst = std::max(worst, std::fabs(bank.Split(slope, x).low - expected));
+    }
+    EXPECT_LT(worst, 1e-9) << slope;
+  }
+}
+
 TEST(CrossoverBankTest, BandsSeparate) {
   CrossoverBank bank;
   ResetCrossoverBank(bank);
