@@ -72,10 +72,10 @@ struct Editor {
       g->AttachControl(new IVPanelControlOrv(IRECT(x + 2, y, x + 94, y + 100), look.colour5, true, look.colour6,
                                              look.panelCornerRadius, look.panelFrameWidth));
       g->AttachControl(new LoadControl(IRECT(x + 20, y + 20, x + 76, y + 76), svg));
-      if (0) g->AttachControl(new ITextControl(IRECT(x + 2, y + 80, x + 94, y + 98), "-12.5 dB", look.text1));
-      if (0) g->AttachControl(new ITextControl(IRECT(x + 2, y + 2, x + 94, y + 18), "Ceiling", look.text0));
+      g->AttachControl(new ITextControl(IRECT(x + 2, y + 80, x + 94, y + 98), "-12.5 dB", look.text1));
+      g->AttachControl(new ITextControl(IRECT(x + 2, y + 2, x + 94, y + 18), "Ceiling", look.text0));
     }
-    //g->AttachControl(new CurveControl(IRECT(100, 100, 860, 600)));
+    g->AttachControl(new CurveControl(IRECT(100, 100, 860, 600)));
   }
 };
 

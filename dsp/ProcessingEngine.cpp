@@ -68,6 +68,7 @@ void ProcessingEngine::Prepare(const EngineSetup& setup, const GlobalSettings& s
   clipLevelEnvelope_.Setup(0.0, releaseR, 0);
   PreparePeakHistory(settings.peakDisplaySpeed);
   PublishReadouts();
+  isPrepared_ = true;
 }
 
 void ProcessingEngine::PreparePeakHistory(int32_t speedIndex) {

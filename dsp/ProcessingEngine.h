@@ -80,7 +80,8 @@ public:
   void RequestPeakDisplayReset() { peakDisplayResetRequested_.store(true, std::memory_order_release); }
 
   // One host block. in has numInputs channel pointers, out numOutputs; frames may exceed the
-  // prepared block size (processed in pieces). Channels beyond the prepared counts are ignored.
+  // prepared block size (processed in pieces). Channels beyond the prepared counts are ignored;
+  // before the first Prepare nothing is touched.
   void Process(const double* const* in, double* const* out, int32_t numInputs, int32_t numOutputs,
                int32_t frames, const GlobalSettings& settings, const BlockContext& context);
 
@@ -125,6 +126,7 @@ private:
                                   const BlockContext& context);
 
   EngineSetup setup_;
+  bool isPrepared_ = false;
   int32_t factor_ = 1;
   double processingRate_ = 44100.0;
   DriftGenerator drift_;

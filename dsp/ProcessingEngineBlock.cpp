@@ -15,7 +15,7 @@ void ProcessingEngine::Process(const double* const* in, double* const* out, int3
                                const BlockContext& context) {
   const int32_t n = std::min(numInputs, setup_.numInputChannels);
   const int32_t m = std::min(numOutputs, setup_.numOutputChannels);
-  if (std::min(n, m) <= 0 || frames <= 0 || !in || !out) return;
+  if (!isPrepared_ || std::min(n, m) <= 0 || frames <= 0 || !in || !out) return;
   ScopedDenormalFlush flush;
 
   // A block longer than prepared is cut into prepared-size pieces; each piece counts as a block.

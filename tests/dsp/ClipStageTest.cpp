@@ -142,6 +142,30 @@ TEST_F(ClipStageTest, DualModeWithLinkedCeilingUsesCeilingP) {
   EXPECT_NEAR(Run(-0.9, 0.9).first, -0.9, 1e-12);
 }
 
+TEST_F(ClipStageTest, NegativeRampsStandStillInSingleModeAndJumpInDualMode) {
+  settings.mode = kCurveHardClip;
+  Prepare(100);
+  Block();
+  Run(0.1, 0.1);
+  settings.ceilingN_dBFS = -6.0; // changes while single mode ignores it
+  Block();
+  EXPECT_NEAR(Run(-0.9, 0.9).first, -0.9, 1e-12);
+  settings.dualMode = 1;
+  Block(); // unchanged target: the ramp has ended, the value is there at once
+  EXPECT_NEAR(Run(-0.9, 0.9).first, -dspmath::DbToAmp(-6.0), 1e-12);
+}
+
+TEST_F(ClipStageTest, CeilingRampReconfiguresTheUnitsEverySample) {
+  settings.mode = kCurveHardClip;
+  Prepare(4);
+  Block();
+  Run(0.1, 0.1);
+  settings.ceilingP_dBFS = -12.0;
+  Block();
+  const double expected[] = {-3.0, -6.0, -9.0, -12.0, -12.0};
+  for (double dB : expected) EXPECT_NEAR(Run(0.9, 0.9).first, dspmath::DbToAmp(dB), 1e-12) << dB;
+}
+
 TEST_F(ClipStageTest, DisplayExchangeCarriesThePureCurve) {
   settings.mode = kCurveExp;
   settings.satPower = 1;

@@ -189,6 +189,30 @@ TEST_F(EngineTest, MonoInMonoOutWritesOnlyChannelZero) {
   EXPECT_DOUBLE_EQ(out.data[0].back(), 1.0);
 }
 
+TEST_F(EngineTest, UnpreparedEngineTouchesNothing) {
+  StereoBuffers in(kBlock);
+  StereoBuffers out(kBlock);
+  out.data[0][0] = 7.0;
+  engine.Process(in.In(), out.Out(), 2, 2, kBlock, settings, context);
+  EXPECT_EQ(out.data[0][0], 7.0);
+}
+
+TEST_F(EngineTest, ReadoutsFollowTheMeteredStage) {
+  settings.clipStage[0].inputVolume_dB = 6.0;
+  settings.clipStage[0].mode = kCurveHardClip;
+  Prepare();
+  Run(0.25, -0.75);
+  const EngineReadouts& r = engine.Readouts();
+  EXPECT_NEAR(r.input[0].level.load(), 0.25 * dspmath::DbToAmp(6.0), 1e-12);
+  EXPECT_NEAR(r.input[1].maximum.load(), 0.75 * dspmath::DbToAmp(6.0), 1e-12);
+  EXPECT_NEAR(r.clipLevel.load(), 0.75 * dspmath::DbToAmp(6.0), 1e-12);
+  EXPECT_NEAR(r.output[1].level.load(), 1.0, 1e-12);
+  EXPECT_NEAR(r.peakMaxIn.load(), 0.75, 1e-12);
+  EXPECT_NEAR(r.clipScore[0][1].momentary.load(), kBlock / 19200.0, 1e-12);
+  EXPECT_EQ(r.clipScore[0][0].momentary.load(), 0.0);
+  EXPECT_EQ(r.peakHistoryMsPerPoint.load(), 10.0);
+}
+
 TEST_F(EngineTest, NoChannelsLeavesOutputUntouched) {
   Prepare();
   StereoBuffers in(kBlock);
