@@ -3,8 +3,12 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
 
 #include "BundleFixture.h"
 #include "ByteStream.h"
@@ -110,6 +114,32 @@ TEST_F(BundleTest, FailedConstructionIsReportedNotThrown) {
   EXPECT_EQ(result, kResultFalse);
   EXPECT_EQ(obj, nullptr);
   EXPECT_TRUE(Create()); // the next construction works again
+}
+
+// The defined dynamic symbols of a binary, as nm lists them, without the linker's own markers.
+std::set<std::string> ExportedSymbols(const std::string& binary) {
+  std::set<std::string> symbols;
+  FILE* pipe = popen(("nm -D --defined-only '" + binary + "' 2>/dev/null").c_str(), "r");
+  if (!pipe) return symbols;
+  char line[4096];
+  while (std::fgets(line, sizeof line, pipe)) {
+    std::string name(line);
+    name = name.substr(name.find_last_of(' ') + 1);
+    name.erase(name.find_last_not_of("\n") + 1);
+    if (name != "_edata" && name != "_end" && name != "__bss_start") symbols.insert(name);
+  }
+  pclose(pipe);
+  return symbols;
+}
+
+TEST(BundleExports, BundlesExportOnlyTheEntryPoints) {
+  const std::set<std::string> entryPoints = {"GetPluginFactory", "ModuleEntry", "ModuleExit", "bundleEntry",
+                                             "bundleExit"};
+  EXPECT_EQ(ExportedSymbols(ferrolith::host::BinaryPathOfBundle(FERROLITH_TEST_BUNDLE)), entryPoints);
+  const std::string product = ferrolith::host::BinaryPathOfBundle(FERROLITH_PRODUCT_BUNDLE);
+  if (std::filesystem::exists(product)) {
+    EXPECT_EQ(ExportedSymbols(product), entryPoints);
+  }
 }
 
 TEST_F(BundleTest, OnlyTheEntryPointsAreExported) {
