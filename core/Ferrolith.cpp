@@ -1,5 +1,6 @@
 #include "Ferrolith.h"
 
+#include "ClipResponseClipboard.h"
 #include "HostCode.h"
 #include "ParamKeyTable.h"
 #include "ParamIds.h"
@@ -44,9 +45,13 @@ Ferrolith::Ferrolith(const iplug::InstanceInfo& info) : iplug::IPlugVST3(info, M
   mLatencySamples = GetLatency();
   mNumInputChannels = NInChannels();
   mNumOutputChannels = NOutChannels();
+  mPaths.CreateDataFolders();
   InitParams();
+  ClipResponseClipboard::Shared().FillOnce(DefaultClipResponse(*this, ClipStageBase(0)));
   InitABStore();
+  mOSIndex = mSettings.osMode;
   ResetDSP();
+  LoadDefaultPreset();
   mSettings.guiScale = GetParam(kGUIScale)->Value();
   InitPlugControls();
 }
@@ -55,7 +60,10 @@ Ferrolith::~Ferrolith() = default;
 
 int Ferrolith::HostCodeFromName(const char* name) const { return ::HostCodeFromName(name); }
 
-void Ferrolith::InitParams() { DeclareAllParams(*this, mSettings); }
+void Ferrolith::InitParams() {
+  DeclareAllParams(*this, mSettings);
+  MakeFactoryPresets();
+}
 
 void Ferrolith::InitPlugControls() {}
 

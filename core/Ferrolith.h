@@ -10,8 +10,13 @@
 #include <string>
 
 #include "CMABStore.h"
+#include "ClipResponseFileList.h"
+#include "ClipResponseSet.h"
+#include "DataFolders.h"
 #include "GlobalSettings.h"
 #include "IPlugVST3.h"
+#include "PresetLists.h"
+#include "UpdateChecker.h"
 
 class Ferrolith : public iplug::IPlugVST3 {
 public:
@@ -36,6 +41,33 @@ public:
 
   const GlobalSettings& Settings() const { return mSettings; }
   const CMABStore& ABStore() const { return mABStore; }
+  const IMPlugPaths& Paths() const { return mPaths; }
+  const CPresetLists& PresetLists() const { return mPresetLists; }
+  const ClipResponseFileList& ClipFileList() const { return mClipFileList; }
+  ClipResponseFileList& ClipFileList() { return mClipFileList; }
+
+  // Sets one parameter as if the user moved its control: host told, dispatcher run, controls
+  // moved. Nothing happens when the parameter already holds the value.
+  void SetParameterAndNotify(int paramIdx, bool isNormalized, double value);
+
+  // Presets. Loading changes nothing unless the whole file is sound; true when applied.
+  void ApplyPresetRecord(const iplug::IPreset& record, bool listedOnly);
+  bool LoadPresetFile(const std::string& path);
+  bool SavePresetFile(const std::string& path) const;
+  bool SaveDefaultPreset() const;
+  void RescanUserPresets();
+
+  // Clip settings of a stage (0-3): the shared clipboard, defaults and clip files.
+  void CopyClipResponse(int stage) const;
+  void PasteClipResponse(int stage);
+  void ResetClipResponse(int stage);
+  bool LoadClipResponseFile(int stage, const std::string& path);
+  bool SaveClipResponseFile(int stage, const std::string& path) const;
+  void ScanClipResponseFiles();
+
+  // The version check: true when the service knows a newer version.
+  UpdateCheckResult CheckForUpdate() const;
+  std::string AboutText() const;
 
 protected:
   int HostCodeFromName(const char* name) const override;
@@ -57,6 +89,12 @@ private:
   void PreparePeakHistory();
 
   void InitParams();
+  void MakeFactoryPresets();
+  // Applies the default preset file of the data folder when there is a sound one.
+  bool LoadDefaultPreset();
+  // Applies staged values, refills the preset slot and runs the dispatcher for every parameter.
+  void ApplyStagedPreset(const struct StagedParameters& staged, int source);
+  void ApplyClipResponse(int stage, const ClipResponseValues& values);
   // Lists the key-table parameters in the A/B store with their values at construction.
   void InitABStore();
   // Prepares all processing state for the current rate, block size and oversampling.
@@ -66,6 +104,9 @@ private:
 
   GlobalSettings mSettings;
   CMABStore mABStore; // the other A/B slot's values of the key-table parameters
+  IMPlugPaths mPaths;
+  CPresetLists mPresetLists;
+  ClipResponseFileList mClipFileList;
   std::recursive_mutex mDspMutex; // guards the processing state against reset and reconfiguration
 
   double mPreparedSampleRate = 0.0;

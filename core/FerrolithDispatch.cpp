@@ -157,3 +157,16 @@ bool Ferrolith::DispatchGlobalParameter(int paramIdx, int source, bool& processi
   }
   return true;
 }
+
+void Ferrolith::SetParameterAndNotify(int paramIdx, bool isNormalized, double value) {
+  iplug::IParam* param = GetParam(paramIdx);
+  if (!param) return;
+  if (!isNormalized) {
+    if (param->Value() == value) return;
+    SetParameterValue(paramIdx, param->ToNormalized(value));
+  } else {
+    if (param->GetNormalized() == value) return;
+    SetParameterValue(paramIdx, value);
+  }
+  SendParameterValueToControls(paramIdx, value, isNormalized);
+}

@@ -1,0 +1,34 @@
+// A stage's clip settings: the clipboard shared by every instance, defaults and clip files.
+
+#include "ClipResponseClipboard.h"
+#include "ClipResponseFileIO.h"
+#include "Ferrolith.h"
+
+void Ferrolith::CopyClipResponse(int stage) const {
+  ClipResponseClipboard::Shared().Copy(CurrentClipResponse(*this, ClipStageBase(stage)));
+}
+
+void Ferrolith::ApplyClipResponse(int stage, const ClipResponseValues& values) {
+  ::ApplyClipResponse(values, ClipStageBase(stage),
+                      [this](int paramIdx, double value) { SetParameterAndNotify(paramIdx, false, value); });
+  UpdateGUI();
+}
+
+void Ferrolith::PasteClipResponse(int stage) { ApplyClipResponse(stage, ClipResponseClipboard::Shared().Paste()); }
+
+void Ferrolith::ResetClipResponse(int stage) {
+  ApplyClipResponse(stage, DefaultClipResponse(*this, ClipStageBase(stage)));
+}
+
+bool Ferrolith::LoadClipResponseFile(int stage, const std::string& path) {
+  const auto values = ReadClipResponseFile(path);
+  if (!values) return false;
+  ApplyClipResponse(stage, *values);
+  return true;
+}
+
+bool Ferrolith::SaveClipResponseFile(int stage, const std::string& path) const {
+  return WriteClipResponseFile(path, CurrentClipResponse(*this, ClipStageBase(stage)));
+}
+
+void Ferrolith::ScanClipResponseFiles() { mClipFileList.Scan(mPaths.DataFolderPath(), "clp"); }

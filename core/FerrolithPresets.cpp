@@ -1,0 +1,85 @@
+// Factory presets, preset files and the default preset, seen from the plug-in.
+
+#include <vector>
+
+#include "FactoryPresetTable.h"
+#include "Ferrolith.h"
+#include "ParamChangeSource.h"
+#include "ParamKeyTable.h"
+#include "PresetFile.h"
+#include "PresetFileName.h"
+#include "StateContainer.h"
+
+namespace {
+
+std::vector<int32_t> KeyTableIndices() {
+  std::vector<int32_t> indices;
+  for (const ParamKeyEntry& entry : ParamKeyTable())
+    if (entry.paramIndex >= 0) indices.push_back(entry.paramIndex);
+  return indices;
+}
+
+const std::vector<int32_t>& KeyIndices() {
+  static const std::vector<int32_t> indices = KeyTableIndices();
+  return indices;
+}
+
+} // namespace
+
+void Ferrolith::MakeFactoryPresets() {
+  const std::vector<double> defaults = DefaultParameterValues(*this);
+  FillPresetRecord(*this, mPresetLists.defaultRecord, "Init", defaults);
+  for (const FactoryPreset& preset : FactoryPresets()) {
+    std::vector<double> values = defaults;
+    for (const PresetValue& v : preset.values) values[static_cast<size_t>(v.paramIndex)] = v.value;
+    MakeGroupedPreset(*this, mPresetLists.factory, preset.name, preset.group, values);
+  }
+  CopyPresetToSlot(*this, mPresetLists.defaultRecord, 0);
+  SortPresetsByGroup(mPresetLists.factory, kNumPresetGroups);
+}
+
+void Ferrolith::ApplyPresetRecord(const iplug::IPreset& record, bool listedOnly) {
+  CopyPresetToSlot(*this, record, 0);
+  StateReadOptions options;
+  options.listedOnly = listedOnly;
+  options.listedIndices = KeyIndices();
+  const iplug::IPreset& slot = *GetPreset(0);
+  if (StateContainer::UnserializeStateChunk(*this, mABStore, slot.chunk, 0, options) > 0) {
+    OnAllParametersChanged(kSourcePresetRecall);
+    UpdateGUI();
+  }
+}
+
+void Ferrolith::ApplyStagedPreset(const StagedParameters& staged, int source) {
+  IXMLParameters::ApplyStagedParameters(*this, staged);
+  iplug::IPreset& slot = *GetPreset(0);
+  slot.chunk.Clear();
+  SerializeStateChunk(slot.chunk);
+  OnAllParametersChanged(source);
+}
+
+bool Ferrolith::LoadDefaultPreset() {
+  const auto staged = ReadDefaultPreset(*this, mPaths.VST3FolderPath(), KeyIndices());
+  if (!staged) return false;
+  ApplyStagedPreset(*staged, kSourceReset);
+  return true;
+}
+
+bool Ferrolith::LoadPresetFile(const std::string& path) {
+  StateReadOptions options;
+  options.listedOnly = mPresetLists.listedOnly;
+  options.listedIndices = KeyIndices();
+  const auto staged = ReadPresetFile(*this, path, KeyIndices(), options);
+  if (!staged) return false;
+  ApplyStagedPreset(*staged, kSourcePresetRecall);
+  UpdateGUI();
+  return true;
+}
+
+bool Ferrolith::SavePresetFile(const std::string& path) const {
+  return ::SavePresetFile(*this, path, PresetNameFromPath(path));
+}
+
+bool Ferrolith::SaveDefaultPreset() const { return ::SaveDefaultPreset(*this, mPaths.VST3FolderPath()); }
+
+void Ferrolith::RescanUserPresets() { mPresetLists.user = ScanUserPresets(*this, mPaths.DataFolderPath()); }
