@@ -89,6 +89,7 @@ void FFTConvolver::Reset() {
     outputQueues[static_cast<size_t>(c)].Clear();
     std::fill(historyFlags[static_cast<size_t>(c)].begin(), historyFlags[static_cast<size_t>(c)].end(), 0);
     std::fill(inputHistory[static_cast<size_t>(c)].begin(), inputHistory[static_cast<size_t>(c)].end(), 0.0);
+    std::fill(singleSlot.begin(), singleSlot.end(), 0.0);
     std::fill(overlap[static_cast<size_t>(c)].begin(), overlap[static_cast<size_t>(c)].end(), 0.0);
     historyPositions[static_cast<size_t>(c)] = 0;
   }
@@ -99,12 +100,21 @@ void FFTConvolver::Add(const double* const* channelData, int32_t frames, int32_t
   const int32_t partitions = Partitions();
   if (channels != processChannels) {
     processChannels = channels;
+    // With a single partition a block's spectrum is used up within its own step, so all channels
+    // share one slot instead of keeping a history each.
+    if (partitions == 1)
+      singleSlot.assign(2 * static_cast<size_t>(fftSize), 0.0);
+    else
+      singleSlot.clear();
     for (int32_t c = 0; c < kMaxChannels; ++c) {
       const size_t i = static_cast<size_t>(c);
       historyPositions[i] = 0;
       historyFlags[i].assign(static_cast<size_t>(partitions), 0);
       if (c < channels) {
-        inputHistory[i].assign(2 * static_cast<size_t>(partitions) * static_cast<size_t>(fftSize), 0.0);
+        if (partitions > 1)
+          inputHistory[i].assign(2 * static_cast<size_t>(partitions) * static_cast<size_t>(fftSize), 0.0);
+        else
+          inputHistory[i].clear();
         overlap[i].assign(static_cast<size_t>(fftSize / 2), 0.0);
       } else {
         inputHistory[i].clear();
@@ -118,7 +128,7 @@ void FFTConvolver::Add(const double* const* channelData, int32_t frames, int32_t
     const size_t i = static_cast<size_t>(c);
     if (!hasImpulse)
       outputQueues[i].Append(channelData[c], static_cast<size_t>(frames));
-    else if (!inputHistory[i].empty() && !overlap[i].empty())
+    else if (!overlap[i].empty())
       inputFIFOs[i].Append(channelData[c], static_cast<size_t>(frames));
   }
 }
@@ -129,7 +139,7 @@ int32_t FFTConvolver::Avail(int32_t wanted, bool noPairing) {
     const size_t h = static_cast<size_t>(fftSize / 2);
     for (int32_t c = 0; c < processChannels; ++c) {
       const size_t i = static_cast<size_t>(c);
-      if (inputHistory[i].empty() || overlap[i].empty()) continue;
+      if (overlap[i].empty()) continue;
       const int32_t spectrum = std::min(c, impulseChannels - 1);
       bool pairingAllowed = !noPairing;
       while (inputFIFOs[i].Size() >= h && outputQueues[i].Size() < static_cast<size_t>(std::max(wanted, 0)))
@@ -151,7 +161,7 @@ void FFTConvolver::ProcessBlock(int32_t c, int32_t spectrum, bool& pairingAllowe
 
   historyPositions[i] = (historyPositions[i] + 1) % partitions;
   const int32_t slot = historyPositions[i];
-  double* block = inputHistory[i].data() + 2 * static_cast<size_t>(slot) * static_cast<size_t>(n);
+  double* block = HistorySlot(c, slot);
   const double* taken = inputFIFOs[i].Front();
 
   bool pairMode = false;
@@ -187,8 +197,8 @@ void FFTConvolver::ProcessBlock(int32_t c, int32_t spectrum, bool& pairingAllowe
     inputFIFOs[i + 1].Consume(h);
     historyPositions[i + 1] = (historyPositions[i + 1] + 1) % partitions;
     const int32_t slot2 = historyPositions[i + 1];
-    std::memcpy(inputHistory[i + 1].data() + 2 * static_cast<size_t>(slot2) * static_cast<size_t>(n), block,
-                2 * static_cast<size_t>(n) * sizeof(double));
+    if (partitions > 1)
+      std::memcpy(HistorySlot(c + 1, slot2), block, 2 * static_cast<size_t>(n) * sizeof(double));
     // The partner's silence list must describe the block it now holds.
     auto& partnerFlags = historyFlags[i + 1];
     if (partnerFlags.size() == static_cast<size_t>(partitions)) partnerFlags[static_cast<size_t>(slot2)] = blockFlag;
@@ -203,7 +213,7 @@ void FFTConvolver::ProcessBlock(int32_t c, int32_t spectrum, bool& pairingAllowe
     if (useImpulseFlags && impulseFlagList[static_cast<size_t>(p)] < threshold) continue;
     const int32_t historySlot = (slot - p + partitions) % partitions;
     if (silence != nullptr && silence[historySlot] == 0) continue;
-    const double* x = inputHistory[i].data() + 2 * static_cast<size_t>(historySlot) * static_cast<size_t>(n);
+    const double* x = HistorySlot(c, historySlot);
     const double* s = impulseSpectra[static_cast<size_t>(spectrum)].data() + 2 * static_cast<size_t>(p) * static_cast<size_t>(n);
     if (!any) {
       for (int32_t k = 0; k < n; ++k) {
@@ -242,6 +252,11 @@ void FFTConvolver::ProcessBlock(int32_t c, int32_t spectrum, bool& pairingAllowe
   }
 }
 
+double* FFTConvolver::HistorySlot(int32_t c, int32_t slot) {
+  if (Partitions() == 1) return singleSlot.data();
+  return inputHistory[static_cast<size_t>(c)].data() + 2 * static_cast<size_t>(slot) * static_cast<size_t>(fftSize);
+}
+
 const std::array<const double*, FFTConvolver::kMaxChannels>& FFTConvolver::Get() {
   for (int32_t c = 0; c < kMaxChannels; ++c) {
     const auto& q = outputQueues[static_cast<size_t>(c)];
@@ -256,7 +271,7 @@ void FFTConvolver::Advance(int32_t frames) {
 }
 
 size_t FFTConvolver::BytesUsed() const {
-  size_t bytes = sizeof(*this) + workBuffer.capacity() * sizeof(double);
+  size_t bytes = sizeof(*this) + (workBuffer.capacity() + singleSlot.capacity()) * sizeof(double);
   for (int32_t c = 0; c < kMaxChannels; ++c) {
     const size_t i = static_cast<size_t>(c);
     bytes += (impulseSpectra[i].capacity() + inputHistory[i].capacity() + overlap[i].capacity()) * sizeof(double);

@@ -55,6 +55,7 @@ public:
 private:
   int32_t Partitions() const;
   void ProcessBlock(int32_t c, int32_t spectrum, bool& pairingAllowed);
+  double* HistorySlot(int32_t c, int32_t slot);
 
   std::array<std::vector<double>, kMaxChannels> impulseSpectra;
   std::array<std::vector<uint8_t>, kMaxChannels> impulseFlags;
@@ -65,7 +66,8 @@ private:
   std::array<FFTConvolverQueue, kMaxChannels> outputQueues;
   std::array<FFTConvolverQueue, kMaxChannels> inputFIFOs;
   std::array<int32_t, kMaxChannels> historyPositions{};
-  std::array<std::vector<double>, kMaxChannels> inputHistory;
+  std::array<std::vector<double>, kMaxChannels> inputHistory; // empty with a single partition
+  std::vector<double> singleSlot;                             // the one slot all channels share then
   std::array<std::vector<uint8_t>, kMaxChannels> historyFlags;
   std::array<std::vector<double>, kMaxChannels> overlap;
   std::vector<double> workBuffer;

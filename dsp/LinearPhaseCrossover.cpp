@@ -18,7 +18,6 @@ void LinearPhaseCrossover::Prepare(double rate_, int32_t factor_, int32_t maxBlo
   kernelLength = kBaseKernelLength * factor;
   maxFrames = std::max(maxBlock, 1) * factor;
   const size_t n = static_cast<size_t>(kernelLength);
-  for (auto& kernel : kernels) kernel.assign(n, 0.0);
   fftScratch.assign(2 * n, 0.0);
   binOrder.resize(n);
   for (size_t p = 0; p < n; ++p) binOrder[p] = FFTBinOfPosition(static_cast<int32_t>(p), kernelLength);
@@ -73,7 +72,7 @@ void LinearPhaseCrossover::Build(int32_t slopeIndex, double crossover1_Hz, doubl
   ResetCrossoverBank(bank);
   SetupCrossoverBank(bank, slopeIndex, crossover1_Hz, crossover2_Hz, rate * factor);
   DesignMagnitudes(slopeIndex);
-  for (auto& kernel : kernels) MakeLinearPhaseKernel(kernel);
+  for (int32_t band = 0; band < 3; ++band) MakeLinearPhaseKernel(impulse.channels[static_cast<size_t>(2 * band)]);
   LoadKernels();
 }
 
@@ -92,7 +91,7 @@ std::complex<double> CascadeResponse(const BiquadCascade& cascade, int32_t secti
 } // namespace
 
 // The magnitudes of the bank's three bands at the n frequency bins, in natural order, into the
-// kernel arrays.
+// left channel of each band's kernel pair.
 void LinearPhaseCrossover::DesignMagnitudes(int32_t slopeIndex) {
   const int32_t n = kernelLength;
   const int32_t sections = BiquadCascade::SectionsRun(slopeIndex > 0 ? 1 : 0);
@@ -103,9 +102,9 @@ void LinearPhaseCrossover::DesignMagnitudes(int32_t slopeIndex) {
     const double mid = std::abs(hp1 * CascadeResponse(bank.lp2, sections, z1));
     const double high = std::abs(hp1 * CascadeResponse(bank.hp2, sections, z1));
     for (int32_t bin : {k, (n - k) % n}) {
-      kernels[0][static_cast<size_t>(bin)] = low;
-      kernels[1][static_cast<size_t>(bin)] = mid;
-      kernels[2][static_cast<size_t>(bin)] = high;
+      impulse.channels[0][static_cast<size_t>(bin)] = low;
+      impulse.channels[2][static_cast<size_t>(bin)] = mid;
+      impulse.channels[4][static_cast<size_t>(bin)] = high;
     }
   }
 }
@@ -127,11 +126,9 @@ void LinearPhaseCrossover::MakeLinearPhaseKernel(std::vector<double>& kernel) {
 }
 
 void LinearPhaseCrossover::LoadKernels() {
-  impulse.SetChannels(kChannels);
-  impulse.SetLength(kernelLength);
-  for (int32_t c = 0; c < kChannels; ++c)
-    std::copy(kernels[static_cast<size_t>(c / 2)].begin(), kernels[static_cast<size_t>(c / 2)].end(),
-              impulse.channels[static_cast<size_t>(c)].begin());
+  // Left and right of a band share its kernel; the splits feed left, right, left, right, ...
+  for (int32_t band = 0; band < 3; ++band)
+    impulse.channels[static_cast<size_t>(2 * band + 1)] = impulse.channels[static_cast<size_t>(2 * band)];
   convolver.SetImpulse(impulse, 2 * kernelLength);
   if (restartRequested) RestartStream();
 }
@@ -159,7 +156,6 @@ int32_t LinearPhaseCrossover::LatencySamples() const {
 
 size_t LinearPhaseCrossover::BytesUsed() const {
   size_t bytes = sizeof(*this) + convolver.BytesUsed() - sizeof(convolver) + fftScratch.capacity() * sizeof(double);
-  for (const auto& kernel : kernels) bytes += kernel.capacity() * sizeof(double);
   for (const auto& channel : impulse.channels) bytes += channel.capacity() * sizeof(double);
   for (const auto& band : bandOutputs) bytes += band.capacity() * sizeof(double);
   return bytes;

@@ -47,7 +47,7 @@ public:
   const double* BandOutput(int32_t channel) const { return bandOutputs[static_cast<size_t>(channel)].data(); }
 
   int32_t KernelLength() const { return kernelLength; }
-  const double* Kernel(int32_t band) const { return kernels[static_cast<size_t>(band)].data(); }
+  const double* Kernel(int32_t band) const { return impulse.channels[static_cast<size_t>(2 * band)].data(); }
   // Delay of the split in base-rate samples.
   int32_t LatencySamples() const;
   size_t BytesUsed() const;
@@ -59,9 +59,8 @@ private:
   void PreRoll();
 
   FFTConvolver convolver;
-  ImpulseBuffer impulse;
+  ImpulseBuffer impulse; // the kernels: low, low, mid, mid, high, high
   int32_t kernelLength = kBaseKernelLength;
-  std::array<std::vector<double>, 3> kernels;
   std::vector<double> fftScratch;
   std::vector<int32_t> binOrder; // frequency bin at each position of the FFT's permuted order
   double rate = -1.0;
