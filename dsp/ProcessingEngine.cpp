@@ -27,6 +27,7 @@ void ProcessingEngine::Prepare(const EngineSetup& setup, const GlobalSettings& s
   oversampler_->Setup(kMaxOversamplingFactor, B, 2, 2, fs);
   oversampler_->SelectFactor(wanted <= oversampler_->MaxFactor() ? wanted : 1);
   factor_ = std::max<int32_t>(1, oversampler_->CurrentFactor());
+  resamplingLatency_ = factor_ > 1 ? oversampler_->RoundTripLatency() : 0;
   processingRate_ = factor_ * fs;
   const double R = processingRate_;
 
@@ -109,9 +110,7 @@ void ProcessingEngine::UpdateLatencyAndCrossover(const GlobalSettings& settings)
 
 // The resamplers' round trip is the whole latency: there is no lookahead, and the oversampler
 // reports its delay exactly, so no per-factor correction is added.
-int32_t ProcessingEngine::ComputeLatencySamples() const {
-  return factor_ > 1 ? oversampler_->RoundTripLatency() : 0;
-}
+int32_t ProcessingEngine::ComputeLatencySamples() const { return resamplingLatency_; }
 
 std::size_t ProcessingEngine::ScoreMeterMemoryBytes() const {
   std::size_t bytes = 0;

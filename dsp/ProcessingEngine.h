@@ -85,9 +85,8 @@ public:
   void Process(const double* const* in, double* const* out, int32_t numInputs, int32_t numOutputs,
                int32_t frames, const GlobalSettings& settings, const BlockContext& context);
 
-  // Latency in base-rate samples of the prepared oversampling, as reported to the host.
-  int32_t ComputeLatencySamples() const;
-  // The latency derived by the last Prepare/UpdateLatencyAndCrossover.
+  // Latency in base-rate samples to report to the host, as derived by the last Prepare or
+  // UpdateLatencyAndCrossover. Any thread.
   int32_t LatencySamples() const { return latencySamples_.load(std::memory_order_acquire); }
   int32_t OversamplingFactor() const { return factor_; }
 
@@ -122,12 +121,14 @@ private:
                     const GlobalSettings& settings);
   void PushSpectrumSample(double dry, double wet);
   void PublishReadouts();
+  int32_t ComputeLatencySamples() const;
   ClipStage::Context StageContext(int stage, const GlobalSettings& settings,
                                   const BlockContext& context);
 
   EngineSetup setup_;
   bool isPrepared_ = false;
   int32_t factor_ = 1;
+  int32_t resamplingLatency_ = 0; // round trip of the prepared factor, read once at Prepare
   double processingRate_ = 44100.0;
   DriftGenerator drift_;
   IRecordSink* sink_ = nullptr;

@@ -267,6 +267,28 @@ TEST_F(EngineTest, FinalClipCeilingIncludesOutputVolumeAndHeadroomWithoutOversam
   EXPECT_NEAR(out.data[1].back(), dspmath::DbToAmp(0.0004), 1e-12);
 }
 
+TEST_F(EngineTest, FinalClipCeilingsByMode) {
+  RepeatingOversampler oversampler(0);
+  engine.SetOversampler(&oversampler);
+  settings.clipStage[0].dualMode = 1;
+  settings.clipStage[0].ceilingP_dBFS = -3.0;
+  settings.clipStage[0].ceilingN_dBFS = -9.0;
+  settings.mbCeil_dBFS = -1.0;
+  settings.mbOutputVolume_dB = -2.0;
+  Prepare(1); // oversampled: no headroom added
+  EXPECT_NEAR(engine.FinalClip(0).PositiveCurve().ceiling, dspmath::DbToAmp(-3.0), 1e-12);
+  EXPECT_NEAR(engine.FinalClip(0).NegativeCurve().ceiling, dspmath::DbToAmp(-9.0), 1e-12);
+  EXPECT_TRUE(engine.FinalClip(0).IsDual());
+  settings.clipStage[0].linkCeilPN = 1;
+  engine.UpdateLatencyAndCrossover(settings);
+  EXPECT_NEAR(engine.FinalClip(1).NegativeCurve().ceiling, dspmath::DbToAmp(-3.0), 1e-12);
+  settings.enableMultiBand = 1;
+  engine.UpdateLatencyAndCrossover(settings);
+  EXPECT_NEAR(engine.FinalClip(0).PositiveCurve().ceiling, dspmath::DbToAmp(-3.0), 1e-12);
+  EXPECT_NEAR(engine.FinalClip(0).NegativeCurve().ceiling, dspmath::DbToAmp(-3.0), 1e-12);
+  EXPECT_NEAR(engine.DeltaClip(0).PositiveCurve().ceiling, dspmath::DbToAmp(3.0), 1e-12);
+}
+
 TEST_F(EngineTest, SpectrumFramesEvery4096SamplesUnlessAnimationsAreOff) {
   Prepare();
   for (int k = 0; k < 4096 / kBlock; ++k) Run(0.1, 0.3);
