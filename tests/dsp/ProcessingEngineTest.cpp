@@ -273,7 +273,7 @@ TEST_F(EngineTest, FinalClipCeilingsByMode) {
   settings.clipStage[0].dualMode = 1;
   settings.clipStage[0].ceilingP_dBFS = -3.0;
   settings.clipStage[0].ceilingN_dBFS = -9.0;
-  settings.mbCeil_dBFS = -1.0;
+  settings.mbCeil_dBFS = -4.0;
   settings.mbOutputVolume_dB = -2.0;
   Prepare(1); // oversampled: no headroom added
   EXPECT_NEAR(engine.FinalClip(0).PositiveCurve().ceiling, dspmath::DbToAmp(-3.0), 1e-12);
@@ -282,10 +282,10 @@ TEST_F(EngineTest, FinalClipCeilingsByMode) {
   settings.clipStage[0].linkCeilPN = 1;
   engine.UpdateLatencyAndCrossover(settings);
   EXPECT_NEAR(engine.FinalClip(1).NegativeCurve().ceiling, dspmath::DbToAmp(-3.0), 1e-12);
-  settings.enableMultiBand = 1;
+  settings.enableMultiBand = 1; // multiband ceiling plus multiband volume, both halves
   engine.UpdateLatencyAndCrossover(settings);
-  EXPECT_NEAR(engine.FinalClip(0).PositiveCurve().ceiling, dspmath::DbToAmp(-3.0), 1e-12);
-  EXPECT_NEAR(engine.FinalClip(0).NegativeCurve().ceiling, dspmath::DbToAmp(-3.0), 1e-12);
+  EXPECT_NEAR(engine.FinalClip(0).PositiveCurve().ceiling, dspmath::DbToAmp(-6.0), 1e-12);
+  EXPECT_NEAR(engine.FinalClip(0).NegativeCurve().ceiling, dspmath::DbToAmp(-6.0), 1e-12);
   EXPECT_NEAR(engine.DeltaClip(0).PositiveCurve().ceiling, dspmath::DbToAmp(3.0), 1e-12);
 }
 
