@@ -13,6 +13,7 @@
 #include "IPopupMenuControl.h"
 #include "ITextEntryControl.h"
 #include "ResourcePath.h"
+#include "SVGRasterCache.h"
 
 namespace iplug::igraphics {
 
@@ -20,7 +21,8 @@ IGraphics::IGraphics(IEditorDelegate& delegate, int width, int height, int fps, 
     : mDelegate(delegate), mWidth(std::max(width, kMinSize)), mHeight(std::max(height, kMinSize)), mFPS(fps),
       mDrawScale(scale > 0.f ? scale : 1.f), mMinScale(mDrawScale), mMaxScale(mDrawScale),
       mResourcePath(DefaultResourcePath()), mDialog(std::make_unique<IDialogControl>()),
-      mFonts(std::make_unique<FontStore>()), mMeasureCr(MakeMeasureContext()) {
+      mFonts(std::make_unique<FontStore>()), mSVGRasters(std::make_unique<SVGRasterCache>()),
+      mMeasureCr(MakeMeasureContext()) {
   mDialog->AttachTo(*this, mDelegate, -1, "");
   mDelegate.mSendParameterValueToControls = [this](int paramIdx, double value, bool normalized) {
     if (!normalized) {
@@ -54,6 +56,7 @@ void IGraphics::Resize(int width, int height, float scale) {
   mWidth = width;
   mHeight = height;
   mDrawScale = scale;
+  mSVGRasters->Clear(); // rasters of the old scale are no longer drawn
   if (sizeChanged && mCornerResizer) mCornerResizer->OnResize();
   for (auto& c : mControls) c->OnRescale();
   if (mCornerResizer) mCornerResizer->OnRescale();
@@ -323,6 +326,10 @@ void IGraphics::PromptForFile(EFileAction action, const char* directory, const c
 }
 
 bool IGraphics::IsDialogOpen() const { return mDialog->IsOpen(); }
+
+bool IGraphics::WantsKeyboard() const {
+  return IsDialogOpen() || IsPopupMenuOpen() || (mTextEntry && mTextEntry->IsActive());
+}
 
 bool IGraphics::OpenURL(const char* url) { return url && OpenWithDesktop(url); }
 

@@ -25,6 +25,7 @@ class IEditorDelegate;
 namespace iplug::igraphics {
 
 class FontStore;
+class SVGRasterCache;
 class ICornerResizerControl;
 class IPopupMenuControl;
 class ITextEntryControl;
@@ -147,6 +148,8 @@ public:
   void PromptForFile(EFileAction action, const char* directory, const char* extension,
                      std::function<void(const std::string&)> completion);
   bool IsDialogOpen() const;
+  // True while an in-window widget reads the keyboard.
+  bool WantsKeyboard() const;
   // Opens an https address or an existing absolute path with the desktop's opener.
   bool OpenURL(const char* url);
   void SetCursor(ECursor cursor);
@@ -233,6 +236,7 @@ private:
 
   std::unique_ptr<FontStore> mFonts;
   std::map<std::string, ISVG> mSVGs;
+  std::unique_ptr<SVGRasterCache> mSVGRasters;
   std::unique_ptr<cairo_t, CairoDeleter> mMeasureCr;
   cairo_t* mCr = nullptr; // the context of the drawing under way
   IRECT mDrawRegion;

@@ -12,6 +12,7 @@
 #include "IPopupMenuControl.h"
 #include "ITextEntryControl.h"
 #include "SVGDocument.h"
+#include "SVGRasterCache.h"
 
 namespace iplug::igraphics {
 
@@ -345,14 +346,22 @@ ISVG IGraphics::LoadSVG(const char* fileName, const char* /*units*/, float dpi) 
 
 void IGraphics::DrawSVG(const ISVG& svg, const IRECT& bounds, float blend) {
   if (!svg.IsValid() || !bounds.HasArea()) return;
-  if (blend >= 1.f) {
+  // Pixels of the target: the raster is drawn unscaled at a whole-pixel position, so it stays crisp.
+  double x = bounds.L, y = bounds.T, w = bounds.W(), h = bounds.H();
+  cairo_user_to_device(mCr, &x, &y);
+  cairo_user_to_device_distance(mCr, &w, &h);
+  const int pw = static_cast<int>(std::lround(w)), ph = static_cast<int>(std::lround(h));
+  cairo_save(mCr);
+  if (pw > 0 && ph > 0 && pw <= SVGRasterCache::kMaxSide && ph <= SVGRasterCache::kMaxSide) {
+    cairo_identity_matrix(mCr);
+    cairo_set_source_surface(mCr, mSVGRasters->Get(*svg.doc, pw, ph), std::round(x), std::round(y));
+  } else {
+    cairo_push_group(mCr);
     svg.doc->Render(mCr, bounds.L, bounds.T, bounds.W(), bounds.H());
-    return;
+    cairo_pop_group_to_source(mCr);
   }
-  cairo_push_group(mCr);
-  svg.doc->Render(mCr, bounds.L, bounds.T, bounds.W(), bounds.H());
-  cairo_pop_group_to_source(mCr);
   cairo_paint_with_alpha(mCr, std::clamp(blend, 0.f, 1.f));
+  cairo_restore(mCr);
 }
 
 } // namespace iplug::igraphics

@@ -23,6 +23,35 @@ double NowMs() {
   return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
 
+// Catches the X errors of a few requests on our own connection, such as a parent window that the
+// host already destroyed, instead of letting Xlib's default handler end the host's process.
+class ScopedErrorTrap {
+public:
+  explicit ScopedErrorTrap(Display* display) : mDisplay(display) {
+    XSync(mDisplay, False);
+    sFailed = false;
+    mPrevious = XSetErrorHandler(&Record);
+  }
+  ~ScopedErrorTrap() {
+    XSync(mDisplay, False);
+    XSetErrorHandler(mPrevious);
+  }
+  // Waits for the server's answers and tells whether any request failed.
+  bool Failed() {
+    XSync(mDisplay, False);
+    return sFailed;
+  }
+
+private:
+  static int Record(Display*, XErrorEvent*) {
+    sFailed = true;
+    return 0;
+  }
+  static inline bool sFailed = false;
+  Display* mDisplay;
+  XErrorHandler mPrevious;
+};
+
 IMouseMod ModFromState(unsigned state, unsigned button) {
   IMouseMod mod;
   mod.L = (state & Button1Mask) || button == Button1;
@@ -87,21 +116,25 @@ std::unique_ptr<X11EditorWindow> X11EditorWindow::Create(IGraphics& graphics, un
                           LeaveWindowMask | KeyPressMask | StructureNotifyMask;
   attributes.background_pixel = 0;
   const int screen = DefaultScreen(display);
-  const Window window = XCreateWindow(display, static_cast<Window>(parentWindow), 0, 0, w, h, 0,
-                                      DefaultDepth(display, screen), InputOutput, DefaultVisual(display, screen),
-                                      CWEventMask | CWBackPixel, &attributes);
-  XSync(display, False);
-  if (!window) {
+  Window window = 0;
+  bool failed = false;
+  {
+    ScopedErrorTrap trap(display);
+    window = XCreateWindow(display, static_cast<Window>(parentWindow), 0, 0, w, h, 0, DefaultDepth(display, screen),
+                           InputOutput, DefaultVisual(display, screen), CWEventMask | CWBackPixel, &attributes);
+    if (window) XMapWindow(display, window);
+    failed = trap.Failed();
+  }
+  if (!window || failed) {
     XCloseDisplay(display);
     return nullptr;
   }
-  XMapWindow(display, window);
-  XFlush(display);
-  return std::unique_ptr<X11EditorWindow>(new X11EditorWindow(graphics, display, window, contentScale));
+  return std::unique_ptr<X11EditorWindow>(new X11EditorWindow(graphics, display, window, parentWindow, contentScale));
 }
 
-X11EditorWindow::X11EditorWindow(IGraphics& graphics, Display* display, unsigned long window, float contentScale)
-    : mGraphics(graphics), mDisplay(display), mWindow(window), mContentScale(contentScale) {
+X11EditorWindow::X11EditorWindow(IGraphics& graphics, Display* display, unsigned long window, unsigned long parent,
+                                 float contentScale)
+    : mGraphics(graphics), mDisplay(display), mWindow(window), mParent(parent), mContentScale(contentScale) {
   CreateSurfaces();
   mGraphics.SetView(this);
   mGraphics.SetAllControlsDirty();
@@ -110,8 +143,11 @@ X11EditorWindow::X11EditorWindow(IGraphics& graphics, Display* display, unsigned
 X11EditorWindow::~X11EditorWindow() {
   mGraphics.SetView(nullptr);
   DestroySurfaces();
-  if (mCursor) XFreeCursor(mDisplay, mCursor);
-  XDestroyWindow(mDisplay, mWindow);
+  {
+    ScopedErrorTrap trap(mDisplay); // the host may have destroyed its window, and ours with it
+    if (mCursor) XFreeCursor(mDisplay, mCursor);
+    XDestroyWindow(mDisplay, mWindow);
+  }
   XCloseDisplay(mDisplay);
 }
 
@@ -187,6 +223,7 @@ void X11EditorWindow::RedrawDirty() {
 
 void X11EditorWindow::OnFrameTimer() {
   mGraphics.OnTimer(NowMs());
+  UpdateKeyboardFocus();
   RedrawDirty();
 }
 
@@ -209,8 +246,6 @@ void X11EditorWindow::ProcessEvents() {
           break;
         }
         if (b.button != Button1 && b.button != Button3) break;
-        // Keys go to the in-window text entry and dialogs only while the editor has focus.
-        XSetInputFocus(mDisplay, mWindow, RevertToParent, b.time);
         const bool doubleClick = b.button == mLastPressButton && b.time - mLastPressTime < kDoubleClickMs &&
                                  std::abs(b.x - mLastPressX) <= kDoubleClickSlopPx &&
                                  std::abs(b.y - mLastPressY) <= kDoubleClickSlopPx;
@@ -254,7 +289,18 @@ void X11EditorWindow::ProcessEvents() {
       default: break;
     }
   }
+  UpdateKeyboardFocus();
   RedrawDirty();
+}
+
+// The editor takes the keyboard only while it edits text or shows a dialog, and then hands it
+// back, so the host's own keys keep working otherwise.
+void X11EditorWindow::UpdateKeyboardFocus() {
+  const bool wanted = mGraphics.WantsKeyboard();
+  if (wanted == mHasFocus) return;
+  ScopedErrorTrap trap(mDisplay); // focus on an unviewable window fails harmlessly
+  XSetInputFocus(mDisplay, wanted ? mWindow : mParent, RevertToParent, CurrentTime);
+  mHasFocus = wanted;
 }
 
 } // namespace iplug::igraphics

@@ -40,19 +40,19 @@ public:
   void SetCursor(ECursor cursor) override;
 
 private:
-  X11EditorWindow(IGraphics& graphics, Display* display, unsigned long window, float contentScale);
+  X11EditorWindow(IGraphics& graphics, Display* display, unsigned long window, unsigned long parent, float contentScale);
+  void UpdateKeyboardFocus();
   void CreateSurfaces();
   void DestroySurfaces();
   void Present(int x, int y, int w, int h);
   void RedrawDirty();
   float PointScale() const;
 
-  struct Events;
-  friend struct Events;
-
   IGraphics& mGraphics;
   Display* mDisplay;
   unsigned long mWindow;
+  unsigned long mParent;
+  bool mHasFocus = false;
   float mContentScale;
   cairo_surface_t* mWindowSurface = nullptr;
   cairo_surface_t* mBackBuffer = nullptr;

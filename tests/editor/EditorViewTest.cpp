@@ -5,6 +5,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -240,6 +241,31 @@ TEST_F(X11Editor, OpensInTheHostWindowRescalesAndReopensAtTheRememberedScale) {
   view->getSize(&r);
   EXPECT_EQ(r.getWidth(), 1200);
   EXPECT_EQ(view->removed(), kResultOk);
+}
+
+TEST_F(X11Editor, ADoubleClickOnTheResizerReachesThePluginThroughXEvents) {
+  ASSERT_EQ(view->attached(ParentHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+  frame.Pump();
+  host->SendClick(952, 712, 1000);
+  host->SendClick(952, 712, 1150);
+  frame.Pump();
+  EXPECT_EQ(std::count(plug->changes.begin(), plug->changes.end(), editortest::kActionGUIScaleToggle), 1);
+  // Clicks far apart in time are two single clicks.
+  host->SendClick(952, 712, 5000);
+  frame.Pump();
+  EXPECT_EQ(std::count(plug->changes.begin(), plug->changes.end(), editortest::kActionGUIScaleToggle), 1);
+}
+
+TEST_F(X11Editor, SurvivesTheHostDestroyingItsWindowFirst) {
+  ASSERT_EQ(view->attached(ParentHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+  frame.Pump();
+  void* stale = ParentHandle();
+  host->Destroy();
+  EXPECT_EQ(view->removed(), kResultOk);
+  EXPECT_EQ(plug->closes, 1);
+  // A parent that no longer exists is refused.
+  EXPECT_EQ(view->attached(stale, kPlatformTypeX11EmbedWindowID), kResultFalse);
+  EXPECT_EQ(plug->GetUI(), nullptr);
 }
 
 } // namespace

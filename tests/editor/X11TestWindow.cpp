@@ -27,8 +27,38 @@ std::unique_ptr<X11TestWindow> X11TestWindow::Open(int width, int height) {
 X11TestWindow::X11TestWindow(std::unique_ptr<Impl> impl) : mImpl(std::move(impl)) {}
 
 X11TestWindow::~X11TestWindow() {
-  XDestroyWindow(mImpl->display, mImpl->window);
+  Destroy();
   XCloseDisplay(mImpl->display);
+}
+
+void X11TestWindow::Destroy() {
+  if (!mImpl->window) return;
+  XDestroyWindow(mImpl->display, mImpl->window);
+  XSync(mImpl->display, False);
+  mImpl->window = 0;
+}
+
+void X11TestWindow::SendClick(int x, int y, unsigned long timeMs) const {
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(mImpl->display, mImpl->window, &root, &parent, &children, &count) || count == 0) return;
+  const Window child = children[0];
+  XFree(children);
+  for (int type : {ButtonPress, ButtonRelease}) {
+    XEvent e{};
+    e.xbutton.type = type;
+    e.xbutton.display = mImpl->display;
+    e.xbutton.window = child;
+    e.xbutton.root = root;
+    e.xbutton.x = x;
+    e.xbutton.y = y;
+    e.xbutton.button = Button1;
+    e.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+    e.xbutton.time = timeMs;
+    e.xbutton.same_screen = True;
+    XSendEvent(mImpl->display, child, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
+  }
+  XSync(mImpl->display, False);
 }
 
 void* X11TestWindow::Handle() const { return reinterpret_cast<void*>(mImpl->window); }

@@ -18,6 +18,10 @@ public:
   void* Handle() const;
   // The colour (0xRRGGBB) shown at a pixel of the window, children included.
   uint32_t Pixel(int x, int y) const;
+  // Sends a left click (press and release, stamped with the time) to the embedded child window.
+  void SendClick(int x, int y, unsigned long timeMs) const;
+  // Destroys the window (and with it the embedded one) as a host closing abruptly would.
+  void Destroy();
 
 private:
   struct Impl;
