@@ -11,6 +11,16 @@
 // - Process runs on the audio thread; it never allocates, locks, or does I/O.
 // - RequestMeasurementReset / RequestPeakDisplayReset may be called from any thread.
 // - Readouts(), LatencySamples() and CurveView() are for the main thread at any time.
+//
+// What a parameter change needs from the engine (besides the settings mirrors, which Process
+// reads every block):
+// - a change that alters the final clips, crossovers or latency: UpdateLatencyAndCrossover;
+// - "OS mode", sample rate, block size or channel counts: Prepare, and for "OS mode" also both
+//   reset requests;
+// - "Enable MB": both reset requests; "Peak display speed": PreparePeakHistory and a peak
+//   display reset request; "Active band" or a stage's processing mode: a peak display reset
+//   request.
+// "sat type" has no mirror; it travels in BlockContext.
 
 #include <array>
 #include <atomic>

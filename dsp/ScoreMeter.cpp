@@ -54,18 +54,27 @@ double ScoreMeter::WindowSum() const {
 void ScoreMeter::AddSample(double v) {
   if (buckets_.empty()) return;
   const double a = std::isfinite(v) ? std::fabs(v) : 0.0;
-  currentSum_ += a;
-  if (++currentCount_ == bucketLength_) {
-    // Bucket K back falls out of the whole-bucket sum as the new one enters; the new one takes
-    // the slot of bucket K + 1, which is no longer needed.
+  if (bucketLength_ == 1) {
+    // Exact window: one sample per slot.
     const double leaving = buckets_[static_cast<std::size_t>(NextIndex(bucketPos_))];
-    wholeSum_ = std::max(0.0, wholeSum_ + currentSum_ - leaving);
-    buckets_[static_cast<std::size_t>(bucketPos_)] = currentSum_;
+    wholeSum_ = std::max(0.0, wholeSum_ + a - leaving);
+    buckets_[static_cast<std::size_t>(bucketPos_)] = a;
     bucketPos_ = NextIndex(bucketPos_);
-    currentSum_ = 0.0;
-    currentCount_ = 0;
+    windowSum_ = wholeSum_;
+  } else {
+    currentSum_ += a;
+    if (++currentCount_ == bucketLength_) {
+      // Bucket K back falls out of the whole-bucket sum as the new one enters; the new one takes
+      // the slot of bucket K + 1, which is no longer needed.
+      const double leaving = buckets_[static_cast<std::size_t>(NextIndex(bucketPos_))];
+      wholeSum_ = std::max(0.0, wholeSum_ + currentSum_ - leaving);
+      buckets_[static_cast<std::size_t>(bucketPos_)] = currentSum_;
+      bucketPos_ = NextIndex(bucketPos_);
+      currentSum_ = 0.0;
+      currentCount_ = 0;
+    }
+    windowSum_ = WindowSum();
   }
-  windowSum_ = bucketLength_ == 1 ? wholeSum_ : WindowSum();
   maxWindowSum_ = std::max(maxWindowSum_, windowSum_);
   if (++hopCounter_ >= hopLength_) {
     hopCounter_ = 0;
