@@ -13,7 +13,3 @@ void ChannelBufferSet::Resize(int32_t frames, int32_t channels) {
   frames_ = frames;
   channels_ = channels;
 }
-
-void ChannelBufferSet::Clear() {
-  for (auto& b : buffers_) std::fill(b.begin(), b.end(), 0.0);
-}

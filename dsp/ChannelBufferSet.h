@@ -9,7 +9,6 @@ class ChannelBufferSet {
 public:
   // Reallocates only when the shape changes; contents are not cleared.
   void Resize(int32_t frames, int32_t channels);
-  void Clear();
 
   double* Channel(int32_t c) { return pointers_[static_cast<std::size_t>(c)]; }
   const double* Channel(int32_t c) const { return pointers_[static_cast<std::size_t>(c)]; }

@@ -15,8 +15,6 @@ public:
   // Main thread: copies the latest settings into out; false when nothing was published yet or no
   // consistent copy could be taken.
   bool Read(ClipUnitSettings& out) const;
-  // Main thread: changes with every publication.
-  uint32_t Version() const { return sequence_.load(std::memory_order_acquire); }
 
 private:
   static constexpr int kNumWords = 16;

@@ -73,7 +73,6 @@ public:
   const ClipUnit& RightUnit() const { return right_; }
   // The curve settings of the stage's clip-response display.
   const ClipSettingsExchange& DisplayExchange() const { return displayExchange_; }
-  const ParamSmoother& Smoother(Smoothed which) const { return smoothers_[which]; }
 
 private:
   void UpdateUnits(const ClipStageSettings& settings, const Context& context);

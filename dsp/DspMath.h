@@ -8,9 +8,6 @@ namespace dspmath {
 constexpr double kSilenceDb = -144.0;
 constexpr double kPi = 3.14159265358979323846;
 
-// 20 log10 x, written as ln x times 20 / ln 10; -144 for silence.
-inline double AmpToDb(double x) { return x > 0.0 ? std::log(x) * 8.685889638065037 : kSilenceDb; }
-
 inline double DbToAmp(double dB) { return std::pow(10.0, dB / 20.0); }
 
 // Release coefficient for a fall of 20 dB in the given time.

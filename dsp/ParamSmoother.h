@@ -37,7 +37,6 @@ public:
   }
 
   double Target() const { return target_; }
-  double Current() const { return current_; }
   int32_t Length() const { return length_; }
   bool Changed() const { return changed_; }
 

@@ -107,11 +107,9 @@ public:
   ClipCurveView& CurveView() { return curveView_; }
 
   // Inspection for tests and the bench.
-  const ClipStage& Stage(int s) const { return stages_[static_cast<std::size_t>(s)]; }
   const ClipUnit& FinalClip(int c) const { return finalClip_[static_cast<std::size_t>(c)]; }
   const ClipUnit& DeltaClip(int c) const { return deltaClip_[static_cast<std::size_t>(c)]; }
   const DelayRing& DryDelay(int c) const { return dryDelay_[static_cast<std::size_t>(c)]; }
-  const ParamSmoother& BypassRamp() const { return bypassRamp_; }
   const PeakHistoryAccumulator& PeakHistory() const { return peakHistory_; }
   // Bytes held by all score meters of the instance.
   std::size_t ScoreMeterMemoryBytes() const;
