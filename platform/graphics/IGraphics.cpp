@@ -45,6 +45,10 @@ IGraphics::~IGraphics() {
 int IGraphics::WindowWidth() const { return static_cast<int>(std::lround(static_cast<float>(mWidth) * mDrawScale)); }
 int IGraphics::WindowHeight() const { return static_cast<int>(std::lround(static_cast<float>(mHeight) * mDrawScale)); }
 
+IGraphics* CreatePlugGraphics(IEditorDelegate& delegate, int width, int height, int fps, float scale) {
+  return new IGraphics(delegate, width, height, fps, scale);
+}
+
 // --- Size and scale ------------------------------------------------------------------------
 
 void IGraphics::Resize(int width, int height, float scale) {

@@ -242,4 +242,8 @@ private:
   IRECT mDrawRegion;
 };
 
+// The editor's graphics for a plug-in: what the plug-in's graphics factory returns. The caller
+// (the editor view) owns the result.
+IGraphics* CreatePlugGraphics(IEditorDelegate& delegate, int width, int height, int fps, float scale);
+
 } // namespace iplug::igraphics

@@ -26,7 +26,8 @@ EditorTestPlug::EditorTestPlug(const iplug::InstanceInfo& info) : iplug::IPlugVS
   for (int i = 2; i < kNumParams; ++i) GetParam(i)->Declare("Other", 0.0, 0.0, 1.0, 0.01);
 
   mMakeGraphicsFunc = [this] {
-    return new IGraphics(*this, kEditorWidth, kEditorHeight, kEditorFPS, static_cast<float>(GetParam(kGUIScale)->Value()));
+    return CreatePlugGraphics(*this, kEditorWidth, kEditorHeight, kEditorFPS,
+                              static_cast<float>(GetParam(kGUIScale)->Value()));
   };
   mLayoutFunc = [this](IGraphics* g) {
     EditorFrameSettings settings;
