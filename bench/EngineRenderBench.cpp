@@ -2,6 +2,7 @@
 // times faster than real time.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cmath>
 #include <vector>
@@ -57,6 +58,9 @@ void RenderOneMinute(benchmark::State& state, const GlobalSettings& settings, in
       kSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["score_meter_MB"] =
       static_cast<double>(engine.ScoreMeterMemoryBytes()) / (1024.0 * 1024.0);
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_RSS_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
 void BM_EngineDefaults(benchmark::State& state) { RenderOneMinute(state, GlobalSettings{}); }

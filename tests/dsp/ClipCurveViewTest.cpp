@@ -26,6 +26,25 @@ TEST(ClipCurveView, EvaluatesTheActiveStagesPureCurve) {
   EXPECT_FLOAT_EQ(view.EvaluateActiveClipCurve(0.7f, 1, 5), 0.7f); // no such band
 }
 
+TEST(ClipCurveView, CurveDoesNotDependOnWhatWasEvaluatedBefore) {
+  ProcessingEngine engine;
+  GlobalSettings settings;
+  settings.clipStage[0].mode = kCurveClipAdv;
+  settings.clipStage[0].toneP_pct = 80.0;
+  settings.clipStage[0].satPower = 1;
+  settings.clipStage[0].satDrive_pct = 100.0;
+  settings.smartSilenceMode = 1;
+  engine.Prepare(EngineSetup{}, settings);
+  StereoBuffers in(16);
+  StereoBuffers out(16);
+  engine.Process(in.In(), out.Out(), 2, 2, 16, settings, BlockContext{});
+  ClipCurveView& view = engine.CurveView();
+  const float first = view.EvaluateActiveClipCurve(0.4f, 0, 0);
+  for (int i = 0; i < 1000; ++i) view.EvaluateActiveClipCurve(static_cast<float>(i) * 0.01f - 5.0f, 0, 0);
+  EXPECT_EQ(view.EvaluateActiveClipCurve(0.4f, 0, 0), first);
+  EXPECT_EQ(view.EvaluateActiveClipCurve(1e-14f, 0, 0) != 1e-14f, true); // no smart silence
+}
+
 // The main thread evaluates while the audio thread keeps changing the curve; run under
 // ThreadSanitizer this shows the hand-over is race-free.
 TEST(ClipCurveView, EvaluationWhileProcessingIsRaceFree) {
