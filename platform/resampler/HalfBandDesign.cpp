@@ -3,57 +3,19 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 namespace resampler {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kDesignMarginDb = 1.5;
+constexpr double kDesignMarginDb = 0.5;
 constexpr int kMaxStages = 8;
-
-double BesselI0(double x) {
-  double sum = 1.0;
-  double term = 1.0;
-  for (int k = 1; k < 200; ++k) {
-    const double ratio = x / (2.0 * k);
-    term *= ratio * ratio;
-    sum += term;
-    if (term < sum * 1e-17) break;
-  }
-  return sum;
-}
-
-HalfBandFilter KaiserHalfBand(int halfLength, double beta) {
-  HalfBandFilter filter;
-  filter.halfLength = halfLength;
-  filter.sideTaps.resize(static_cast<size_t>(2 * halfLength));
-  const int length = 4 * halfLength - 1;
-  const int centre = 2 * halfLength - 1;
-  const double i0Beta = BesselI0(beta);
-  double sum = 0.0;
-  for (int i = 0; i < halfLength; ++i) {
-    const int n = 2 * i;
-    const int k = n - centre; // odd, negative
-    const double ideal = std::sin(kPi * k / 2.0) / (kPi * k);
-    const double r = 2.0 * n / (length - 1) - 1.0;
-    const double window = BesselI0(beta * std::sqrt(std::max(0.0, 1.0 - r * r))) / i0Beta;
-    filter.sideTaps[static_cast<size_t>(i)] = 2.0 * ideal * window;
-    sum += filter.sideTaps[static_cast<size_t>(i)];
-  }
-  // Exact unity gain at DC: the folded taps sum to 1/2 (the other half is the centre tap).
-  const double scale = 0.5 / sum;
-  for (int i = 0; i < halfLength; ++i) {
-    auto& tap = filter.sideTaps[static_cast<size_t>(i)];
-    tap *= scale;
-    filter.sideTaps[static_cast<size_t>(2 * halfLength - 1 - i)] = tap;
-  }
-  return filter;
-}
 
 // The maximally flat half-band of the given length: its side taps are the weights of Lagrange
 // interpolation half-way between the middle two of 2T equally spaced samples. All its zeros sit
 // at the Nyquist frequency, which suits the later stages, whose stop bands are narrow bands
-// around their Nyquist frequency, far better than a windowed design.
+// around their Nyquist frequency.
 HalfBandFilter LagrangeHalfBand(int halfLength) {
   HalfBandFilter filter;
   filter.halfLength = halfLength;
@@ -72,8 +34,121 @@ HalfBandFilter LagrangeHalfBand(int halfLength) {
   return filter;
 }
 
+// The equiripple half-band (Parks-McClellan, by the Remez exchange). The side taps form an
+// even-length symmetric filter G with H(w) = (1 + G(2w)) / 2, so only G's single passband
+// [0, 2 x passbandEdge] needs designing: G = cos(w/2) P(cos w) with P a polynomial of degree
+// T - 1, the weighted error 1 - G alternating at T + 1 points. Returns nothing when the exchange
+// does not settle.
+std::optional<HalfBandFilter> EquirippleHalfBand(int halfLength, double passbandEdge) {
+  const int t = halfLength;
+  const int r = t + 1;
+  const double wp = 2.0 * kPi * 2.0 * passbandEdge;
+  const int gridSize = 32 * t + 64;
+  std::vector<double> x(static_cast<size_t>(gridSize)), weight(x.size()), desired(x.size()), error(x.size());
+  for (size_t i = 0; i < x.size(); ++i) {
+    const double w = wp * static_cast<double>(i) / (gridSize - 1);
+    x[i] = std::cos(w);
+    weight[i] = std::cos(w / 2.0);
+    desired[i] = 1.0 / weight[i];
+  }
+  // Start from Chebyshev points in x = cos w, close to where the final ripples lie.
+  std::vector<int> extremal(static_cast<size_t>(r));
+  const double xLow = std::cos(wp), middle = 0.5 * (1.0 + xLow), half = 0.5 * (1.0 - xLow);
+  for (int i = 0; i < r; ++i) {
+    const double xi = middle + half * std::cos(kPi * i / (r - 1));
+    extremal[static_cast<size_t>(i)] =
+        static_cast<int>(std::lround(std::acos(std::clamp(xi, -1.0, 1.0)) / wp * (gridSize - 1)));
+  }
+  std::vector<double> bary(static_cast<size_t>(r)), value(static_cast<size_t>(r)), xe(static_cast<size_t>(r));
+  const auto sign = [](int i) { return i % 2 == 0 ? 1.0 : -1.0; };
+  const auto baryWeights = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      double p = 1.0;
+      for (int j = 0; j < count; ++j)
+        if (j != i) p *= 2.0 * (xe[static_cast<size_t>(i)] - xe[static_cast<size_t>(j)]);
+      bary[static_cast<size_t>(i)] = 1.0 / p;
+    }
+  };
+  // P by barycentric interpolation through its values at the first T extremal points.
+  const auto polynomial = [&](double xv) {
+    double num = 0.0, den = 0.0;
+    for (int i = 0; i < t; ++i) {
+      const double d = xv - xe[static_cast<size_t>(i)];
+      if (std::fabs(d) < 1e-15) return value[static_cast<size_t>(i)];
+      const double q = bary[static_cast<size_t>(i)] / d;
+      num += q * value[static_cast<size_t>(i)];
+      den += q;
+    }
+    return num / den;
+  };
+  bool settled = false;
+  for (int iteration = 0; iteration < 100 && !settled; ++iteration) {
+    for (int i = 0; i < r; ++i) xe[static_cast<size_t>(i)] = x[static_cast<size_t>(extremal[static_cast<size_t>(i)])];
+    baryWeights(r);
+    double num = 0.0, den = 0.0;
+    for (int i = 0; i < r; ++i) {
+      const size_t g = static_cast<size_t>(extremal[static_cast<size_t>(i)]);
+      num += bary[static_cast<size_t>(i)] * desired[g];
+      den += sign(i) * bary[static_cast<size_t>(i)] / weight[g];
+    }
+    const double delta = num / den;
+    baryWeights(t);
+    for (int i = 0; i < t; ++i) {
+      const size_t g = static_cast<size_t>(extremal[static_cast<size_t>(i)]);
+      value[static_cast<size_t>(i)] = desired[g] - sign(i) * delta / weight[g];
+    }
+    for (size_t i = 0; i < x.size(); ++i) error[i] = weight[i] * (desired[i] - polynomial(x[i]));
+    // New extremal set: the band edges and every local extremum, neighbours of one sign merged
+    // into the largest, then the smaller end dropped until T + 1 remain.
+    std::vector<int> next;
+    for (int i = 0; i < gridSize; ++i) {
+      const size_t k = static_cast<size_t>(i);
+      const bool edge = i == 0 || i == gridSize - 1;
+      const bool peak = !edge && (error[k] > 0.0 ? error[k] >= error[k - 1] && error[k] >= error[k + 1]
+                                                 : error[k] <= error[k - 1] && error[k] <= error[k + 1]);
+      if (!edge && !peak) continue;
+      if (!next.empty() && (error[k] > 0.0) == (error[static_cast<size_t>(next.back())] > 0.0)) {
+        if (std::fabs(error[k]) > std::fabs(error[static_cast<size_t>(next.back())])) next.back() = i;
+      } else {
+        next.push_back(i);
+      }
+    }
+    while (static_cast<int>(next.size()) > r) {
+      if (std::fabs(error[static_cast<size_t>(next.front())]) < std::fabs(error[static_cast<size_t>(next.back())]))
+        next.erase(next.begin());
+      else
+        next.pop_back();
+    }
+    if (static_cast<int>(next.size()) < r) return std::nullopt;
+    double largest = 0.0;
+    for (int i : next) largest = std::max(largest, std::fabs(error[static_cast<size_t>(i)]));
+    settled = next == extremal || largest - std::fabs(delta) < 1e-6 * std::fabs(delta);
+    extremal = next;
+  }
+  if (!settled) return std::nullopt;
+  // G's taps by frequency sampling its amplitude at the 2T points of its length.
+  const int length = 2 * t;
+  std::vector<double> amplitude(static_cast<size_t>(t));
+  for (int k = 0; k < t; ++k) {
+    const double wk = 2.0 * kPi * k / length;
+    amplitude[static_cast<size_t>(k)] = std::cos(wk / 2.0) * polynomial(std::cos(wk));
+  }
+  HalfBandFilter filter;
+  filter.halfLength = t;
+  filter.sideTaps.resize(static_cast<size_t>(length));
+  for (int n = 0; n < length; ++n) {
+    double sum = amplitude[0];
+    for (int k = 1; k < t; ++k)
+      sum += 2.0 * amplitude[static_cast<size_t>(k)] * std::cos(2.0 * kPi * k * (n - (length - 1) / 2.0) / length);
+    filter.sideTaps[static_cast<size_t>(n)] = sum / length;
+  }
+  // No rescaling to an exact DC gain: the gain error is one ripple, and moving it would unbalance
+  // the ripples of pass and stop band, which the half-band symmetry ties together.
+  return filter;
+}
+
 double StopbandAttenuationDb(const HalfBandFilter& filter, double stopbandEdge) {
-  const int points = std::max(2048, 12 * 4 * filter.halfLength);
+  const int points = std::max(4096, 64 * filter.halfLength);
   double worst = 0.0;
   for (int p = 0; p <= points; ++p) {
     const double f = stopbandEdge + (0.5 - stopbandEdge) * p / points;
@@ -104,42 +179,11 @@ double HalfBandResponse(const HalfBandFilter& filter, double f) {
 
 HalfBandFilter DesignHalfBand(double stopbandEdge, double attenuationDb) {
   const double target = attenuationDb + kDesignMarginDb;
-  const double transition = 2.0 * stopbandEdge - 0.5; // width around the quarter rate
-  const double betaEstimate = 0.1102 * (target - 8.7);
-  const int lengthEstimate = static_cast<int>((target - 7.95) / (14.36 * transition)) + 1;
-  const int start = std::max(2, (lengthEstimate + 1) / 4 - 6);
   for (int halfLength = 2;; ++halfLength) {
     HalfBandFilter flat = LagrangeHalfBand(halfLength);
     if (StopbandAttenuationDb(flat, stopbandEdge) >= target) return flat;
-    if (halfLength < start) continue;
-    // For a fixed length the attenuation at the edge rises and then falls with beta (deeper
-    // side lobes against a wider main lobe): a golden-section search finds the best beta.
-    const auto attenuation = [&](double beta) {
-      return StopbandAttenuationDb(KaiserHalfBand(halfLength, beta), stopbandEdge);
-    };
-    double low = betaEstimate - 4.0;
-    double high = betaEstimate + 4.0;
-    const double ratio = 0.6180339887498949;
-    double a = high - ratio * (high - low);
-    double b = low + ratio * (high - low);
-    double dbA = attenuation(a);
-    double dbB = attenuation(b);
-    for (int iteration = 0; iteration < 28; ++iteration) {
-      if (dbA < dbB) {
-        low = a;
-        a = b;
-        dbA = dbB;
-        b = low + ratio * (high - low);
-        dbB = attenuation(b);
-      } else {
-        high = b;
-        b = a;
-        dbB = dbA;
-        a = high - ratio * (high - low);
-        dbA = attenuation(a);
-      }
-    }
-    if (std::max(dbA, dbB) >= target) return KaiserHalfBand(halfLength, dbA > dbB ? a : b);
+    const auto equiripple = EquirippleHalfBand(halfLength, 0.5 - stopbandEdge);
+    if (equiripple && StopbandAttenuationDb(*equiripple, stopbandEdge) >= target) return *equiripple;
   }
 }
 

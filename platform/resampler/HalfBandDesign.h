@@ -1,5 +1,6 @@
 #pragma once
-// Kaiser-windowed half-band low-pass filters for the 2x stages of the resampler.
+// Half-band low-pass filters for the 2x stages of the resampler: equiripple (Parks-McClellan)
+// or maximally flat, whichever meets the specification with fewer taps.
 //
 // A half-band filter is symmetric about a quarter of its (higher) sample rate: every second tap
 // is zero and the centre tap is 1/2, so a 2x stage costs half the multiplications of a general
@@ -30,8 +31,8 @@ struct HalfBandFilter {
 // and cached; the first call must not race another (the resampler is built on one thread).
 const HalfBandFilter& HalfBandForStage(int stage);
 
-// Designs the shortest Kaiser half-band whose stop band from stopbandEdge (fraction of its own
-// rate, 0.25 .. 0.5) reaches attenuationDb.
+// Designs the shortest half-band whose stop band from stopbandEdge (fraction of its own rate,
+// 0.25 .. 0.5) reaches attenuationDb.
 HalfBandFilter DesignHalfBand(double stopbandEdge, double attenuationDb);
 
 // Magnitude of the filter's response (unity passband gain) at f, a fraction of its own rate.

@@ -59,7 +59,7 @@ TEST(OversamplerTest, LatencyEqualsTheImpulseDelayAtEveryFactor) {
 }
 
 TEST(OversamplerTest, ReportedLatencies) {
-  const int expected[] = {0, 103, 112, 115, 116, 117, 117, 117, 117};
+  const int expected[] = {0, 95, 102, 104, 105, 105, 106, 106, 106};
   for (int index = 0; index < 9; ++index) EXPECT_EQ(Oversampler::LatencyForFactor(1 << index), expected[index]);
   EXPECT_EQ(Oversampler::LatencyForFactor(3), 0);
 }

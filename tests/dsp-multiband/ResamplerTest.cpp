@@ -91,7 +91,7 @@ TEST(ResamplerTest, PassbandRippleOfTheRoundTrip) {
 TEST(ResamplerTest, UpSamplingImagesAreBelowTheStopBand) {
   for (int factor : kFactors) {
     Resampler up(Resampler::Direction::kUp, factor, 512);
-    const double f0 = 0.45; // next to the passband edge: images closest to their stop band
+    const double f0 = resampler::kPassbandEdge; // images right at the stop-band edges
     const auto output = Stream(up, analysis::Sine(1536, f0), 512);
     // 1024 base-rate samples, long past the filters' fill-up.
     const auto w = analysis::KaiserWindow(1024 * static_cast<size_t>(factor));
@@ -107,15 +107,16 @@ TEST(ResamplerTest, UpSamplingImagesAreBelowTheStopBand) {
 
 TEST(ResamplerTest, DownSamplingAliasesAreBelowTheStopBand) {
   for (int factor : kFactors) {
-    // Tones that would fold onto 0.45 of the base rate, the nearest one first.
+    // Tones at the stop-band edges, which would fold onto the passband edge.
+    const double edge = resampler::kPassbandEdge;
     double worst = 0.0;
     for (int m = 1; m <= std::min(factor / 2, 4); ++m)
-      for (double tone : {m - 0.45, m + 0.45}) {
+      for (double tone : {m - edge, m + edge}) {
         if (tone < 0.5 || tone >= factor / 2.0) continue;
         Resampler down(Resampler::Direction::kDown, factor, 1024 * factor);
         const auto output = Stream(down, analysis::Sine(static_cast<size_t>(6144 * factor), tone / factor), 1024 * factor);
         const auto w = analysis::KaiserWindow(4096);
-        worst = std::max(worst, Amplitude(output, output.size() - w.size(), w, 0.45));
+        worst = std::max(worst, Amplitude(output, output.size() - w.size(), w, edge));
       }
     EXPECT_LT(ToDb(worst), -136.0) << "factor " << factor;
   }
