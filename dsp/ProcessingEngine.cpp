@@ -1,6 +1,7 @@
 #include "ProcessingEngine.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "DspMath.h"
 
@@ -17,6 +18,8 @@ ProcessingEngine::ProcessingEngine() {
 
 void ProcessingEngine::Prepare(const EngineSetup& setup, const GlobalSettings& settings) {
   setup_ = setup;
+  // A host that reports no usable rate still gets a consistent state.
+  if (!(setup_.sampleRate > 0.0) || !std::isfinite(setup_.sampleRate)) setup_.sampleRate = 44100.0;
   setup_.maxBlockSize = std::max<int32_t>(1, setup.maxBlockSize);
   setup_.numInputChannels = std::max<int32_t>(0, setup.numInputChannels);
   setup_.numOutputChannels = std::max<int32_t>(0, setup.numOutputChannels);

@@ -189,6 +189,17 @@ TEST_F(EngineTest, MonoInMonoOutWritesOnlyChannelZero) {
   EXPECT_DOUBLE_EQ(out.data[0].back(), 1.0);
 }
 
+TEST_F(EngineTest, UnusableSampleRateFallsBackToAConsistentState) {
+  for (double rate : {0.0, -48000.0, std::numeric_limits<double>::quiet_NaN()}) {
+    EngineSetup setup;
+    setup.sampleRate = rate;
+    setup.maxBlockSize = kBlock;
+    engine.Prepare(setup, settings);
+    const auto out = Run(0.5, 0.5);
+    EXPECT_TRUE(std::isfinite(out.data[0].back())) << rate;
+  }
+}
+
 TEST_F(EngineTest, UnpreparedEngineTouchesNothing) {
   StereoBuffers in(kBlock);
   StereoBuffers out(kBlock);
