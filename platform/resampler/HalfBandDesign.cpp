@@ -179,9 +179,13 @@ double HalfBandResponse(const HalfBandFilter& filter, double f) {
 
 HalfBandFilter DesignHalfBand(double stopbandEdge, double attenuationDb) {
   const double target = attenuationDb + kDesignMarginDb;
+  // The equiripple design is only tried from a little below the usual length estimate for it.
+  const double transition = 2.0 * stopbandEdge - 0.5;
+  const int estimate = static_cast<int>((target - 13.0) / (14.6 * transition) / 4.0);
   for (int halfLength = 2;; ++halfLength) {
     HalfBandFilter flat = LagrangeHalfBand(halfLength);
     if (StopbandAttenuationDb(flat, stopbandEdge) >= target) return flat;
+    if (halfLength < estimate - 4) continue;
     const auto equiripple = EquirippleHalfBand(halfLength, 0.5 - stopbandEdge);
     if (equiripple && StopbandAttenuationDb(*equiripple, stopbandEdge) >= target) return *equiripple;
   }
