@@ -12,8 +12,17 @@ CrossoverBands CrossoverBank::Split(int slopeIndex, double x) {
   return bands;
 }
 
+namespace {
+// At 0 Hz (or for a value that is not a number) the low-pass has a double pole at DC; keep every
+// crossover at 1 Hz or above. The upper limit below the Nyquist frequency is DesignBiquad's.
+constexpr double kLowestCrossover_Hz = 1.0;
+double Sane(double frequency_Hz) { return frequency_Hz >= kLowestCrossover_Hz ? frequency_Hz : kLowestCrossover_Hz; }
+} // namespace
+
 void SetupCrossoverBank(CrossoverBank& bank, int slopeIndex, double crossover1_Hz, double crossover2_Hz,
                         double rate_Hz) {
+  crossover1_Hz = Sane(crossover1_Hz);
+  crossover2_Hz = Sane(crossover2_Hz);
   DesignCrossoverFilter(bank.hp1, kBiquadHighPass, slopeIndex, crossover1_Hz, rate_Hz);
   DesignCrossoverFilter(bank.lp1, kBiquadLowPass, slopeIndex, crossover1_Hz, rate_Hz);
   DesignCrossoverFilter(bank.hp2, kBiquadHighPass, slopeIndex, crossover2_Hz, rate_Hz);

@@ -26,7 +26,8 @@ struct CrossoverBank {
   CrossoverBands Split(int slopeIndex, double x);
 };
 
-// Designs the six cascades; crossover frequencies are clamped below the Nyquist frequency of rate.
+// Designs the six cascades; crossover frequencies are kept between 1 Hz and just below the
+// Nyquist frequency of rate.
 void SetupCrossoverBank(CrossoverBank& bank, int slopeIndex, double crossover1_Hz, double crossover2_Hz,
                         double rate_Hz);
 // Clears state and designs of every section; the bank must be set up again before it is run.

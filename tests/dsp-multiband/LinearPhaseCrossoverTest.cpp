@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <complex>
+#include <limits>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -129,10 +131,13 @@ TEST(LinearPhaseCrossoverTest, RestartDropsStaleAudio) {
   }
 }
 
-TEST(LinearPhaseCrossoverTest, CrossoversAboveNyquistGiveFiniteKernels) {
-  auto x = Prepared(44100.0, 1, 64, 1, 30000.0, 50000.0);
-  for (int32_t band = 0; band < 3; ++band)
-    for (int32_t i = 0; i < x->KernelLength(); ++i) ASSERT_TRUE(std::isfinite(x->Kernel(band)[i]));
+TEST(LinearPhaseCrossoverTest, CrossoversOutOfRangeGiveFiniteKernels) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (auto [f1, f2] : {std::pair{30000.0, 50000.0}, std::pair{0.0, -5.0}, std::pair{nan, 1000.0}}) {
+    auto x = Prepared(44100.0, 1, 64, 1, f1, f2);
+    for (int32_t band = 0; band < 3; ++band)
+      for (int32_t i = 0; i < x->KernelLength(); ++i) ASSERT_TRUE(std::isfinite(x->Kernel(band)[i])) << f1;
+  }
 }
 
 } // namespace
