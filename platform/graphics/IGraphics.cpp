@@ -24,22 +24,29 @@ IGraphics::IGraphics(IEditorDelegate& delegate, int width, int height, int fps, 
       mFonts(std::make_unique<FontStore>()), mSVGRasters(std::make_unique<SVGRasterCache>()),
       mMeasureCr(MakeMeasureContext()) {
   mDialog->AttachTo(*this, mDelegate, -1, "");
-  mDelegate.mSendParameterValueToControls = [this](int paramIdx, double value, bool normalized) {
-    if (!normalized) {
-      const IParam* p = mDelegate.GetParamFromUI(paramIdx);
-      if (!p) return;
-      value = p->ToNormalized(value);
-    }
-    SendParameterValueToControls(paramIdx, value);
-  };
-  mDelegate.mSendControlMessage = [this](int tag, int msgTag, int size, const void* data) {
-    SendControlMessage(tag, msgTag, size, data);
-  };
+  mDelegate.mSendParameterValueToControls = ValueFeed{this};
+  mDelegate.mSendControlMessage = MessageFeed{this};
 }
 
 IGraphics::~IGraphics() {
-  mDelegate.mSendParameterValueToControls = nullptr;
-  mDelegate.mSendControlMessage = nullptr;
+  // Another editor of the same plug-in may have connected since: leave its connection alone.
+  if (auto* feed = mDelegate.mSendParameterValueToControls.target<ValueFeed>(); feed && feed->graphics == this)
+    mDelegate.mSendParameterValueToControls = nullptr;
+  if (auto* feed = mDelegate.mSendControlMessage.target<MessageFeed>(); feed && feed->graphics == this)
+    mDelegate.mSendControlMessage = nullptr;
+}
+
+void IGraphics::ValueFeed::operator()(int paramIdx, double value, bool normalized) const {
+  if (!normalized) {
+    const IParam* p = graphics->mDelegate.GetParamFromUI(paramIdx);
+    if (!p) return;
+    value = p->ToNormalized(value);
+  }
+  graphics->SendParameterValueToControls(paramIdx, value);
+}
+
+void IGraphics::MessageFeed::operator()(int tag, int msgTag, int size, const void* data) const {
+  graphics->SendControlMessage(tag, msgTag, size, data);
 }
 
 int IGraphics::WindowWidth() const { return static_cast<int>(std::lround(static_cast<float>(mWidth) * mDrawScale)); }

@@ -193,6 +193,16 @@ public:
   void DrawSVG(const ISVG& svg, const IRECT& bounds, float blend = 1.f);
 
 private:
+  // The plug-in's way into this editor's controls while it exists.
+  struct ValueFeed {
+    IGraphics* graphics;
+    void operator()(int paramIdx, double value, bool normalized) const;
+  };
+  struct MessageFeed {
+    IGraphics* graphics;
+    void operator()(int tag, int msgTag, int size, const void* data) const;
+  };
+
   void SetTextFont(cairo_t* cr, const IText& text) const;
   IControl* GetMouseControl(float x, float y) const;
   IControl* GetActiveOverlay() const;

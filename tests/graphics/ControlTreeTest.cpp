@@ -22,7 +22,9 @@ struct Fixture : ::testing::Test {
 using ControlTree = Fixture;
 
 TEST_F(ControlTree, DuplicateTagIsRefusedAndTheControlFreed) {
-  int destroyed = 0;
+  // Outlives the graphics, which frees the attached control at the end.
+  static int destroyed;
+  destroyed = 0;
   IControl* first = g.AttachControl(new RecordingControl(IRECT(0, 0, 10, 10), COLOR_WHITE, -1, &destroyed), 7, "a");
   IControl* second = g.AttachControl(new RecordingControl(IRECT(0, 0, 10, 10), COLOR_WHITE, -1, &destroyed), 7, "b");
   EXPECT_NE(first, nullptr);
@@ -144,14 +146,23 @@ TEST_F(ControlTree, ValuesAndMessagesFromThePluginReachBoundAndTaggedControls) {
 }
 
 TEST_F(ControlTree, TheDelegateForgetsTheEditorWhenItCloses) {
-  {
-    TestDelegate d;
-    auto graphics = std::make_unique<IGraphics>(d, 100, 100, 60, 1.f);
-    EXPECT_TRUE(static_cast<bool>(d.mSendParameterValueToControls));
-    graphics.reset();
-    EXPECT_FALSE(static_cast<bool>(d.mSendParameterValueToControls));
-    d.SendParameterValueToControls(0, 1.0, true); // harmless without an editor
-  }
+  TestDelegate d;
+  auto graphics = std::make_unique<IGraphics>(d, 100, 100, 60, 1.f);
+  EXPECT_TRUE(static_cast<bool>(d.mSendParameterValueToControls));
+  graphics.reset();
+  EXPECT_FALSE(static_cast<bool>(d.mSendParameterValueToControls));
+  EXPECT_FALSE(static_cast<bool>(d.mSendControlMessage));
+  d.SendParameterValueToControls(0, 1.0, true); // harmless without an editor
+}
+
+TEST_F(ControlTree, AnOlderEditorClosingLeavesTheNewerConnected) {
+  TestDelegate d;
+  auto older = std::make_unique<IGraphics>(d, 100, 100, 60, 1.f);
+  IGraphics newer(d, 100, 100, 60, 1.f);
+  auto* c = static_cast<RecordingControl*>(newer.AttachControl(new RecordingControl(IRECT(), COLOR_WHITE, 0)));
+  older.reset();
+  d.SendParameterValueToControls(0, 0.25, true);
+  EXPECT_DOUBLE_EQ(c->GetValue(), 0.25);
 }
 
 } // namespace
