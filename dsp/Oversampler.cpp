@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "../platform/resampler/Resampler.h"
+#include "Resampler.h"
 
 namespace {
 constexpr std::align_val_t kAlignment{64};
