@@ -305,10 +305,17 @@ float IGraphics::MeasureText(const IText& text, const char* str, IRECT& bounds) 
 void IGraphics::DrawText(const IText& text, const char* str, const IRECT& bounds, float blend) {
   if (!str || !*str) return;
   SetTextFont(mCr, text);
+  cairo_scaled_font_t* font = cairo_get_scaled_font(mCr);
   cairo_font_extents_t fe;
-  cairo_font_extents(mCr, &fe);
+  cairo_scaled_font_extents(font, &fe);
+  // One conversion to glyphs serves both the measuring and the drawing.
+  cairo_glyph_t* glyphs = nullptr;
+  int nGlyphs = 0;
+  if (cairo_scaled_font_text_to_glyphs(font, 0.0, 0.0, str, -1, &glyphs, &nGlyphs, nullptr, nullptr, nullptr) !=
+      CAIRO_STATUS_SUCCESS)
+    return;
   cairo_text_extents_t te;
-  cairo_text_extents(mCr, str, &te);
+  cairo_scaled_font_glyph_extents(font, glyphs, nGlyphs, &te);
   const double w = te.x_advance;
   double x = bounds.L;
   if (text.align == EAlign::Center) x = bounds.MW() - w / 2.0;
@@ -316,6 +323,10 @@ void IGraphics::DrawText(const IText& text, const char* str, const IRECT& bounds
   double y = bounds.T + fe.ascent;
   if (text.valign == EVAlign::Middle) y = bounds.MH() + (fe.ascent - fe.descent) / 2.0;
   else if (text.valign == EVAlign::Bottom) y = bounds.B - fe.descent;
+  for (int i = 0; i < nGlyphs; ++i) {
+    glyphs[i].x += x;
+    glyphs[i].y += y;
+  }
   cairo_save(mCr);
   if (text.angle != 0.f) {
     cairo_translate(mCr, bounds.MW(), bounds.MH());
@@ -324,10 +335,9 @@ void IGraphics::DrawText(const IText& text, const char* str, const IRECT& bounds
   }
   SetColor(mCr, text.fgColor, blend);
   cairo_new_path(mCr);
-  cairo_move_to(mCr, x, y);
-  cairo_show_text(mCr, str);
-  cairo_new_path(mCr); // show_text leaves a current point behind
+  cairo_show_glyphs(mCr, glyphs, nGlyphs);
   cairo_restore(mCr);
+  cairo_glyph_free(glyphs);
 }
 
 // --- Pictures ---------------------------------------------------------------------------------
