@@ -109,6 +109,8 @@ TEST(EditorShotTool, RendersTheBundlesEditorAtTheAskedScale) {
   EXPECT_EQ(result.height, 1080);
   Picture picture(options.output);
   EXPECT_EQ(picture.Pixel(300, 15), kHeaderStrip);
+  // The resizer's picture came from the bundle's own Resources folder.
+  EXPECT_GT((picture.Pixel(1430, 1070) >> 16) & 0xFF, 80u);
 
   options.settings = {{"No such parameter", "1"}};
   EXPECT_FALSE(ferrolith::editorshot::RenderEditorShot(options, FERROLITH_EDITOR_TEST_BUNDLE, result, error));
