@@ -50,6 +50,7 @@ Ferrolith::Ferrolith(const iplug::InstanceInfo& info) : iplug::IPlugVST3(info, M
   ClipResponseClipboard::Shared().FillOnce(DefaultClipResponse(*this, ClipStageBase(0)));
   InitABStore();
   mOSIndex = mSettings.osMode;
+  mEngine.SetRecordSink(&mQueues);
   ResetDSP();
   LoadDefaultPreset();
   mSettings.guiScale = GetParam(kGUIScale)->Value();

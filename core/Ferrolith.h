@@ -16,6 +16,8 @@
 #include "GlobalSettings.h"
 #include "IPlugVST3.h"
 #include "PresetLists.h"
+#include "ProcessingEngine.h"
+#include "RecordQueues.h"
 #include "UpdateChecker.h"
 
 class Ferrolith : public iplug::IPlugVST3 {
@@ -39,7 +41,10 @@ public:
   void OnEditorOpen() override;
   void OnEditorClose() override;
 
-  const GlobalSettings& Settings() const { return mSettings; }
+  // A consistent copy of the settings mirrors.
+  GlobalSettings Settings() const;
+  const ProcessingEngine& Engine() const { return mEngine; }
+  RecordQueues& Queues() { return mQueues; }
   const CMABStore& ABStore() const { return mABStore; }
   const IMPlugPaths& Paths() const { return mPaths; }
   const CPresetLists& PresetLists() const { return mPresetLists; }
@@ -73,6 +78,8 @@ protected:
   int HostCodeFromName(const char* name) const override;
 
 private:
+  // Writes a parameter's value into its mirror field when it differs; true when it did.
+  bool StoreMirrorIfChanged(int paramIdx);
   // Dispatcher helpers.
   void OnStageParameterChange(int paramIdx, int stage, int stageBase, bool& processingChanged);
   bool DispatchGlobalParameter(int paramIdx, int source, bool& processingChanged);
@@ -87,6 +94,7 @@ private:
   void UpdateLatencyAndCrossover();
   int GetLatencySamples() const;
   void PreparePeakHistory();
+  BlockContext MakeBlockContext() const;
 
   void InitParams();
   void MakeFactoryPresets();
@@ -102,7 +110,13 @@ private:
   // Installs the editor's graphics factory and layout function.
   void InitPlugControls();
 
+  // Mirrors are written by the dispatcher on whichever thread a change arrives and copied for
+  // each block; the mutex is held only for single field writes and those copies.
   GlobalSettings mSettings;
+  mutable std::mutex mSettingsMutex;
+  GlobalSettings mBlockSettings; // audio thread: the mirrors as the current block sees them
+  ProcessingEngine mEngine;
+  RecordQueues mQueues;
   CMABStore mABStore; // the other A/B slot's values of the key-table parameters
   IMPlugPaths mPaths;
   CPresetLists mPresetLists;
@@ -125,6 +139,4 @@ private:
   std::atomic<bool> mEditorOpen{false};
   std::atomic<bool> mLayoutDone{false};
   std::atomic<bool> mUpdateGUIRequested{false};
-  std::atomic<bool> mDspResetRequested{false};
-  std::atomic<bool> mPeakDisplayResetRequested{false};
 };

@@ -20,9 +20,25 @@ bool ReportsLatencyOnChange(int host) {
   }
 }
 
-// Writes the parameter's value into the mirror field when it differs; true when it did.
-// Exact comparison: a NaN always counts as a change.
-bool StoreIfChanged(const MirrorField& field, double value) {
+enum StageEffect { kStoreOnly, kProcessing, kProcessingAndGUI, kPeakReset, kNotMirrored };
+
+StageEffect StageEffectOf(int offset) {
+  switch (offset) {
+    case 0: case 4: case 5: case 6: case 7: return kProcessingAndGUI;
+    case 1: return kPeakReset;
+    case 25: return kNotMirrored;
+    case 26: case 27: case 28: case 29: return kStoreOnly;
+    default: return kProcessing;
+  }
+}
+
+} // namespace
+
+bool Ferrolith::StoreMirrorIfChanged(int paramIdx) {
+  const double value = GetParam(paramIdx)->Value();
+  std::lock_guard lock(mSettingsMutex);
+  const MirrorField field = MirrorFieldOf(mSettings, paramIdx);
+  // Exact comparison: a NaN always counts as a change.
   if (field.asInt) {
     const auto v = static_cast<int32_t>(value);
     if (*field.asInt == v) return false;
@@ -37,19 +53,10 @@ bool StoreIfChanged(const MirrorField& field, double value) {
   return false;
 }
 
-enum StageEffect { kStoreOnly, kProcessing, kProcessingAndGUI, kPeakReset, kNotMirrored };
-
-StageEffect StageEffectOf(int offset) {
-  switch (offset) {
-    case 0: case 4: case 5: case 6: case 7: return kProcessingAndGUI;
-    case 1: return kPeakReset;
-    case 25: return kNotMirrored;
-    case 26: case 27: case 28: case 29: return kStoreOnly;
-    default: return kProcessing;
-  }
+GlobalSettings Ferrolith::Settings() const {
+  std::lock_guard lock(mSettingsMutex);
+  return mSettings;
 }
-
-} // namespace
 
 void Ferrolith::OnParameterChange(int paramIdx, int source, int /*sampleOffset*/) {
   switch (source) {
@@ -81,12 +88,12 @@ void Ferrolith::OnStageParameterChange(int paramIdx, int stage, int stageBase, b
   if (offset < 0 || offset >= kClipStageParamCount) return;
   const StageEffect effect = StageEffectOf(offset);
   if (effect == kNotMirrored) return;
-  if (!StoreIfChanged(MirrorFieldOf(mSettings, paramIdx), GetParam(paramIdx)->Value())) return;
+  if (!StoreMirrorIfChanged(paramIdx)) return;
   (void)stage;
   switch (effect) {
     case kProcessingAndGUI: processingChanged = true; UpdateGUI(); break;
     case kProcessing: processingChanged = true; break;
-    case kPeakReset: mPeakDisplayResetRequested = true; break;
+    case kPeakReset: mEngine.RequestPeakDisplayReset(); break;
     default: break;
   }
 }
@@ -94,20 +101,16 @@ void Ferrolith::OnStageParameterChange(int paramIdx, int stage, int stageBase, b
 bool Ferrolith::DispatchGlobalParameter(int paramIdx, int source, bool& processingChanged) {
   const iplug::IParam* param = GetParam(paramIdx);
   if (!param || (paramIdx >= kClipStageBase && paramIdx < kPeakDisplayScale_mode)) return false;
-  const double value = param->Value();
-
   if (paramIdx == kAutoUpdateCheck_mode) {
-    mSettings.autoUpdateCheck = static_cast<int32_t>(value);
+    StoreMirrorIfChanged(paramIdx);
     return true;
   }
   if (paramIdx == kMB0CrossOverFreq || paramIdx == kMB1CrossOverFreq) {
     // One handler for both: the lower frequency is caught up first.
-    if (StoreIfChanged(MirrorFieldOf(mSettings, kMB0CrossOverFreq), GetParam(kMB0CrossOverFreq)->Value()) ||
-        StoreIfChanged(MirrorFieldOf(mSettings, kMB1CrossOverFreq), GetParam(kMB1CrossOverFreq)->Value()))
-      processingChanged = true;
+    if (StoreMirrorIfChanged(kMB0CrossOverFreq) || StoreMirrorIfChanged(kMB1CrossOverFreq)) processingChanged = true;
     return true;
   }
-  if (!StoreIfChanged(MirrorFieldOf(mSettings, paramIdx), value)) return false;
+  if (!StoreMirrorIfChanged(paramIdx)) return false;
 
   switch (paramIdx) {
     case kGUIScale: mResizeRequested = true; break;
@@ -117,11 +120,11 @@ bool Ferrolith::DispatchGlobalParameter(int paramIdx, int source, bool& processi
       break;
     case kOSMode: {
       std::lock_guard lock(mDspMutex);
-      mOSIndex = mSettings.osMode;
+      mOSIndex = static_cast<int>(param->Value());
       ResetDSP();
       UpdateGUI();
-      mPeakDisplayResetRequested = true;
-      mDspResetRequested = true;
+      mEngine.RequestPeakDisplayReset();
+      mEngine.RequestMeasurementReset();
       break;
     }
     case kSmartSilence_mode: case kDCBlock_mode: case kMBOutputVolume_dB: case kMBFilterSlope_mode:
@@ -134,8 +137,8 @@ bool Ferrolith::DispatchGlobalParameter(int paramIdx, int source, bool& processi
       break;
     case kEnableMultiBand:
       processingChanged = true;
-      mDspResetRequested = true;
-      mPeakDisplayResetRequested = true;
+      mEngine.RequestMeasurementReset();
+      mEngine.RequestPeakDisplayReset();
       UpdateGUI();
       break;
     case kDelta_mode: case kMonitor_mode: case kPeakDisplayScale_mode: case kDisableDisplayAnimations:
@@ -145,12 +148,12 @@ bool Ferrolith::DispatchGlobalParameter(int paramIdx, int source, bool& processi
     case kPeakDisplaySpeed_mode: {
       std::lock_guard lock(mDspMutex);
       PreparePeakHistory();
-      mPeakDisplayResetRequested = true;
+      mEngine.RequestPeakDisplayReset();
       UpdateGUI();
       break;
     }
     case kActiveBand:
-      mPeakDisplayResetRequested = true;
+      mEngine.RequestPeakDisplayReset();
       UpdateGUI();
       break;
     default: break;

@@ -1,22 +1,22 @@
 // Processing set-up seen from the host: reset for a new rate, block size or oversampling,
 // activation, bypass, and the bookkeeping of the latency the host is told.
 
-#include <cmath>
-#include <cstring>
 #include <mutex>
 
 #include "Ferrolith.h"
 #include "HostCode.h"
+#include "ParamIds.h"
 
 void Ferrolith::ResetProcessing() {
   std::lock_guard lock(mDspMutex);
   mNumInputChannels = NInChannels();
   mNumOutputChannels = NOutChannels();
 
-  int osIndex = mSettings.osMode;
+  const GlobalSettings settings = Settings();
+  int osIndex = settings.osMode;
   mOnline = !GetRenderingOffline();
   // Offline, "1:1" keeps the real-time choice; "Off" and the factors replace it.
-  if (!mOnline && mSettings.osOfflineMode > 0) osIndex = mSettings.osOfflineMode - 1;
+  if (!mOnline && settings.osOfflineMode > 0) osIndex = settings.osOfflineMode - 1;
 
   const double rate = GetSampleRate();
   const bool rateChanged = !(mPreparedSampleRate == rate); // NaN counts as a change
@@ -66,19 +66,45 @@ void Ferrolith::OnIdleUpdate() {
 
 void Ferrolith::ResetDSP() {
   std::lock_guard lock(mDspMutex);
+  EngineSetup setup;
+  setup.sampleRate = mPreparedSampleRate;
+  setup.maxBlockSize = mPreparedBlockSize;
+  setup.numInputChannels = NInChannels();
+  setup.numOutputChannels = NOutChannels();
+  setup.osIndex = mOSIndex;
+  mBlockSettings = Settings();
+  mEngine.Prepare(setup, mBlockSettings);
   mLatencySamples = GetLatencySamples();
 }
 
-void Ferrolith::UpdateLatencyAndCrossover() {}
+void Ferrolith::UpdateLatencyAndCrossover() {
+  std::lock_guard lock(mDspMutex);
+  mEngine.UpdateLatencyAndCrossover(Settings());
+}
 
-int Ferrolith::GetLatencySamples() const { return 0; }
+int Ferrolith::GetLatencySamples() const { return mEngine.LatencySamples(); }
 
-void Ferrolith::PreparePeakHistory() {}
+void Ferrolith::PreparePeakHistory() {
+  std::lock_guard lock(mDspMutex);
+  mEngine.PreparePeakHistory(Settings().peakDisplaySpeed);
+}
+
+BlockContext Ferrolith::MakeBlockContext() const {
+  BlockContext context;
+  for (int stage = 0; stage < kNumClipStages; ++stage)
+    if (const iplug::IParam* satType = GetParam(ClipParamIdx(stage, kClipSatTypeOffset)))
+      context.saturationType[static_cast<size_t>(stage)] = satType->Int();
+  const iplug::ITimeInfo& time = GetTimeInfo();
+  context.hasTransportTempo = time.tempo > 0.0;
+  context.transportRunning = time.transportIsRunning;
+  return context;
+}
 
 void Ferrolith::ProcessAudioBlock(double** inputs, double** outputs, int nFrames) {
   std::lock_guard lock(mDspMutex);
-  for (int c = 0; c < NOutChannels(); ++c) {
-    const double* in = inputs[c < NInChannels() ? c : 0];
-    if (outputs[c] != in) std::memcpy(outputs[c], in, sizeof(double) * static_cast<size_t>(nFrames));
-  }
+  if (GetHost() == kHostProTools && mWantedLatency != GetLatency()) ReportLatency(mWantedLatency);
+  // The block works on one consistent copy of the mirrors; should the main thread be writing
+  // one just now, the previous copy serves this block rather than waiting.
+  if (std::unique_lock settingsLock(mSettingsMutex, std::try_to_lock); settingsLock) mBlockSettings = mSettings;
+  mEngine.Process(inputs, outputs, NInChannels(), NOutChannels(), nFrames, mBlockSettings, MakeBlockContext());
 }
