@@ -66,8 +66,6 @@ void Ferrolith::InitParams() {
   MakeFactoryPresets();
 }
 
-void Ferrolith::InitPlugControls() {}
-
 void Ferrolith::InitABStore() {
   for (const ParamKeyEntry& entry : ParamKeyTable()) {
     if (entry.paramIndex < 0) break;

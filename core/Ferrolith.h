@@ -13,12 +13,21 @@
 #include "ClipResponseFileList.h"
 #include "ClipResponseSet.h"
 #include "DataFolders.h"
+#include "EditorLook.h"
 #include "GlobalSettings.h"
 #include "IPlugVST3.h"
+#include "LayoutEditor.h"
 #include "PresetLists.h"
 #include "ProcessingEngine.h"
 #include "RecordQueues.h"
 #include "UpdateChecker.h"
+
+// Editor commands sent through OnParameterChange above the parameter range.
+enum ActionTag : int {
+  kActionGUIScaleFromWindow = 159,
+  kActionGUIScaleToggle = 160,
+  kActionGUIScaleMin = 161,
+};
 
 class Ferrolith : public iplug::IPlugVST3 {
 public:
@@ -109,10 +118,20 @@ private:
   void ResetDSP();
   // Installs the editor's graphics factory and layout function.
   void InitPlugControls();
+  // Builds the editor into a new graphics; does nothing when it already holds controls.
+  void LayoutEditor(iplug::igraphics::IGraphics& graphics);
+  // The scale commands; false for any other index.
+  bool OnScaleAction(int action);
+  // Sets the GUI scale mirror and parameter, rounded to the step and clamped.
+  void SetGUIScale(double scale);
+  // Resize and tooltip requests, served while an editor exists.
+  void IdleUpdateEditor();
 
   // Mirrors are written by the dispatcher on whichever thread a change arrives and copied for
   // each block; the mutex is held only for single field writes and those copies.
   GlobalSettings mSettings;
+  iplug::igraphics::EditorLook mLook = iplug::igraphics::MakeEditorLook();
+  iplug::igraphics::EditorLinks mLinks;
   mutable std::mutex mSettingsMutex;
   GlobalSettings mBlockSettings; // audio thread: the mirrors as the current block sees them
   ProcessingEngine mEngine;

@@ -69,6 +69,8 @@ void Ferrolith::OnParameterChange(int paramIdx, int source, int /*sampleOffset*/
     default: return;
   }
 
+  if (OnScaleAction(paramIdx)) return;
+
   bool processingChanged = false;
   for (int stage = 0; stage < kNumClipStages; ++stage)
     OnStageParameterChange(paramIdx, stage, kClipStageParamCount * stage, processingChanged);

@@ -5,6 +5,7 @@
 
 #include "Ferrolith.h"
 #include "HostCode.h"
+#include "IGraphics.h"
 #include "ParamIds.h"
 
 void Ferrolith::ResetProcessing() {
@@ -54,7 +55,8 @@ void Ferrolith::UpdateGUI() {
 }
 
 void Ferrolith::UpdateGUINow() {
-  if (!mLayoutDone) return;
+  const iplug::igraphics::IGraphics* ui = GetUI();
+  if (!mLayoutDone || !ui || ui->NControls() == 0) return;
   mTooltipsRequested = true;
 }
 
@@ -62,6 +64,7 @@ void Ferrolith::OnIdleUpdate() {
   if (GetHost() != kHostProTools && mWantedLatency != GetLatency()) ReportLatency(mWantedLatency);
   if (!mEditorOpen) return;
   if (mUpdateGUIRequested.exchange(false)) UpdateGUINow();
+  IdleUpdateEditor();
 }
 
 void Ferrolith::ResetDSP() {
