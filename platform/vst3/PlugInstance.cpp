@@ -132,6 +132,10 @@ void PlugInstance::OnIdleTick() {
   }
 }
 
+void PlugInstance::ServeWithoutRunLoop() {
+  if (mIdleTimer.GetSource() == IdleTimer::Source::kNone && IsMainThread()) OnIdleTick();
+}
+
 void PlugInstance::SyncEditorValues() {
   if (!mPlug->mSendParameterValueToControls) {
     std::fill(mShownValues.begin(), mShownValues.end(), std::numeric_limits<double>::quiet_NaN());

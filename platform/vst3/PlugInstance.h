@@ -175,6 +175,9 @@ private:
 
   void IdentifyHost(Steinberg::FUnknown* context);
   void OnIdleTick();
+  // Without a run loop from the host, main-thread calls from the host stand in for the idle
+  // tick, so pending host requests (a changed latency) still reach the host.
+  void ServeWithoutRunLoop();
   // While an editor is open, sends it the values that changed since the last tick (host
   // automation arrives on the audio thread, which never touches the editor).
   void SyncEditorValues();

@@ -60,6 +60,7 @@ tresult PLUGIN_API PlugInstance::setActive(TBool state) {
   } catch (...) {
     return kInternalError;
   }
+  ServeWithoutRunLoop();
   return kResultOk;
 }
 
@@ -105,6 +106,7 @@ tresult PLUGIN_API PlugInstance::setupProcessing(ProcessSetup& setup) {
   } catch (...) {
     return kInternalError;
   }
+  ServeWithoutRunLoop();
   return kResultOk;
 }
 

@@ -52,6 +52,7 @@ tresult PlugInstance::ReadState(IBStream* state) {
     return kInternalError;
   }
   InformHostOfParameterValuesChange();
+  ServeWithoutRunLoop();
   return kResultOk;
 }
 

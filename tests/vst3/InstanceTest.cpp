@@ -219,6 +219,25 @@ TEST_F(InstanceTest, HostIsCalledOnlyOnTheMainThreadFromTheIdleTick) {
   plugin->Controller()->setComponentHandler(nullptr);
 }
 
+TEST_F(InstanceTest, WithoutARunLoopTheHostsNextMainThreadCallCarriesPendingRequests) {
+  auto plugin = Create(&host); // the host context offers no run loop
+  ASSERT_TRUE(plugin);
+  ComponentHandler handler;
+  plugin->Controller()->setComponentHandler(&handler);
+  ASSERT_TRUE(plugin->Start(48000.0, 64, 2, false, false));
+  std::thread audio([&] {
+    ParameterChangeList changes;
+    changes.Add(testplug::kLatency, 0, 0.128);
+    std::vector<std::vector<float>> none, out;
+    EXPECT_EQ(plugin->Process(none, out, 0, &changes), kResultOk);
+  });
+  audio.join();
+  EXPECT_TRUE(handler.restartFlags.empty());
+  EXPECT_EQ(plugin->Component()->setActive(true), kResultOk);
+  EXPECT_EQ(handler.restartFlags, std::vector<int32>{kLatencyChanged});
+  plugin->Controller()->setComponentHandler(nullptr);
+}
+
 TEST_F(InstanceTest, SecondInitialiseAndTerminateAreTolerated) {
   ManualRunLoop loop;
   HostApplication app("Ardour 8", &loop);
