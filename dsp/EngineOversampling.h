@@ -27,6 +27,8 @@ public:
     return oversampler_.DownSampledBlock(channel);
   }
 
+  size_t BytesUsed() const { return sizeof(*this) - sizeof(oversampler_) + oversampler_.BytesUsed(); }
+
 private:
   Oversampler oversampler_;
 };

@@ -9,6 +9,9 @@ namespace {
 
 int32_t FactorOfIndex(int32_t osIndex) { return osIndex >= 1 && osIndex <= 8 ? 1 << osIndex : 1; }
 
+// Chain changes fade out and in over this time, short enough to feel immediate.
+constexpr double kChainFadeSeconds = 0.005;
+
 } // namespace
 
 ProcessingEngine::ProcessingEngine() {
@@ -51,15 +54,28 @@ void ProcessingEngine::Prepare(const EngineSetup& setup, const GlobalSettings& s
   InitLoudnessMeter(loudnessOut_, fs);
 
   deltaRamp_.Reset(1.0 - settings.deltaMode, rampLength);
+  mbOutputVolume_.Reset(settings.mbOutputVolume_dB, rampLength);
   // The bypass crossfade is stepped at the base rate, so its ramp spans one base-rate block at
   // every oversampling factor.
   bypassRamp_.Reset(1.0 - settings.bypassMode, B);
 
   for (DCFilter& filter : dcFilter_) filter.Reset();
+  for (CrossoverBank& bank : crossover_) ResetCrossoverBank(bank);
+  linearPhase_.Prepare(fs, factor_, B);
+  // Preparation keeps the convolver's stream when rate and factor stay; the audio in it is stale.
+  linearPhaseClean_ = false;
+  activeChain_ = Chain::kSingleBand;
   dryInputCopy_.Resize(B, setup_.numInputChannels);
+  chainInput_.Resize(B, 2);
+  // Preparation starts the chain at once (silent only while the resamplers fill); fades serve
+  // chain changes while the stream runs.
+  chainOutputFade_ = 1.0;
+  chainInputFade_ = 1.0;
+  chainFadeStep_ = 1.0 / std::max(1.0, kChainFadeSeconds * fs);
   for (DelayRing& ring : dryDelay_) ring.Allocate();
 
   UpdateLatencyAndCrossover(settings);
+  activeChain_ = ChainOf(settings);
 
   const double releaseR = dspmath::ReleaseCoefficient(0.5, R);
   const double releaseFs = dspmath::ReleaseCoefficient(0.5, fs);
@@ -104,16 +120,57 @@ void ProcessingEngine::UpdateLatencyAndCrossover(const GlobalSettings& settings)
   const auto deltaSettings = ClipUnitSettings::HardClip(3.0, 3.0, true);
   for (ClipUnit& unit : deltaClip_) unit.Setup(deltaSettings, false);
 
-  const int32_t latency = ComputeLatencySamples();
+  SetupCrossoverBanks(settings);
+  if (ChainOf(settings) == Chain::kMultiBandLinearPhase) {
+    // Coming back into use, the convolver must not replay what it held when it was left.
+    if (activeChain_ != Chain::kMultiBandLinearPhase && !linearPhaseClean_) {
+      linearPhase_.RestartStream();
+      linearPhaseClean_ = true;
+    }
+    linearPhase_.Build(settings.mbFilterSlope, settings.mb0CrossOverFreq, settings.mb1CrossOverFreq);
+  }
+
+  const int32_t latency = ComputeLatencySamples(settings);
   for (DelayRing& ring : dryDelay_) {
     if (ring.Length() != latency) ring.SetLength(latency);
   }
   latencySamples_.store(latency, std::memory_order_release);
 }
 
-// The resamplers' round trip is the whole latency: there is no lookahead, and the oversampler
-// reports its delay exactly, so no per-factor correction is added.
-int32_t ProcessingEngine::ComputeLatencySamples() const { return resamplingLatency_; }
+void ProcessingEngine::SetupCrossoverBanks(const GlobalSettings& settings) {
+  for (CrossoverBank& bank : crossover_) {
+    SetupCrossoverBank(bank, settings.mbFilterSlope, settings.mb0CrossOverFreq,
+                       settings.mb1CrossOverFreq, processingRate_);
+  }
+}
+
+ProcessingEngine::Chain ProcessingEngine::ChainOf(const GlobalSettings& settings) {
+  if (settings.enableMultiBand != 1) return Chain::kSingleBand;
+  return settings.mbLinearPhaseMode == 1 ? Chain::kMultiBandLinearPhase : Chain::kMultiBandIIR;
+}
+
+// The resamplers' round trip and, in linear-phase multiband, the split's delay: there is no
+// lookahead, and both report their delays exactly, so no per-factor correction is added.
+int32_t ProcessingEngine::ComputeLatencySamples(const GlobalSettings& settings) const {
+  int32_t latency = resamplingLatency_;
+  if (ChainOf(settings) == Chain::kMultiBandLinearPhase) latency += linearPhase_.LatencySamples();
+  return latency;
+}
+
+std::size_t ProcessingEngine::MemoryBytes() const {
+  std::size_t bytes = sizeof(*this) + ScoreMeterMemoryBytes();
+  if (oversampler_ == &ownOversampling_) bytes += ownOversampling_.BytesUsed() - sizeof(ownOversampling_);
+  bytes += linearPhase_.BytesUsed() - sizeof(linearPhase_);
+  auto bufferBytes = [](const ChannelBufferSet& set) {
+    return static_cast<std::size_t>(set.Frames()) * static_cast<std::size_t>(set.NumChannels()) * sizeof(double);
+  };
+  bytes += bufferBytes(dryInputCopy_) + bufferBytes(chainInput_);
+  bytes += dryDelay_.size() * DelayRing::kCapacity * sizeof(double);
+  for (const LoudnessMeter* meter : {&loudnessIn_, &loudnessOut_}) {
+    bytes += (meter->momentary.ring.capacity() + meter->gate.blocks.capacity()) * sizeof(double);
+  }
+  return bytes;
+}
 
 std::size_t ProcessingEngine::ScoreMeterMemoryBytes() const {
   std::size_t bytes = 0;

@@ -1,6 +1,6 @@
 #pragma once
-// The plug-in's sound: parameter ramps, the clip chain (directly or inside the oversampler), DC
-// filter, final clip, the latency-aligned dry path, delta, monitor and bypass mixing, and the
+// The plug-in's sound: parameter ramps, the single-band or three-band clip chain (directly or
+// inside the oversampler), DC filter, final clip, the latency-aligned dry path, delta, monitor and bypass mixing, and the
 // level, score and peak-history measurements with the records sent to the displays.
 //
 // Threads:
@@ -30,6 +30,7 @@
 #include "ClipCurveView.h"
 #include "ClipStage.h"
 #include "ClipUnit.h"
+#include "CrossoverBank.h"
 #include "DCFilter.h"
 #include "DelayRing.h"
 #include "DisplayRecords.h"
@@ -37,6 +38,7 @@
 #include "EngineOversampling.h"
 #include "EngineReadouts.h"
 #include "GlobalSettings.h"
+#include "LinearPhaseCrossover.h"
 #include "LoudnessMeter.h"
 #include "ParamSmoother.h"
 #include "PeakEnvelope.h"
@@ -113,6 +115,15 @@ public:
   const PeakHistoryAccumulator& PeakHistory() const { return peakHistory_; }
   // Bytes held by all score meters of the instance.
   std::size_t ScoreMeterMemoryBytes() const;
+  // Bytes held by the whole engine as prepared: oversampler, linear-phase crossover, buffers and
+  // meters. The engine's own oversampling counts only while it is in use.
+  std::size_t MemoryBytes() const;
+
+  // Which chain a block runs.
+  enum class Chain : int32_t { kSingleBand, kMultiBandIIR, kMultiBandLinearPhase };
+  static Chain ChainOf(const GlobalSettings& settings);
+  // The chain that ran the last block; a change of chain fades the old one out first.
+  Chain ActiveChain() const { return activeChain_; }
 
 private:
   void ProcessPiece(const double* const* in, double* const* out, int32_t n, int32_t m,
@@ -121,15 +132,23 @@ private:
   void ResetMeasurements();
   void RunChains(double* const* out, int32_t n, int32_t m, int32_t frames,
                  const GlobalSettings& settings, const BlockContext& context);
+  void ProcessChain(const double* const* in, double* const* out, int32_t frames, int32_t n,
+                    int32_t m, const GlobalSettings& settings, const BlockContext& context);
   void ProcessSingleBand(const double* const* in, double* const* out, int32_t frames, int32_t n,
                          int32_t m, const GlobalSettings& settings, const BlockContext& context);
+  void ProcessMultiBand(const double* const* in, double* const* out, int32_t frames, int32_t n,
+                        int32_t m, const GlobalSettings& settings, const BlockContext& context);
+  void SwitchChain(Chain chain, const GlobalSettings& settings);
+  const double* const* FadedChainInput(int32_t n, int32_t frames);
+  void FadeOutChain(double* const* out, int32_t m, int32_t frames, bool fadeOut);
+  void SetupCrossoverBanks(const GlobalSettings& settings);
   void MeterStep(const StageTap& tap);
   void PeakHistoryStep(const StageTap& tap, const GlobalSettings& settings);
   void FinishOutput(double* const* out, int32_t n, int32_t m, int32_t frames,
                     const GlobalSettings& settings);
   void PushSpectrumSample(double dry, double wet);
   void PublishReadouts();
-  int32_t ComputeLatencySamples() const;
+  int32_t ComputeLatencySamples(const GlobalSettings& settings) const;
   ClipStage::Context StageContext(int stage, const GlobalSettings& settings,
                                   const BlockContext& context);
 
@@ -154,6 +173,19 @@ private:
   ChannelBufferSet dryInputCopy_;
   std::array<DelayRing, 2> dryDelay_{};
   std::array<DCFilter, 2> dcFilter_{};
+
+  std::array<CrossoverBank, 2> crossover_{}; // left, right
+  LinearPhaseCrossover linearPhase_;
+  bool linearPhaseClean_ = false; // the convolver holds only silence
+  ParamSmoother mbOutputVolume_;
+
+  // Chain changes: the running chain's output fades to silence, then the new chain starts from
+  // a clean state with its input fading in, so neither end of the change clicks.
+  Chain activeChain_ = Chain::kSingleBand;
+  double chainOutputFade_ = 1.0;
+  double chainInputFade_ = 1.0;
+  double chainFadeStep_ = 1.0;
+  ChannelBufferSet chainInput_;
 
   std::array<PeakEnvelope, 2> meterInLevel_{};
   std::array<PeakEnvelope, 2> meterInHold_{};

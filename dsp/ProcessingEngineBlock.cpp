@@ -43,6 +43,11 @@ void ProcessingEngine::ProcessPiece(const double* const* in, double* const* out,
   for (std::size_t s = 0; s < stages_.size(); ++s) stages_[s].SetTargets(settings.clipStage[s]);
   bypassRamp_.SetTarget(1.0 - settings.bypassMode);
   deltaRamp_.SetTarget(1.0 - settings.deltaMode);
+  mbOutputVolume_.SetTarget(settings.mbOutputVolume_dB);
+
+  // A chain that is no longer wanted has faded out by now: start the new one.
+  const Chain wanted = ChainOf(settings);
+  if (wanted != activeChain_ && chainOutputFade_ <= 0.0) SwitchChain(wanted, settings);
 
   FollowTransport(settings, context);
   if (measurementResetRequested_.exchange(false, std::memory_order_acq_rel)) ResetMeasurements();
@@ -56,6 +61,7 @@ void ProcessingEngine::ProcessPiece(const double* const* in, double* const* out,
   }
 
   RunChains(out, n, m, frames, settings, context);
+  if (wanted != activeChain_ || chainOutputFade_ < 1.0) FadeOutChain(out, m, frames, wanted != activeChain_);
   FinishOutput(out, n, m, frames, settings);
 }
 
@@ -93,12 +99,59 @@ void ProcessingEngine::ResetMeasurements() {
   peakMaxOut_ = 0.0;
 }
 
+void ProcessingEngine::SwitchChain(Chain chain, const GlobalSettings& settings) {
+  activeChain_ = chain;
+  if (chain == Chain::kMultiBandIIR) {
+    // Filter state left from an earlier use is stale audio.
+    for (CrossoverBank& bank : crossover_) ResetCrossoverBank(bank);
+    SetupCrossoverBanks(settings);
+  } else if (chain == Chain::kMultiBandLinearPhase && !linearPhaseClean_) {
+    linearPhase_.RestartStream();
+    linearPhaseClean_ = true;
+  }
+  chainInputFade_ = 0.0;
+}
+
+// The chain's input (at most two channels) with the fade-in after a chain start applied; the dry
+// copy itself stays untouched for the dry path.
+const double* const* ProcessingEngine::FadedChainInput(int32_t n, int32_t frames) {
+  if (chainInputFade_ >= 1.0) return dryInputCopy_.Channels();
+  const int32_t channels = std::min(n, 2);
+  double fade = chainInputFade_;
+  for (int32_t c = 0; c < channels; ++c) {
+    fade = chainInputFade_;
+    const double* source = dryInputCopy_.Channel(c);
+    double* faded = chainInput_.Channel(c);
+    for (int32_t i = 0; i < frames; ++i) {
+      fade = std::min(1.0, fade + chainFadeStep_);
+      faded[i] = source[i] * fade;
+    }
+  }
+  chainInputFade_ = fade;
+  return chainInput_.Channels();
+}
+
+// Fades the chain's base-rate output down while a change of chain waits (out), else back up.
+void ProcessingEngine::FadeOutChain(double* const* out, int32_t m, int32_t frames, bool fadeOut) {
+  const int32_t channels = std::min(m, 2);
+  const double step = fadeOut ? -chainFadeStep_ : chainFadeStep_;
+  double fade = chainOutputFade_;
+  for (int32_t c = 0; c < channels; ++c) {
+    if (!out[c]) continue;
+    fade = chainOutputFade_;
+    for (int32_t i = 0; i < frames; ++i) {
+      fade = std::clamp(fade + step, 0.0, 1.0);
+      out[c][i] *= fade;
+    }
+  }
+  chainOutputFade_ = std::clamp(chainOutputFade_ + step * frames, 0.0, 1.0);
+}
+
 void ProcessingEngine::RunChains(double* const* out, int32_t n, int32_t m, int32_t frames,
                                  const GlobalSettings& settings, const BlockContext& context) {
-  // The three-band chain joins here once the crossovers are in; until then every setting runs
-  // the single-band chain.
+  const double* const* chainInput = FadedChainInput(n, frames);
   if (factor_ == 1) {
-    ProcessSingleBand(dryInputCopy_.Channels(), out, frames, n, m, settings, context);
+    ProcessChain(chainInput, out, frames, n, m, settings, context);
     return;
   }
   const int32_t upChannels = std::min(n, 2);
@@ -107,11 +160,11 @@ void ProcessingEngine::RunChains(double* const* out, int32_t n, int32_t m, int32
   std::array<double*, 2> down{};
   int32_t count = 0;
   for (int32_t c = 0; c < upChannels; ++c) {
-    count = oversampler_->UpSample(c, dryInputCopy_.Channel(c), frames);
+    count = oversampler_->UpSample(c, chainInput[c], frames);
     up[static_cast<std::size_t>(c)] = oversampler_->UpOutput(c);
   }
   for (int32_t c = 0; c < downChannels; ++c) down[static_cast<std::size_t>(c)] = oversampler_->DownInput(c);
-  ProcessSingleBand(up.data(), down.data(), count, n, m, settings, context);
+  ProcessChain(up.data(), down.data(), count, n, m, settings, context);
 
   int32_t available = 0;
   for (int32_t c = 0; c < downChannels; ++c) available = oversampler_->DownSample(c, count);

@@ -1,0 +1,126 @@
+// The three-band chain: the IIR or linear-phase split, stages 1 to 3 on one band each, solo and
+// mute, the multiband output volume, the choice of what is heard, the input meters and the peak
+// history of the selected band.
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "DspMath.h"
+#include "ProcessingEngine.h"
+#include "StereoChannelMap.h"
+
+namespace {
+
+constexpr int kNumBands = 3;
+
+// Solo wins over mute: while any band is soloed only soloed bands are heard.
+std::array<double, kNumBands> BandGains(const GlobalSettings& settings) {
+  bool anySolo = false;
+  for (int k = 0; k < kNumBands; ++k) anySolo = anySolo || settings.clipStage[static_cast<std::size_t>(k + 1)].solo >= 1;
+  std::array<double, kNumBands> gains{};
+  for (int k = 0; k < kNumBands; ++k) {
+    const ClipStageSettings& stage = settings.clipStage[static_cast<std::size_t>(k + 1)];
+    const bool heard = anySolo ? stage.solo >= 1 : stage.mute < 1;
+    gains[static_cast<std::size_t>(k)] = heard ? 1.0 : 0.0;
+  }
+  return gains;
+}
+
+} // namespace
+
+void ProcessingEngine::ProcessChain(const double* const* in, double* const* out, int32_t frames,
+                                    int32_t n, int32_t m, const GlobalSettings& settings,
+                                    const BlockContext& context) {
+  if (activeChain_ == Chain::kSingleBand) ProcessSingleBand(in, out, frames, n, m, settings, context);
+  else ProcessMultiBand(in, out, frames, n, m, settings, context);
+}
+
+void ProcessingEngine::ProcessMultiBand(const double* const* in, double* const* out,
+                                        int32_t frames, int32_t n, int32_t m,
+                                        const GlobalSettings& settings,
+                                        const BlockContext& context) {
+  const StereoChannelMap map = StereoChannelMap::For(n, m);
+  const double* srcL = in[map.leftSource];
+  const double* srcR = in[map.rightSource];
+  double* dstL = out[map.leftDestination];
+  double* dstR = out[map.rightDestination];
+  if (!srcL || !srcR || !dstL || !dstR) return;
+
+  const std::array<double, kNumBands> bandGain = BandGains(settings);
+  const bool linearPhase = activeChain_ == Chain::kMultiBandLinearPhase;
+  if (linearPhase) {
+    // Normally a no-op: the kernels follow the settings in UpdateLatencyAndCrossover.
+    linearPhase_.Build(settings.mbFilterSlope, settings.mb0CrossOverFreq, settings.mb1CrossOverFreq);
+    linearPhase_.Split(srcL, srcR, frames);
+    linearPhaseClean_ = false;
+  }
+  const int slope = settings.mbFilterSlope;
+  const int selectedBand = std::clamp(settings.activeBand, 0, kNumBands - 1);
+  const bool monitor = settings.monitorMode == 1;
+
+  std::array<ClipStage::Context, kNumBands> stageContext{};
+  for (int k = 0; k < kNumBands; ++k) stageContext[static_cast<std::size_t>(k)] = StageContext(k + 1, settings, context);
+
+  double volume_dB = mbOutputVolume_.Next();
+  double g = dspmath::DbToAmp(volume_dB);
+  for (int32_t i = 0; i < frames; ++i) {
+    if (i > 0) {
+      const double next_dB = mbOutputVolume_.Next();
+      if (next_dB != volume_dB) g = dspmath::DbToAmp(volume_dB = next_dB);
+    }
+    const double c = deltaRamp_.Next();
+    const double d = 100.0 * c;
+
+    std::array<std::array<double, 2>, kNumBands> band;
+    if (linearPhase) {
+      for (int k = 0; k < kNumBands; ++k) {
+        band[static_cast<std::size_t>(k)] = {linearPhase_.BandOutput(2 * k)[i], linearPhase_.BandOutput(2 * k + 1)[i]};
+      }
+    } else {
+      const CrossoverBands l = crossover_[0].Split(slope, srcL[i]);
+      const CrossoverBands r = crossover_[1].Split(slope, srcR[i]);
+      band = {{{l.low, r.low}, {l.mid, r.mid}, {l.high, r.high}}};
+    }
+
+    StageTap selected;
+    std::array<double, 2> sum{};
+    std::array<double, 2> drySum{};
+    for (int k = 0; k < kNumBands; ++k) {
+      const auto kk = static_cast<std::size_t>(k);
+      auto& [bL, bR] = band[kk];
+      drySum[0] += bL;
+      drySum[1] += bR;
+      const std::size_t stage = kk + 1;
+      if (settings.clipStage[stage].active >= 1) {
+        StageTap tap;
+        stages_[stage].Process(bL, bR, tap, d, settings.clipStage[stage], stageContext[kk]);
+        if (k == selectedBand) selected = tap;
+      }
+      sum[0] += bandGain[kk] * bL;
+      sum[1] += bandGain[kk] * bR;
+    }
+
+    double oL;
+    double oR;
+    if (d < 100.0) {
+      if (monitor) {
+        oL = selected.delta[0];
+        oR = selected.delta[1];
+      } else {
+        oL = g * (c * sum[0] + (1.0 - c) * (drySum[0] - sum[0]));
+        oR = g * (c * sum[1] + (1.0 - c) * (drySum[1] - sum[1]));
+      }
+    } else if (monitor) {
+      oL = selected.out[0];
+      oR = selected.out[1];
+    } else {
+      oL = g * sum[0];
+      oR = g * sum[1];
+    }
+    dstL[i] = oL;
+    if (map.writesRight) dstR[i] = oR;
+    MeterStep(selected);
+    PeakHistoryStep(selected, settings);
+  }
+}
