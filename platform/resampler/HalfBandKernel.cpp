@@ -31,12 +31,8 @@ void FoldedAny(const double* __restrict taps, int halfLength, const double* __re
   }
 }
 
-} // namespace
-
-// Built twice: for AVX2 with FMA and for the baseline; the loader picks the one the processor runs.
-__attribute__((target_clones("arch=x86-64-v3", "default")))
-void FoldedHalfBand(const double* __restrict taps, int halfLength, const double* __restrict stream,
-                    int n, double* __restrict acc) {
+inline void FoldedBySize(const double* __restrict taps, int halfLength, const double* __restrict stream, int n,
+                         double* __restrict acc) {
   switch (halfLength) {
   case 2: return FoldedFixed<2>(taps, stream, n, acc);
   case 3: return FoldedFixed<3>(taps, stream, n, acc);
@@ -47,6 +43,35 @@ void FoldedHalfBand(const double* __restrict taps, int halfLength, const double*
   case 8: return FoldedFixed<8>(taps, stream, n, acc);
   default: return FoldedAny(taps, halfLength, stream, n, acc);
   }
+}
+
+// Built twice, for AVX2 with FMA and for the baseline, with every loop inlined into each.
+__attribute__((flatten)) void FoldedBaseline(const double* taps, int halfLength, const double* stream, int n,
+                                             double* acc) {
+  FoldedBySize(taps, halfLength, stream, n, acc);
+}
+
+__attribute__((target("arch=x86-64-v3"), flatten)) void FoldedAvx2(const double* taps, int halfLength,
+                                                                   const double* stream, int n, double* acc) {
+  FoldedBySize(taps, halfLength, stream, n, acc);
+}
+
+using FoldedFunction = void (*)(const double*, int, const double*, int, double*);
+
+// Chosen once at run time by a plain processor check rather than by an ifunc resolver, which
+// runs before the sanitizer runtimes are ready and crashes programs built with them.
+FoldedFunction ChooseFolded() {
+  __builtin_cpu_init();
+  const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  return avx2 ? FoldedAvx2 : FoldedBaseline;
+}
+
+} // namespace
+
+void FoldedHalfBand(const double* __restrict taps, int halfLength, const double* __restrict stream,
+                    int n, double* __restrict acc) {
+  static const FoldedFunction folded = ChooseFolded();
+  folded(taps, halfLength, stream, n, acc);
 }
 
 } // namespace resampler
