@@ -60,39 +60,15 @@ void ClipCurve::Configure(int32_t type, double ceiling_dB, double tone_pct,
   expExponent = std::pow(10.0, tone);
 }
 
-double ClipCurve::Apply(int side, double x) {
-  if (curveType == kCurveHardClip) {
-    // A NaN must not slip through the clamp as the ceiling.
-    if (std::isnan(x)) x = 0.0;
-    const double y = std::max(negativeCeiling, std::min(ceiling, x));
-    clipped = std::fabs(x) > ceiling;
-    amount = clipped ? 0.0 : std::fabs(y - x);
-    return y;
+double ClipCurve::Shape(int side, double u, double au) const {
+  switch (curveType) {
+  case kCurveSin: return std::clamp(std::sin(u * sinAngle) * inverseSinAngle, -1.0, 1.0);
+  case kCurveExp: return Sign(u) * (1.0 - std::pow(1.0 - au, expExponent));
+  case kCurveClipPro: return Sign(u) * SolveBezierCurve(au, tone, tolerance);
+  default: {
+    const std::size_t o = side == 0 ? 0 : 4;
+    return Sign(u) * SolveBezierCurveAdv(au, tone, advanced[o], advanced[o + 1], advanced[o + 2],
+                                         advanced[o + 3], tolerance);
   }
-  if (curveType < kCurveTanh || curveType > kCurveClipAdv) return x;
-
-  clipped = false;
-  const double u = x * inverseCeiling;
-  const double au = std::fabs(u);
-  double y;
-  if (au > 1.0) {
-    clipped = true;
-    y = Sign(u);
-    amount = 0.0;
-  } else {
-    switch (curveType) {
-    case kCurveTanh: y = std::tanh(tanhSteepness * u) * inverseTanhK; break;
-    case kCurveSin: y = std::clamp(std::sin(u * sinAngle) * inverseSinAngle, -1.0, 1.0); break;
-    case kCurveExp: y = Sign(u) * (1.0 - std::pow(1.0 - au, expExponent)); break;
-    case kCurveClipPro: y = Sign(u) * SolveBezierCurve(au, tone, tolerance); break;
-    default: {
-      const std::size_t o = side == 0 ? 0 : 4;
-      y = Sign(u) * SolveBezierCurveAdv(au, tone, advanced[o], advanced[o + 1], advanced[o + 2],
-                                        advanced[o + 3], tolerance);
-      break;
-    }
-    }
-    amount = std::fabs(y - u);
   }
-  return y * ceiling;
 }

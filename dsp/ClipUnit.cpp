@@ -57,36 +57,3 @@ void ClipUnit::ComputeCoefficients() {
     (tubeSelected_ ? tube_ : tape_).Configure(type, cache_.drive_pct / 100.0, cache_.feedback_pct);
   }
 }
-
-double ClipUnit::ClipSample(double x) {
-  if (!std::isfinite(x)) x = 0.0;
-  if (smartSilence_ && std::fabs(x) < kSilenceThreshold) return x;
-
-  double saturationAmount = 0.0;
-  if (saturationOn_) {
-    const double drive = drive_pct_ / 100.0;
-    SaturationModel& model = tubeSelected_ ? tube_ : tape_;
-    x = tubeSelected_ ? model.SaturateTube(x, drive) : model.SaturateTape(x, drive);
-    saturationAmount = std::fabs(model.Amount());
-  }
-  // Before the first Setup after a reset both halves count as switched on.
-  const bool positiveOn = !hasSettings_ || cache_.positiveOn;
-  const bool negativeOn = !hasSettings_ || cache_.negativeOn;
-
-  if (dual_) {
-    const bool isPositive = x > 0.0;
-    ClipCurve& half = isPositive ? positive_ : negative_;
-    if (isPositive ? positiveOn : negativeOn) x = half.Apply(isPositive ? 0 : 1, x);
-    if (metered_) {
-      clipMeter_.AddSample(half.clipped ? 1.0 : 0.0);
-      amountMeter_.AddSample(std::fabs(half.amount) + saturationAmount);
-    }
-  } else {
-    if (positiveOn) x = positive_.Apply(0, x);
-    if (metered_) {
-      clipMeter_.AddSample(positive_.clipped ? 1.0 : 0.0);
-      amountMeter_.AddSample(saturationOn_ ? saturationAmount : std::fabs(positive_.amount));
-    }
-  }
-  return x;
-}

@@ -127,17 +127,100 @@ void UpdateIntegratedLoudness(IntegratedGate& gate, double power) {
 }
 
 void ProcessLoudnessMeter(LoudnessMeter& meter, bool measuring, double left, double right) {
-  const double kl = meter.highPassLeft.Process(meter.shelfLeft.Process(left));
-  const double kr = meter.highPassRight.Process(meter.shelfRight.Process(right));
-  auto& window = meter.momentary;
-  UpdateLoudnessWindowSum(window, kl * kl + kr * kr);
-  meter.momentaryMaxPower.store(window.momentaryMaxPower, std::memory_order_relaxed);
-  // Gating blocks are whole 0.4 s windows, as the standard defines them; the hops of the
-  // first, partly filled window would pull the integrated value down.
-  if (measuring && window.hop && window.full) {
-    UpdateIntegratedLoudness(meter.gate, window.mean);
-    meter.integratedLoudness.store(meter.gate.integratedLoudness, std::memory_order_relaxed);
+  ProcessLoudnessBlock(meter, measuring, &left, &right, 1);
+}
+
+namespace {
+
+// The left and right K-weighting sections of one kind stepped together, one channel per lane;
+// each lane does exactly the scalar arithmetic of KWeightingSection::Process.
+using Pair = double __attribute__((vector_size(16)));
+
+struct SectionPair {
+  SectionPair(const KWeightingSection& l, const KWeightingSection& r)
+      : x1{l.x1, r.x1}, x2{l.x2, r.x2}, y1{l.y1, r.y1}, y2{l.y2, r.y2},
+        a1{l.a1, r.a1}, a2{l.a2, r.a2}, b0{l.b0, r.b0}, b1{l.b1, r.b1}, b2{l.b2, r.b2} {}
+  Pair Process(Pair x) {
+    const Pair offset = {kAntiDenormal, kAntiDenormal};
+    const Pair in = x + offset;
+    const Pair y = b0 * in + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2 + offset;
+    x2 = x1;
+    x1 = in;
+    y2 = y1;
+    y1 = y;
+    return y;
   }
+  void Store(KWeightingSection& l, KWeightingSection& r) const {
+    l.x1 = x1[0]; l.x2 = x2[0]; l.y1 = y1[0]; l.y2 = y2[0];
+    r.x1 = x1[1]; r.x2 = x2[1]; r.y1 = y1[1]; r.y2 = y2[1];
+  }
+  Pair x1, x2, y1, y2;
+  const Pair a1, a2, b0, b1, b2;
+};
+
+} // namespace
+
+// The same steps as UpdateLoudnessWindowSum for every sample, with the window's mean divided
+// out only where it is read: at hops, while the window fills, and at the end of the run.
+void ProcessLoudnessBlock(LoudnessMeter& meter, bool measuring, const double* left,
+                          const double* right, int32_t frames) {
+  PowerWindow& w = meter.momentary;
+  if (w.length <= 0 || frames <= 0) return;
+  SectionPair shelf(meter.shelfLeft, meter.shelfRight);
+  SectionPair highPass(meter.highPassLeft, meter.highPassRight);
+  double* ring = w.ring.data();
+  const int32_t length = w.length;
+  const double n = static_cast<double>(length);
+  int32_t position = w.position;
+  int32_t hopCounter = w.hopCounter;
+  double sum = w.runningSum;
+  double mean = w.mean;
+  bool meanCurrent = true; // whether mean == sum / length holds for the present sum
+  bool hop = w.hop;
+  for (int32_t i = 0; i < frames; ++i) {
+    const Pair k = highPass.Process(shelf.Process(Pair{left[i], right[i]}));
+    const double power = k[0] * k[0] + k[1] * k[1];
+    // The mean before this step, should a hop need it.
+    const double sumBefore = sum;
+    const bool meanBeforeKnown = meanCurrent;
+    sum += power;
+    const double outgoing = ring[position];
+    ring[position] = power;
+    if (++position >= length) {
+      position = 0;
+      w.full = true;
+    }
+    hop = false;
+    if (++hopCounter >= w.hopLength) {
+      hopCounter = 0;
+      hop = true;
+    }
+    if (w.full) {
+      sum = std::max(0.0, sum - outgoing);
+      meanCurrent = false;
+      if (hop) {
+        const double before = meanBeforeKnown ? mean : sumBefore / n;
+        w.momentaryMaxPower = std::max(w.momentaryMaxPower, before);
+        mean = sum / n;
+        meanCurrent = true;
+        if (measuring) UpdateIntegratedLoudness(meter.gate, mean);
+      }
+    } else {
+      mean = sum / n;
+      meanCurrent = true;
+      w.momentaryMaxPower = mean;
+    }
+  }
+  if (!meanCurrent) mean = sum / n;
+  shelf.Store(meter.shelfLeft, meter.shelfRight);
+  highPass.Store(meter.highPassLeft, meter.highPassRight);
+  w.position = position;
+  w.hopCounter = hopCounter;
+  w.runningSum = sum;
+  w.mean = mean;
+  w.hop = hop;
+  meter.momentaryMaxPower.store(w.momentaryMaxPower, std::memory_order_relaxed);
+  meter.integratedLoudness.store(meter.gate.integratedLoudness, std::memory_order_relaxed);
 }
 
 void FreeLoudnessMeter(LoudnessMeter& meter) {

@@ -62,6 +62,9 @@ void InitLoudnessMeter(LoudnessMeter& meter, double rate_Hz);
 void ClearLoudnessMeter(LoudnessMeter& meter);
 // One stereo sample; the integrated value only advances while measuring.
 void ProcessLoudnessMeter(LoudnessMeter& meter, bool measuring, double left, double right);
+// The same for a run of samples; the published results are written once, at its end.
+void ProcessLoudnessBlock(LoudnessMeter& meter, bool measuring, const double* left,
+                          const double* right, int32_t frames);
 void UpdateLoudnessWindowSum(PowerWindow& window, double power);
 void UpdateIntegratedLoudness(IntegratedGate& gate, double power);
 void FreeLoudnessMeter(LoudnessMeter& meter);

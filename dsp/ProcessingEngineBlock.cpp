@@ -3,6 +3,7 @@
 // and bypass crossfade.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "DspMath.h"
@@ -208,23 +209,46 @@ void ProcessingEngine::FinishOutput(double* const* out, int32_t n, int32_t m, in
   else if (outputVolume_dB < -143.9) dryGain = 0.0;
 
   const bool feedSpectrum = settings.disableDisplayAnimations == 0;
-  for (int32_t j = 0; j < frames; ++j) {
-    const double dL = dryDelay_[0].Process(dryL[j]);
-    const double dR = dryDelay_[1].Process(dryR[j]);
-    const double wL = outL[j];
-    const double wR = outR[j];
-    meterOutLevel_[0].Process(std::fabs(wL));
-    meterOutHold_[0].Process(std::fabs(wL));
-    meterOutLevel_[1].Process(std::fabs(wR));
-    meterOutHold_[1].Process(std::fabs(wR));
-    ProcessLoudnessMeter(loudnessIn_, transportRunning_, dL, dR);
-    peakMaxIn_ = std::max({peakMaxIn_, std::fabs(dL), std::fabs(dR)});
-    ProcessLoudnessMeter(loudnessOut_, transportRunning_, wL, wR);
-    peakMaxOut_ = std::max({peakMaxOut_, std::fabs(wL), std::fabs(wR)});
-    if (feedSpectrum) PushSpectrumSample(0.5 * (dL + dR), 0.5 * (wL + wR));
-    const double b = bypassRamp_.Next();
-    outL[j] = dL * dryGain * (1.0 - b) + wL * b;
-    if (map.writesRight) outR[j] = wR * b + dR * dryGain * (1.0 - b);
+  // Runs of samples through the meters, so each meter keeps its state in registers.
+  constexpr int32_t kRun = 64;
+  std::array<double, kRun> delayedL{};
+  std::array<double, kRun> delayedR{};
+  for (int32_t start = 0; start < frames; start += kRun) {
+    const int32_t count = std::min(kRun, frames - start);
+    double* wetL = outL + start;
+    double* wetR = outR + start;
+    double* dL = delayedL.data();
+    double* dR = delayedR.data();
+    for (int32_t j = 0; j < count; ++j) {
+      dL[j] = dryDelay_[0].Process(dryL[start + j]);
+      dR[j] = dryDelay_[1].Process(dryR[start + j]);
+    }
+    double peakIn = peakMaxIn_;
+    double peakOut = peakMaxOut_;
+    for (int32_t j = 0; j < count; ++j) {
+      const double aL = std::fabs(wetL[j]);
+      const double aR = std::fabs(wetR[j]);
+      meterOutLevel_[0].Process(aL);
+      meterOutHold_[0].Process(aL);
+      meterOutLevel_[1].Process(aR);
+      meterOutHold_[1].Process(aR);
+      peakIn = std::max({peakIn, std::fabs(dL[j]), std::fabs(dR[j])});
+      peakOut = std::max({peakOut, aL, aR});
+    }
+    peakMaxIn_ = peakIn;
+    peakMaxOut_ = peakOut;
+    ProcessLoudnessBlock(loudnessIn_, transportRunning_, dL, dR, count);
+    ProcessLoudnessBlock(loudnessOut_, transportRunning_, wetL, wetR, count);
+    if (feedSpectrum) {
+      for (int32_t j = 0; j < count; ++j) PushSpectrumSample(0.5 * (dL[j] + dR[j]), 0.5 * (wetL[j] + wetR[j]));
+    }
+    for (int32_t j = 0; j < count; ++j) {
+      const double b = bypassRamp_.Next();
+      const double wL = wetL[j];
+      const double wR = wetR[j];
+      wetL[j] = dL[j] * dryGain * (1.0 - b) + wL * b;
+      if (map.writesRight) wetR[j] = wR * b + dR[j] * dryGain * (1.0 - b);
+    }
   }
 }
 

@@ -51,35 +51,22 @@ double ScoreMeter::WindowSum() const {
   return std::max(0.0, sum);
 }
 
-void ScoreMeter::AddSample(double v) {
+void ScoreMeter::AddToBuckets(double v) {
   if (buckets_.empty()) return;
   const double a = std::isfinite(v) ? std::fabs(v) : 0.0;
-  if (bucketLength_ == 1) {
-    // Exact window: one sample per slot.
+  currentSum_ += a;
+  if (++currentCount_ == bucketLength_) {
+    // Bucket K back falls out of the whole-bucket sum as the new one enters; the new one takes
+    // the slot of bucket K + 1, which is no longer needed.
     const double leaving = buckets_[static_cast<std::size_t>(NextIndex(bucketPos_))];
-    wholeSum_ = std::max(0.0, wholeSum_ + a - leaving);
-    buckets_[static_cast<std::size_t>(bucketPos_)] = a;
+    wholeSum_ = std::max(0.0, wholeSum_ + currentSum_ - leaving);
+    buckets_[static_cast<std::size_t>(bucketPos_)] = currentSum_;
     bucketPos_ = NextIndex(bucketPos_);
-    windowSum_ = wholeSum_;
-  } else {
-    currentSum_ += a;
-    if (++currentCount_ == bucketLength_) {
-      // Bucket K back falls out of the whole-bucket sum as the new one enters; the new one takes
-      // the slot of bucket K + 1, which is no longer needed.
-      const double leaving = buckets_[static_cast<std::size_t>(NextIndex(bucketPos_))];
-      wholeSum_ = std::max(0.0, wholeSum_ + currentSum_ - leaving);
-      buckets_[static_cast<std::size_t>(bucketPos_)] = currentSum_;
-      bucketPos_ = NextIndex(bucketPos_);
-      currentSum_ = 0.0;
-      currentCount_ = 0;
-    }
-    windowSum_ = WindowSum();
+    currentSum_ = 0.0;
+    currentCount_ = 0;
   }
-  maxWindowSum_ = std::max(maxWindowSum_, windowSum_);
-  if (++hopCounter_ >= hopLength_) {
-    hopCounter_ = 0;
-    if (integrating) UpdateHistory(MomentaryMean());
-  }
+  windowSum_ = WindowSum();
+  CountSample();
 }
 
 void ScoreMeter::UpdateHistory(double v) {

@@ -9,6 +9,8 @@
 //
 // Threads: written by the audio thread only; readings are copied out by the owner.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -20,7 +22,23 @@ public:
   // Allocates for the rate and clears. Main thread, before processing.
   void Init(double rate);
   void Clear();
-  void AddSample(double v);
+  // Inline: it runs twice per sample of every metered unit.
+  void AddSample(double v) {
+    if (bucketLength_ != 1) {
+      AddToBuckets(v);
+      return;
+    }
+    if (buckets_.empty()) return;
+    // Exact window: one sample per slot.
+    const double a = std::isfinite(v) ? std::fabs(v) : 0.0;
+    double* slots = buckets_.data();
+    const int32_t next = NextIndex(bucketPos_);
+    wholeSum_ = std::max(0.0, wholeSum_ + a - slots[next]);
+    slots[bucketPos_] = a;
+    bucketPos_ = next;
+    windowSum_ = wholeSum_;
+    CountSample();
+  }
 
   // The means are divided out when read: the per-sample path only sums and compares.
   double MomentaryMean() const { return windowSum_ / windowLength_; }
@@ -35,6 +53,14 @@ public:
   std::size_t MemoryBytes() const;
 
 private:
+  void AddToBuckets(double v);
+  void CountSample() {
+    maxWindowSum_ = std::max(maxWindowSum_, windowSum_);
+    if (++hopCounter_ >= hopLength_) {
+      hopCounter_ = 0;
+      if (integrating) UpdateHistory(MomentaryMean());
+    }
+  }
   void UpdateHistory(double v);
   double WindowSum() const;
   int32_t NextIndex(int32_t i) const { return i == wholeBuckets_ ? 0 : i + 1; }

@@ -6,10 +6,28 @@
 #include "ChannelBufferSet.h"
 #include "DCFilter.h"
 #include "DelayRing.h"
+#include "DspMath.h"
 #include "ParamSmoother.h"
 #include "StereoChannelMap.h"
 
 namespace {
+
+TEST(DspMathTanh, AgreesWithTheLibraryToTheLastBits) {
+  double worst = 0.0;
+  for (int i = -200000; i <= 200000; ++i) {
+    const double x = i * 1e-6 + (i % 7) * 1e-9; // dense around the series' range, off-grid
+    const double want = std::tanh(x);
+    if (want == 0.0) {
+      EXPECT_EQ(dspmath::Tanh(x), 0.0);
+      continue;
+    }
+    worst = std::max(worst, std::fabs(dspmath::Tanh(x) - want) / std::fabs(want));
+  }
+  EXPECT_LT(worst, 4.5e-16); // two units in the last place
+  for (double x : {0.125, -0.125, 0.5, 3.0, -20.0, 1e-300, -1e-300}) EXPECT_EQ(dspmath::Tanh(x), std::tanh(x)) << x;
+  EXPECT_TRUE(std::isnan(dspmath::Tanh(std::numeric_limits<double>::quiet_NaN())));
+  EXPECT_EQ(dspmath::Tanh(std::numeric_limits<double>::infinity()), 1.0);
+}
 
 TEST(ParamSmoother, RampsOverItsLengthThenHolds) {
   ParamSmoother s;
