@@ -1,0 +1,165 @@
+// The reported latency against the true impulse delay of the whole plug-in, driven the way a host
+// drives it: at every oversampling factor, in single band, multiband IIR and multiband linear
+// phase, at base rates from 44.1 to 192 kHz. The same run checks that bypass plays the dry
+// impulse at the same position and that delta listening of a transparent setting is silent.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "HostApplication.h"
+#include "HostedPlugin.h"
+#include "ParameterChangeList.h"
+#include "Vst3Module.h"
+
+namespace {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+enum class Chain { kSingleBand, kMultiBandIIR, kMultiBandLinearPhase };
+
+struct SweepCase {
+  double rate;
+  int osIndex; // 0 = off, 1..8 = 2x..256x
+  Chain chain;
+};
+
+std::string Name(const SweepCase& c) {
+  static const char* chains[] = {"single band", "multiband IIR", "multiband linear phase"};
+  return std::to_string(static_cast<int>(c.rate)) + " Hz, " + std::to_string(1 << c.osIndex) + "x, " +
+         chains[static_cast<int>(c.chain)];
+}
+
+constexpr int kBlock = 512;
+constexpr double kImpulse = 0.25; // below every ceiling
+
+class LatencySweepTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(FERROLITH_PRODUCT_BUNDLE)) GTEST_SKIP() << "the product bundle is not built";
+    std::string error;
+    module = ferrolith::host::Vst3Module::Load(FERROLITH_PRODUCT_BUNDLE, error);
+    ASSERT_TRUE(module) << error;
+    ASSERT_TRUE(module->FindAudioModule(classInfo));
+  }
+
+  ParamID Id(const std::string& title) const {
+    ParameterInfo info{};
+    EXPECT_TRUE(plugin->FindParameter(title, info)) << title;
+    return info.id;
+  }
+  ParamValue Normalized(ParamID id, double plain) const { return plugin->Controller()->plainParamToNormalized(id, plain); }
+
+  // Processes frames of input from position start of the whole signal, with the changes at the
+  // block's start, and appends the output.
+  void Run(const std::vector<double>& signal, int start, int frames, ferrolith::host::ParameterChangeList* changes,
+           std::vector<double>& left, std::vector<double>& right) {
+    for (int done = 0; done < frames; done += kBlock) {
+      const int n = std::min(kBlock, frames - done);
+      std::vector<std::vector<double>> in(2, std::vector<double>(signal.begin() + start + done,
+                                                                 signal.begin() + start + done + n));
+      std::vector<std::vector<double>> out;
+      ASSERT_EQ(plugin->Process(in, out, n, done == 0 ? changes : nullptr), kResultOk);
+      left.insert(left.end(), out[0].begin(), out[0].end());
+      right.insert(right.end(), out[1].begin(), out[1].end());
+    }
+  }
+
+  void Sweep(const SweepCase& c) {
+    SCOPED_TRACE(Name(c));
+    std::string error;
+    plugin = ferrolith::host::HostedPlugin::Create(module->Factory(), classInfo.cid, &host, error);
+    ASSERT_TRUE(plugin) << error;
+    ASSERT_TRUE(plugin->Start(c.rate, kBlock, 2, true, false));
+
+    // Oversampling and the multiband switches are not automatable: a host sets them the way it
+    // restores a project, through the state. Restarting the processing reports the latency.
+    auto set = [&](const std::string& title, double plain) {
+      const ParamID id = Id(title);
+      plugin->Controller()->setParamNormalized(id, Normalized(id, plain));
+    };
+    set("OS mode", c.osIndex);
+    set("Enable MB", c.chain == Chain::kSingleBand ? 0.0 : 1.0);
+    set("MB linearphase mode", c.chain == Chain::kMultiBandLinearPhase ? 1.0 : 0.0);
+    // Low crossovers keep the IIR split's all-pass from moving the impulse's peak.
+    set("MB co freq 1", 20.0);
+    set("MB co freq 2", 40.0);
+    // A dry mix makes every stage transparent, so delta listening must be silent.
+    for (int stage = 0; stage < 4; ++stage) {
+      const std::string group = "Clip" + std::to_string(stage);
+      set(group + " mix", 0.0);
+      set(group + " input volume", 0.0);
+      set(group + " output volume", 0.0);
+    }
+    std::vector<uint8_t> state;
+    ASSERT_TRUE(plugin->GetState(state));
+    ASSERT_EQ(plugin->SetState(state), kResultOk);
+    plugin->Stop();
+    ASSERT_TRUE(plugin->Start(c.rate, kBlock, 2, true, false));
+    const int latency = static_cast<int>(plugin->Processor()->getLatencySamples());
+    ASSERT_GE(latency, 0);
+    RecordProperty(Name(c), latency);
+
+    // Three segments, each long enough for its impulse to come out: normal, bypassed, delta.
+    // The lead leaves room for a change of chain, which fades out and in over 5 ms each.
+    const int lead = 4 * kBlock;
+    const int segment = lead + ((latency + kBlock) / kBlock + 1) * kBlock;
+    std::vector<double> signal(static_cast<size_t>(3 * segment), 0.0);
+    for (int s = 0; s < 3; ++s) signal[static_cast<size_t>(s * segment + lead)] = kImpulse;
+
+    std::vector<double> left, right;
+    Run(signal, 0, segment, nullptr, left, right);
+    ferrolith::host::ParameterChangeList bypassOn;
+    bypassOn.Add(Id("Bypass mode"), 0, 1.0);
+    Run(signal, segment, segment, &bypassOn, left, right);
+    ferrolith::host::ParameterChangeList deltaOn;
+    deltaOn.Add(Id("Bypass mode"), 0, 0.0);
+    deltaOn.Add(Id("Delta mode"), 0, 1.0);
+    Run(signal, 2 * segment, segment, &deltaOn, left, right);
+
+    auto peakAt = [&](const std::vector<double>& channel, int s) {
+      const auto begin = channel.begin() + s * segment + kBlock; // past any ramp of the segment's change
+      const auto end = channel.begin() + (s + 1) * segment;
+      return static_cast<int>(std::max_element(begin, end, [](double a, double b) { return std::fabs(a) < std::fabs(b); }) -
+                              channel.begin()) - s * segment - lead;
+    };
+    EXPECT_EQ(peakAt(left, 0), latency) << "processed impulse, left";
+    EXPECT_EQ(peakAt(right, 0), latency) << "processed impulse, right";
+    // The IIR split's all-pass spreads a little of the impulse around its peak.
+    EXPECT_NEAR(left[static_cast<size_t>(lead + latency)], kImpulse, 0.05 * kImpulse);
+    EXPECT_EQ(peakAt(left, 1), latency) << "bypassed impulse";
+    EXPECT_DOUBLE_EQ(left[static_cast<size_t>(segment + lead + latency)], kImpulse);
+    double deltaPeak = 0.0;
+    // The delta ramp ends one block into the segment; its end reaches the output after the latency.
+    for (int i = 2 * segment + kBlock + latency; i < 3 * segment; ++i)
+      deltaPeak = std::max({deltaPeak, std::fabs(left[static_cast<size_t>(i)]), std::fabs(right[static_cast<size_t>(i)])});
+    EXPECT_LT(deltaPeak, 1e-6 * kImpulse) << "delta of a transparent setting";
+  }
+
+  ferrolith::host::HostApplication host{"Ferrolith Test Host"};
+  std::unique_ptr<ferrolith::host::Vst3Module> module;
+  PClassInfo2 classInfo;
+  std::unique_ptr<ferrolith::host::HostedPlugin> plugin;
+};
+
+TEST_F(LatencySweepTest, EveryFactorAndChainAtEveryRate) {
+  std::vector<SweepCase> cases;
+  for (const double rate : {44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0}) {
+    for (int index = 0; index <= 8; ++index) {
+      cases.push_back({rate, index, Chain::kSingleBand});
+      cases.push_back({rate, index, Chain::kMultiBandIIR});
+    }
+  }
+  // The linear-phase split's cost grows with the factor; two rates cover its timing.
+  for (const double rate : {44100.0, 192000.0})
+    for (int index = 0; index <= 8; ++index) cases.push_back({rate, index, Chain::kMultiBandLinearPhase});
+  for (const SweepCase& c : cases) Sweep(c);
+}
+
+} // namespace
