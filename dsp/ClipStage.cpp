@@ -32,6 +32,8 @@ void ClipStage::SetTargets(const ClipStageSettings& settings) {
   unitsRamping_ = false;
   for (int i = kCeilingP; i <= kSatDrive; ++i) unitsRamping_ = unitsRamping_ || smoothers_[static_cast<std::size_t>(i)].Changed();
   unitsConfigured_ = false;
+  steady_ = true;
+  for (const ParamSmoother& smoother : smoothers_) steady_ = steady_ && !smoother.Changed();
   inputGainTarget_ = dspmath::DbToAmp(smoothers_[kInputVolume].Target());
   outputGainTarget_ = dspmath::DbToAmp(smoothers_[kOutputVolume].Target());
 }
@@ -92,11 +94,8 @@ void ClipStage::UpdateUnits(const ClipStageSettings& raw, const Context& context
   }
 }
 
-void ClipStage::Process(double& left, double& right, StageTap& tap, double d,
-                        const ClipStageSettings& raw, const Context& context) {
-  UpdateUnits(raw, context);
-
-  // The raw gains (delta path, unity condition) follow the settings at once.
+// The raw gains (delta path, unity condition) follow the settings at once.
+void ClipStage::FollowRawGains(const ClipStageSettings& raw) {
   if (raw.inputVolume_dB != rawInputVolume_dB_) {
     rawInputVolume_dB_ = raw.inputVolume_dB;
     rawInputGain_ = dspmath::DbToAmp(raw.inputVolume_dB);
@@ -105,6 +104,13 @@ void ClipStage::Process(double& left, double& right, StageTap& tap, double d,
     rawOutputVolume_dB_ = raw.outputVolume_dB;
     rawOutputGain_ = dspmath::DbToAmp(raw.outputVolume_dB);
   }
+}
+
+void ClipStage::Process(double& left, double& right, StageTap& tap, double d,
+                        const ClipStageSettings& raw, const Context& context) {
+  UpdateUnits(raw, context);
+
+  FollowRawGains(raw);
   const double gIn = GainOf(kInputVolume, inputGainTarget_);
   const double gOut = GainOf(kOutputVolume, outputGainTarget_);
 
@@ -161,5 +167,71 @@ void ClipStage::Process(double& left, double& right, StageTap& tap, double d,
     const double xR = j * mR + (1.0 - j) * (qR * rawInputGain_ - mR);
     tap.delta = {context.deltaLeft->ClipSample(xL * rawOutputGain_),
                  context.deltaRight->ClipSample(xR * rawOutputGain_)};
+  }
+}
+
+void ClipStage::ProcessRun(const double* inL, const double* inR, double* decodedL,
+                           double* decodedR, int32_t count, Run& run,
+                           const ClipStageSettings& raw, const Context& context) {
+  UpdateUnits(raw, context);
+  FollowRawGains(raw);
+  const double gIn = GainOf(kInputVolume, inputGainTarget_);
+  const double gOut = GainOf(kOutputVolume, outputGainTarget_);
+  const double w = Next(kMix) / 100.0;
+  const bool unity = raw.inputVolume_dB > 0.0 && raw.unityGainMode >= 1;
+  const int32_t mode = raw.processingMode;
+
+  // The channels the units see: qL, qR kept in the mixed arrays until the mix.
+  double* qL = run.mixedL.data();
+  double* qR = run.mixedR.data();
+  for (int32_t i = 0; i < count; ++i) {
+    const double L = inL[i];
+    const double R = inR[i];
+    switch (mode) {
+    case kModeLeft: qL[i] = qR[i] = L; break;
+    case kModeRight: qL[i] = qR[i] = R; break;
+    case kModeMid: qL[i] = qR[i] = 0.5 * (L + R); break;
+    case kModeSide: qL[i] = qR[i] = 0.5 * (L - R); break;
+    default: qL[i] = L; qR[i] = R; break;
+    }
+    run.gainedL[static_cast<std::size_t>(i)] = qL[i] * gIn;
+    run.gainedR[static_cast<std::size_t>(i)] = qR[i] * gIn;
+  }
+  left_.ClipBlock(run.gainedL.data(), run.outL.data(), count);
+  right_.ClipBlock(run.gainedR.data(), run.outR.data(), count);
+
+  for (int32_t i = 0; i < count; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    double pL = qL[i] * (1.0 - w) + run.outL[k] * w;
+    double pR = qR[i] * (1.0 - w) + run.outR[k] * w;
+    run.mixedL[k] = pL;
+    run.mixedR[k] = pR;
+    if (unity) {
+      pL /= gIn;
+      pR /= gIn;
+    }
+    pL *= gOut;
+    pR *= gOut;
+    run.outL[k] = pL;
+    run.outR[k] = pR;
+    const double L = inL[i];
+    const double R = inR[i];
+    switch (mode) {
+    case kModeLeft: decodedL[i] = pL; decodedR[i] = R; break;
+    case kModeRight: decodedL[i] = L; decodedR[i] = pR; break;
+    case kModeMid: {
+      const double side = 0.5 * (L - R);
+      decodedL[i] = pL + side;
+      decodedR[i] = pL - side;
+      break;
+    }
+    case kModeSide: {
+      const double mid = 0.5 * (L + R);
+      decodedL[i] = mid + pR;
+      decodedR[i] = mid - pR;
+      break;
+    }
+    default: decodedL[i] = pL; decodedR[i] = pR; break;
+    }
   }
 }

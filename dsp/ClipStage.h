@@ -67,6 +67,21 @@ public:
   void Process(double& left, double& right, StageTap& tap, double d,
                const ClipStageSettings& settings, const Context& context);
 
+  // Whether no ramp of the stage moves in this block (set by SetTargets).
+  bool Steady() const { return steady_; }
+
+  // What ProcessRun reports per sample, as StageTap does for Process.
+  struct Run {
+    static constexpr int32_t kLength = 64;
+    std::array<double, kLength> gainedL, gainedR, mixedL, mixedR, outL, outR;
+  };
+  // Process for count (at most Run::kLength) samples of a steady block with d = 100: the same
+  // results, with the clip units working through the run at once. in and decoded may be the same
+  // arrays.
+  void ProcessRun(const double* inL, const double* inR, double* decodedL, double* decodedR,
+                  int32_t count, Run& run, const ClipStageSettings& settings,
+                  const Context& context);
+
   ClipUnit& LeftUnit() { return left_; }
   ClipUnit& RightUnit() { return right_; }
   const ClipUnit& LeftUnit() const { return left_; }
@@ -76,6 +91,7 @@ public:
 
 private:
   void UpdateUnits(const ClipStageSettings& settings, const Context& context);
+  void FollowRawGains(const ClipStageSettings& settings);
   double Next(Smoothed which) { return smoothers_[which].Next(); }
   // 10^(dB/20) of a ramp, recomputed only while it moves.
   double GainOf(Smoothed which, double& cache);
@@ -84,6 +100,7 @@ private:
   // Whether a ramp that shapes the units moves in this block; when none does, the units are
   // configured once, at the block's first sample.
   bool unitsRamping_ = true;
+  bool steady_ = false;
   bool unitsConfigured_ = false;
   ClipUnit left_;
   ClipUnit right_;

@@ -1,5 +1,6 @@
 #include "ClipUnit.h"
 
+#include <algorithm>
 #include <cmath>
 
 ClipUnitSettings ClipUnitSettings::HardClip(double ceilingP_dB, double ceilingN_dB,
@@ -55,5 +56,24 @@ void ClipUnit::ComputeCoefficients() {
     drive_pct_ = cache_.drive_pct;
     tubeSelected_ = type <= kTubeDirty;
     (tubeSelected_ ? tube_ : tape_).Configure(type, cache_.drive_pct / 100.0, cache_.feedback_pct);
+  }
+}
+
+void ClipUnit::ClipBlock(const double* in, double* out, int32_t count) {
+  if (smartSilence_ || !metered_) {
+    for (int32_t i = 0; i < count; ++i) out[i] = ClipSample(in[i]);
+    return;
+  }
+  constexpr int32_t kRun = 64;
+  std::array<double, kRun> clipValues;
+  std::array<double, kRun> amountValues;
+  for (int32_t start = 0; start < count; start += kRun) {
+    const int32_t n = std::min(kRun, count - start);
+    for (int32_t i = 0; i < n; ++i) {
+      const double x = in[start + i];
+      out[start + i] = Shape(std::isfinite(x) ? x : 0.0, clipValues[static_cast<std::size_t>(i)],
+                             amountValues[static_cast<std::size_t>(i)]);
+    }
+    ScoreMeter::AddSamples(clipMeter_, clipValues.data(), amountMeter_, amountValues.data(), n);
   }
 }

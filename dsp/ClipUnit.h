@@ -47,6 +47,9 @@ public:
 
   // Defined below, inline: it runs for every sample of every unit.
   double ClipSample(double x);
+  // ClipSample for each of count samples (in and out may be the same array); the meters take
+  // their values in runs.
+  void ClipBlock(const double* in, double* out, int32_t count);
 
   // Units whose scores nobody reads (final clip, delta clip, display units) skip the metering,
   // which changes nothing they output. Set before Reset, which then allocates no meter buffers.
@@ -62,6 +65,8 @@ public:
 
 private:
   void ComputeCoefficients();
+  // The saturation and the curves of one finite sample, and the values the two meters take.
+  double Shape(double x, double& clipValue, double& amountValue);
 
   ClipCurve positive_;
   ClipCurve negative_;
@@ -83,7 +88,17 @@ private:
 inline double ClipUnit::ClipSample(double x) {
   if (!std::isfinite(x)) x = 0.0;
   if (smartSilence_ && std::fabs(x) < kSilenceThreshold) return x;
+  double clipValue;
+  double amountValue;
+  x = Shape(x, clipValue, amountValue);
+  if (metered_) {
+    clipMeter_.AddSample(clipValue);
+    amountMeter_.AddSample(amountValue);
+  }
+  return x;
+}
 
+inline double ClipUnit::Shape(double x, double& clipValue, double& amountValue) {
   double saturationAmount = 0.0;
   if (saturationOn_) {
     const double drive = drive_pct_ / 100.0;
@@ -99,16 +114,12 @@ inline double ClipUnit::ClipSample(double x) {
     const bool isPositive = x > 0.0;
     ClipCurve& half = isPositive ? positive_ : negative_;
     if (isPositive ? positiveOn : negativeOn) x = half.Apply(isPositive ? 0 : 1, x);
-    if (metered_) {
-      clipMeter_.AddSample(half.clipped ? 1.0 : 0.0);
-      amountMeter_.AddSample(std::fabs(half.amount) + saturationAmount);
-    }
+    clipValue = half.clipped ? 1.0 : 0.0;
+    amountValue = std::fabs(half.amount) + saturationAmount;
   } else {
     if (positiveOn) x = positive_.Apply(0, x);
-    if (metered_) {
-      clipMeter_.AddSample(positive_.clipped ? 1.0 : 0.0);
-      amountMeter_.AddSample(saturationOn_ ? saturationAmount : std::fabs(positive_.amount));
-    }
+    clipValue = positive_.clipped ? 1.0 : 0.0;
+    amountValue = saturationOn_ ? saturationAmount : std::fabs(positive_.amount);
   }
   return x;
 }

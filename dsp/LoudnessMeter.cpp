@@ -158,69 +158,110 @@ struct SectionPair {
   const Pair a1, a2, b0, b1, b2;
 };
 
-} // namespace
+// One meter working through a run of samples: the same steps as ProcessLoudnessMeter for every
+// sample, with the state in registers and the window's mean divided out only where it is read
+// (at hops, while the window fills, and at the end of the run).
+class MeterRun {
+public:
+  MeterRun(LoudnessMeter& meter, bool measuring)
+      : meter_(meter), w_(meter.momentary), measuring_(measuring),
+        shelf_(meter.shelfLeft, meter.shelfRight),
+        highPass_(meter.highPassLeft, meter.highPassRight), ring_(w_.ring.data()),
+        length_(w_.length), n_(static_cast<double>(w_.length)), position_(w_.position),
+        hopCounter_(w_.hopCounter), sum_(w_.runningSum), mean_(w_.mean), hop_(w_.hop) {}
 
-// The same steps as UpdateLoudnessWindowSum for every sample, with the window's mean divided
-// out only where it is read: at hops, while the window fills, and at the end of the run.
-void ProcessLoudnessBlock(LoudnessMeter& meter, bool measuring, const double* left,
-                          const double* right, int32_t frames) {
-  PowerWindow& w = meter.momentary;
-  if (w.length <= 0 || frames <= 0) return;
-  SectionPair shelf(meter.shelfLeft, meter.shelfRight);
-  SectionPair highPass(meter.highPassLeft, meter.highPassRight);
-  double* ring = w.ring.data();
-  const int32_t length = w.length;
-  const double n = static_cast<double>(length);
-  int32_t position = w.position;
-  int32_t hopCounter = w.hopCounter;
-  double sum = w.runningSum;
-  double mean = w.mean;
-  bool meanCurrent = true; // whether mean == sum / length holds for the present sum
-  bool hop = w.hop;
-  for (int32_t i = 0; i < frames; ++i) {
-    const Pair k = highPass.Process(shelf.Process(Pair{left[i], right[i]}));
+  void Step(double left, double right) {
+    const Pair k = highPass_.Process(shelf_.Process(Pair{left, right}));
     const double power = k[0] * k[0] + k[1] * k[1];
     // The mean before this step, should a hop need it.
-    const double sumBefore = sum;
-    const bool meanBeforeKnown = meanCurrent;
-    sum += power;
-    const double outgoing = ring[position];
-    ring[position] = power;
-    if (++position >= length) {
-      position = 0;
-      w.full = true;
+    const double sumBefore = sum_;
+    const bool meanBeforeKnown = meanCurrent_;
+    sum_ += power;
+    const double outgoing = ring_[position_];
+    ring_[position_] = power;
+    if (++position_ >= length_) {
+      position_ = 0;
+      w_.full = true;
     }
-    hop = false;
-    if (++hopCounter >= w.hopLength) {
-      hopCounter = 0;
-      hop = true;
+    hop_ = false;
+    if (++hopCounter_ >= w_.hopLength) {
+      hopCounter_ = 0;
+      hop_ = true;
     }
-    if (w.full) {
-      sum = std::max(0.0, sum - outgoing);
-      meanCurrent = false;
-      if (hop) {
-        const double before = meanBeforeKnown ? mean : sumBefore / n;
-        w.momentaryMaxPower = std::max(w.momentaryMaxPower, before);
-        mean = sum / n;
-        meanCurrent = true;
-        if (measuring) UpdateIntegratedLoudness(meter.gate, mean);
+    if (w_.full) {
+      sum_ = std::max(0.0, sum_ - outgoing);
+      meanCurrent_ = false;
+      if (hop_) {
+        const double before = meanBeforeKnown ? mean_ : sumBefore / n_;
+        w_.momentaryMaxPower = std::max(w_.momentaryMaxPower, before);
+        mean_ = sum_ / n_;
+        meanCurrent_ = true;
+        if (measuring_) UpdateIntegratedLoudness(meter_.gate, mean_);
       }
     } else {
-      mean = sum / n;
-      meanCurrent = true;
-      w.momentaryMaxPower = mean;
+      mean_ = sum_ / n_;
+      meanCurrent_ = true;
+      w_.momentaryMaxPower = mean_;
     }
   }
-  if (!meanCurrent) mean = sum / n;
-  shelf.Store(meter.shelfLeft, meter.shelfRight);
-  highPass.Store(meter.highPassLeft, meter.highPassRight);
-  w.position = position;
-  w.hopCounter = hopCounter;
-  w.runningSum = sum;
-  w.mean = mean;
-  w.hop = hop;
-  meter.momentaryMaxPower.store(w.momentaryMaxPower, std::memory_order_relaxed);
-  meter.integratedLoudness.store(meter.gate.integratedLoudness, std::memory_order_relaxed);
+
+  void Finish() {
+    if (!meanCurrent_) mean_ = sum_ / n_;
+    shelf_.Store(meter_.shelfLeft, meter_.shelfRight);
+    highPass_.Store(meter_.highPassLeft, meter_.highPassRight);
+    w_.position = position_;
+    w_.hopCounter = hopCounter_;
+    w_.runningSum = sum_;
+    w_.mean = mean_;
+    w_.hop = hop_;
+    meter_.momentaryMaxPower.store(w_.momentaryMaxPower, std::memory_order_relaxed);
+    meter_.integratedLoudness.store(meter_.gate.integratedLoudness, std::memory_order_relaxed);
+  }
+
+private:
+  LoudnessMeter& meter_;
+  PowerWindow& w_;
+  const bool measuring_;
+  SectionPair shelf_;
+  SectionPair highPass_;
+  double* const ring_;
+  const int32_t length_;
+  const double n_;
+  int32_t position_;
+  int32_t hopCounter_;
+  double sum_;
+  double mean_;
+  bool meanCurrent_ = true; // whether mean_ == sum_ / length holds for the present sum
+  bool hop_;
+};
+
+} // namespace
+
+void ProcessLoudnessBlock(LoudnessMeter& meter, bool measuring, const double* left,
+                          const double* right, int32_t frames) {
+  if (meter.momentary.length <= 0 || frames <= 0) return;
+  MeterRun run(meter, measuring);
+  for (int32_t i = 0; i < frames; ++i) run.Step(left[i], right[i]);
+  run.Finish();
+}
+
+void ProcessLoudnessBlocks(LoudnessMeter& first, const double* firstLeft, const double* firstRight,
+                           LoudnessMeter& second, const double* secondLeft,
+                           const double* secondRight, bool measuring, int32_t frames) {
+  if (first.momentary.length <= 0 || second.momentary.length <= 0 || &first == &second) {
+    ProcessLoudnessBlock(first, measuring, firstLeft, firstRight, frames);
+    ProcessLoudnessBlock(second, measuring, secondLeft, secondRight, frames);
+    return;
+  }
+  if (frames <= 0) return;
+  MeterRun a(first, measuring);
+  MeterRun b(second, measuring);
+  for (int32_t i = 0; i < frames; ++i) {
+    a.Step(firstLeft[i], firstRight[i]);
+    b.Step(secondLeft[i], secondRight[i]);
+  }
+  a.Finish();
+  b.Finish();
 }
 
 void FreeLoudnessMeter(LoudnessMeter& meter) {

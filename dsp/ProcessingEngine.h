@@ -142,6 +142,9 @@ private:
   const double* const* FadedChainInput(int32_t n, int32_t frames);
   void FadeOutChain(double* const* out, int32_t m, int32_t frames, bool fadeOut);
   void SetupCrossoverBanks(const GlobalSettings& settings);
+  void ProcessSingleBandRuns(const double* srcL, const double* srcR, double* dstL, double* dstR,
+                             bool writesRight, int32_t frames, const GlobalSettings& settings,
+                             const ClipStage::Context& stageContext);
   void MeterStep(const StageTap& tap);
   void PeakHistoryStep(const StageTap& tap, const GlobalSettings& settings);
   void FinishOutput(double* const* out, int32_t n, int32_t m, int32_t frames,

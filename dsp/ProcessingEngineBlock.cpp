@@ -237,8 +237,7 @@ void ProcessingEngine::FinishOutput(double* const* out, int32_t n, int32_t m, in
     }
     peakMaxIn_ = peakIn;
     peakMaxOut_ = peakOut;
-    ProcessLoudnessBlock(loudnessIn_, transportRunning_, dL, dR, count);
-    ProcessLoudnessBlock(loudnessOut_, transportRunning_, wetL, wetR, count);
+    ProcessLoudnessBlocks(loudnessIn_, dL, dR, loudnessOut_, wetL, wetR, transportRunning_, count);
     if (feedSpectrum) {
       for (int32_t j = 0; j < count; ++j) PushSpectrumSample(0.5 * (dL[j] + dR[j]), 0.5 * (wetL[j] + wetR[j]));
     }

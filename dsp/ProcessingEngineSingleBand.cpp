@@ -2,6 +2,7 @@
 // monitor), the input meters and the peak history.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "ProcessingEngine.h"
@@ -31,6 +32,11 @@ void ProcessingEngine::ProcessSingleBand(const double* const* in, double* const*
   const ClipStage::Context stageContext = StageContext(0, settings, context);
   const ClipStageSettings& stageSettings = settings.clipStage[0];
   ClipStage& stage = stages_[0];
+  // Nothing ramps and nobody listens to the delta: the stage works through runs of samples.
+  if (stage.Steady() && !deltaRamp_.Changed() && 100.0 * deltaRamp_.Target() >= 100.0) {
+    ProcessSingleBandRuns(srcL, srcR, dstL, dstR, map.writesRight, frames, settings, stageContext);
+    return;
+  }
   for (int32_t i = 0; i < frames; ++i) {
     double L = srcL[i];
     double R = srcR[i];
@@ -50,6 +56,35 @@ void ProcessingEngine::ProcessSingleBand(const double* const* in, double* const*
     if (map.writesRight) dstR[i] = oR;
     MeterStep(tap);
     PeakHistoryStep(tap, settings);
+  }
+}
+
+void ProcessingEngine::ProcessSingleBandRuns(const double* srcL, const double* srcR,
+                                             double* dstL, double* dstR, bool writesRight,
+                                             int32_t frames, const GlobalSettings& settings,
+                                             const ClipStage::Context& stageContext) {
+  constexpr int32_t kRun = ClipStage::Run::kLength;
+  ClipStage::Run run;
+  std::array<double, kRun> decodedL;
+  std::array<double, kRun> decodedR;
+  const bool monitor = settings.monitorMode == 1;
+  for (int32_t start = 0; start < frames; start += kRun) {
+    const int32_t count = std::min(kRun, frames - start);
+    stages_[0].ProcessRun(srcL + start, srcR + start, decodedL.data(), decodedR.data(), count, run,
+                          settings.clipStage[0], stageContext);
+    const double* heardL = monitor ? run.outL.data() : decodedL.data();
+    const double* heardR = monitor ? run.outR.data() : decodedR.data();
+    std::copy_n(heardL, count, dstL + start);
+    if (writesRight) std::copy_n(heardR, count, dstR + start);
+    for (int32_t i = 0; i < count; ++i) {
+      const auto k = static_cast<std::size_t>(i);
+      StageTap tap;
+      tap.gained = {run.gainedL[k], run.gainedR[k]};
+      tap.maxGained = std::max(std::fabs(run.gainedL[k]), std::fabs(run.gainedR[k]));
+      tap.mixed = {run.mixedL[k], run.mixedR[k]};
+      MeterStep(tap);
+      PeakHistoryStep(tap, settings);
+    }
   }
 }
 

@@ -69,6 +69,70 @@ void ScoreMeter::AddToBuckets(double v) {
   CountSample();
 }
 
+// AddSample's exact-window steps with the running state in registers.
+class ScoreMeter::ExactRun {
+public:
+  explicit ExactRun(ScoreMeter& m)
+      : m_(m), slots_(m.buckets_.data()), position_(m.bucketPos_), sum_(m.wholeSum_),
+        maxSum_(m.maxWindowSum_), hopCounter_(m.hopCounter_) {}
+  void Add(double v) {
+    const double a = std::isfinite(v) ? std::fabs(v) : 0.0;
+    const int32_t next = m_.NextIndex(position_);
+    sum_ = std::max(0.0, sum_ + a - slots_[next]);
+    slots_[position_] = a;
+    position_ = next;
+    maxSum_ = std::max(maxSum_, sum_);
+    if (++hopCounter_ >= m_.hopLength_) {
+      hopCounter_ = 0;
+      if (m_.integrating) m_.UpdateHistory(sum_ / m_.windowLength_);
+    }
+  }
+  void Finish() {
+    m_.bucketPos_ = position_;
+    m_.wholeSum_ = sum_;
+    m_.windowSum_ = sum_;
+    m_.maxWindowSum_ = maxSum_;
+    m_.hopCounter_ = hopCounter_;
+  }
+
+private:
+  ScoreMeter& m_;
+  double* const slots_;
+  int32_t position_;
+  double sum_;
+  double maxSum_;
+  int32_t hopCounter_;
+};
+
+bool ScoreMeter::IsExact() const { return bucketLength_ == 1 && !buckets_.empty(); }
+
+void ScoreMeter::AddSamples(const double* v, int32_t count) {
+  if (!IsExact()) {
+    for (int32_t i = 0; i < count; ++i) AddSample(v[i]);
+    return;
+  }
+  ExactRun run(*this);
+  for (int32_t i = 0; i < count; ++i) run.Add(v[i]);
+  run.Finish();
+}
+
+void ScoreMeter::AddSamples(ScoreMeter& first, const double* firstValues, ScoreMeter& second,
+                            const double* secondValues, int32_t count) {
+  if (!first.IsExact() || !second.IsExact() || &first == &second) {
+    first.AddSamples(firstValues, count);
+    second.AddSamples(secondValues, count);
+    return;
+  }
+  ExactRun a(first);
+  ExactRun b(second);
+  for (int32_t i = 0; i < count; ++i) {
+    a.Add(firstValues[i]);
+    b.Add(secondValues[i]);
+  }
+  a.Finish();
+  b.Finish();
+}
+
 void ScoreMeter::UpdateHistory(double v) {
   const double level = std::fabs(v) <= 4.667e-15 ? -144.0 : std::log(v) * 4.342944819 - 0.691;
   if (level >= -144.0) {

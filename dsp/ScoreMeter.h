@@ -22,6 +22,11 @@ public:
   // Allocates for the rate and clears. Main thread, before processing.
   void Init(double rate);
   void Clear();
+  // AddSample for each of count values, with the running state kept in registers.
+  void AddSamples(const double* v, int32_t count);
+  // Two meters side by side, which is faster than one after the other.
+  static void AddSamples(ScoreMeter& first, const double* firstValues, ScoreMeter& second,
+                         const double* secondValues, int32_t count);
   // Inline: it runs twice per sample of every metered unit.
   void AddSample(double v) {
     if (bucketLength_ != 1) {
@@ -53,6 +58,8 @@ public:
   std::size_t MemoryBytes() const;
 
 private:
+  class ExactRun;
+  bool IsExact() const;
   void AddToBuckets(double v);
   void CountSample() {
     maxWindowSum_ = std::max(maxWindowSum_, windowSum_);
