@@ -1,14 +1,18 @@
 // Loads the Ferrolith bundle through JUCE's VST3 hosting and checks what a JUCE-based host sees:
-// factory and description, the 151 parameters with their texts, processing, and state.
+// factory and description, the 151 parameters with their texts, processing, state, and the
+// editor in a window on the X display.
 #include "CheckReport.h"
+#include "EditorChecks.h"
 #include "FactoryChecks.h"
 #include "ParameterChecks.h"
 #include "ProcessingChecks.h"
+#include "ScreenGrab.h"
 #include "StateChecks.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 int main (int argc, char** argv)
 {
@@ -24,6 +28,7 @@ int main (int argc, char** argv)
         return 2;
     }
 
+    tolerateXErrors();
     // JUCE's hosting runs its calls on the message thread: this one.
     juce::ScopedJuceInitialiser_GUI juceRunning;
     CheckReport report;
@@ -54,6 +59,12 @@ int main (int argc, char** argv)
             checkParameters (report, *instance);
             checkProcessing (report, *instance);
             checkState (report, makeInstance);
+            instance.reset();
+            if (auto editorInstance = makeInstance())
+            {
+                const char* shotDir = std::getenv ("FERROLITH_EDITOR_SHOTS");
+                checkEditor (report, *editorInstance, shotDir != nullptr ? shotDir : "");
+            }
         }
     }
     report.printSummary();
