@@ -90,4 +90,9 @@ void Ferrolith::OnEditorOpen() {
   mEditorOpen = true;
 }
 
-void Ferrolith::OnEditorClose() { mEditorOpen = false; }
+void Ferrolith::OnEditorClose() {
+  mEditorOpen = false;
+  // The GUI scale parameter follows every drag of the window, so it already holds the scale
+  // the window closed with, and a scale recalled while the editor is closed must win.
+  mLastEditorScale = 0.f;
+}

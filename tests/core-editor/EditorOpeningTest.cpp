@@ -133,4 +133,14 @@ TEST_F(Opening, ReopeningBuildsTheEditorAgainAtTheRememberedScale) {
   ExpectEditorSize(editor, 1.5f);
 }
 
+TEST_F(Opening, AScaleRecalledWhileClosedWinsOverTheLastWindow) {
+  editor.Open();
+  editor.Close();
+  plug.GetParam(kGUIScale)->Set(2.0);
+  plug.OnParameterChange(kGUIScale, iplug::kPresetRecall, -1);
+  editor.Open();
+  ExpectEditorSize(editor, 2.0f);
+  EXPECT_DOUBLE_EQ(plug.GetParam(kGUIScale)->Value(), 2.0);
+}
+
 } // namespace
