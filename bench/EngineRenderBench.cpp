@@ -1,10 +1,11 @@
-// Whole-engine render: 60 s of 48 kHz stereo in blocks of 512 with default settings, reported as
-// times faster than real time.
+// Whole-engine render: 60 s of 48 kHz stereo in blocks of 512, reported as times faster than real
+// time.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "ProcessingEngine.h"
@@ -15,7 +16,10 @@ constexpr double kRate = 48000.0;
 constexpr int kBlock = 512;
 constexpr double kSeconds = 60.0;
 
-void RenderOneMinute(benchmark::State& state, const GlobalSettings& settings, int osIndex = 0) {
+enum class Source { kTwoTones, kDrivenNoise };
+
+void RenderOneMinute(benchmark::State& state, const GlobalSettings& settings, int osIndex = 0,
+                     Source source = Source::kTwoTones) {
   ProcessingEngine engine;
   engine.SeedDriftGenerator(1);
   EngineSetup setup;
@@ -28,10 +32,25 @@ void RenderOneMinute(benchmark::State& state, const GlobalSettings& settings, in
   const auto second = static_cast<std::size_t>(kRate);
   std::vector<double> sourceLeft(second);
   std::vector<double> sourceRight(second);
+  uint32_t seed = 1u;
+  double brownL = 0.0;
+  double brownR = 0.0;
   for (std::size_t i = 0; i < second; ++i) {
     const double t = static_cast<double>(i) / kRate;
-    sourceLeft[i] = 1.2 * std::sin(2.0 * 3.14159265358979 * 110.0 * t);
-    sourceRight[i] = 0.9 * std::sin(2.0 * 3.14159265358979 * 165.0 * t);
+    if (source == Source::kTwoTones) {
+      sourceLeft[i] = 1.2 * std::sin(2.0 * 3.14159265358979 * 110.0 * t);
+      sourceRight[i] = 0.9 * std::sin(2.0 * 3.14159265358979 * 165.0 * t);
+    } else {
+      // Noise with a falling spectrum near full scale, then +12 dB: the peers' test file's drive.
+      auto white = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<double>(seed >> 8) / 8388608.0 - 1.0;
+      };
+      brownL = 0.9 * brownL + 0.3 * white();
+      brownR = 0.9 * brownR + 0.3 * white();
+      sourceLeft[i] = 4.0 * (0.5 * brownL + 0.15 * white());
+      sourceRight[i] = 4.0 * (0.5 * brownR + 0.15 * white());
+    }
   }
   std::vector<double> left(kBlock);
   std::vector<double> right(kBlock);
@@ -65,6 +84,13 @@ void RenderOneMinute(benchmark::State& state, const GlobalSettings& settings, in
 
 void BM_EngineDefaults(benchmark::State& state) { RenderOneMinute(state, GlobalSettings{}); }
 BENCHMARK(BM_EngineDefaults)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The peers' comparison: noise driven into the default Tanh curve, so that the clip decisions
+// are unpredictable.
+void BM_EngineDrivenNoise(benchmark::State& state) {
+  RenderOneMinute(state, GlobalSettings{}, 0, Source::kDrivenNoise);
+}
+BENCHMARK(BM_EngineDrivenNoise)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_EngineTubeAndFinisher(benchmark::State& state) {
   GlobalSettings settings;

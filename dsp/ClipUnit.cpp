@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+
+#include "DspMath.h"
 
 ClipUnitSettings ClipUnitSettings::HardClip(double ceilingP_dB, double ceilingN_dB,
                                             bool singleMode) {
@@ -59,20 +62,91 @@ void ClipUnit::ComputeCoefficients() {
   }
 }
 
+namespace {
+
+using Pair = double __attribute__((vector_size(16)));
+using PairMask = int64_t __attribute__((vector_size(16)));
+
+// The series Tanh curve for two samples at once, lane by lane the steps of the scalar loop in
+// ClipBlock (and so of ClipCurve::Apply).
+void ClipSeriesTanhPair(const double* in, double* out, double* clipValues, double* amountValues,
+                        double k, double inverseCeiling, double inverseTanhK, double ceiling) {
+  const Pair zero = {0.0, 0.0};
+  const Pair one = {1.0, 1.0};
+  Pair x = {in[0], in[1]};
+  x = (x - x == zero) ? x : zero; // non-finite samples as silence
+  const Pair u = x * inverseCeiling;
+  const PairMask above = u > one;
+  const PairMask below = u < -one;
+  const PairMask clipped = above | below;
+  const Pair inside = above ? one : (below ? -one : u);
+  const Pair shaped = dspmath::TanhSeries(k * inside) * inverseTanhK;
+  const Pair y = clipped ? (u > zero ? one : -one) : shaped;
+  const PairMask magnitude = {INT64_MAX, INT64_MAX};
+  const Pair distance = reinterpret_cast<Pair>(reinterpret_cast<PairMask>(shaped - u) & magnitude);
+  const Pair clipValue = clipped ? one : zero;
+  const Pair amount = clipped ? zero : distance;
+  const Pair result = y * ceiling;
+  out[0] = result[0];
+  out[1] = result[1];
+  clipValues[0] = clipValue[0];
+  clipValues[1] = clipValue[1];
+  amountValues[0] = amount[0];
+  amountValues[1] = amount[1];
+}
+
+} // namespace
+
 void ClipUnit::ClipBlock(const double* in, double* out, int32_t count) {
   if (smartSilence_ || !metered_) {
     for (int32_t i = 0; i < count; ++i) out[i] = ClipSample(in[i]);
     return;
   }
+  const bool positiveOn = !hasSettings_ || cache_.positiveOn;
+  // The default sound: one Tanh curve at a tone low enough for the series everywhere below the
+  // ceiling, no saturation. Written without branches, so the compiler runs it two samples at a
+  // time; the values are those of Shape.
+  const ClipCurve& c = positive_;
+  const bool seriesTanh = !dual_ && !saturationOn_ && positiveOn && c.curveType == kCurveTanh &&
+                          c.ceiling > 0.0 && c.tanhSteepness < dspmath::kTanhSeriesLimit;
   constexpr int32_t kRun = 64;
   std::array<double, kRun> clipValues;
   std::array<double, kRun> amountValues;
   for (int32_t start = 0; start < count; start += kRun) {
     const int32_t n = std::min(kRun, count - start);
-    for (int32_t i = 0; i < n; ++i) {
-      const double x = in[start + i];
-      out[start + i] = Shape(std::isfinite(x) ? x : 0.0, clipValues[static_cast<std::size_t>(i)],
-                             amountValues[static_cast<std::size_t>(i)]);
+    if (seriesTanh) {
+      const double inverseCeiling = c.inverseCeiling;
+      const double ceiling = c.ceiling;
+      const double k = c.tanhSteepness;
+      const double inverseTanhK = c.inverseTanhK;
+      int32_t i = 0;
+      for (; i + 1 < n; i += 2) {
+        ClipSeriesTanhPair(in + start + i, out + start + i, clipValues.data() + i,
+                           amountValues.data() + i, k, inverseCeiling, inverseTanhK, ceiling);
+      }
+      for (; i < n; ++i) {
+        double x = in[start + i];
+        x = x - x == 0.0 ? x : 0.0; // non-finite samples as silence
+        const double u = x * inverseCeiling;
+        const bool clipped = std::fabs(u) > 1.0;
+        const double inside = std::min(1.0, std::max(-1.0, u)); // u itself where not clipped
+        const double shaped = dspmath::TanhSeries(k * inside) * inverseTanhK;
+        const double y = clipped ? (u > 0.0 ? 1.0 : -1.0) : shaped;
+        clipValues[static_cast<std::size_t>(i)] = clipped ? 1.0 : 0.0;
+        amountValues[static_cast<std::size_t>(i)] = clipped ? 0.0 : std::fabs(shaped - u);
+        out[start + i] = y * ceiling;
+      }
+      if (n > 0) {
+        // The curve's last-sample fields, as Apply leaves them.
+        positive_.clipped = clipValues[static_cast<std::size_t>(n - 1)] != 0.0;
+        positive_.amount = amountValues[static_cast<std::size_t>(n - 1)];
+      }
+    } else {
+      for (int32_t i = 0; i < n; ++i) {
+        const double x = in[start + i];
+        out[start + i] = Shape(std::isfinite(x) ? x : 0.0, clipValues[static_cast<std::size_t>(i)],
+                               amountValues[static_cast<std::size_t>(i)]);
+      }
     }
     ScoreMeter::AddSamples(clipMeter_, clipValues.data(), amountMeter_, amountValues.data(), n);
   }

@@ -23,18 +23,23 @@ inline double Finite(double x) { return std::isfinite(x) ? x : 0.0; }
 // curve at low tone spends all its time: there the Taylor series to x^17 is already exact in
 // double precision (the first term left out is below 3e-18 relative for |x| < 0.125). The series
 // in z = x^2 is summed in pairs (Estrin's scheme) so that its steps can run side by side.
-inline double Tanh(double x) {
-  if (!(std::fabs(x) < 0.125)) return std::tanh(x);
-  const double z = x * x;
-  const double z2 = z * z;
-  const double z4 = z2 * z2;
-  const double p01 = -1.0 / 3.0 + z * (2.0 / 15.0);
-  const double p23 = -17.0 / 315.0 + z * (62.0 / 2835.0);
-  const double p45 = -1382.0 / 155925.0 + z * (21844.0 / 6081075.0);
-  const double p67 = -929569.0 / 638512875.0 + z * (6404582.0 / 10854718875.0);
+// TanhSeries is the series alone, for |x| < kTanhSeriesLimit.
+// (A template so that the same steps serve vectors of doubles.)
+template <typename T>
+inline T TanhSeries(T x) {
+  const T z = x * x;
+  const T z2 = z * z;
+  const T z4 = z2 * z2;
+  const T p01 = -1.0 / 3.0 + z * (2.0 / 15.0);
+  const T p23 = -17.0 / 315.0 + z * (62.0 / 2835.0);
+  const T p45 = -1382.0 / 155925.0 + z * (21844.0 / 6081075.0);
+  const T p67 = -929569.0 / 638512875.0 + z * (6404582.0 / 10854718875.0);
   const double p8 = -443861162.0 / 1856156927625.0;
-  const double p = (p01 + z2 * p23) + z4 * ((p45 + z2 * p67) + z4 * p8);
+  const T p = (p01 + z2 * p23) + z4 * ((p45 + z2 * p67) + z4 * p8);
   return x + x * (z * p);
 }
+constexpr double kTanhSeriesLimit = 0.125;
+
+inline double Tanh(double x) { return std::fabs(x) < kTanhSeriesLimit ? TanhSeries(x) : std::tanh(x); }
 
 } // namespace dspmath

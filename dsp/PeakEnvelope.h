@@ -3,6 +3,7 @@
 // current input, and the largest input since the last clear.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -48,5 +49,45 @@ struct PeakEnvelope {
       ++holdCount;
     }
     if (value < 1e-8) value = 0.0;
+  }
+
+  // Process for count values each, for N envelopes side by side (their state chains overlap),
+  // written with selections instead of branches: a noisy signal makes the rise-or-fall decision
+  // unpredictable. Same results as Process.
+  template <std::size_t N>
+  static void ProcessRuns(const std::array<PeakEnvelope*, N>& envelopes,
+                          const std::array<const double*, N>& values, int32_t count) {
+    std::array<double, N> level, largest;
+    std::array<int32_t, N> held, s;
+    for (std::size_t e = 0; e < N; ++e) {
+      level[e] = envelopes[e]->value;
+      largest[e] = envelopes[e]->maxValue;
+      held[e] = envelopes[e]->holdCount;
+      s[e] = envelopes[e]->state;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+      for (std::size_t e = 0; e < N; ++e) {
+        const PeakEnvelope& env = *envelopes[e];
+        double v = values[e][i];
+        v = v - v == 0.0 ? v : 0.0; // non-finite values as 0
+        largest[e] = std::max(largest[e], v);
+        const bool rise = v > level[e];
+        const bool releasing =
+            !rise && (s[e] == kReleasing || (s[e] == kHolding && held[e] >= env.holdSamples));
+        const double risen = (level[e] - v) * env.attack + v;
+        const double fallen = (level[e] - v) * env.release + v;
+        const int32_t heldNext = rise ? 0 : (s[e] == kHolding ? held[e] + 1 : held[e]);
+        s[e] = rise ? kHolding : (releasing ? kReleasing : s[e]);
+        held[e] = heldNext;
+        const double next = rise ? risen : (releasing ? fallen : level[e]);
+        level[e] = next < 1e-8 ? 0.0 : next;
+      }
+    }
+    for (std::size_t e = 0; e < N; ++e) {
+      envelopes[e]->value = level[e];
+      envelopes[e]->maxValue = largest[e];
+      envelopes[e]->holdCount = held[e];
+      envelopes[e]->state = s[e];
+    }
   }
 };

@@ -223,20 +223,22 @@ void ProcessingEngine::FinishOutput(double* const* out, int32_t n, int32_t m, in
       dL[j] = dryDelay_[0].Process(dryL[start + j]);
       dR[j] = dryDelay_[1].Process(dryR[start + j]);
     }
+    std::array<double, kRun> levelL;
+    std::array<double, kRun> levelR;
     double peakIn = peakMaxIn_;
     double peakOut = peakMaxOut_;
     for (int32_t j = 0; j < count; ++j) {
       const double aL = std::fabs(wetL[j]);
       const double aR = std::fabs(wetR[j]);
-      meterOutLevel_[0].Process(aL);
-      meterOutHold_[0].Process(aL);
-      meterOutLevel_[1].Process(aR);
-      meterOutHold_[1].Process(aR);
+      levelL[static_cast<std::size_t>(j)] = aL;
+      levelR[static_cast<std::size_t>(j)] = aR;
       peakIn = std::max({peakIn, std::fabs(dL[j]), std::fabs(dR[j])});
       peakOut = std::max({peakOut, aL, aR});
     }
     peakMaxIn_ = peakIn;
     peakMaxOut_ = peakOut;
+    PeakEnvelope::ProcessRuns<4>({&meterOutLevel_[0], &meterOutHold_[0], &meterOutLevel_[1], &meterOutHold_[1]},
+                                 {levelL.data(), levelL.data(), levelR.data(), levelR.data()}, count);
     ProcessLoudnessBlocks(loudnessIn_, dL, dR, loudnessOut_, wetL, wetR, transportRunning_, count);
     if (feedSpectrum) {
       for (int32_t j = 0; j < count; ++j) PushSpectrumSample(0.5 * (dL[j] + dR[j]), 0.5 * (wetL[j] + wetR[j]));

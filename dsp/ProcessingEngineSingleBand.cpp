@@ -76,13 +76,27 @@ void ProcessingEngine::ProcessSingleBandRuns(const double* srcL, const double* s
     const double* heardR = monitor ? run.outR.data() : decodedR.data();
     std::copy_n(heardL, count, dstL + start);
     if (writesRight) std::copy_n(heardR, count, dstR + start);
+    // MeterStep for the run.
+    std::array<double, kRun> levelL;
+    std::array<double, kRun> levelR;
+    std::array<double, kRun> levelMax;
+    for (int32_t i = 0; i < count; ++i) {
+      const auto k = static_cast<std::size_t>(i);
+      levelL[k] = std::fabs(run.gainedL[k]);
+      levelR[k] = std::fabs(run.gainedR[k]);
+      levelMax[k] = std::max(levelL[k], levelR[k]);
+    }
+    PeakEnvelope::ProcessRuns<5>({&clipLevelEnvelope_, &meterInLevel_[0], &meterInHold_[0],
+                                  &meterInLevel_[1], &meterInHold_[1]},
+                                 {levelMax.data(), levelL.data(), levelL.data(), levelR.data(),
+                                  levelR.data()},
+                                 count);
+    if (settings.peakDisplayPause != 0 || settings.disableDisplayAnimations != 0) continue;
     for (int32_t i = 0; i < count; ++i) {
       const auto k = static_cast<std::size_t>(i);
       StageTap tap;
       tap.gained = {run.gainedL[k], run.gainedR[k]};
-      tap.maxGained = std::max(std::fabs(run.gainedL[k]), std::fabs(run.gainedR[k]));
       tap.mixed = {run.mixedL[k], run.mixedR[k]};
-      MeterStep(tap);
       PeakHistoryStep(tap, settings);
     }
   }
