@@ -1,0 +1,53 @@
+-- Renders a steady sine through Ferrolith on a track and exports the session's master through
+-- Ardour's own export. The settings come from the calling script, one "NAME=VALUE" a line in
+-- plain units, so the same list drives ferrolith-render.
+local dir = os.getenv ("FERROLITH_CHECK_DIR")
+package.path = dir .. "/?.lua;" .. package.path
+local common = require ("common")
+
+local rate = tonumber (os.getenv ("FERROLITH_RATE"))
+local seconds = tonumber (os.getenv ("FERROLITH_SECONDS"))
+local frequency = tonumber (os.getenv ("FERROLITH_SINE_HZ"))
+local float_wav_preset = "51d7ddaa-2b25-4558-8d6c-14fbdeb0f290"  -- export/ferrolith-float.preset
+
+AudioEngine:set_backend ("None (Dummy)", "", "")
+local session = create_session (os.getenv ("FERROLITH_SESSION_DIR"), "ferrolith-render", rate)
+assert (session, "cannot create a session")
+common.check (session:nominal_sample_rate () == rate, string.format ("the session runs at %d Hz", rate))
+
+local tracks = session:new_audio_track (2, 2, nil, 1, "Clipped", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
+local track = tracks:front ()
+if not common.check (not track:isnil (), "an audio track is created") then common.finish () end
+
+local sine = ARDOUR.LuaAPI.new_plugin (session, "Ferrolith test sine", ARDOUR.PluginType.Lua, "")
+if not common.check (not sine:isnil (), "Ardour loads the test sine generator") then common.finish () end
+common.check (track:add_processor_by_index (sine, 0, nil, true) == 0, "the sine generator goes first on the track")
+ARDOUR.LuaAPI.set_processor_param (sine, 0, frequency)
+ARDOUR.LuaAPI.set_processor_param (sine, 1, 0)
+
+local proc = ARDOUR.LuaAPI.new_plugin (session, "Ferrolith", ARDOUR.PluginType.VST3, "")
+if not common.check (not proc:isnil (), "Ardour creates Ferrolith by name") then common.finish () end
+common.check (track:add_processor_by_index (proc, 1, nil, true) == 0, "Ferrolith goes after the generator")
+
+local settings = {}
+for line in string.gmatch (os.getenv ("FERROLITH_RENDER_SETTINGS"), "[^\n]+") do
+  local name, value = string.match (line, "^(.-)=(.*)$")
+  table.insert (settings, { name = name, value = tonumber (value), tolerance = 0.005 })
+end
+for _, s in ipairs (settings) do
+  local _, index = common.control_index (proc, s.name)
+  if common.check (index ~= nil, s.name .. " is listed") then
+    common.check (ARDOUR.LuaAPI.set_processor_param (proc, index, s.value), string.format ("%s takes %g", s.name, s.value))
+  end
+end
+common.check_settings (proc, settings, "before the export")
+
+local export = session:simple_export ()
+export:set_name ("ardour")
+export:set_folder (os.getenv ("FERROLITH_EXPORT_DIR"))
+export:set_range (0, seconds * rate)
+common.check (export:set_preset (float_wav_preset), "Ardour knows the float WAV export preset")
+common.check (export:check_outputs (), "the export has an output to write")
+common.check (export:run_export (), "Ardour's export runs to its end")
+close_session ()
+common.finish ()
