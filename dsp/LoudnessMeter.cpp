@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 constexpr double kAntiDenormal = 1e-25;
@@ -95,6 +96,38 @@ void UpdateLoudnessWindowSum(PowerWindow& w, double power) {
   }
 }
 
+namespace {
+
+// LoudnessOfPower(q) >= threshold, answered for most q without a logarithm: the computed
+// loudness never falls as q grows, so every q at or above one that passes passes too, and every
+// q at or below one that fails (and above the silence limit) fails. Only the q between two such
+// bounds, a relative 1e-9 apart around the threshold's power, take the logarithm.
+class RelativeGateTest {
+public:
+  explicit RelativeGateTest(double threshold) : threshold_(threshold) {
+    const double power = std::exp((threshold + 0.691) / 4.342944819);
+    if (std::isfinite(power) && power > kSilentPower) {
+      const double high = power * (1.0 + 1e-9);
+      const double low = power * (1.0 - 1e-9);
+      if (LoudnessOfPower(high) >= threshold) passAtOrAbove_ = high;
+      if (low > kSilentPower && !(LoudnessOfPower(low) >= threshold)) failAtOrBelow_ = low;
+    }
+  }
+  bool operator()(double q) const {
+    if (q >= passAtOrAbove_) return true;
+    if (q <= failAtOrBelow_ && q > kSilentPower) return false;
+    return LoudnessOfPower(q) >= threshold_;
+  }
+
+private:
+  static constexpr double kSilentPower = 4.667e-15;
+  double threshold_;
+  double passAtOrAbove_ = std::numeric_limits<double>::infinity();
+  double failAtOrBelow_ = -std::numeric_limits<double>::infinity();
+};
+
+} // namespace
+
 void UpdateIntegratedLoudness(IntegratedGate& gate, double power) {
   if (gate.blocks.empty()) return;
   if (LoudnessOfPower(power) >= gate.absoluteGate) {
@@ -107,11 +140,12 @@ void UpdateIntegratedLoudness(IntegratedGate& gate, double power) {
   if (n > 0) {
     gate.absoluteGatedLoudness = LoudnessOfPower(gate.energySum / n);
     const double threshold = gate.absoluteGatedLoudness + gate.relativeGate;
+    const RelativeGateTest passes(threshold);
     double sum = 0.0;
     int32_t passed = 0;
     for (int32_t i = 0; i < n; ++i) {
       const double q = gate.blocks[static_cast<size_t>(i)];
-      if (LoudnessOfPower(q) >= threshold) {
+      if (passes(q)) {
         sum += q;
         ++passed;
       }
@@ -167,8 +201,9 @@ public:
       : meter_(meter), w_(meter.momentary), measuring_(measuring),
         shelf_(meter.shelfLeft, meter.shelfRight),
         highPass_(meter.highPassLeft, meter.highPassRight), ring_(w_.ring.data()),
-        length_(w_.length), n_(static_cast<double>(w_.length)), position_(w_.position),
-        hopCounter_(w_.hopCounter), sum_(w_.runningSum), mean_(w_.mean), hop_(w_.hop) {}
+        length_(w_.length), hopLength_(w_.hopLength), n_(static_cast<double>(w_.length)),
+        position_(w_.position), hopCounter_(w_.hopCounter), sum_(w_.runningSum), mean_(w_.mean),
+        maxPower_(w_.momentaryMaxPower), full_(w_.full), hop_(w_.hop) {}
 
   void Step(double left, double right) {
     const Pair k = highPass_.Process(shelf_.Process(Pair{left, right}));
@@ -181,19 +216,19 @@ public:
     ring_[position_] = power;
     if (++position_ >= length_) {
       position_ = 0;
-      w_.full = true;
+      full_ = true;
     }
     hop_ = false;
-    if (++hopCounter_ >= w_.hopLength) {
+    if (++hopCounter_ >= hopLength_) {
       hopCounter_ = 0;
       hop_ = true;
     }
-    if (w_.full) {
+    if (full_) {
       sum_ = std::max(0.0, sum_ - outgoing);
       meanCurrent_ = false;
       if (hop_) {
         const double before = meanBeforeKnown ? mean_ : sumBefore / n_;
-        w_.momentaryMaxPower = std::max(w_.momentaryMaxPower, before);
+        maxPower_ = std::max(maxPower_, before);
         mean_ = sum_ / n_;
         meanCurrent_ = true;
         if (measuring_) UpdateIntegratedLoudness(meter_.gate, mean_);
@@ -201,7 +236,7 @@ public:
     } else {
       mean_ = sum_ / n_;
       meanCurrent_ = true;
-      w_.momentaryMaxPower = mean_;
+      maxPower_ = mean_;
     }
   }
 
@@ -214,7 +249,9 @@ public:
     w_.runningSum = sum_;
     w_.mean = mean_;
     w_.hop = hop_;
-    meter_.momentaryMaxPower.store(w_.momentaryMaxPower, std::memory_order_relaxed);
+    w_.full = full_;
+    w_.momentaryMaxPower = maxPower_;
+    meter_.momentaryMaxPower.store(maxPower_, std::memory_order_relaxed);
     meter_.integratedLoudness.store(meter_.gate.integratedLoudness, std::memory_order_relaxed);
   }
 
@@ -226,11 +263,14 @@ private:
   SectionPair highPass_;
   double* const ring_;
   const int32_t length_;
+  const int32_t hopLength_;
   const double n_;
   int32_t position_;
   int32_t hopCounter_;
   double sum_;
   double mean_;
+  double maxPower_;
+  bool full_;
   bool meanCurrent_ = true; // whether mean_ == sum_ / length holds for the present sum
   bool hop_;
 };

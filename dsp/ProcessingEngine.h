@@ -150,6 +150,8 @@ private:
   void FinishOutput(double* const* out, int32_t n, int32_t m, int32_t frames,
                     const GlobalSettings& settings);
   void PushSpectrumSample(double dry, double wet);
+  void PushSpectrumRun(const double* dryL, const double* dryR, const double* wetL,
+                       const double* wetR, int32_t count);
   void PublishReadouts();
   int32_t ComputeLatencySamples(const GlobalSettings& settings) const;
   ClipStage::Context StageContext(int stage, const GlobalSettings& settings,

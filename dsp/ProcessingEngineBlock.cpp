@@ -187,7 +187,16 @@ void ProcessingEngine::FinishOutput(double* const* out, int32_t n, int32_t m, in
 
   const bool dcBlock = settings.dcBlockMode > 0;
   const bool finisher = settings.finisherMode == 1;
-  for (int32_t i = 0; i < frames; ++i) {
+  if (!dcBlock && !finisher) {
+    // Only the guard against non-finite samples; written so that it runs two at a time.
+    for (int32_t i = 0; i < frames; ++i) {
+      const double l = outL[i];
+      const double r = outR[i];
+      outL[i] = l - l == 0.0 ? l : 0.0;
+      if (map.writesRight) outR[i] = r - r == 0.0 ? r : 0.0;
+    }
+  }
+  for (int32_t i = 0; i < frames && (dcBlock || finisher); ++i) {
     double l = dspmath::Finite(outL[i]);
     double r = dspmath::Finite(outR[i]);
     if (dcBlock) {
@@ -240,9 +249,7 @@ void ProcessingEngine::FinishOutput(double* const* out, int32_t n, int32_t m, in
     PeakEnvelope::ProcessRuns<4>({&meterOutLevel_[0], &meterOutHold_[0], &meterOutLevel_[1], &meterOutHold_[1]},
                                  {levelL.data(), levelL.data(), levelR.data(), levelR.data()}, count);
     ProcessLoudnessBlocks(loudnessIn_, dL, dR, loudnessOut_, wetL, wetR, transportRunning_, count);
-    if (feedSpectrum) {
-      for (int32_t j = 0; j < count; ++j) PushSpectrumSample(0.5 * (dL[j] + dR[j]), 0.5 * (wetL[j] + wetR[j]));
-    }
+    if (feedSpectrum) PushSpectrumRun(dL, dR, wetL, wetR, count);
     for (int32_t j = 0; j < count; ++j) {
       const double b = bypassRamp_.Next();
       const double wL = wetL[j];
@@ -250,6 +257,27 @@ void ProcessingEngine::FinishOutput(double* const* out, int32_t n, int32_t m, in
       wetL[j] = dL[j] * dryGain * (1.0 - b) + wL * b;
       if (map.writesRight) wetR[j] = wR * b + dR[j] * dryGain * (1.0 - b);
     }
+  }
+}
+
+// PushSpectrumSample for each sample of a run: a full frame still goes out only when the next
+// sample arrives.
+void ProcessingEngine::PushSpectrumRun(const double* dryL, const double* dryR, const double* wetL,
+                                       const double* wetR, int32_t count) {
+  for (int32_t j = 0; j < count;) {
+    if (spectrumFill_ >= SpectrumFrame::kLength) PushSpectrumSample(0.5 * (dryL[j] + dryR[j]), 0.5 * (wetL[j] + wetR[j]));
+    else {
+      const int32_t room = std::min(count - j, SpectrumFrame::kLength - spectrumFill_);
+      const auto fill = static_cast<std::size_t>(spectrumFill_);
+      for (int32_t i = 0; i < room; ++i) {
+        spectrumFrame_.signalA[fill + static_cast<std::size_t>(i)] = static_cast<float>(0.5 * (dryL[j + i] + dryR[j + i]));
+        spectrumFrame_.signalB[fill + static_cast<std::size_t>(i)] = static_cast<float>(0.5 * (wetL[j + i] + wetR[j + i]));
+      }
+      spectrumFill_ += room;
+      j += room;
+      continue;
+    }
+    ++j;
   }
 }
 

@@ -1,0 +1,53 @@
+// The gated integrated loudness counts exactly the blocks whose loudness reaches the relative
+// gate, however it finds them.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "LoudnessMeter.h"
+
+namespace {
+
+// The integrated loudness over the stored blocks, by the plain definition.
+double PlainIntegratedLoudness(const std::vector<double>& blocks) {
+  double energy = 0.0;
+  for (double q : blocks) energy += q;
+  const double threshold = LoudnessOfPower(energy / static_cast<double>(blocks.size())) - 10.0;
+  double sum = 0.0;
+  int passed = 0;
+  for (double q : blocks) {
+    if (LoudnessOfPower(q) >= threshold) {
+      sum += q;
+      ++passed;
+    }
+  }
+  return passed > 0 ? LoudnessOfPower(sum / passed) : -144.0;
+}
+
+TEST(LoudnessGate, CountsExactlyTheBlocksAtOrAboveTheRelativeGate) {
+  IntegratedGate gate;
+  gate.blocks.assign(IntegratedGate::kCapacity, 0.0);
+  std::vector<double> stored;
+  uint32_t seed = 99u;
+  for (int i = 0; i < 3000; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    // Mean squares from -60 to 0 LUFS, with every 7th block placed at the present relative
+    // gate's power, where the logarithm decides.
+    double q = std::pow(10.0, -6.0 * static_cast<double>(seed >> 8) / 16777216.0);
+    if (i % 7 == 3 && i > 0) {
+      const double threshold = gate.absoluteGatedLoudness - 10.0;
+      q = std::exp((threshold + 0.691) / 4.342944819);
+      if (i % 2 == 0) q = std::nextafter(q, 1.0);
+    }
+    UpdateIntegratedLoudness(gate, q);
+    if (LoudnessOfPower(q) >= -70.0) stored.push_back(q);
+    if (i % 250 == 249) {
+      ASSERT_EQ(gate.integratedLoudness, PlainIntegratedLoudness(stored)) << i;
+    }
+  }
+}
+
+} // namespace
