@@ -12,7 +12,9 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
     const bool hasValue = i + 1 < argc;
     if (arg == "--offline") {
       options.offline = true;
-    } else if (arg == "--set" || arg == "--block" || arg == "--bundle") {
+    } else if (arg == "--demo") {
+      options.demo = true;
+    } else if (arg == "--set" || arg == "--block" || arg == "--bundle" || arg == "--preset") {
       if (!hasValue) {
         error = arg + " needs a value";
         return false;
@@ -33,6 +35,8 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
           return false;
         }
         options.blockSize = n;
+      } else if (arg == "--preset") {
+        options.preset = value;
       } else {
         options.bundle = value;
       }
@@ -42,6 +46,14 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
     } else {
       positional.push_back(arg);
     }
+  }
+  if (options.demo) {
+    if (positional.size() != 1) {
+      error = "--demo takes OUT and no input file";
+      return false;
+    }
+    options.output = positional[0];
+    return true;
   }
   if (positional.size() != 2) {
     error = "IN and OUT are needed";

@@ -7,16 +7,9 @@
 #include <limits>
 #include <memory>
 
-#include "HostApplication.h"
-#include "HostedPlugin.h"
-#include "ParameterChangeList.h"
-#include "Utf16Text.h"
-#include "Vst3Module.h"
+#include "RenderSession.h"
 
 namespace ferrolith::render {
-
-using namespace Steinberg;
-using namespace Steinberg::Vst;
 
 namespace {
 
@@ -31,28 +24,6 @@ int OutputFormat(const SF_INFO& in) {
   SF_INFO probe = in;
   probe.format = (in.format & SF_FORMAT_TYPEMASK) | SF_FORMAT_FLOAT;
   return sf_format_check(&probe) ? probe.format : in.format;
-}
-
-// Turns each --set into a normalised value through the plug-in's own text reading.
-bool ResolveSettings(const host::HostedPlugin& plugin, const RenderOptions& options,
-                     host::ParameterChangeList& changes, std::string& error) {
-  for (const auto& [title, valueText] : options.settings) {
-    ParameterInfo info{};
-    if (!plugin.FindParameter(title, info)) {
-      error = "no parameter is called \"" + title + "\"";
-      return false;
-    }
-    String128 text{};
-    iplug::vst3::CopyToString128(valueText, text);
-    ParamValue normalized = 0.0;
-    if (plugin.Controller()->getParamValueByString(info.id, text, normalized) != kResultOk) {
-      error = "\"" + valueText + "\" is no value of \"" + title + "\"";
-      return false;
-    }
-    plugin.Controller()->setParamNormalized(info.id, normalized);
-    changes.Add(info.id, 0, normalized);
-  }
-  return true;
 }
 
 } // namespace
@@ -70,23 +41,8 @@ bool Render(const RenderOptions& options, const std::string& bundle, RenderResul
   }
   const int channels = inInfo.channels;
 
-  auto module = host::Vst3Module::Load(bundle, error);
-  if (!module) return false;
-  PClassInfo2 audioModule;
-  if (!module->FindAudioModule(audioModule)) {
-    error = "the factory lists no audio module class";
-    return false;
-  }
-  host::ManualRunLoop runLoop;
-  host::HostApplication hostApp("ferrolith-render", &runLoop);
-  auto plugin = host::HostedPlugin::Create(module->Factory(), audioModule.cid, &hostApp, error);
-  if (!plugin) return false;
-  if (!plugin->Start(inInfo.samplerate, options.blockSize, channels, true, options.offline)) {
-    error = "the plug-in refused to process this file's channels and rate";
-    return false;
-  }
-  host::ParameterChangeList changes;
-  if (!ResolveSettings(*plugin, options, changes, error)) return false;
+  auto session = RenderSession::Open(options, bundle, inInfo.samplerate, channels, error);
+  if (!session) return false;
 
   SF_INFO outInfo{};
   outInfo.samplerate = inInfo.samplerate;
@@ -109,11 +65,10 @@ bool Render(const RenderOptions& options, const std::string& bundle, RenderResul
     const auto n = static_cast<size_t>(got);
     for (size_t i = 0; i < n; ++i)
       for (size_t c = 0; c < inBufs.size(); ++c) inBufs[c][i] = interleaved[i * inBufs.size() + c];
-    if (plugin->Process(inBufs, outBufs, static_cast<int>(n), changes.Empty() ? nullptr : &changes) != kResultOk) {
+    if (!session->Process(inBufs, outBufs, static_cast<int>(n))) {
       error = "the plug-in failed to process a block";
       return false;
     }
-    changes.Clear();
     for (size_t i = 0; i < n; ++i)
       for (size_t c = 0; c < outBufs.size(); ++c) {
         const double v = outBufs[c][i];
@@ -125,11 +80,9 @@ bool Render(const RenderOptions& options, const std::string& bundle, RenderResul
       return false;
     }
     result.frames += got;
-    runLoop.Fire(); // the plug-in's main-thread tick, once per block
   }
-  result.latencySamples = static_cast<int>(plugin->Processor()->getLatencySamples());
+  result.latencySamples = session->LatencySamples();
   result.peakDbfs = peak > 0.0 ? 20.0 * std::log10(peak) : -std::numeric_limits<double>::infinity();
-  plugin->Stop();
   return true;
 }
 

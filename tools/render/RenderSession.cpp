@@ -1,0 +1,90 @@
+#include "RenderSession.h"
+
+#include "FactorySetting.h"
+#include "StateSettings.h"
+#include "Utf16Text.h"
+
+namespace ferrolith::render {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace {
+
+// The factory preset's values by parameter title, applied as a restored state.
+bool ApplyPreset(const host::HostedPlugin& plugin, const std::string& name, std::string& error) {
+  std::vector<std::pair<int, double>> values;
+  if (!FindFactoryPreset(name, values, error)) return false;
+  const auto params = plugin.Parameters();
+  std::vector<PlainSetting> settings;
+  for (const auto& [index, value] : values) {
+    if (index < 0 || static_cast<size_t>(index) >= params.size()) {
+      error = "the preset names a parameter the plug-in does not have";
+      return false;
+    }
+    settings.push_back({host::ToUtf8(params[static_cast<size_t>(index)].title), value});
+  }
+  return settings.empty() || ApplyThroughState(plugin, settings, error);
+}
+
+// Turns each --set into a normalised value through the plug-in's own text reading.
+bool ResolveSettings(const host::HostedPlugin& plugin, const RenderOptions& options,
+                     host::ParameterChangeList& changes, std::string& error) {
+  for (const auto& [title, valueText] : options.settings) {
+    ParameterInfo info{};
+    if (!plugin.FindParameter(title, info)) {
+      error = "no parameter is called \"" + title + "\"";
+      return false;
+    }
+    String128 text{};
+    iplug::vst3::CopyToString128(valueText, text);
+    ParamValue normalized = 0.0;
+    if (plugin.Controller()->getParamValueByString(info.id, text, normalized) != kResultOk) {
+      error = "\"" + valueText + "\" is no value of \"" + title + "\"";
+      return false;
+    }
+    plugin.Controller()->setParamNormalized(info.id, normalized);
+    changes.Add(info.id, 0, normalized);
+  }
+  return true;
+}
+
+} // namespace
+
+std::unique_ptr<RenderSession> RenderSession::Open(const RenderOptions& options, const std::string& bundle,
+                                                   double sampleRate, int channels, std::string& error) {
+  std::unique_ptr<RenderSession> session(new RenderSession);
+  session->mModule = host::Vst3Module::Load(bundle, error);
+  if (!session->mModule) return nullptr;
+  PClassInfo2 audioModule;
+  if (!session->mModule->FindAudioModule(audioModule)) {
+    error = "the factory lists no audio module class";
+    return nullptr;
+  }
+  session->mPlugin = host::HostedPlugin::Create(session->mModule->Factory(), audioModule.cid, &session->mHostApp, error);
+  if (!session->mPlugin) return nullptr;
+  if (!options.preset.empty() && !ApplyPreset(*session->mPlugin, options.preset, error)) return nullptr;
+  if (!session->mPlugin->Start(sampleRate, options.blockSize, channels, true, options.offline)) {
+    error = "the plug-in refused to process these channels and this rate";
+    return nullptr;
+  }
+  if (!ResolveSettings(*session->mPlugin, options, session->mChanges, error)) return nullptr;
+  return session;
+}
+
+RenderSession::~RenderSession() {
+  if (mPlugin) mPlugin->Stop();
+  mPlugin.reset(); // before the module that holds its code
+}
+
+bool RenderSession::Process(const std::vector<std::vector<double>>& in, std::vector<std::vector<double>>& out,
+                            int frames) {
+  const tresult result = mPlugin->Process(in, out, frames, mChanges.Empty() ? nullptr : &mChanges);
+  mChanges.Clear();
+  mRunLoop.Fire(); // the plug-in's main-thread tick, once per block
+  return result == kResultOk;
+}
+
+int RenderSession::LatencySamples() const { return static_cast<int>(mPlugin->Processor()->getLatencySamples()); }
+
+} // namespace ferrolith::render
