@@ -1,6 +1,7 @@
--- Renders a steady sine through Ferrolith on a track and exports the session's master through
--- Ardour's own export. The settings come from the calling script, one "NAME=VALUE" a line in
--- plain units, so the same list drives ferrolith-render.
+-- Exports a steady sine from a track's generator twice through Ardour's own export of the
+-- session's master: first alone ("dry.wav", the input ferrolith-render gets), then through
+-- Ferrolith with the given settings ("ardour.wav"). The settings come from the calling script,
+-- one "NAME=VALUE" a line in plain units, so the same list drives ferrolith-render.
 local dir = os.getenv ("FERROLITH_CHECK_DIR")
 package.path = dir .. "/?.lua;" .. package.path
 local common = require ("common")
@@ -25,6 +26,17 @@ common.check (track:add_processor_by_index (sine, 0, nil, true) == 0, "the sine 
 ARDOUR.LuaAPI.set_processor_param (sine, 0, frequency)
 ARDOUR.LuaAPI.set_processor_param (sine, 1, 0)
 
+local function export (name)
+  local job = session:simple_export ()
+  job:set_name (name)
+  job:set_folder (os.getenv ("FERROLITH_EXPORT_DIR"))
+  job:set_range (0, seconds * rate)
+  common.check (job:set_preset (float_wav_preset), "Ardour knows the float WAV export preset (" .. name .. ")")
+  common.check (job:check_outputs (), "the export has an output to write (" .. name .. ")")
+  common.check (job:run_export (), "Ardour's export runs to its end (" .. name .. ")")
+end
+export ("dry")
+
 local proc = ARDOUR.LuaAPI.new_plugin (session, "Ferrolith", ARDOUR.PluginType.VST3, "")
 if not common.check (not proc:isnil (), "Ardour creates Ferrolith by name") then common.finish () end
 common.check (track:add_processor_by_index (proc, 1, nil, true) == 0, "Ferrolith goes after the generator")
@@ -42,12 +54,6 @@ for _, s in ipairs (settings) do
 end
 common.check_settings (proc, settings, "before the export")
 
-local export = session:simple_export ()
-export:set_name ("ardour")
-export:set_folder (os.getenv ("FERROLITH_EXPORT_DIR"))
-export:set_range (0, seconds * rate)
-common.check (export:set_preset (float_wav_preset), "Ardour knows the float WAV export preset")
-common.check (export:check_outputs (), "the export has an output to write")
-common.check (export:run_export (), "Ardour's export runs to its end")
+export ("ardour")
 close_session ()
 common.finish ()
