@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "PeakEnvelopeLanes.h"
+
 struct PeakEnvelope {
   enum State : int32_t { kIdle = 0, kHolding = 1, kReleasing = 4 };
 
@@ -51,12 +53,33 @@ struct PeakEnvelope {
     if (value < 1e-8) value = 0.0;
   }
 
-  // Process for count values each, for N envelopes side by side (their state chains overlap),
-  // written with selections instead of branches: a noisy signal makes the rise-or-fall decision
-  // unpredictable. Same results as Process.
+  // Process for count values each, for N envelopes side by side (their state chains overlap):
+  // the first four in the lanes of a vector (PeakEnvelopeLanes), any others as ProcessRunsScalar
+  // does. Same results as Process.
   template <std::size_t N>
   static void ProcessRuns(const std::array<PeakEnvelope*, N>& envelopes,
                           const std::array<const double*, N>& values, int32_t count) {
+    if constexpr (N < 4) {
+      ProcessRunsScalar<N>(envelopes, values, count);
+    } else {
+      ProcessPeakEnvelopeLanes(envelopes.data(), values.data(), count);
+      if constexpr (N > 4) {
+        std::array<PeakEnvelope*, N - 4> restEnvelopes;
+        std::array<const double*, N - 4> restValues;
+        for (std::size_t e = 4; e < N; ++e) {
+          restEnvelopes[e - 4] = envelopes[e];
+          restValues[e - 4] = values[e];
+        }
+        ProcessRunsScalar<N - 4>(restEnvelopes, restValues, count);
+      }
+    }
+  }
+
+  // Process for count values each, for N envelopes side by side, written with selections
+  // instead of branches: a noisy signal makes the rise-or-fall decision unpredictable.
+  template <std::size_t N>
+  static void ProcessRunsScalar(const std::array<PeakEnvelope*, N>& envelopes,
+                                const std::array<const double*, N>& values, int32_t count) {
     std::array<double, N> level, largest;
     std::array<int32_t, N> held, s;
     for (std::size_t e = 0; e < N; ++e) {
