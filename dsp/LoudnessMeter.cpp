@@ -1,6 +1,7 @@
 #include "LoudnessMeter.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -166,48 +167,54 @@ void ProcessLoudnessMeter(LoudnessMeter& meter, bool measuring, double left, dou
 
 namespace {
 
-// The left and right K-weighting sections of one kind stepped together, one channel per lane;
-// each lane does exactly the scalar arithmetic of KWeightingSection::Process.
-using Pair = double __attribute__((vector_size(16)));
-
-struct SectionPair {
-  SectionPair(const KWeightingSection& l, const KWeightingSection& r)
-      : x1{l.x1, r.x1}, x2{l.x2, r.x2}, y1{l.y1, r.y1}, y2{l.y2, r.y2},
-        a1{l.a1, r.a1}, a2{l.a2, r.a2}, b0{l.b0, r.b0}, b1{l.b1, r.b1}, b2{l.b2, r.b2} {}
-  Pair Process(Pair x) {
-    const Pair offset = {kAntiDenormal, kAntiDenormal};
-    const Pair in = x + offset;
-    const Pair y = b0 * in + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2 + offset;
+// K-weighting sections of one kind stepped together, one channel per lane of the vector V; each
+// lane does exactly the scalar arithmetic of KWeightingSection::Process (no fused multiply-add:
+// the 4-lane form is built for AVX2 alone, without FMA).
+template <typename V, int kLanes>
+struct SectionLanes {
+  explicit SectionLanes(const std::array<KWeightingSection*, kLanes>& s) {
+    for (int c = 0; c < kLanes; ++c) {
+      const KWeightingSection& k = *s[static_cast<std::size_t>(c)];
+      x1[c] = k.x1; x2[c] = k.x2; y1[c] = k.y1; y2[c] = k.y2;
+      a1[c] = k.a1; a2[c] = k.a2; b0[c] = k.b0; b1[c] = k.b1; b2[c] = k.b2;
+    }
+  }
+  // In place: vectors wider than the baseline's registers are not passed by value.
+  void Process(V& x) {
+    V offset;
+    for (int c = 0; c < kLanes; ++c) offset[c] = kAntiDenormal;
+    const V in = x + offset;
+    const V y = b0 * in + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2 + offset;
     x2 = x1;
     x1 = in;
     y2 = y1;
     y1 = y;
-    return y;
+    x = y;
   }
-  void Store(KWeightingSection& l, KWeightingSection& r) const {
-    l.x1 = x1[0]; l.x2 = x2[0]; l.y1 = y1[0]; l.y2 = y2[0];
-    r.x1 = x1[1]; r.x2 = x2[1]; r.y1 = y1[1]; r.y2 = y2[1];
+  void Store(const std::array<KWeightingSection*, kLanes>& s) const {
+    for (int c = 0; c < kLanes; ++c) {
+      KWeightingSection& k = *s[static_cast<std::size_t>(c)];
+      k.x1 = x1[c]; k.x2 = x2[c]; k.y1 = y1[c]; k.y2 = y2[c];
+    }
   }
-  Pair x1, x2, y1, y2;
-  const Pair a1, a2, b0, b1, b2;
+  V x1, x2, y1, y2, a1, a2, b0, b1, b2;
 };
 
-// One meter working through a run of samples: the same steps as ProcessLoudnessMeter for every
-// sample, with the state in registers and the window's mean divided out only where it is read
-// (at hops, while the window fills, and at the end of the run).
-class MeterRun {
+using Pair = double __attribute__((vector_size(16)));
+using Quad = double __attribute__((vector_size(32)));
+
+// One meter's momentary window working through a run of K-weighted powers: the same steps as
+// ProcessLoudnessMeter for every sample, with the state in registers and the window's mean
+// divided out only where it is read (at hops, while the window fills, and at the end of the run).
+class WindowRun {
 public:
-  MeterRun(LoudnessMeter& meter, bool measuring)
-      : meter_(meter), w_(meter.momentary), measuring_(measuring),
-        shelf_(meter.shelfLeft, meter.shelfRight),
-        highPass_(meter.highPassLeft, meter.highPassRight), ring_(w_.ring.data()),
+  WindowRun(LoudnessMeter& meter, bool measuring)
+      : meter_(meter), w_(meter.momentary), measuring_(measuring), ring_(w_.ring.data()),
         length_(w_.length), hopLength_(w_.hopLength), n_(static_cast<double>(w_.length)),
         position_(w_.position), hopCounter_(w_.hopCounter), sum_(w_.runningSum), mean_(w_.mean),
         maxPower_(w_.momentaryMaxPower), full_(w_.full), hop_(w_.hop) {}
 
-  void Step(double left, double right) {
-    const Pair k = highPass_.Process(shelf_.Process(Pair{left, right}));
-    const double power = k[0] * k[0] + k[1] * k[1];
+  void Add(double power) {
     // The mean before this step, should a hop need it.
     const double sumBefore = sum_;
     const bool meanBeforeKnown = meanCurrent_;
@@ -242,8 +249,6 @@ public:
 
   void Finish() {
     if (!meanCurrent_) mean_ = sum_ / n_;
-    shelf_.Store(meter_.shelfLeft, meter_.shelfRight);
-    highPass_.Store(meter_.highPassLeft, meter_.highPassRight);
     w_.position = position_;
     w_.hopCounter = hopCounter_;
     w_.runningSum = sum_;
@@ -259,8 +264,6 @@ private:
   LoudnessMeter& meter_;
   PowerWindow& w_;
   const bool measuring_;
-  SectionPair shelf_;
-  SectionPair highPass_;
   double* const ring_;
   const int32_t length_;
   const int32_t hopLength_;
@@ -274,6 +277,92 @@ private:
   bool meanCurrent_ = true; // whether mean_ == sum_ / length holds for the present sum
   bool hop_;
 };
+
+std::array<KWeightingSection*, 2> Shelves(LoudnessMeter& m) { return {&m.shelfLeft, &m.shelfRight}; }
+std::array<KWeightingSection*, 2> HighPasses(LoudnessMeter& m) {
+  return {&m.highPassLeft, &m.highPassRight};
+}
+
+// One meter, its two channels in the lanes of a pair.
+class MeterRun {
+public:
+  MeterRun(LoudnessMeter& meter, bool measuring)
+      : meter_(meter), shelf_(Shelves(meter)), highPass_(HighPasses(meter)),
+        window_(meter, measuring) {}
+  void Step(double left, double right) {
+    Pair k = {left, right};
+    shelf_.Process(k);
+    highPass_.Process(k);
+    window_.Add(k[0] * k[0] + k[1] * k[1]);
+  }
+  void Finish() {
+    shelf_.Store(Shelves(meter_));
+    highPass_.Store(HighPasses(meter_));
+    window_.Finish();
+  }
+
+private:
+  LoudnessMeter& meter_;
+  SectionLanes<Pair, 2> shelf_;
+  SectionLanes<Pair, 2> highPass_;
+  WindowRun window_;
+};
+
+struct TwoMeterRun {
+  LoudnessMeter& first;
+  const double* firstLeft;
+  const double* firstRight;
+  LoudnessMeter& second;
+  const double* secondLeft;
+  const double* secondRight;
+  bool measuring;
+  int32_t frames;
+};
+
+void TwoMetersInPairs(const TwoMeterRun& r) {
+  MeterRun a(r.first, r.measuring);
+  MeterRun b(r.second, r.measuring);
+  for (int32_t i = 0; i < r.frames; ++i) {
+    a.Step(r.firstLeft[i], r.firstRight[i]);
+    b.Step(r.secondLeft[i], r.secondRight[i]);
+  }
+  a.Finish();
+  b.Finish();
+}
+
+// Both meters' four channels in the lanes of one 4-wide vector: half the filter instructions of
+// the pairs.
+__attribute__((target("avx2"))) void TwoMetersInQuads(const TwoMeterRun& r) {
+  const std::array<KWeightingSection*, 4> shelves{&r.first.shelfLeft, &r.first.shelfRight,
+                                                  &r.second.shelfLeft, &r.second.shelfRight};
+  const std::array<KWeightingSection*, 4> highPasses{&r.first.highPassLeft, &r.first.highPassRight,
+                                                     &r.second.highPassLeft,
+                                                     &r.second.highPassRight};
+  SectionLanes<Quad, 4> shelf(shelves);
+  SectionLanes<Quad, 4> highPass(highPasses);
+  WindowRun a(r.first, r.measuring);
+  WindowRun b(r.second, r.measuring);
+  for (int32_t i = 0; i < r.frames; ++i) {
+    Quad k = {r.firstLeft[i], r.firstRight[i], r.secondLeft[i], r.secondRight[i]};
+    shelf.Process(k);
+    highPass.Process(k);
+    a.Add(k[0] * k[0] + k[1] * k[1]);
+    b.Add(k[2] * k[2] + k[3] * k[3]);
+  }
+  shelf.Store(shelves);
+  highPass.Store(highPasses);
+  a.Finish();
+  b.Finish();
+}
+
+using TwoMetersFunction = void (*)(const TwoMeterRun&);
+
+// A plain processor check once, rather than an ifunc resolver, which runs before sanitizer
+// runtimes are ready.
+TwoMetersFunction ChooseTwoMeters() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") ? TwoMetersInQuads : TwoMetersInPairs;
+}
 
 } // namespace
 
@@ -294,14 +383,8 @@ void ProcessLoudnessBlocks(LoudnessMeter& first, const double* firstLeft, const 
     return;
   }
   if (frames <= 0) return;
-  MeterRun a(first, measuring);
-  MeterRun b(second, measuring);
-  for (int32_t i = 0; i < frames; ++i) {
-    a.Step(firstLeft[i], firstRight[i]);
-    b.Step(secondLeft[i], secondRight[i]);
-  }
-  a.Finish();
-  b.Finish();
+  static const TwoMetersFunction twoMeters = ChooseTwoMeters();
+  twoMeters({first, firstLeft, firstRight, second, secondLeft, secondRight, measuring, frames});
 }
 
 void FreeLoudnessMeter(LoudnessMeter& meter) {
