@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -20,10 +21,20 @@ std::string BinaryPathOfBundle(const std::string& path) {
   return path;
 }
 
+// With FERROLITH_KEEP_BUNDLES_LOADED set, unloading leaves the code mapped. Leak checkers need
+// this: the libraries a bundle pulls in keep caches for the life of the process, which look
+// lost once those libraries are unmapped with the bundle, and unmapped code has no names.
+namespace {
+int LoadFlags() {
+  const int flags = RTLD_NOW | RTLD_LOCAL;
+  return std::getenv("FERROLITH_KEEP_BUNDLES_LOADED") ? flags | RTLD_NODELETE : flags;
+}
+} // namespace
+
 std::unique_ptr<Vst3Module> Vst3Module::Load(const std::string& path, std::string& error) {
   std::unique_ptr<Vst3Module> module(new Vst3Module);
   module->mBinaryPath = BinaryPathOfBundle(path);
-  module->mHandle = dlopen(module->mBinaryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+  module->mHandle = dlopen(module->mBinaryPath.c_str(), LoadFlags());
   if (!module->mHandle) {
     const char* why = dlerror();
     error = "cannot load " + module->mBinaryPath + ": " + (why ? why : "unknown error");
