@@ -29,14 +29,14 @@ TEST_P(BypassTest, BypassedOutputIsTheAlignedDryInputTimesTheOutputGain) {
   EXPECT_LT(MaxAbsDifference(r.out, Delayed(in, r.latency, a)), 1e-12);
 }
 
-TEST_P(BypassTest, SwitchingBypassOnCrossfadesWithoutAJump) {
+TEST_P(BypassTest, SwitchingBypassCrossfadesWithoutAJumpBothWays) {
   const auto [osMode, outputDb] = GetParam();
-  constexpr int kSwitchBlock = 10;
-  const Signal in = HotStereo(16 * kBlock);
+  constexpr int kSwitchBlock = 10, kBackBlock = 16;
+  const Signal in = HotStereo(22 * kBlock);
   const Settings settings =
     Driven() + Settings{{"OS mode", static_cast<double>(osMode)}, {"Clip0 output volume", outputDb}};
   const auto processed = Render(settings, in);
-  const auto switched = Render(settings, in, {{kSwitchBlock, "Bypass mode", 1}});
+  const auto switched = Render(settings, in, {{kSwitchBlock, "Bypass mode", 1}, {kBackBlock, "Bypass mode", 0}});
   const Signal dry = Delayed(in, switched.latency, std::pow(10.0, outputDb / 20.0));
 
   const size_t switchAt = kSwitchBlock * kBlock;
@@ -60,8 +60,16 @@ TEST_P(BypassTest, SwitchingBypassOnCrossfadesWithoutAJump) {
     ++measured;
   }
   EXPECT_GT(measured, static_cast<size_t>(kBlock));
-  EXPECT_LT(MaxAbsDifference(switched.out, dry, (kSwitchBlock + 2) * kBlock), 1e-12)
+  const auto part = [](const Signal& s, int fromBlock, int toBlock) {
+    Signal p;
+    for (const auto& channel : s) p.emplace_back(channel.begin() + fromBlock * kBlock, channel.begin() + toBlock * kBlock);
+    return p;
+  };
+  EXPECT_LT(MaxAbsDifference(part(switched.out, kSwitchBlock + 2, kBackBlock), part(dry, kSwitchBlock + 2, kBackBlock)),
+            1e-12)
     << "once the crossfade has run, the output is the aligned dry input";
+  EXPECT_LT(MaxAbsDifference(switched.out, processed.out, (kBackBlock + 2) * kBlock), 1e-12)
+    << "switched back, the processed signal returns, its processing never having stopped";
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, BypassTest,

@@ -97,3 +97,22 @@ INSTANTIATE_TEST_SUITE_P(Modes, ProcessingModeTest, ::testing::Values(kStereo, k
 
 } // namespace
 } // namespace soundtest
+
+namespace soundtest {
+namespace {
+
+// A mono bus sounds like the left channel of the same signal on both stereo channels.
+TEST_F(SoundTest, MonoBusSoundsLikeEitherChannelOfTwinStereo) {
+  const Signal stereo = HotStereo(6 * kBlock);
+  const Settings settings = {{"Clip0 input volume", 9.0}, {"Finisher mode", 1}, {"DC Block mode", 1},
+                             {"OS mode", 1}};
+  const auto mono = Render(settings, Signal{stereo[0]});
+  const auto twin = Render(settings, Signal{stereo[0], stereo[0]});
+  ASSERT_EQ(mono.out.size(), 1u);
+  EXPECT_EQ(mono.latency, twin.latency);
+  EXPECT_LT(MaxAbsDifference(mono.out, Signal{twin.out[0]}), 1e-12);
+  EXPECT_GT(MaxAbsDifference(mono.out, Signal{stereo[0]}), 0.1) << "the stage shapes the signal";
+}
+
+} // namespace
+} // namespace soundtest
