@@ -87,6 +87,18 @@ public:
       if (m_.integrating) m_.UpdateHistory(sum_ / m_.windowLength_);
     }
   }
+  // Steps before the ring wraps or a hop falls due: AddPlain takes them without those checks.
+  int32_t PlainSteps() const {
+    return std::min(m_.wholeBuckets_ - position_, m_.hopLength_ - 1 - hopCounter_);
+  }
+  void AddPlain(double v) {
+    const double a = std::isfinite(v) ? std::fabs(v) : 0.0;
+    sum_ = std::max(0.0, sum_ + a - slots_[position_ + 1]);
+    slots_[position_] = a;
+    ++position_;
+    maxSum_ = std::max(maxSum_, sum_);
+    ++hopCounter_;
+  }
   void Finish() {
     m_.bucketPos_ = position_;
     m_.wholeSum_ = sum_;
@@ -112,7 +124,11 @@ void ScoreMeter::AddSamples(const double* v, int32_t count) {
     return;
   }
   ExactRun run(*this);
-  for (int32_t i = 0; i < count; ++i) run.Add(v[i]);
+  for (int32_t i = 0; i < count;) {
+    const int32_t plain = std::min(count - i, run.PlainSteps());
+    if (plain <= 0) run.Add(v[i++]);
+    for (const int32_t end = i + std::max(0, plain); i < end; ++i) run.AddPlain(v[i]);
+  }
   run.Finish();
 }
 
@@ -125,9 +141,17 @@ void ScoreMeter::AddSamples(ScoreMeter& first, const double* firstValues, ScoreM
   }
   ExactRun a(first);
   ExactRun b(second);
-  for (int32_t i = 0; i < count; ++i) {
-    a.Add(firstValues[i]);
-    b.Add(secondValues[i]);
+  for (int32_t i = 0; i < count;) {
+    const int32_t plain = std::min({count - i, a.PlainSteps(), b.PlainSteps()});
+    if (plain <= 0) {
+      a.Add(firstValues[i]);
+      b.Add(secondValues[i]);
+      ++i;
+    }
+    for (const int32_t end = i + std::max(0, plain); i < end; ++i) {
+      a.AddPlain(firstValues[i]);
+      b.AddPlain(secondValues[i]);
+    }
   }
   a.Finish();
   b.Finish();
