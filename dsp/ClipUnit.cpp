@@ -1,3 +1,7 @@
+// The 4-wide Tanh steps use the 32-byte vectors of AVX2 only inside the function built for it,
+// where everything is inlined: no such vector crosses a call, so the ABI note is moot.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include "ClipUnit.h"
 
 #include <algorithm>
@@ -66,33 +70,67 @@ namespace {
 
 using Pair = double __attribute__((vector_size(16)));
 using PairMask = int64_t __attribute__((vector_size(16)));
+using Quad = double __attribute__((vector_size(32)));
+using QuadMask = int64_t __attribute__((vector_size(32)));
 
-// The series Tanh curve for two samples at once, lane by lane the steps of the scalar loop in
+// The series Tanh curve for kLanes samples at once, lane by lane the steps of the scalar loop in
 // ClipBlock (and so of ClipCurve::Apply).
-void ClipSeriesTanhPair(const double* in, double* out, double* clipValues, double* amountValues,
-                        double k, double inverseCeiling, double inverseTanhK, double ceiling) {
-  const Pair zero = {0.0, 0.0};
-  const Pair one = {1.0, 1.0};
-  Pair x = {in[0], in[1]};
+template <typename V, typename M, int kLanes>
+[[gnu::always_inline]] inline void ClipSeriesTanhLanes(const double* in, double* out, double* clipValues,
+                                double* amountValues, double k, double inverseCeiling,
+                                double inverseTanhK, double ceiling) {
+  V zero, one, x;
+  M magnitude;
+  for (int l = 0; l < kLanes; ++l) {
+    zero[l] = 0.0;
+    one[l] = 1.0;
+    magnitude[l] = INT64_MAX;
+    x[l] = in[l];
+  }
   x = (x - x == zero) ? x : zero; // non-finite samples as silence
-  const Pair u = x * inverseCeiling;
-  const PairMask above = u > one;
-  const PairMask below = u < -one;
-  const PairMask clipped = above | below;
-  const Pair inside = above ? one : (below ? -one : u);
-  const Pair shaped = dspmath::TanhSeries(k * inside) * inverseTanhK;
-  const Pair y = clipped ? (u > zero ? one : -one) : shaped;
-  const PairMask magnitude = {INT64_MAX, INT64_MAX};
-  const Pair distance = reinterpret_cast<Pair>(reinterpret_cast<PairMask>(shaped - u) & magnitude);
-  const Pair clipValue = clipped ? one : zero;
-  const Pair amount = clipped ? zero : distance;
-  const Pair result = y * ceiling;
-  out[0] = result[0];
-  out[1] = result[1];
-  clipValues[0] = clipValue[0];
-  clipValues[1] = clipValue[1];
-  amountValues[0] = amount[0];
-  amountValues[1] = amount[1];
+  const V u = x * inverseCeiling;
+  const M above = u > one;
+  const M below = u < -one;
+  const M clipped = above | below;
+  const V inside = above ? one : (below ? -one : u);
+  const V shaped = dspmath::TanhSeries(k * inside) * inverseTanhK;
+  const V y = clipped ? (u > zero ? one : -one) : shaped;
+  const V distance = reinterpret_cast<V>(reinterpret_cast<M>(shaped - u) & magnitude);
+  const V clipValue = clipped ? one : zero;
+  const V amount = clipped ? zero : distance;
+  const V result = y * ceiling;
+  for (int l = 0; l < kLanes; ++l) {
+    out[l] = result[l];
+    clipValues[l] = clipValue[l];
+    amountValues[l] = amount[l];
+  }
+}
+
+// Four samples at a time, for AVX2 alone (no FMA, so the products round as in the scalar
+// steps); returns how many of the n samples it shaped, a multiple of four.
+__attribute__((target("avx2"))) int32_t ClipSeriesTanhQuads(
+    const double* in, double* out, double* clipValues, double* amountValues, int32_t n, double k,
+    double inverseCeiling, double inverseTanhK, double ceiling) {
+  int32_t i = 0;
+  for (; i + 3 < n; i += 4) {
+    ClipSeriesTanhLanes<Quad, QuadMask, 4>(in + i, out + i, clipValues + i, amountValues + i, k,
+                                           inverseCeiling, inverseTanhK, ceiling);
+  }
+  return i;
+}
+
+int32_t NoQuads(const double*, double*, double*, double*, int32_t, double, double, double, double) {
+  return 0;
+}
+
+using QuadsFunction = int32_t (*)(const double*, double*, double*, double*, int32_t, double, double,
+                                  double, double);
+
+// A plain processor check once, rather than an ifunc resolver, which runs before sanitizer
+// runtimes are ready.
+QuadsFunction ChooseQuads() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") ? ClipSeriesTanhQuads : NoQuads;
 }
 
 } // namespace
@@ -104,8 +142,8 @@ void ClipUnit::ClipBlock(const double* in, double* out, int32_t count) {
   }
   const bool positiveOn = !hasSettings_ || cache_.positiveOn;
   // The default sound: one Tanh curve at a tone low enough for the series everywhere below the
-  // ceiling, no saturation. Written without branches, so the compiler runs it two samples at a
-  // time; the values are those of Shape.
+  // ceiling, no saturation. Written without branches, four samples at a time where the processor
+  // has AVX2, else two; the values are those of Shape.
   const ClipCurve& c = positive_;
   const bool seriesTanh = !dual_ && !saturationOn_ && positiveOn && c.curveType == kCurveTanh &&
                           c.ceiling > 0.0 && c.tanhSteepness < dspmath::kTanhSeriesLimit;
@@ -119,10 +157,13 @@ void ClipUnit::ClipBlock(const double* in, double* out, int32_t count) {
       const double ceiling = c.ceiling;
       const double k = c.tanhSteepness;
       const double inverseTanhK = c.inverseTanhK;
-      int32_t i = 0;
+      static const QuadsFunction quads = ChooseQuads();
+      int32_t i = quads(in + start, out + start, clipValues.data(), amountValues.data(), n, k,
+                        inverseCeiling, inverseTanhK, ceiling);
       for (; i + 1 < n; i += 2) {
-        ClipSeriesTanhPair(in + start + i, out + start + i, clipValues.data() + i,
-                           amountValues.data() + i, k, inverseCeiling, inverseTanhK, ceiling);
+        ClipSeriesTanhLanes<Pair, PairMask, 2>(in + start + i, out + start + i,
+                                               clipValues.data() + i, amountValues.data() + i, k,
+                                               inverseCeiling, inverseTanhK, ceiling);
       }
       for (; i < n; ++i) {
         double x = in[start + i];

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "ClipUnit.h"
 
@@ -123,6 +126,56 @@ TEST_F(ClipUnitTest, SaturationDriveZeroTubeIsTransparentBeforeTheCurve) {
   s.drive_pct = 0.0;
   unit.Setup(s, false);
   for (double x : {0.1, -0.4, 0.7}) EXPECT_DOUBLE_EQ(unit.ClipSample(x), x);
+}
+
+// ClipBlock (runs, four or two samples at a time where it can) gives exactly the samples and
+// meter readings of ClipSample one at a time, for the default Tanh at several tones and for
+// other curves, with runs that do not fill whole vectors.
+TEST(ClipUnitBlock, MatchesClipSampleExactly) {
+  struct Case {
+    int32_t curve;
+    double ceiling_dB;
+    double tone_pct;
+    bool dual;
+  };
+  const Case cases[] = {{kCurveTanh, -1.0, 0.0, false},  {kCurveTanh, -1.0, 10.0, false},
+                        {kCurveTanh, -6.0, 50.0, false}, {kCurveTanh, 0.0, 100.0, false},
+                        {kCurveHardClip, -3.0, 100.0, false}, {kCurveTanh, -1.0, 10.0, true}};
+  constexpr int32_t kCount = 1000;
+  std::vector<double> in(kCount);
+  uint32_t seed = 5u;
+  for (int32_t i = 0; i < kCount; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    in[static_cast<std::size_t>(i)] = 3.0 * (static_cast<double>(seed >> 8) / 8388608.0 - 1.0);
+  }
+  in[7] = std::nan("");
+  in[8] = INFINITY;
+  in[9] = 1e-300;
+  for (const Case& c : cases) {
+    DriftGenerator drift{1};
+    ClipUnit block;
+    ClipUnit single;
+    block.Reset(48000.0, drift);
+    single.Reset(48000.0, drift);
+    ClipUnitSettings s = Curve(c.curve, c.ceiling_dB, c.tone_pct);
+    s.singleMode = !c.dual;
+    block.Setup(s, false);
+    single.Setup(s, false);
+    std::vector<double> out(kCount);
+    for (int32_t start = 0; start < kCount;) {
+      const int32_t n = std::min<int32_t>(kCount - start, 1 + (start * 7) % 131);
+      block.ClipBlock(&in[static_cast<std::size_t>(start)], &out[static_cast<std::size_t>(start)], n);
+      start += n;
+    }
+    for (int32_t i = 0; i < kCount; ++i) {
+      const auto k = static_cast<std::size_t>(i);
+      ASSERT_EQ(out[k], single.ClipSample(in[k])) << "curve " << c.curve << " tone " << c.tone_pct << " at " << i;
+    }
+    EXPECT_EQ(block.ClipMeter().MomentaryMean(), single.ClipMeter().MomentaryMean()) << c.tone_pct;
+    EXPECT_EQ(block.AmountMeter().MomentaryMean(), single.AmountMeter().MomentaryMean()) << c.tone_pct;
+    EXPECT_EQ(block.AmountMeter().MomentaryMax(), single.AmountMeter().MomentaryMax()) << c.tone_pct;
+    EXPECT_GT(block.ClipMeter().MomentaryMean(), 0.0) << c.tone_pct;
+  }
 }
 
 } // namespace
