@@ -92,8 +92,22 @@ void ProcessingEngine::ProcessSingleBandRuns(const double* srcL, const double* s
                                   levelR.data()},
                                  count);
     if (settings.peakDisplayPause != 0 || settings.disableDisplayAnimations != 0) continue;
-    for (int32_t i = 0; i < count; ++i) {
-      const auto k = static_cast<std::size_t>(i);
+    for (int32_t i = 0; i < count;) {
+      // The samples before the one that completes a point only raise its maxima.
+      const int32_t plain = std::min(count - i, peakHistory_.pointLength - 1 - peakHistory_.counter);
+      if (plain > 0) {
+        double gained = peakHistory_.currentMax[0];
+        double mixed = peakHistory_.currentMax[1];
+        for (const int32_t end = i + plain; i < end; ++i) {
+          const auto k = static_cast<std::size_t>(i);
+          gained = std::max(gained, std::max(std::fabs(run.gainedL[k]), std::fabs(run.gainedR[k])));
+          mixed = std::max(mixed, std::max(std::fabs(run.mixedL[k]), std::fabs(run.mixedR[k])));
+        }
+        peakHistory_.currentMax = {gained, mixed};
+        peakHistory_.counter += plain;
+        continue;
+      }
+      const auto k = static_cast<std::size_t>(i++);
       StageTap tap;
       tap.gained = {run.gainedL[k], run.gainedR[k]};
       tap.mixed = {run.mixedL[k], run.mixedR[k]};

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "DspMath.h"
 #include "EngineTestSupport.h"
@@ -340,6 +342,37 @@ TEST_F(EngineTest, PeakHistoryRecordsArriveOnePointLateWithTheResetFlag) {
   settings.peakDisplayPause = 1;
   for (int k = 0; k < 10; ++k) Run(0.75, 0.1, 96);
   EXPECT_EQ(sink.peaks.size(), 1u);
+}
+
+// A varying signal in blocks that do not line up with the points: every record holds the
+// maxima of its point's samples, as the accumulator fed one sample at a time gives them.
+TEST_F(EngineTest, PeakHistoryPointsHoldTheirSamplesMaxima) {
+  settings.peakDisplaySpeed = 0; // 2 ms, 96 samples at 48 kHz
+  settings.clipStage[0].mode = kCurveHardClip;
+  settings.clipStage[0].ceilingP_dBFS = 0.0;
+  Prepare();
+  PeakHistoryAccumulator expected = engine.PeakHistory();
+  std::vector<double> points;
+  constexpr int kFrames = 100; // not a multiple of the point length or of the engine's runs
+  for (int b = 0; b < 40; ++b) {
+    StereoBuffers in(kFrames);
+    for (int i = 0; i < kFrames; ++i) {
+      const int n = b * kFrames + i;
+      const double l = 0.6 * std::sin(0.013 * n) * std::sin(0.0007 * n);
+      const double r = -0.5 * std::cos(0.021 * n);
+      in.data[0][static_cast<std::size_t>(i)] = l;
+      in.data[1][static_cast<std::size_t>(i)] = r;
+      const double level = std::max(std::fabs(l), std::fabs(r));
+      if (expected.Add(level, level)) points.push_back(expected.previousMax[0]);
+    }
+    StereoBuffers out(kFrames);
+    engine.Process(in.In(), out.Out(), 2, 2, kFrames, settings, context);
+  }
+  ASSERT_GT(sink.peaks.size(), 30u);
+  for (std::size_t j = 0; j < sink.peaks.size(); ++j) {
+    EXPECT_EQ(sink.peaks[j].value[1], static_cast<float>(points[j])) << j; // after the input gain
+    EXPECT_NEAR(sink.peaks[j].value[0], points[j], 1e-6) << j;              // after the clip and mix
+  }
 }
 
 TEST_F(EngineTest, TransportStartResetsMeasurements) {
