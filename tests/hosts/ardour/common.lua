@@ -62,4 +62,14 @@ function common.roll (session, seconds)
   return rolled
 end
 
+-- Ardour's Lua tool frees the session in close_session (), but a track or plug-in the script
+-- still holds is destroyed only with the Lua state, later, and then reaches into the freed
+-- session: heap corruption at exit, now and then. Callers drop their references first; this
+-- collects them while the session still stands, then closes it.
+function common.close_session ()
+  collectgarbage ()
+  collectgarbage ()
+  close_session ()
+end
+
 return common

@@ -1,7 +1,7 @@
--- Exports a steady sine from a track's generator twice through Ardour's own export of the
--- session's master: first alone ("dry.wav", the input ferrolith-render gets), then through
--- Ferrolith with the given settings ("ardour.wav"). The settings come from the calling script,
--- one "NAME=VALUE" a line in plain units, so the same list drives ferrolith-render.
+-- Exports a steady sine from a track's generator through Ardour's own export of the session's
+-- master: first alone ("dry.wav", the input ferrolith-render gets), then through a fresh
+-- Ferrolith for each case of settings ("CASE.wav"). The cases come from the calling script, one
+-- "CASE|NAME=VALUE" a line in plain units, so the same list drives ferrolith-render.
 local dir = os.getenv ("FERROLITH_CHECK_DIR")
 package.path = dir .. "/?.lua;" .. package.path
 local common = require ("common")
@@ -37,23 +37,28 @@ local function export (name)
 end
 export ("dry")
 
-local proc = ARDOUR.LuaAPI.new_plugin (session, "Ferrolith", ARDOUR.PluginType.VST3, "")
-if not common.check (not proc:isnil (), "Ardour creates Ferrolith by name") then common.finish () end
-common.check (track:add_processor_by_index (proc, 1, nil, true) == 0, "Ferrolith goes after the generator")
-
-local settings = {}
-for line in string.gmatch (os.getenv ("FERROLITH_RENDER_SETTINGS"), "[^\n]+") do
-  local name, value = string.match (line, "^(.-)=(.*)$")
-  table.insert (settings, { name = name, value = tonumber (value), tolerance = 0.005 })
+local cases = {}
+for line in string.gmatch (os.getenv ("FERROLITH_RENDER_CASES"), "[^\n]+") do
+  local case, name, value = string.match (line, "^(.-)|(.-)=(.*)$")
+  if #cases == 0 or cases[#cases].name ~= case then table.insert (cases, { name = case, settings = {} }) end
+  table.insert (cases[#cases].settings, { name = name, value = tonumber (value), tolerance = 0.005 })
 end
-for _, s in ipairs (settings) do
-  local _, index = common.control_index (proc, s.name)
-  if common.check (index ~= nil, s.name .. " is listed") then
-    common.check (ARDOUR.LuaAPI.set_processor_param (proc, index, s.value), string.format ("%s takes %g", s.name, s.value))
+
+-- Each case starts from a fresh instance, so no setting of an earlier case lingers.
+for _, case in ipairs (cases) do
+  local proc = ARDOUR.LuaAPI.new_plugin (session, "Ferrolith", ARDOUR.PluginType.VST3, "")
+  if not common.check (not proc:isnil (), "Ardour creates Ferrolith by name (" .. case.name .. ")") then common.finish () end
+  common.check (track:add_processor_by_index (proc, 1, nil, true) == 0, "Ferrolith goes after the generator (" .. case.name .. ")")
+  for _, s in ipairs (case.settings) do
+    local _, index = common.control_index (proc, s.name)
+    if common.check (index ~= nil, s.name .. " is listed") then
+      common.check (ARDOUR.LuaAPI.set_processor_param (proc, index, s.value), string.format ("%s takes %g", s.name, s.value))
+    end
   end
+  common.check_settings (proc, case.settings, "before exporting " .. case.name)
+  export (case.name)
+  common.check (track:remove_processor (proc, nil, true) == 0, "Ferrolith comes off the track (" .. case.name .. ")")
 end
-common.check_settings (proc, settings, "before the export")
-
-export ("ardour")
-close_session ()
+tracks, track, sine = nil, nil, nil
+common.close_session ()
 common.finish ()

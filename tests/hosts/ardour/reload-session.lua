@@ -17,5 +17,6 @@ common.check_settings (proc, settings, "after reloading")
 local rolled = common.roll (session, 1)
 common.check (rolled > 0, string.format ("the reloaded session rolls (%d samples)", rolled))
 common.check_settings (proc, settings, "after rolling the reloaded session")
-close_session ()
+track, proc = nil, nil
+common.close_session ()
 common.finish ()

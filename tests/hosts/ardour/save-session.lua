@@ -39,5 +39,6 @@ common.check (proc:active (), "Ferrolith is still active after rolling")
 common.check_settings (proc, settings, "after rolling")
 
 common.check (session:save_state ("", false, false, false, false, false) == 0, "the session saves")
-close_session ()
+tracks, track, proc, plug = nil, nil, nil, nil
+common.close_session ()
 common.finish ()
