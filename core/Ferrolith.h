@@ -134,6 +134,7 @@ private:
   iplug::igraphics::EditorLinks mLinks;
   mutable std::mutex mSettingsMutex;
   GlobalSettings mBlockSettings; // audio thread: the mirrors as the current block sees them
+  int32_t mBypassModeMirror = 0;  // audio thread: "Bypass mode" as the mirrors last held it
   ProcessingEngine mEngine;
   RecordQueues mQueues;
   CMABStore mABStore; // the other A/B slot's values of the key-table parameters

@@ -108,6 +108,12 @@ void Ferrolith::ProcessAudioBlock(double** inputs, double** outputs, int nFrames
   if (GetHost() == kHostProTools && mWantedLatency != GetLatency()) ReportLatency(mWantedLatency);
   // The block works on one consistent copy of the mirrors; should the main thread be writing
   // one just now, the previous copy serves this block rather than waiting.
-  if (std::unique_lock settingsLock(mSettingsMutex, std::try_to_lock); settingsLock) mBlockSettings = mSettings;
+  if (std::unique_lock settingsLock(mSettingsMutex, std::try_to_lock); settingsLock) {
+    mBlockSettings = mSettings;
+    mBypassModeMirror = mBlockSettings.bypassMode;
+  }
+  // The host's own bypass takes the same latency-aligned crossfade as "Bypass mode": a host
+  // that shows a bypass switch leaves the bypassing to the plug-in.
+  mBlockSettings.bypassMode = (mBypassModeMirror != 0 || GetBypassed()) ? 1 : 0;
   mEngine.Process(inputs, outputs, NInChannels(), NOutChannels(), nFrames, mBlockSettings, MakeBlockContext());
 }

@@ -72,6 +72,18 @@ TEST_P(BypassTest, SwitchingBypassCrossfadesWithoutAJumpBothWays) {
     << "switched back, the processed signal returns, its processing never having stopped";
 }
 
+TEST_P(BypassTest, TheHostsBypassSoundsLikeBypassMode) {
+  const auto [osMode, outputDb] = GetParam();
+  const Signal in = HotStereo(20 * kBlock);
+  const Settings settings =
+    Driven() + Settings{{"OS mode", static_cast<double>(osMode)}, {"Clip0 output volume", outputDb}};
+  const auto byMode = Render(settings, in, {{6, "Bypass mode", 1}, {12, "Bypass mode", 0}});
+  const auto byHost = Render(settings, in, {{6, "Bypass", 1}, {12, "Bypass", 0}});
+  EXPECT_EQ(MaxAbsDifference(byMode.out, byHost.out), 0.0);
+  const auto processed = Render(settings, in);
+  EXPECT_GT(MaxAbsDifference(processed.out, byHost.out), 0.1) << "the host's bypass changes the sound";
+}
+
 INSTANTIATE_TEST_SUITE_P(Settings, BypassTest,
                          ::testing::Values(BypassCase{0, 0.0}, BypassCase{0, -6.0}, BypassCase{1, 3.0},
                                            BypassCase{2, 0.0}));
