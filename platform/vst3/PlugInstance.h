@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -197,6 +198,9 @@ private:
   std::unique_ptr<iplug::IPlugVST3> mPlug;
   ParameterUnits mUnits;
   ProcessBuffers mBuffers;
+  // Guards the buffers against a set-up that a host runs while another thread still
+  // processes; process() never waits for it and answers such a block with silence.
+  std::mutex mBuffersMutex;
   IdleTimer mIdleTimer;
 
   std::thread::id mMainThread;

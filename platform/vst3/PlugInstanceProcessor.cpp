@@ -98,6 +98,7 @@ tresult PLUGIN_API PlugInstance::setupProcessing(ProcessSetup& setup) {
     return kResultFalse;
   try {
     const int maxFrames = std::min<int32>(setup.maxSamplesPerBlock, kMaxBlockFrames);
+    std::lock_guard lock(mBuffersMutex);
     mBuffers.Allocate(maxFrames);
     mPlug->SetSampleRate(setup.sampleRate);
     mPlug->SetBlockSize(maxFrames);
@@ -177,8 +178,9 @@ void PlugInstance::UpdateTimeInfo(const ProcessContext* context) {
 void PlugInstance::ProcessAudio(ProcessData& data) {
   const bool is64 = data.symbolicSampleSize == kSample64;
   AudioBusBuffers* outBus = data.numOutputs > 0 ? data.outputs : nullptr;
-  if (mBuffers.MaxFrames() == 0) {
-    // Processing was never set up: answer with silence rather than run unprepared.
+  std::unique_lock buffersLock(mBuffersMutex, std::try_to_lock);
+  if (!buffersLock.owns_lock() || mBuffers.MaxFrames() == 0) {
+    // Processing is being set up, or never was: answer with silence rather than run unprepared.
     if (outBus)
       for (int32 c = 0; c < outBus->numChannels; ++c) {
         if (is64 && outBus->channelBuffers64 && outBus->channelBuffers64[c])
