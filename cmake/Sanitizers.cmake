@@ -1,4 +1,4 @@
 if(FERROLITH_SANITIZE)
-  add_compile_options(-fsanitize=${FERROLITH_SANITIZE} -fno-omit-frame-pointer -g)
+  add_compile_options(-fsanitize=${FERROLITH_SANITIZE} -fno-omit-frame-pointer -g1)
   add_link_options(-fsanitize=${FERROLITH_SANITIZE})
 endif()
