@@ -93,6 +93,19 @@ TEST_F(RenderTest, RendersThroughTheBundleWithSettingsByTitleAndText) {
   sf_close(f);
 }
 
+TEST_F(RenderTest, ProductSettingsApplyFromTheFirstSampleAndReachUnautomatableParameters) {
+  if (!std::filesystem::exists(FERROLITH_PRODUCT_BUNDLE)) GTEST_SKIP() << "the product bundle is not built";
+  RenderOptions options;
+  options.input = dir / "in.wav";
+  options.output = dir / "out.wav";
+  options.settings = {{"Clip0 output volume", "-12"}, {"OS mode", "2x"}};
+  ferrolith::render::RenderResult result;
+  std::string error;
+  ASSERT_TRUE(ferrolith::render::Render(options, FERROLITH_PRODUCT_BUNDLE, result, error)) << error;
+  EXPECT_GT(result.latencySamples, 0) << "\"OS mode\" cannot be automated, yet the render must use it";
+  EXPECT_LT(result.peakDbfs, 20.0 * std::log10(0.25) - 11.0) << "no glide from the defaults at the start";
+}
+
 TEST_F(RenderTest, ReportsUnknownParametersAndValues) {
   for (const auto& setting : std::vector<std::pair<std::string, std::string>>{{"Volume", "1"}, {"Mode", "Loud"}}) {
     RenderOptions options;

@@ -27,9 +27,12 @@ bool ApplyPreset(const host::HostedPlugin& plugin, const std::string& name, std:
   return settings.empty() || ApplyThroughState(plugin, settings, error);
 }
 
-// Turns each --set into a normalised value through the plug-in's own text reading.
+// Reads each --set through the plug-in's own text reading. The values are applied as a restored
+// state before processing starts, so the render begins at them and also reaches the parameters
+// a host may not automate; a plug-in whose state cannot be edited that way gets them as
+// parameter changes with the first block.
 bool ResolveSettings(const host::HostedPlugin& plugin, const RenderOptions& options,
-                     host::ParameterChangeList& changes, std::string& error) {
+                     std::vector<PlainSetting>& plain, host::ParameterChangeList& changes, std::string& error) {
   for (const auto& [title, valueText] : options.settings) {
     ParameterInfo info{};
     if (!plugin.FindParameter(title, info)) {
@@ -43,7 +46,7 @@ bool ResolveSettings(const host::HostedPlugin& plugin, const RenderOptions& opti
       error = "\"" + valueText + "\" is no value of \"" + title + "\"";
       return false;
     }
-    plugin.Controller()->setParamNormalized(info.id, normalized);
+    plain.push_back({title, plugin.Controller()->normalizedParamToPlain(info.id, normalized)});
     changes.Add(info.id, 0, normalized);
   }
   return true;
@@ -64,11 +67,24 @@ std::unique_ptr<RenderSession> RenderSession::Open(const RenderOptions& options,
   session->mPlugin = host::HostedPlugin::Create(session->mModule->Factory(), audioModule.cid, &session->mHostApp, error);
   if (!session->mPlugin) return nullptr;
   if (!options.preset.empty() && !ApplyPreset(*session->mPlugin, options.preset, error)) return nullptr;
+  std::vector<PlainSetting> plain;
+  host::ParameterChangeList changes;
+  if (!ResolveSettings(*session->mPlugin, options, plain, changes, error)) return nullptr;
+  std::string stateError;
+  const bool appliedThroughState = plain.empty() || ApplyThroughState(*session->mPlugin, plain, stateError);
   if (!session->mPlugin->Start(sampleRate, options.blockSize, channels, true, options.offline)) {
     error = "the plug-in refused to process these channels and this rate";
     return nullptr;
   }
-  if (!ResolveSettings(*session->mPlugin, options, session->mChanges, error)) return nullptr;
+  if (!appliedThroughState) {
+    for (const auto& [title, value] : plain) {
+      ParameterInfo info{};
+      session->mPlugin->FindParameter(title, info);
+      const ParamValue normalized = session->mPlugin->Controller()->plainParamToNormalized(info.id, value);
+      session->mPlugin->Controller()->setParamNormalized(info.id, normalized);
+      session->mChanges.Add(info.id, 0, normalized);
+    }
+  }
   return session;
 }
 
