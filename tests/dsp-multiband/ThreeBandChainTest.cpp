@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -117,6 +118,8 @@ struct ChainCase {
 constexpr BandSetup kB1{1, 0, 0, -14.0, -1.0};
 constexpr BandSetup kB2{1, 0, 0, -12.0, -2.0};
 constexpr BandSetup kB3{1, 0, 0, -10.0, -3.0};
+
+void PrintTo(const ChainCase& c, std::ostream* os) { *os << c.name; }
 
 BandSetup With(BandSetup b, int active, int solo, int mute) {
   b.active = active;
