@@ -1,5 +1,6 @@
-// Instances create their data folders on construction; keep the tests' folders out of the
-// user's home.
+// Instances create their data folders on construction and read the default preset from there;
+// keep the tests' folders, and the presets they write, out of the user's home. Shared by the
+// test programs that build real plug-in objects.
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@ namespace {
 class TempDataFolder : public ::testing::Environment {
 public:
   void SetUp() override {
-    char pattern[] = "/tmp/ferrolith-core-XXXXXX";
+    char pattern[] = "/tmp/ferrolith-test-data-XXXXXX";
     const char* dir = mkdtemp(pattern);
     ASSERT_NE(dir, nullptr);
     mDir = dir;
