@@ -1,6 +1,6 @@
 #pragma once
 // Half-band low-pass filters for the 2x stages of the resampler: equiripple (Parks-McClellan)
-// or maximally flat, whichever meets the specification with fewer taps.
+// or maximally flat, whichever meets the filter requirements (pass band, stop band) with fewer taps.
 //
 // A half-band filter is symmetric about a quarter of its (higher) sample rate: every second tap
 // is zero and the centre tap is 1/2, so a 2x stage costs half the multiplications of a general
