@@ -10,10 +10,6 @@
 #include "LayoutEditor.h"
 #include "ParamIds.h"
 
-#ifndef FERROLITH_VENDOR_URL
-#define FERROLITH_VENDOR_URL ""
-#endif
-
 using iplug::igraphics::IGraphics;
 
 void Ferrolith::InitPlugControls() {

@@ -1,30 +1,14 @@
-// Factory presets, preset files and the default preset, seen from the plug-in.
+// Factory presets, preset files and the default preset, seen from the plug-in. The parameters a
+// preset resets and may set are those of the A/B store, which lists the key table.
 
 #include <vector>
 
 #include "FactoryPresetTable.h"
 #include "Ferrolith.h"
 #include "ParamChangeSource.h"
-#include "ParamKeyTable.h"
 #include "PresetFile.h"
 #include "PresetFileName.h"
 #include "StateContainer.h"
-
-namespace {
-
-std::vector<int32_t> KeyTableIndices() {
-  std::vector<int32_t> indices;
-  for (const ParamKeyEntry& entry : ParamKeyTable())
-    if (entry.paramIndex >= 0) indices.push_back(entry.paramIndex);
-  return indices;
-}
-
-const std::vector<int32_t>& KeyIndices() {
-  static const std::vector<int32_t> indices = KeyTableIndices();
-  return indices;
-}
-
-} // namespace
 
 void Ferrolith::MakeFactoryPresets() {
   const std::vector<double> defaults = DefaultParameterValues(*this);
@@ -42,7 +26,7 @@ void Ferrolith::ApplyPresetRecord(const iplug::IPreset& record, bool listedOnly)
   CopyPresetToSlot(*this, record, 0);
   StateReadOptions options;
   options.listedOnly = listedOnly;
-  options.listedIndices = KeyIndices();
+  options.listedIndices = mABStore.paramIndices;
   const iplug::IPreset& slot = *GetPreset(0);
   if (StateContainer::UnserializeStateChunk(*this, mABStore, slot.chunk, 0, options) > 0) {
     OnAllParametersChanged(kSourcePresetRecall);
@@ -59,7 +43,7 @@ void Ferrolith::ApplyStagedPreset(const StagedParameters& staged, int source) {
 }
 
 bool Ferrolith::LoadDefaultPreset() {
-  const auto staged = ReadDefaultPreset(*this, mPaths.VST3FolderPath(), KeyIndices());
+  const auto staged = ReadDefaultPreset(*this, mPaths.VST3FolderPath(), mABStore.paramIndices);
   if (!staged) return false;
   ApplyStagedPreset(*staged, kSourceReset);
   return true;
@@ -68,8 +52,8 @@ bool Ferrolith::LoadDefaultPreset() {
 bool Ferrolith::LoadPresetFile(const std::string& path) {
   StateReadOptions options;
   options.listedOnly = mPresetLists.listedOnly;
-  options.listedIndices = KeyIndices();
-  const auto staged = ReadPresetFile(*this, path, KeyIndices(), options);
+  options.listedIndices = mABStore.paramIndices;
+  const auto staged = ReadPresetFile(*this, path, mABStore.paramIndices, options);
   if (!staged) return false;
   ApplyStagedPreset(*staged, kSourcePresetRecall);
   UpdateGUI();

@@ -5,10 +5,6 @@
 #include "HostCode.h"
 #include "PluginIdentity.h"
 
-#ifndef FERROLITH_VENDOR_URL
-#define FERROLITH_VENDOR_URL ""
-#endif
-
 UpdateCheckResult Ferrolith::CheckForUpdate() const {
   return CUpdateChecker().CheckForUpdate(CUpdateChecker::GetProductName(identity::kPluginName),
                                          identity::kVersionText);

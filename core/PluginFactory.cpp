@@ -6,13 +6,6 @@
 #include "Ferrolith.h"
 #include "PluginIdentity.h"
 
-#ifndef FERROLITH_VENDOR_URL
-#define FERROLITH_VENDOR_URL ""
-#endif
-#ifndef FERROLITH_VENDOR_EMAIL
-#define FERROLITH_VENDOR_EMAIL ""
-#endif
-
 namespace iplug {
 
 namespace {
