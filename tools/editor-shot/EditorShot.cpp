@@ -8,7 +8,6 @@
 #include "HostedPlugin.h"
 #include "ParameterChangeList.h"
 #include "PlugViewSnapshot.h"
-#include "Utf16Text.h"
 #include "Vst3Module.h"
 
 namespace ferrolith::editorshot {
@@ -22,17 +21,8 @@ bool ResolveSettings(const host::HostedPlugin& plugin, const ShotOptions& option
                      std::string& error) {
   for (const auto& [title, valueText] : options.settings) {
     ParameterInfo info{};
-    if (!plugin.FindParameter(title, info)) {
-      error = "no parameter is called \"" + title + "\"";
-      return false;
-    }
-    String128 text{};
-    iplug::vst3::CopyToString128(valueText, text);
     ParamValue normalized = 0.0;
-    if (plugin.Controller()->getParamValueByString(info.id, text, normalized) != kResultOk) {
-      error = "\"" + valueText + "\" is no value of \"" + title + "\"";
-      return false;
-    }
+    if (!plugin.ReadValue(title, valueText, info, normalized, error)) return false;
     plugin.Controller()->setParamNormalized(info.id, normalized);
     changes.Add(info.id, 0, normalized);
   }

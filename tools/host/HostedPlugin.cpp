@@ -145,6 +145,21 @@ bool HostedPlugin::FindParameter(const std::string& title, ParameterInfo& info) 
   return false;
 }
 
+bool HostedPlugin::ReadValue(const std::string& title, const std::string& valueText, ParameterInfo& info,
+                             ParamValue& normalized, std::string& error) const {
+  if (!FindParameter(title, info)) {
+    error = "no parameter is called \"" + title + "\"";
+    return false;
+  }
+  String128 text{};
+  iplug::vst3::CopyToString128(valueText, text);
+  if (mController->getParamValueByString(info.id, text, normalized) != kResultOk) {
+    error = "\"" + valueText + "\" is no value of \"" + title + "\"";
+    return false;
+  }
+  return true;
+}
+
 std::string HostedPlugin::ValueText(ParamID id, double normalized) const {
   String128 text{};
   if (mController->getParamStringByValue(id, normalized, text) != kResultOk) return {};

@@ -50,6 +50,10 @@ public:
   // The parameter whose title is `title`; false when there is none.
   bool FindParameter(const std::string& title, Steinberg::Vst::ParameterInfo& info) const;
   std::string ValueText(Steinberg::Vst::ParamID id, double normalized) const;
+  // Reads `valueText` for the parameter titled `title` through the plug-in's own text reading
+  // (plain units or a display text). False with `error` set when either is unknown.
+  bool ReadValue(const std::string& title, const std::string& valueText, Steinberg::Vst::ParameterInfo& info,
+                 Steinberg::Vst::ParamValue& normalized, std::string& error) const;
 
 private:
   HostedPlugin() = default;

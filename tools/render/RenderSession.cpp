@@ -2,7 +2,6 @@
 
 #include "FactorySetting.h"
 #include "StateSettings.h"
-#include "Utf16Text.h"
 
 namespace ferrolith::render {
 
@@ -35,17 +34,8 @@ bool ResolveSettings(const host::HostedPlugin& plugin, const RenderOptions& opti
                      std::vector<PlainSetting>& plain, host::ParameterChangeList& changes, std::string& error) {
   for (const auto& [title, valueText] : options.settings) {
     ParameterInfo info{};
-    if (!plugin.FindParameter(title, info)) {
-      error = "no parameter is called \"" + title + "\"";
-      return false;
-    }
-    String128 text{};
-    iplug::vst3::CopyToString128(valueText, text);
     ParamValue normalized = 0.0;
-    if (plugin.Controller()->getParamValueByString(info.id, text, normalized) != kResultOk) {
-      error = "\"" + valueText + "\" is no value of \"" + title + "\"";
-      return false;
-    }
+    if (!plugin.ReadValue(title, valueText, info, normalized, error)) return false;
     plain.push_back({title, plugin.Controller()->normalizedParamToPlain(info.id, normalized)});
     changes.Add(info.id, 0, normalized);
   }
