@@ -38,8 +38,10 @@ void Ferrolith::OnSetActive(bool /*active*/) {
 
 void Ferrolith::OnBypassChange() {
   {
+    // The audio thread's copy of the mirrors serves here, so the hook never waits for the
+    // main thread's settings lock.
     std::lock_guard lock(mDspMutex);
-    UpdateLatencyAndCrossover();
+    mEngine.UpdateLatencyAndCrossover(mBlockSettings);
   }
   UpdateGUI();
 }
