@@ -6,8 +6,7 @@
 #      input volume at +12 dB (the same drive), median of three runs: times faster than real time
 #      and peak memory (/usr/bin/time -v).
 # The render's own figure counts everything (loading the bundle, reading and writing the files);
-# "processing" takes off the cost of rendering a 0.5 s cut of the same file, which is close to the
-# plug-in's processing loop alone, as the peers' figures are.
+# "processing" counts the plug-in's process calls alone, as the peers' figures do.
 #
 # Usage: bench/run-bench.sh [BUILD_DIR] [--set NAME=VALUE ...]
 #   BUILD_DIR defaults to <repo>/build; it must hold tools/ferrolith-render and Ferrolith.vst3
@@ -29,32 +28,27 @@ else
 fi
 IN=$W/pink60.wav
 [ -f "$IN" ] || { mkdir -p "$W"; sox -R -n -r 48000 -c 2 -b 32 -e floating-point "$IN" synth 60 pinknoise gain -n -6; }
-SHORT=$W/pink60-cut.wav
-[ -f "$SHORT" ] || sox "$IN" "$SHORT" trim 0 0.5
 OUT=$(mktemp -d)
 trap 'rm -rf "$OUT"' EXIT
 
-# One timed render: prints "seconds kilobytes".
+# One timed render: prints "seconds kilobytes processing-seconds".
 render() {
-  local start end rss
+  local start end rss processing
   start=$(date +%s.%N)
-  /usr/bin/time -v -o "$OUT/time" "$RENDER" "$1" "$OUT/out.wav" --block 512 --set "Clip0 input volume=12" "${@:2}" >/dev/null
+  /usr/bin/time -v -o "$OUT/time" "$RENDER" "$1" "$OUT/out.wav" --block 512 --set "Clip0 input volume=12" "${@:2}" >"$OUT/log"
   end=$(date +%s.%N)
   rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$OUT/time")
-  echo "$(echo "$end - $start" | bc -l) $rss"
+  processing=$(sed -n 's/^Processing: \([0-9.]*\).*/\1/p' "$OUT/log")
+  echo "$(echo "$end - $start" | bc -l) $rss $processing"
 }
 median() { sort -g | sed -n 2p; }
 
-full=(); short=(); rss=0
+full=(); loop=(); rss=0
 for i in 1 2 3; do
-  read -r t k < <(render "$IN" "$@"); full+=("$t"); [ "$k" -gt "$rss" ] && rss=$k
-  read -r t k < <(render "$SHORT" "$@"); short+=("$t")
+  read -r t k p < <(render "$IN" "$@"); full+=("$t"); loop+=("$p"); [ "$k" -gt "$rss" ] && rss=$k
 done
 tf=$(printf "%s\n" "${full[@]}" | median)
-ts=$(printf "%s\n" "${short[@]}" | median)
+tp=$(printf "%s\n" "${loop[@]}" | median)
 printf "%-36s x%.0f real time (whole run %.3f s), peak memory %.1f MB\n" \
   "Ferrolith, whole render" "$(echo "60/$tf" | bc -l)" "$tf" "$(echo "$rss/1024" | bc -l)"
-tp=$(echo "$tf - $ts" | bc -l)
-if [ "$(echo "$tp > 0" | bc -l)" = 1 ]; then
-  printf "%-36s x%.0f real time (%.3f s)\n" "Ferrolith, processing" "$(echo "59.5/$tp" | bc -l)" "$tp"
-fi
+printf "%-36s x%.0f real time (%.3f s)\n" "Ferrolith, processing" "$(echo "60/$tp" | bc -l)" "$tp"

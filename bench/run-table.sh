@@ -1,8 +1,10 @@
 #!/bin/bash
 # Times faster than real time and peak memory of the whole plug-in at every oversampling factor,
 # for the single-band chain, the three-band chain with the IIR crossover and with the
-# linear-phase crossover: 10 s of the peer-bench file (48 kHz stereo pink noise) rendered
+# linear-phase crossover: the peer-bench file (60 s of 48 kHz stereo pink noise) rendered
 # through the built bundle with tools/ferrolith-render, block 512, stage 0 driven +12 dB.
+# "processing" counts the plug-in's process calls alone, as peer-bench does for the peers;
+# "whole run" adds loading the bundle, preparing and the file I/O.
 # Run bench/run-bench.sh in the same session for the peers' figures on the same file.
 #
 # Usage: bench/run-table.sh [BUILD_DIR]   (BUILD_DIR defaults to <repo>/build)
@@ -14,9 +16,7 @@ RENDER=$B/tools/ferrolith-render
 W=/tmp/peer-bench
 IN=$W/pink60.wav
 [ -f "$IN" ] || { mkdir -p "$W"; sox -R -n -r 48000 -c 2 -b 32 -e floating-point "$IN" synth 60 pinknoise gain -n -6; }
-CUT=$W/pink10.wav
-[ -f "$CUT" ] || sox "$IN" "$CUT" trim 0 10
-SECONDS_OF_AUDIO=10
+SECONDS_OF_AUDIO=60
 OUT=$(mktemp -d)
 trap 'rm -rf "$OUT"' EXIT
 
@@ -25,18 +25,21 @@ declare -A chains=(
   [iir]="Enable MB=On"
   [linear]="Enable MB=On;MB linearphase mode=On"
 )
-printf "%-8s %-8s %14s %12s %10s\n" chain factor "x real time" "memory MB" latency
+printf "%-8s %-8s %12s %12s %12s %10s\n" chain factor "processing" "whole run" "memory MB" latency
+printf "%-8s %-8s %12s %12s\n" "" "" "x real time" "x real time"
 for chain in single iir linear; do
   for factor in Off 2x 4x 8x 16x 32x 64x 128x 256x; do
     args=(--block 512 --set "Clip0 input volume=12" --set "OS mode=$factor")
     IFS=';' read -ra extra <<<"${chains[$chain]}"
     for setting in "${extra[@]}"; do [ -n "$setting" ] && args+=(--set "$setting"); done
     start=$(date +%s.%N)
-    /usr/bin/time -v -o "$OUT/time" "$RENDER" "$CUT" "$OUT/out.wav" "${args[@]}" >"$OUT/log"
+    /usr/bin/time -v -o "$OUT/time" "$RENDER" "$IN" "$OUT/out.wav" "${args[@]}" >"$OUT/log"
     end=$(date +%s.%N)
     rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$OUT/time")
     latency=$(sed -n 's/^Latency: \([0-9]*\).*/\1/p' "$OUT/log")
-    printf "%-8s %-8s %14.1f %12.1f %10s\n" "$chain" "$factor" \
-      "$(echo "$SECONDS_OF_AUDIO / ($end - $start)" | bc -l)" "$(echo "$rss / 1024" | bc -l)" "$latency"
+    processing=$(sed -n 's/^Processing: \([0-9.]*\).*/\1/p' "$OUT/log")
+    printf "%-8s %-8s %12.1f %12.1f %12.1f %10s\n" "$chain" "$factor" \
+      "$(echo "$SECONDS_OF_AUDIO / $processing" | bc -l)" "$(echo "$SECONDS_OF_AUDIO / ($end - $start)" | bc -l)" \
+      "$(echo "$rss / 1024" | bc -l)" "$latency"
   done
 done

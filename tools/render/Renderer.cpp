@@ -3,6 +3,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -65,7 +66,10 @@ bool Render(const RenderOptions& options, const std::string& bundle, RenderResul
     const auto n = static_cast<size_t>(got);
     for (size_t i = 0; i < n; ++i)
       for (size_t c = 0; c < inBufs.size(); ++c) inBufs[c][i] = interleaved[i * inBufs.size() + c];
-    if (!session->Process(inBufs, outBufs, static_cast<int>(n))) {
+    const auto start = std::chrono::steady_clock::now();
+    const bool processed = session->Process(inBufs, outBufs, static_cast<int>(n));
+    result.processingSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!processed) {
       error = "the plug-in failed to process a block";
       return false;
     }

@@ -11,6 +11,7 @@ struct RenderResult {
   int latencySamples = 0;
   double peakDbfs = 0.0; // -infinity for silence
   long long frames = 0;
+  double processingSeconds = 0.0; // time spent inside the plug-in's process calls alone
 };
 
 // False with `error` set on any failure; the output file is then incomplete or absent.
