@@ -36,39 +36,6 @@ std::size_t ScoreMeter::MemoryBytes() const {
   return (buckets_.capacity() + history_.capacity()) * sizeof(double);
 }
 
-// The window is the current partial bucket, K whole buckets and the share of one more bucket
-// that fills it up to N samples; that share may be negative when the partial bucket already
-// holds more than the remainder. With the write position p in a ring of K + 1, bucket K + 1
-// back sits at p and bucket K back at p + 1.
-double ScoreMeter::WindowSum() const {
-  double sum = currentSum_ + wholeSum_;
-  const int32_t extra = remainder_ - currentCount_;
-  if (extra > 0) {
-    sum += buckets_[static_cast<std::size_t>(bucketPos_)] * extra * inverseBucketLength_;
-  } else if (extra < 0) {
-    sum += buckets_[static_cast<std::size_t>(NextIndex(bucketPos_))] * extra * inverseBucketLength_;
-  }
-  return std::max(0.0, sum);
-}
-
-void ScoreMeter::AddToBuckets(double v) {
-  if (buckets_.empty()) return;
-  const double a = std::isfinite(v) ? std::fabs(v) : 0.0;
-  currentSum_ += a;
-  if (++currentCount_ == bucketLength_) {
-    // Bucket K back falls out of the whole-bucket sum as the new one enters; the new one takes
-    // the slot of bucket K + 1, which is no longer needed.
-    const double leaving = buckets_[static_cast<std::size_t>(NextIndex(bucketPos_))];
-    wholeSum_ = std::max(0.0, wholeSum_ + currentSum_ - leaving);
-    buckets_[static_cast<std::size_t>(bucketPos_)] = currentSum_;
-    bucketPos_ = NextIndex(bucketPos_);
-    currentSum_ = 0.0;
-    currentCount_ = 0;
-  }
-  windowSum_ = WindowSum();
-  CountSample();
-}
-
 // AddSample's exact-window steps with the running state in registers.
 class ScoreMeter::ExactRun {
 public:
@@ -116,13 +83,82 @@ private:
   int32_t hopCounter_;
 };
 
+// AddToBuckets with the running state in registers.
+class ScoreMeter::BucketRun {
+public:
+  explicit BucketRun(ScoreMeter& m)
+      : m_(m), buckets_(m.buckets_.data()), position_(m.bucketPos_), wholeSum_(m.wholeSum_),
+        currentSum_(m.currentSum_), currentCount_(m.currentCount_), windowSum_(m.windowSum_),
+        maxSum_(m.maxWindowSum_), hopCounter_(m.hopCounter_) {}
+  void Add(double v) {
+    const double a = std::isfinite(v) ? std::fabs(v) : 0.0;
+    currentSum_ += a;
+    if (++currentCount_ == m_.bucketLength_) {
+      const int32_t next = m_.NextIndex(position_);
+      wholeSum_ = std::max(0.0, wholeSum_ + currentSum_ - buckets_[next]);
+      buckets_[position_] = currentSum_;
+      position_ = next;
+      currentSum_ = 0.0;
+      currentCount_ = 0;
+    }
+    // The window is the current partial bucket, K whole buckets and the share of one more
+    // bucket that fills it up to N samples; that share may be negative when the partial bucket
+    // already holds more than the remainder. With the write position p in a ring of K + 1,
+    // bucket K + 1 back sits at p and bucket K back at p + 1.
+    double sum = currentSum_ + wholeSum_;
+    const int32_t extra = m_.remainder_ - currentCount_;
+    if (extra > 0) {
+      sum += buckets_[position_] * extra * m_.inverseBucketLength_;
+    } else if (extra < 0) {
+      sum += buckets_[m_.NextIndex(position_)] * extra * m_.inverseBucketLength_;
+    }
+    windowSum_ = std::max(0.0, sum);
+    maxSum_ = std::max(maxSum_, windowSum_);
+    if (++hopCounter_ >= m_.hopLength_) {
+      hopCounter_ = 0;
+      if (m_.integrating) m_.UpdateHistory(windowSum_ / m_.windowLength_);
+    }
+  }
+  void Finish() {
+    m_.bucketPos_ = position_;
+    m_.wholeSum_ = wholeSum_;
+    m_.currentSum_ = currentSum_;
+    m_.currentCount_ = currentCount_;
+    m_.windowSum_ = windowSum_;
+    m_.maxWindowSum_ = maxSum_;
+    m_.hopCounter_ = hopCounter_;
+  }
+
+private:
+  ScoreMeter& m_;
+  double* const buckets_;
+  int32_t position_;
+  double wholeSum_;
+  double currentSum_;
+  int32_t currentCount_;
+  double windowSum_;
+  double maxSum_;
+  int32_t hopCounter_;
+};
+
+void ScoreMeter::AddToBuckets(double v) {
+  if (buckets_.empty()) return;
+  BucketRun run(*this);
+  run.Add(v);
+  run.Finish();
+}
+
 bool ScoreMeter::IsExact() const { return bucketLength_ == 1 && !buckets_.empty(); }
+bool ScoreMeter::IsBucketed() const { return bucketLength_ != 1 && !buckets_.empty(); }
 
 void ScoreMeter::AddSamples(const double* v, int32_t count) {
-  if (!IsExact()) {
-    for (int32_t i = 0; i < count; ++i) AddSample(v[i]);
+  if (IsBucketed()) {
+    BucketRun run(*this);
+    for (int32_t i = 0; i < count; ++i) run.Add(v[i]);
+    run.Finish();
     return;
   }
+  if (!IsExact()) return;
   ExactRun run(*this);
   for (int32_t i = 0; i < count;) {
     const int32_t plain = std::min(count - i, run.PlainSteps());
@@ -134,7 +170,23 @@ void ScoreMeter::AddSamples(const double* v, int32_t count) {
 
 void ScoreMeter::AddSamples(ScoreMeter& first, const double* firstValues, ScoreMeter& second,
                             const double* secondValues, int32_t count) {
-  if (!first.IsExact() || !second.IsExact() || &first == &second) {
+  if (&first == &second) {
+    first.AddSamples(firstValues, count);
+    second.AddSamples(secondValues, count);
+    return;
+  }
+  if (first.IsBucketed() && second.IsBucketed()) {
+    BucketRun a(first);
+    BucketRun b(second);
+    for (int32_t i = 0; i < count; ++i) {
+      a.Add(firstValues[i]);
+      b.Add(secondValues[i]);
+    }
+    a.Finish();
+    b.Finish();
+    return;
+  }
+  if (!first.IsExact() || !second.IsExact()) {
     first.AddSamples(firstValues, count);
     second.AddSamples(secondValues, count);
     return;

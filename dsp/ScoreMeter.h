@@ -59,7 +59,9 @@ public:
 
 private:
   class ExactRun;
+  class BucketRun;
   bool IsExact() const;
+  bool IsBucketed() const;
   void AddToBuckets(double v);
   void CountSample() {
     maxWindowSum_ = std::max(maxWindowSum_, windowSum_);
@@ -69,7 +71,6 @@ private:
     }
   }
   void UpdateHistory(double v);
-  double WindowSum() const;
   int32_t NextIndex(int32_t i) const { return i == wholeBuckets_ ? 0 : i + 1; }
 
   std::vector<double> buckets_; // completed bucket sums, ring; newest at bucketPos_ - 1

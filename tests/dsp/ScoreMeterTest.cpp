@@ -102,41 +102,50 @@ TEST(ScoreMeter, NonFiniteValuesCountAsZero) {
 }
 
 // Runs of values, one meter or two side by side, end exactly where AddSample one value at a time
-// does, across ring wraps and hops.
+// does, across ring wraps and hops, with an exact window and with a bucketed one (buckets of two
+// samples and a window one sample longer than its whole buckets).
 TEST(ScoreMeter, RunsMatchOneValueAtATimeExactly) {
-  constexpr double kRate = 100.0; // a 40-sample window, hops every 10
-  constexpr int32_t kCount = 1000;
-  std::mt19937 random(11);
-  std::uniform_real_distribution<double> uniform(-1.0, 1.0);
-  std::vector<double> first(kCount), second(kCount);
-  for (int32_t i = 0; i < kCount; ++i) {
-    first[static_cast<std::size_t>(i)] = i % 97 == 5 ? std::nan("") : uniform(random);
-    second[static_cast<std::size_t>(i)] = i % 3 == 0 ? 1.0 : 1e-3 * uniform(random);
-  }
-  ScoreMeter single, pairFirst, pairSecond, expectedFirst, expectedSecond;
-  for (ScoreMeter* m : {&single, &pairFirst, &pairSecond, &expectedFirst, &expectedSecond}) {
-    m->Init(kRate);
-    m->integrating = true;
-  }
-  for (int32_t start = 0; start < kCount;) {
-    const int32_t n = std::min<int32_t>(kCount - start, 1 + start % 23);
-    const auto at = static_cast<std::size_t>(start);
-    single.AddSamples(&first[at], n);
-    ScoreMeter::AddSamples(pairFirst, &first[at], pairSecond, &second[at], n);
-    for (int32_t i = 0; i < n; ++i) {
-      expectedFirst.AddSample(first[at + static_cast<std::size_t>(i)]);
-      expectedSecond.AddSample(second[at + static_cast<std::size_t>(i)]);
+  struct Case {
+    double rate;
+    int32_t count;
+  };
+  const Case cases[] = {{100.0, 1000}, {170002.5, 160000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rate);
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+    const auto count = static_cast<std::size_t>(c.count);
+    std::vector<double> first(count), second(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      first[i] = i % 97 == 5 ? std::nan("") : uniform(random);
+      second[i] = i % 3 == 0 ? 1.0 : 1e-3 * uniform(random);
     }
-    start += n;
-    const std::pair<const ScoreMeter*, const ScoreMeter*> checks[] = {
-        {&single, &expectedFirst}, {&pairFirst, &expectedFirst}, {&pairSecond, &expectedSecond}};
-    for (const auto& [got, expected] : checks) {
-      ASSERT_EQ(got->MomentaryMean(), expected->MomentaryMean()) << start;
-      ASSERT_EQ(got->MomentaryMax(), expected->MomentaryMax()) << start;
-      ASSERT_EQ(got->IntegratedMean(), expected->IntegratedMean()) << start;
+    ScoreMeter single, pairFirst, pairSecond, expectedFirst, expectedSecond;
+    for (ScoreMeter* m : {&single, &pairFirst, &pairSecond, &expectedFirst, &expectedSecond}) {
+      m->Init(c.rate);
+      m->integrating = true;
     }
+    ASSERT_EQ(single.BucketLength(), c.rate > 1000.0 ? 2 : 1);
+    for (int32_t start = 0; start < c.count;) {
+      const int32_t n = std::min<int32_t>(c.count - start, 1 + start % 23);
+      const auto at = static_cast<std::size_t>(start);
+      single.AddSamples(&first[at], n);
+      ScoreMeter::AddSamples(pairFirst, &first[at], pairSecond, &second[at], n);
+      for (int32_t i = 0; i < n; ++i) {
+        expectedFirst.AddSample(first[at + static_cast<std::size_t>(i)]);
+        expectedSecond.AddSample(second[at + static_cast<std::size_t>(i)]);
+      }
+      start += n;
+      const std::pair<const ScoreMeter*, const ScoreMeter*> checks[] = {
+          {&single, &expectedFirst}, {&pairFirst, &expectedFirst}, {&pairSecond, &expectedSecond}};
+      for (const auto& [got, expected] : checks) {
+        ASSERT_EQ(got->MomentaryMean(), expected->MomentaryMean()) << start;
+        ASSERT_EQ(got->MomentaryMax(), expected->MomentaryMax()) << start;
+        ASSERT_EQ(got->IntegratedMean(), expected->IntegratedMean()) << start;
+      }
+    }
+    EXPECT_GT(expectedFirst.IntegratedMean(), 0.0);
   }
-  EXPECT_GT(expectedFirst.IntegratedMean(), 0.0);
 }
 
 } // namespace
