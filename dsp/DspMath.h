@@ -1,6 +1,8 @@
 #pragma once
 // Level conversions and sample guards shared by the processing classes.
 
+#include <emmintrin.h>
+
 #include <cmath>
 
 namespace dspmath {
@@ -14,6 +16,11 @@ inline double DbToAmp(double dB) { return std::pow(10.0, dB / 20.0); }
 inline double ReleaseCoefficient(double seconds, double rate) {
   return std::pow(10.0, -1.0 / (seconds * rate));
 }
+
+// std::max(a, b) as one branch-free instruction, with the same result for zeros of either sign
+// and NaN: compilers turn std::max into a branch inside some loops, where running maxima then
+// cost a mispredicted jump whenever they move.
+inline double Max(double a, double b) { return _mm_cvtsd_f64(_mm_max_sd(_mm_set_sd(b), _mm_set_sd(a))); }
 
 // Non-finite samples (NaN, +-Inf) are treated as silence, so no recursive state downstream can be
 // poisoned by them.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "DspMath.h"
+
 void ScoreMeter::Init(double rate) {
   windowLength_ = std::max<int32_t>(1, static_cast<int32_t>(0.4 * rate));
   hopLength_ = std::max<int32_t>(1, static_cast<int32_t>(0.1 * rate));
@@ -45,10 +47,10 @@ public:
   void Add(double v) {
     const double a = std::isfinite(v) ? std::fabs(v) : 0.0;
     const int32_t next = m_.NextIndex(position_);
-    sum_ = std::max(0.0, sum_ + a - slots_[next]);
+    sum_ = dspmath::Max(0.0, sum_ + a - slots_[next]);
     slots_[position_] = a;
     position_ = next;
-    maxSum_ = std::max(maxSum_, sum_);
+    maxSum_ = dspmath::Max(maxSum_, sum_);
     if (++hopCounter_ >= m_.hopLength_) {
       hopCounter_ = 0;
       if (m_.integrating) m_.UpdateHistory(sum_ / m_.windowLength_);
@@ -60,10 +62,10 @@ public:
   }
   void AddPlain(double v) {
     const double a = std::isfinite(v) ? std::fabs(v) : 0.0;
-    sum_ = std::max(0.0, sum_ + a - slots_[position_ + 1]);
+    sum_ = dspmath::Max(0.0, sum_ + a - slots_[position_ + 1]);
     slots_[position_] = a;
     ++position_;
-    maxSum_ = std::max(maxSum_, sum_);
+    maxSum_ = dspmath::Max(maxSum_, sum_);
     ++hopCounter_;
   }
   void Finish() {
@@ -95,7 +97,7 @@ public:
     currentSum_ += a;
     if (++currentCount_ == m_.bucketLength_) {
       const int32_t next = m_.NextIndex(position_);
-      wholeSum_ = std::max(0.0, wholeSum_ + currentSum_ - buckets_[next]);
+      wholeSum_ = dspmath::Max(0.0, wholeSum_ + currentSum_ - buckets_[next]);
       buckets_[position_] = currentSum_;
       position_ = next;
       currentSum_ = 0.0;
@@ -112,8 +114,8 @@ public:
     } else if (extra < 0) {
       sum += buckets_[m_.NextIndex(position_)] * extra * m_.inverseBucketLength_;
     }
-    windowSum_ = std::max(0.0, sum);
-    maxSum_ = std::max(maxSum_, windowSum_);
+    windowSum_ = dspmath::Max(0.0, sum);
+    maxSum_ = dspmath::Max(maxSum_, windowSum_);
     if (++hopCounter_ >= m_.hopLength_) {
       hopCounter_ = 0;
       if (m_.integrating) m_.UpdateHistory(windowSum_ / m_.windowLength_);
