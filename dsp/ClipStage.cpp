@@ -197,8 +197,8 @@ void ClipStage::ProcessRun(const double* inL, const double* inR, double* decoded
     run.gainedL[static_cast<std::size_t>(i)] = qL[i] * gIn;
     run.gainedR[static_cast<std::size_t>(i)] = qR[i] * gIn;
   }
-  left_.ClipBlock(run.gainedL.data(), run.outL.data(), count);
-  right_.ClipBlock(run.gainedR.data(), run.outR.data(), count);
+  ClipUnit::ClipBlockPair(left_, run.gainedL.data(), run.outL.data(), right_, run.gainedR.data(),
+                          run.outR.data(), count);
 
   for (int32_t i = 0; i < count; ++i) {
     const auto k = static_cast<std::size_t>(i);

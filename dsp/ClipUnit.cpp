@@ -135,11 +135,8 @@ QuadsFunction ChooseQuads() {
 
 } // namespace
 
-void ClipUnit::ClipBlock(const double* in, double* out, int32_t count) {
-  if (smartSilence_ || !metered_) {
-    for (int32_t i = 0; i < count; ++i) out[i] = ClipSample(in[i]);
-    return;
-  }
+void ClipUnit::ShapeRun(const double* in, double* out, int32_t n, RunValues& clipValues,
+                        RunValues& amountValues) {
   const bool positiveOn = !hasSettings_ || cache_.positiveOn;
   // The default sound: one Tanh curve at a tone low enough for the series everywhere below the
   // ceiling, no saturation. Written without branches, four samples at a time where the processor
@@ -147,48 +144,75 @@ void ClipUnit::ClipBlock(const double* in, double* out, int32_t count) {
   const ClipCurve& c = positive_;
   const bool seriesTanh = !dual_ && !saturationOn_ && positiveOn && c.curveType == kCurveTanh &&
                           c.ceiling > 0.0 && c.tanhSteepness < dspmath::kTanhSeriesLimit;
-  constexpr int32_t kRun = 64;
-  std::array<double, kRun> clipValues;
-  std::array<double, kRun> amountValues;
-  for (int32_t start = 0; start < count; start += kRun) {
-    const int32_t n = std::min(kRun, count - start);
-    if (seriesTanh) {
-      const double inverseCeiling = c.inverseCeiling;
-      const double ceiling = c.ceiling;
-      const double k = c.tanhSteepness;
-      const double inverseTanhK = c.inverseTanhK;
-      static const QuadsFunction quads = ChooseQuads();
-      int32_t i = quads(in + start, out + start, clipValues.data(), amountValues.data(), n, k,
-                        inverseCeiling, inverseTanhK, ceiling);
-      for (; i + 1 < n; i += 2) {
-        ClipSeriesTanhLanes<Pair, PairMask, 2>(in + start + i, out + start + i,
-                                               clipValues.data() + i, amountValues.data() + i, k,
-                                               inverseCeiling, inverseTanhK, ceiling);
-      }
-      for (; i < n; ++i) {
-        double x = in[start + i];
-        x = x - x == 0.0 ? x : 0.0; // non-finite samples as silence
-        const double u = x * inverseCeiling;
-        const bool clipped = std::fabs(u) > 1.0;
-        const double inside = std::min(1.0, std::max(-1.0, u)); // u itself where not clipped
-        const double shaped = dspmath::TanhSeries(k * inside) * inverseTanhK;
-        const double y = clipped ? (u > 0.0 ? 1.0 : -1.0) : shaped;
-        clipValues[static_cast<std::size_t>(i)] = clipped ? 1.0 : 0.0;
-        amountValues[static_cast<std::size_t>(i)] = clipped ? 0.0 : std::fabs(shaped - u);
-        out[start + i] = y * ceiling;
-      }
-      if (n > 0) {
-        // The curve's last-sample fields, as Apply leaves them.
-        positive_.clipped = clipValues[static_cast<std::size_t>(n - 1)] != 0.0;
-        positive_.amount = amountValues[static_cast<std::size_t>(n - 1)];
-      }
-    } else {
-      for (int32_t i = 0; i < n; ++i) {
-        const double x = in[start + i];
-        out[start + i] = Shape(std::isfinite(x) ? x : 0.0, clipValues[static_cast<std::size_t>(i)],
-                               amountValues[static_cast<std::size_t>(i)]);
-      }
+  if (seriesTanh) {
+    const double inverseCeiling = c.inverseCeiling;
+    const double ceiling = c.ceiling;
+    const double k = c.tanhSteepness;
+    const double inverseTanhK = c.inverseTanhK;
+    static const QuadsFunction quads = ChooseQuads();
+    int32_t i = quads(in, out, clipValues.data(), amountValues.data(), n, k, inverseCeiling,
+                      inverseTanhK, ceiling);
+    for (; i + 1 < n; i += 2) {
+      ClipSeriesTanhLanes<Pair, PairMask, 2>(in + i, out + i, clipValues.data() + i,
+                                             amountValues.data() + i, k, inverseCeiling,
+                                             inverseTanhK, ceiling);
     }
+    for (; i < n; ++i) {
+      double x = in[i];
+      x = x - x == 0.0 ? x : 0.0; // non-finite samples as silence
+      const double u = x * inverseCeiling;
+      const bool clipped = std::fabs(u) > 1.0;
+      const double inside = std::min(1.0, std::max(-1.0, u)); // u itself where not clipped
+      const double shaped = dspmath::TanhSeries(k * inside) * inverseTanhK;
+      const double y = clipped ? (u > 0.0 ? 1.0 : -1.0) : shaped;
+      clipValues[static_cast<std::size_t>(i)] = clipped ? 1.0 : 0.0;
+      amountValues[static_cast<std::size_t>(i)] = clipped ? 0.0 : std::fabs(shaped - u);
+      out[i] = y * ceiling;
+    }
+    if (n > 0) {
+      // The curve's last-sample fields, as Apply leaves them.
+      positive_.clipped = clipValues[static_cast<std::size_t>(n - 1)] != 0.0;
+      positive_.amount = amountValues[static_cast<std::size_t>(n - 1)];
+    }
+  } else {
+    for (int32_t i = 0; i < n; ++i) {
+      const double x = in[i];
+      out[i] = Shape(std::isfinite(x) ? x : 0.0, clipValues[static_cast<std::size_t>(i)],
+                     amountValues[static_cast<std::size_t>(i)]);
+    }
+  }
+}
+
+void ClipUnit::ClipBlock(const double* in, double* out, int32_t count) {
+  if (smartSilence_ || !metered_) {
+    for (int32_t i = 0; i < count; ++i) out[i] = ClipSample(in[i]);
+    return;
+  }
+  RunValues clipValues;
+  RunValues amountValues;
+  for (int32_t start = 0; start < count; start += kRunLength) {
+    const int32_t n = std::min(kRunLength, count - start);
+    ShapeRun(in + start, out + start, n, clipValues, amountValues);
     ScoreMeter::AddSamples(clipMeter_, clipValues.data(), amountMeter_, amountValues.data(), n);
+  }
+}
+
+void ClipUnit::ClipBlockPair(ClipUnit& left, const double* inL, double* outL, ClipUnit& right,
+                             const double* inR, double* outR, int32_t count) {
+  if (left.smartSilence_ || !left.metered_ || right.smartSilence_ || !right.metered_ || &left == &right) {
+    left.ClipBlock(inL, outL, count);
+    right.ClipBlock(inR, outR, count);
+    return;
+  }
+  RunValues clipL;
+  RunValues amountL;
+  RunValues clipR;
+  RunValues amountR;
+  for (int32_t start = 0; start < count; start += kRunLength) {
+    const int32_t n = std::min(kRunLength, count - start);
+    left.ShapeRun(inL + start, outL + start, n, clipL, amountL);
+    right.ShapeRun(inR + start, outR + start, n, clipR, amountR);
+    ScoreMeter::AddSamples({&left.clipMeter_, &left.amountMeter_, &right.clipMeter_, &right.amountMeter_},
+                           {clipL.data(), amountL.data(), clipR.data(), amountR.data()}, n);
   }
 }

@@ -50,6 +50,9 @@ public:
   // ClipSample for each of count samples (in and out may be the same array); the meters take
   // their values in runs.
   void ClipBlock(const double* in, double* out, int32_t count);
+  // ClipBlock for the two units of a stereo pair, whose four meters then step side by side.
+  static void ClipBlockPair(ClipUnit& left, const double* inL, double* outL, ClipUnit& right,
+                            const double* inR, double* outR, int32_t count);
 
   // Units whose scores nobody reads (final clip, delta clip, display units) skip the metering,
   // which changes nothing they output. Set before Reset, which then allocates no meter buffers.
@@ -64,6 +67,12 @@ public:
   bool IsDual() const { return dual_; }
 
 private:
+  static constexpr int32_t kRunLength = 64;
+  using RunValues = std::array<double, kRunLength>;
+  // Shape for n (at most kRunLength) finite-guarded samples, with the values the two meters
+  // take; nothing is metered.
+  void ShapeRun(const double* in, double* out, int32_t n, RunValues& clipValues,
+                RunValues& amountValues);
   void ComputeCoefficients();
   // The saturation and the curves of one finite sample, and the values the two meters take.
   double Shape(double x, double& clipValue, double& amountValue);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "DspMath.h"
+#include "ScoreMeterLanes.h"
 
 void ScoreMeter::Init(double rate) {
   windowLength_ = std::max<int32_t>(1, static_cast<int32_t>(0.4 * rate));
@@ -209,6 +210,13 @@ void ScoreMeter::AddSamples(ScoreMeter& first, const double* firstValues, ScoreM
   }
   a.Finish();
   b.Finish();
+}
+
+void ScoreMeter::AddSamples(const std::array<ScoreMeter*, 4>& meters,
+                            const std::array<const double*, 4>& values, int32_t count) {
+  if (AddScoreMeterLanes(meters, values, count)) return;
+  AddSamples(*meters[0], values[0], *meters[1], values[1], count);
+  AddSamples(*meters[2], values[2], *meters[3], values[3], count);
 }
 
 void ScoreMeter::UpdateHistory(double v) {

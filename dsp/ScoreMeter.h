@@ -10,6 +10,7 @@
 // Threads: written by the audio thread only; readings are copied out by the owner.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -27,6 +28,10 @@ public:
   // Two meters side by side, which is faster than one after the other.
   static void AddSamples(ScoreMeter& first, const double* firstValues, ScoreMeter& second,
                          const double* secondValues, int32_t count);
+  // Four meters side by side: in the lanes of a vector where they can be (ScoreMeterLanes), else
+  // as two pairs.
+  static void AddSamples(const std::array<ScoreMeter*, 4>& meters,
+                         const std::array<const double*, 4>& values, int32_t count);
   // Inline: it runs twice per sample of every metered unit.
   void AddSample(double v) {
     if (bucketLength_ != 1) {
@@ -58,6 +63,7 @@ public:
   std::size_t MemoryBytes() const;
 
 private:
+  friend struct ScoreMeterLanes;
   class ExactRun;
   class BucketRun;
   bool IsExact() const;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <deque>
@@ -149,3 +150,51 @@ TEST(ScoreMeter, RunsMatchOneValueAtATimeExactly) {
 }
 
 } // namespace
+
+// Four meters side by side (in vector lanes when they are in step, else in pairs) end exactly
+// where each meter fed one value at a time does; a meter one value ahead of the others puts them
+// out of step.
+TEST(ScoreMeter, FourSideBySideMatchOneValueAtATime) {
+  constexpr double kRate = 48000.0 * 8; // buckets of three samples
+  constexpr int32_t kCount = 400000;    // past a wrap of the ring and several hops
+  for (const bool outOfStep : {false, true}) {
+    SCOPED_TRACE(outOfStep);
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+    std::array<std::vector<double>, 4> values;
+    for (std::size_t e = 0; e < 4; ++e) {
+      values[e].resize(kCount);
+      for (std::size_t i = 0; i < kCount; ++i) {
+        values[e][i] = e == 1 && i % 89 == 3 ? std::nan("") : (e == 2 && i % 5 == 0 ? 1.0 : uniform(random));
+      }
+    }
+    std::array<ScoreMeter, 4> together;
+    std::array<ScoreMeter, 4> alone;
+    for (std::size_t e = 0; e < 4; ++e) {
+      for (ScoreMeter* m : {&together[e], &alone[e]}) {
+        m->Init(kRate);
+        m->integrating = e != 3;
+      }
+    }
+    ASSERT_EQ(together[0].BucketLength(), 3);
+    if (outOfStep) {
+      together[2].AddSample(0.5);
+      alone[2].AddSample(0.5);
+    }
+    for (int32_t start = 0; start < kCount;) {
+      const int32_t n = std::min<int32_t>(kCount - start, 1 + start % 61);
+      const auto at = static_cast<std::size_t>(start);
+      ScoreMeter::AddSamples({&together[0], &together[1], &together[2], &together[3]},
+                             {&values[0][at], &values[1][at], &values[2][at], &values[3][at]}, n);
+      for (std::size_t e = 0; e < 4; ++e)
+        for (int32_t i = 0; i < n; ++i) alone[e].AddSample(values[e][at + static_cast<std::size_t>(i)]);
+      start += n;
+      for (std::size_t e = 0; e < 4; ++e) {
+        ASSERT_EQ(together[e].MomentaryMean(), alone[e].MomentaryMean()) << e << " at " << start;
+        ASSERT_EQ(together[e].MomentaryMax(), alone[e].MomentaryMax()) << e << " at " << start;
+        ASSERT_EQ(together[e].IntegratedMean(), alone[e].IntegratedMean()) << e << " at " << start;
+      }
+    }
+    EXPECT_GT(alone[0].IntegratedMean(), 0.0);
+  }
+}

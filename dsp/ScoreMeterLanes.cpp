@@ -1,0 +1,113 @@
+#include "ScoreMeterLanes.h"
+
+#include "ScoreMeter.h"
+
+namespace {
+using Lanes = double __attribute__((vector_size(32)));
+} // namespace
+
+struct ScoreMeterLanes {
+  // Whether the four can share one position, count and hop counter.
+  static bool InStep(const std::array<ScoreMeter*, 4>& m) {
+    const ScoreMeter& first = *m[0];
+    if (first.bucketLength_ == 1 || first.buckets_.empty()) return false;
+    for (int e = 1; e < 4; ++e) {
+      const ScoreMeter& other = *m[static_cast<std::size_t>(e)];
+      for (int f = 0; f < e; ++f)
+        if (m[static_cast<std::size_t>(f)] == &other) return false;
+      if (other.bucketLength_ != first.bucketLength_ || other.wholeBuckets_ != first.wholeBuckets_ ||
+          other.remainder_ != first.remainder_ || other.windowLength_ != first.windowLength_ ||
+          other.hopLength_ != first.hopLength_ || other.bucketPos_ != first.bucketPos_ ||
+          other.currentCount_ != first.currentCount_ || other.hopCounter_ != first.hopCounter_ ||
+          other.buckets_.size() != first.buckets_.size())
+        return false;
+    }
+    return true;
+  }
+
+  __attribute__((target("avx2"), always_inline)) static Lanes At(const std::array<double*, 4>& buckets,
+                                                                 int32_t index) {
+    const auto i = static_cast<std::size_t>(index);
+    return Lanes{buckets[0][i], buckets[1][i], buckets[2][i], buckets[3][i]};
+  }
+
+  // BucketRun::Add lane by lane. AVX2 without FMA, so every product is rounded before its sum,
+  // as in the scalar code; a < b ? b : a is std::max's own selection.
+  __attribute__((target("avx2"))) static void Run(const std::array<ScoreMeter*, 4>& m,
+                                                  const std::array<const double*, 4>& values,
+                                                  int32_t count) {
+    const ScoreMeter& first = *m[0];
+    const int32_t bucketLength = first.bucketLength_;
+    const int32_t remainder = first.remainder_;
+    const double inverseBucketLength = first.inverseBucketLength_;
+    const int32_t hopLength = first.hopLength_;
+    std::array<double*, 4> buckets{};
+    Lanes whole, current, window, largest;
+    for (std::size_t e = 0; e < 4; ++e) {
+      buckets[e] = m[e]->buckets_.data();
+      whole[e] = m[e]->wholeSum_;
+      current[e] = m[e]->currentSum_;
+      window[e] = m[e]->windowSum_;
+      largest[e] = m[e]->maxWindowSum_;
+    }
+    int32_t position = first.bucketPos_;
+    int32_t currentCount = first.currentCount_;
+    int32_t hopCounter = first.hopCounter_;
+    const Lanes zero = {0.0, 0.0, 0.0, 0.0};
+    // The buckets the window's share comes from change only when a bucket completes.
+    int32_t next = first.NextIndex(position);
+    Lanes atPosition = At(buckets, position);
+    Lanes atNext = At(buckets, next);
+    for (int32_t i = 0; i < count; ++i) {
+      Lanes v = {values[0][i], values[1][i], values[2][i], values[3][i]};
+      v = v - v == zero ? (v < zero ? -v : v) : zero; // |v|, non-finite values as 0
+      current += v;
+      if (++currentCount == bucketLength) {
+        const Lanes sum = whole + current - atNext;
+        whole = sum > zero ? sum : zero;
+        for (std::size_t e = 0; e < 4; ++e) buckets[e][position] = current[e];
+        position = next;
+        next = first.NextIndex(position);
+        atPosition = At(buckets, position);
+        atNext = At(buckets, next);
+        current = zero;
+        currentCount = 0;
+      }
+      Lanes sum = current + whole;
+      const int32_t extra = remainder - currentCount;
+      if (extra > 0) {
+        sum += atPosition * static_cast<double>(extra) * inverseBucketLength;
+      } else if (extra < 0) {
+        sum += atNext * static_cast<double>(extra) * inverseBucketLength;
+      }
+      window = sum > zero ? sum : zero;
+      largest = largest < window ? window : largest;
+      if (++hopCounter >= hopLength) {
+        hopCounter = 0;
+        for (std::size_t e = 0; e < 4; ++e)
+          if (m[e]->integrating) m[e]->UpdateHistory(window[e] / m[e]->windowLength_);
+      }
+    }
+    for (std::size_t e = 0; e < 4; ++e) {
+      ScoreMeter& meter = *m[e];
+      meter.bucketPos_ = position;
+      meter.currentCount_ = currentCount;
+      meter.hopCounter_ = hopCounter;
+      meter.wholeSum_ = whole[e];
+      meter.currentSum_ = current[e];
+      meter.windowSum_ = window[e];
+      meter.maxWindowSum_ = largest[e];
+    }
+  }
+};
+
+bool AddScoreMeterLanes(const std::array<ScoreMeter*, 4>& meters,
+                        const std::array<const double*, 4>& values, int32_t count) {
+  static const bool avx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  if (!avx2 || !ScoreMeterLanes::InStep(meters)) return false;
+  ScoreMeterLanes::Run(meters, values, count);
+  return true;
+}
