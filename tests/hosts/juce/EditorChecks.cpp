@@ -1,18 +1,15 @@
 #include "EditorChecks.h"
 
+#include "EditorFrame.h"
 #include "FakePointer.h"
 #include "ScreenGrab.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
 namespace
 {
-constexpr int kEditorWidth = 960;
-constexpr int kEditorHeight = 720;
 // Long enough for the view to attach, draw and serve an idle tick (20 ms) on a slow machine.
 constexpr int kSettleMs = 400;
 
@@ -38,55 +35,10 @@ void settle (int ms = kSettleMs)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
 }
 
-std::string describe (const Rgb& c)
-{
-    char text[48];
-    std::snprintf (text, sizeof text, "(%d, %d, %d)", c.r, c.g, c.b);
-    return text;
-}
-
-bool near (const Rgb& actual, const Rgb& expected, int tolerance)
-{
-    return std::abs (actual.r - expected.r) <= tolerance && std::abs (actual.g - expected.g) <= tolerance
-        && std::abs (actual.b - expected.b) <= tolerance;
-}
-
-// The body's vertical gradient: background + 25 at y = 0 down to the background (20, 22, 24)
-// at y = 680 and below, in editor points.
-Rgb bodyAt (float y)
-{
-    const float t = std::clamp (y / 680.f, 0.f, 1.f);
-    const int lift = static_cast<int> (std::lround (25.f * (1.f - t)));
-    return { 20 + lift, 22 + lift, 24 + lift };
-}
-
 void checkFrame (CheckReport& report, const ScreenGrab& shot, float scale, const std::string& when)
 {
-    const auto pixelAt = [&] (float x, float y) {
-        return shot.at (static_cast<int> (x * scale), static_cast<int> (y * scale));
-    };
-    const auto expectAt = [&] (float x, float y, Rgb expected, const std::string& what) {
-        const Rgb actual = pixelAt (x, y);
-        report.check (near (actual, expected, 3), when + ": " + what,
-                      "at (" + std::to_string (static_cast<int> (x)) + ", " + std::to_string (static_cast<int> (y))
-                          + ") pt: " + describe (actual) + ", expected " + describe (expected));
-    };
-    expectAt (480, 10, { 40, 42, 44 }, "header strip colour at the top");
-    expectAt (20, 30, { 34, 36, 38 }, "header colour below the strip");
-    expectAt (940, 30, { 34, 36, 38 }, "header colour at the right end");
-    expectAt (480, 41, bodyAt (41), "body gradient just below the header");
-    expectAt (480, 360, bodyAt (360), "body gradient in the middle");
-    expectAt (10, 700, bodyAt (700), "body at the bottom left");
-
-    // The resizer's picture: light diagonal strokes in the bottom-right 16-point square, drawn
-    // one point right of and below it; just outside that square the body shows.
-    int brightest = 0;
-    for (float y = 705.f; y < 720.f; y += 1.f / scale)
-        for (float x = 945.f; x < 960.f; x += 1.f / scale)
-            brightest = std::max (brightest, pixelAt (x, y).r);
-    report.check (brightest >= 70, when + ": the corner resizer is drawn in the bottom-right corner",
-                  "brightest red in the corner " + std::to_string (brightest));
-    expectAt (930, 712, bodyAt (712), "body left of the resizer");
+    for (const FrameFinding& finding : inspectEditorFrame (shot, scale))
+        report.check (finding.ok, when + ": " + finding.what, finding.detail);
 }
 
 int pixels (int points, float scale)
@@ -130,21 +82,21 @@ float checkOpened (CheckReport& report, const OpenEditor& opened, float scale, c
     bool sized = false;
     if (scale > 0.f)
     {
-        sized = report.check (w == pixels (kEditorWidth, scale) && h == pixels (kEditorHeight, scale),
-                              when + ": the editor is " + std::to_string (pixels (kEditorWidth, scale)) + " x "
-                                  + std::to_string (pixels (kEditorHeight, scale)),
+        sized = report.check (w == pixels (kEditorWidthPt, scale) && h == pixels (kEditorHeightPt, scale),
+                              when + ": the editor is " + std::to_string (pixels (kEditorWidthPt, scale)) + " x "
+                                  + std::to_string (pixels (kEditorHeightPt, scale)),
                               "it is " + std::to_string (w) + " x " + std::to_string (h));
     }
     else
     {
-        scale = static_cast<float> (w) / kEditorWidth;
-        sized = report.check (w > kEditorWidth && std::abs (h - pixels (kEditorHeight, scale)) <= 1,
+        scale = static_cast<float> (w) / kEditorWidthPt;
+        sized = report.check (w > kEditorWidthPt && std::abs (h - pixels (kEditorHeightPt, scale)) <= 1,
                               when + ": the editor grew and kept its 4:3 shape",
                               "it is " + std::to_string (w) + " x " + std::to_string (h));
     }
     if (!sized)
         return 0.f;
-    const ScreenGrab shot = ScreenGrab::capture (w, h);
+    const ScreenGrab shot = ScreenGrab::capture (0, 0, w, h);
     if (!shotPath.empty())
         shot.writePPM (shotPath);
     if (report.check (!shot.empty() && shot.width() == w && shot.height() == h, when + ": the screen holds the whole editor",

@@ -28,32 +28,43 @@ void tolerateXErrors()
     XSetErrorHandler (ignoreXError);
 }
 
-ScreenGrab ScreenGrab::capture (int width, int height)
+ScreenGrab ScreenGrab::capture (int x, int y, int width, int height)
 {
     ScreenGrab grab;
     std::unique_ptr<Display, int (*) (Display*)> display (XOpenDisplay (nullptr), XCloseDisplay);
-    if (display == nullptr || width <= 0 || height <= 0)
+    if (display == nullptr || x < 0 || y < 0)
         return grab;
     const int screen = DefaultScreen (display.get());
-    width = std::min (width, DisplayWidth (display.get(), screen));
-    height = std::min (height, DisplayHeight (display.get(), screen));
-    XImage* image = XGetImage (display.get(), RootWindow (display.get(), screen), 0, 0,
+    width = std::min (width, DisplayWidth (display.get(), screen) - x);
+    height = std::min (height, DisplayHeight (display.get(), screen) - y);
+    if (width <= 0 || height <= 0)
+        return grab;
+    XImage* image = XGetImage (display.get(), RootWindow (display.get(), screen), x, y,
                                static_cast<unsigned> (width), static_cast<unsigned> (height), AllPlanes, ZPixmap);
     if (image == nullptr)
         return grab;
     grab.w = width;
     grab.h = height;
     grab.pixels.resize (static_cast<size_t> (width) * static_cast<size_t> (height));
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column)
         {
-            const unsigned long p = XGetPixel (image, x, y);
-            grab.pixels[static_cast<size_t> (y) * static_cast<size_t> (width) + static_cast<size_t> (x)] =
+            const unsigned long p = XGetPixel (image, column, row);
+            grab.pixels[static_cast<size_t> (row) * static_cast<size_t> (width) + static_cast<size_t> (column)] =
                 static_cast<uint32_t> (channel (p, image->red_mask) << 16 | channel (p, image->green_mask) << 8
                                        | channel (p, image->blue_mask));
         }
     XDestroyImage (image);
     return grab;
+}
+
+ScreenGrab ScreenGrab::captureScreen()
+{
+    std::unique_ptr<Display, int (*) (Display*)> display (XOpenDisplay (nullptr), XCloseDisplay);
+    if (display == nullptr)
+        return {};
+    const int screen = DefaultScreen (display.get());
+    return capture (0, 0, DisplayWidth (display.get(), screen), DisplayHeight (display.get(), screen));
 }
 
 Rgb ScreenGrab::at (int x, int y) const

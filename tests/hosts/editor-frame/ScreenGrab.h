@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-// The pixels of a rectangle of the X screen, read from the server, so the check sees what the
-// plug-in's own window really drew (JUCE cannot paint an embedded foreign window itself).
-// Kept free of Xlib's headers, whose macros clash with JUCE's names.
+// The pixels of a rectangle of the X screen, read from the server, so a check sees what the
+// plug-in's own window really drew inside the host's window (a host cannot paint an embedded
+// foreign window itself). Kept free of Xlib's headers, whose macros clash with JUCE's names.
 struct Rgb
 {
     int r = 0, g = 0, b = 0;
@@ -15,8 +15,10 @@ struct Rgb
 class ScreenGrab
 {
 public:
-    // Reads (0, 0, width, height) of the default screen of $DISPLAY; empty when that fails.
-    static ScreenGrab capture (int width, int height);
+    // Reads the rectangle at (x, y) of the default screen of $DISPLAY, cut to the screen's
+    // edges; empty when that fails.
+    static ScreenGrab capture (int x, int y, int width, int height);
+    static ScreenGrab captureScreen();
 
     bool empty() const { return pixels.empty(); }
     int width() const { return w; }
