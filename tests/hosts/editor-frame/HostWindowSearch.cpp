@@ -1,0 +1,101 @@
+#include "HostWindowSearch.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <memory>
+
+namespace
+{
+using DisplayPtr = std::unique_ptr<Display, int (*) (Display*)>;
+
+std::vector<Window> childrenOf (Display* display, Window window)
+{
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    std::vector<Window> list;
+    // A window may vanish while the tree is read; it then simply has no children.
+    if (XQueryTree (display, window, &root, &parent, &children, &count) != 0 && children != nullptr)
+    {
+        list.assign (children, children + count);
+        XFree (children);
+    }
+    return list;
+}
+
+std::string titleOf (Display* display, Window window)
+{
+    char* name = nullptr;
+    std::string title;
+    if (XFetchName (display, window, &name) != 0 && name != nullptr)
+    {
+        title = name;
+        XFree (name);
+    }
+    return title;
+}
+
+struct Found
+{
+    Window window = 0;
+    int depth = -1;
+};
+
+// The host's window: the first viewable one whose title holds titlePart. Titles of all named
+// windows are collected on the way.
+Window findTitled (Display* display, Window window, const std::string& titlePart, std::vector<std::string>& titles)
+{
+    for (Window child : childrenOf (display, window))
+    {
+        const std::string title = titleOf (display, child);
+        XWindowAttributes attributes;
+        const bool viewable = XGetWindowAttributes (display, child, &attributes) != 0 && attributes.map_state == IsViewable;
+        if (!title.empty())
+            titles.push_back (title + (viewable ? "" : " (hidden)"));
+        if (viewable && title.find (titlePart) != std::string::npos)
+            return child;
+        if (const Window inner = findTitled (display, child, titlePart, titles))
+            return inner;
+    }
+    return 0;
+}
+
+void findEditorSized (Display* display, Window window, int depth, int width, int height, Found& found,
+                      std::vector<std::string>& sizes)
+{
+    for (Window child : childrenOf (display, window))
+    {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes (display, child, &attributes) == 0)
+            continue;
+        sizes.push_back (std::to_string (attributes.width) + " x " + std::to_string (attributes.height)
+                         + (attributes.map_state == IsViewable ? "" : " (hidden)"));
+        if (attributes.map_state == IsViewable && attributes.width == width && attributes.height == height
+            && depth > found.depth)
+            found = { child, depth };
+        findEditorSized (display, child, depth + 1, width, height, found, sizes);
+    }
+}
+} // namespace
+
+HostWindowSearch searchHostWindow (const std::string& titlePart, int editorWidth, int editorHeight)
+{
+    HostWindowSearch search;
+    DisplayPtr display (XOpenDisplay (nullptr), XCloseDisplay);
+    if (display == nullptr)
+        return search;
+    search.displayOpen = true;
+    const Window root = DefaultRootWindow (display.get());
+    const Window host = findTitled (display.get(), root, titlePart, search.titles);
+    if (host == 0)
+        return search;
+    search.hostWindowShown = true;
+    Found found;
+    findEditorSized (display.get(), host, 0, editorWidth, editorHeight, found, search.sizesInside);
+    int x = 0, y = 0;
+    Window child = 0;
+    if (found.window != 0 && XTranslateCoordinates (display.get(), found.window, root, 0, 0, &x, &y, &child) != 0)
+        search.editor = ScreenRect { x, y, editorWidth, editorHeight };
+    return search;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// Finds a plug-in's editor inside a host's window on the X display in $DISPLAY, by the X
+// window tree alone: the host's window by (part of) its title, the editor as the most deeply
+// nested viewable window of the editor's size inside it. No window manager is needed, and one
+// that wraps windows in frames of its own changes nothing.
+struct ScreenRect
+{
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+struct HostWindowSearch
+{
+    bool displayOpen = false;
+    bool hostWindowShown = false;
+    std::optional<ScreenRect> editor;
+    // For a report of what the screen held instead: the titles of all named windows, and the
+    // sizes of the windows inside the host's window.
+    std::vector<std::string> titles;
+    std::vector<std::string> sizesInside;
+};
+
+HostWindowSearch searchHostWindow (const std::string& titlePart, int editorWidth, int editorHeight);

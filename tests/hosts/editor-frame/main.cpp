@@ -1,0 +1,108 @@
+// Waits for a host's window showing Ferrolith's editor on the X display in $DISPLAY and checks
+// the editor's frame pixels at 100 %, the scale a fresh session opens it at. A host draws its
+// windows in its own time, so the frame is read again until it holds or the time is up; the
+// report then gives what the screen showed last. Pictures: PREFIX-editor.ppm (the editor) and
+// PREFIX-screen.ppm (the whole screen, which shows any dialog that stood in the way).
+// Usage: ferrolith-editor-frame TITLE-PART SECONDS PICTURE-PREFIX [HOST-PID]
+// With HOST-PID the wait ends as soon as that process does.
+#include "CheckReport.h"
+#include "EditorFrame.h"
+#include "HostWindowSearch.h"
+#include "ScreenGrab.h"
+
+#include <signal.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+std::string joined (const std::vector<std::string>& items)
+{
+    std::string text;
+    for (const std::string& item : items)
+        text += (text.empty() ? "" : ", ") + item;
+    return text.empty() ? "none" : text;
+}
+
+bool processEnded (long pid)
+{
+    return pid > 0 && kill (static_cast<pid_t> (pid), 0) != 0 && errno == ESRCH;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc != 4 && argc != 5)
+    {
+        std::fprintf (stderr, "usage: %s TITLE-PART SECONDS PICTURE-PREFIX [HOST-PID]\n", argv[0]);
+        return 2;
+    }
+    const std::string titlePart = argv[1];
+    const int seconds = std::atoi (argv[2]);
+    const std::string prefix = argv[3];
+    const long hostPid = argc == 5 ? std::atol (argv[4]) : 0;
+    if (seconds <= 0 || titlePart.empty())
+    {
+        std::fprintf (stderr, "TITLE-PART must not be empty and SECONDS must be above 0\n");
+        return 2;
+    }
+
+    tolerateXErrors();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (seconds);
+    HostWindowSearch search;
+    ScreenGrab shot;
+    std::vector<FrameFinding> findings;
+    bool hostEnded = false;
+    for (;;)
+    {
+        search = searchHostWindow (titlePart, kEditorWidthPt, kEditorHeightPt);
+        if (search.editor)
+        {
+            const ScreenRect& r = *search.editor;
+            shot = ScreenGrab::capture (r.x, r.y, r.width, r.height);
+            findings = inspectEditorFrame (shot, 1.f);
+            if (shot.width() == r.width && shot.height() == r.height && allHold (findings))
+                break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+        if (processEnded (hostPid))
+        {
+            hostEnded = true;
+            break;
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (200));
+    }
+    ScreenGrab::captureScreen().writePPM (prefix + "-screen.ppm");
+    if (!shot.empty())
+        shot.writePPM (prefix + "-editor.ppm");
+
+    CheckReport report;
+    report.section ("Ferrolith's editor in the window \"" + titlePart + "...\"");
+    const bool shown = report.check (search.displayOpen, "the X display in $DISPLAY opens")
+        && report.check (search.hostWindowShown, "the host shows a window titled \"" + titlePart + "...\"",
+                         (hostEnded ? "the host ended first; " : "none within " + std::to_string (seconds) + " s; ")
+                             + "windows on the screen: " + joined (search.titles))
+        && report.check (search.editor.has_value(),
+                         "that window holds the editor's own " + std::to_string (kEditorWidthPt) + " x "
+                             + std::to_string (kEditorHeightPt) + " window",
+                         "windows inside it: " + joined (search.sizesInside));
+    if (shown
+        && report.check (shot.width() == kEditorWidthPt && shot.height() == kEditorHeightPt,
+                         "the screen holds the whole editor",
+                         "read " + std::to_string (shot.width()) + " x " + std::to_string (shot.height())))
+    {
+        report.note ("editor at (" + std::to_string (search.editor->x) + ", " + std::to_string (search.editor->y)
+                     + ") on the screen");
+        for (const FrameFinding& finding : findings)
+            report.check (finding.ok, finding.what, finding.detail);
+    }
+    report.printSummary();
+    return report.failedCount() == 0 ? 0 : 1;
+}
