@@ -116,6 +116,11 @@ private:
   void InitABStore();
   // Prepares all processing state for the current rate, block size and oversampling.
   void ResetDSP();
+  // The oversampling index the processing should use: "OS mode", or offline the "OS offline
+  // mode" unless it is "1:1".
+  int OSIndexInUse(const GlobalSettings& settings) const;
+  // Main thread: hands a changed OSIndexInUse to the engine, which fades over to it.
+  void ChangeOversampling();
   // Installs the editor's graphics factory and layout function.
   void InitPlugControls();
   // Builds the editor into a new graphics; does nothing when it already holds controls.
@@ -149,7 +154,7 @@ private:
   int mNumOutputChannels = 0;
   int mLatencySamples = 0;
   int mWantedLatency = 0; // the latency the plug-in wants the host to know
-  int mOSIndex = 0;       // oversampling index in use: 0 none, 1..8 = 2x..256x
+  int mOSIndex = 0;       // oversampling index wanted: 0 none, 1..8 = 2x..256x
   bool mOnline = true;    // false while the host renders offline
 
   std::atomic<bool> mAboutRequested{false};

@@ -120,15 +120,10 @@ bool Ferrolith::DispatchGlobalParameter(int paramIdx, int source, bool& processi
     case kParamAB:
       if (source == kSourceUI) UpdateGUI(); // the A/B swap itself comes with the A/B store
       break;
-    case kOSMode: {
-      std::lock_guard lock(mDspMutex);
-      mOSIndex = static_cast<int>(param->Value());
-      ResetDSP();
+    case kOSMode: case kOSOfflineMode:
+      ChangeOversampling();
       UpdateGUI();
-      mEngine.RequestPeakDisplayReset();
-      mEngine.RequestMeasurementReset();
       break;
-    }
     case kSmartSilence_mode: case kDCBlock_mode: case kMBOutputVolume_dB: case kMBFilterSlope_mode:
     case kMBCeil_dBFS:
       processingChanged = true;

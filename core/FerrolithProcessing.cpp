@@ -13,15 +13,14 @@ void Ferrolith::ResetProcessing() {
   mNumInputChannels = NInChannels();
   mNumOutputChannels = NOutChannels();
 
-  const GlobalSettings settings = Settings();
-  int osIndex = settings.osMode;
   mOnline = !GetRenderingOffline();
-  // Offline, "1:1" keeps the real-time choice; "Off" and the factors replace it.
-  if (!mOnline && settings.osOfflineMode > 0) osIndex = settings.osOfflineMode - 1;
+  const int osIndex = OSIndexInUse(Settings());
 
   const double rate = GetSampleRate();
   const bool rateChanged = !(mPreparedSampleRate == rate); // NaN counts as a change
-  if (rateChanged || mPreparedBlockSize != GetBlockSize() || osIndex != mOSIndex) {
+  // A factor change still waiting for the audio thread is carried out here at once.
+  if (rateChanged || mPreparedBlockSize != GetBlockSize() || osIndex != mOSIndex ||
+      mEngine.OversamplingChangePending()) {
     mPreparedBlockSize = GetBlockSize();
     mPreparedSampleRate = rate;
     mOSIndex = osIndex;
@@ -29,6 +28,21 @@ void Ferrolith::ResetProcessing() {
     mWantedLatency = mLatencySamples;
     if (mWantedLatency != GetLatency()) ReportLatency(mWantedLatency);
   }
+}
+
+int Ferrolith::OSIndexInUse(const GlobalSettings& settings) const {
+  // Offline, "1:1" keeps the real-time choice; "Off" and the factors replace it.
+  if (!mOnline && settings.osOfflineMode > 0) return settings.osOfflineMode - 1;
+  return settings.osMode;
+}
+
+void Ferrolith::ChangeOversampling() {
+  const int osIndex = OSIndexInUse(Settings());
+  if (osIndex == mOSIndex) return;
+  mOSIndex = osIndex;
+  // Without the processing lock: the audio thread keeps playing the old factor while the new
+  // one is prepared, then fades over to it. The latency follows at the idle tick.
+  mEngine.RequestOversampling(osIndex, Settings());
 }
 
 void Ferrolith::OnSetActive(bool /*active*/) {
@@ -63,6 +77,11 @@ void Ferrolith::UpdateGUINow() {
 }
 
 void Ferrolith::OnIdleUpdate() {
+  // A change of oversampling reaches the host once the audio thread has switched to the factor.
+  if (mEngine.CollectOversamplingChange()) {
+    mLatencySamples = GetLatencySamples();
+    mWantedLatency = mLatencySamples;
+  }
   if (GetHost() != kHostProTools && mWantedLatency != GetLatency()) ReportLatency(mWantedLatency);
   if (!mEditorOpen) return;
   if (mUpdateGUIRequested.exchange(false)) UpdateGUINow();

@@ -3,8 +3,9 @@
 // saturation of both channels, dry/wet mix, unity gain, output gain, decode, and the delta signal
 // through the shared delta clips. Stage 0 is the single-band stage; stages 1-3 serve the bands.
 //
-// Threads: audio thread only, except Reset (main thread, processing stopped) and the display
-// exchange, which the main thread reads.
+// Threads: audio thread only, except the first Reset (main thread, processing stopped) and the
+// display exchange, which the main thread reads. Later Resets allocate nothing; a change of
+// oversampling runs them on the audio thread.
 
 #include <array>
 #include <cstdint>
@@ -47,8 +48,8 @@ public:
     kNumSmoothed
   };
 
-  // Main thread, processing stopped: units prepared for the rate, ramps start at the settings'
-  // present values with the given length.
+  // Units prepared for the rate, ramps start at the settings' present values with the given
+  // length.
   void Reset(double rate, int32_t rampLength, const ClipStageSettings& settings,
              DriftGenerator& drift);
 

@@ -38,8 +38,10 @@ struct ClipUnitSettings {
 
 class ClipUnit {
 public:
-  // Prepares for the rate: meters re-allocated and cleared, settings forgotten, saturation reset
-  // with fresh drift counters. Main thread, before processing.
+  // Prepares for the rate: meters re-timed and cleared, settings forgotten, saturation reset
+  // with fresh drift counters. The first call allocates the meters (main thread, before
+  // processing); later calls allocate nothing, so a change of oversampling may run them on the
+  // audio thread.
   void Reset(double rate, DriftGenerator& drift);
 
   // Cheap when nothing changed; returns whether the curves were recomputed.

@@ -33,6 +33,12 @@ public:
     return out;
   }
 
+  // Silence in the whole ring; the length is kept. Allocates nothing.
+  void Clear() {
+    std::fill(buffer_.begin(), buffer_.end(), 0.0);
+    position_ = 0;
+  }
+
   int32_t Length() const { return length_; }
   int32_t Position() const { return position_; }
 

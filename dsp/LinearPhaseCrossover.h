@@ -10,8 +10,10 @@
 // responses and windowing those instead smears each band differently and leaves the sum up to
 // 1.5 dB uneven near a low crossover at 48 dB per octave.)
 //
-// Threading: Prepare and Release allocate (main thread, under the processing lock). Build,
-// RestartStream and Split allocate nothing, so they may run on the audio thread.
+// Threading: Prepare and Release allocate (main thread, on an instance the audio thread is not
+// using: under the processing lock, or a spare prepared for a change of factor). Build,
+// RestartStream and Split allocate nothing, so they may run on the audio thread; so may moving
+// or swapping whole instances.
 
 #include <array>
 #include <cstdint>

@@ -29,9 +29,53 @@ void ProcessingEngine::Prepare(const EngineSetup& setup, const GlobalSettings& s
   const double fs = setup_.sampleRate;
   const int32_t B = setup_.maxBlockSize;
 
-  const int32_t wanted = FactorOfIndex(setup_.osIndex);
+  DropOversamplingChange();
+  // Every factor's resamplers are built here, so a later change of factor allocates nothing.
   oversampler_->Setup(kMaxOversamplingFactor, B, 2, 2, fs);
-  oversampler_->SelectFactor(wanted <= oversampler_->MaxFactor() ? wanted : 1);
+  const int32_t factor = SupportedFactor(setup_.osIndex);
+
+  for (ClipUnit& unit : finalClip_) unit.SetMetered(false);
+  for (ClipUnit& unit : deltaClip_) unit.SetMetered(false);
+  InitLoudnessMeter(loudnessIn_, fs);
+  InitLoudnessMeter(loudnessOut_, fs);
+  // The bypass crossfade is stepped at the base rate, so its ramp spans one base-rate block at
+  // every oversampling factor.
+  bypassRamp_.Reset(1.0 - settings.bypassMode, B);
+
+  linearPhase_.Prepare(fs, factor, B);
+  // Preparation keeps the convolver's stream when rate and factor stay; the audio in it is stale.
+  linearPhaseClean_ = false;
+  activeChain_ = Chain::kSingleBand;
+  dryInputCopy_.Resize(B, setup_.numInputChannels);
+  chainInput_.Resize(B, 2);
+  // Preparation starts the chain at once (silent only while the resamplers fill); fades serve
+  // chain and factor changes while the stream runs.
+  chainOutputFade_ = 1.0;
+  chainInputFade_ = 1.0;
+  factorOutputFade_ = 1.0;
+  factorInputFade_ = 1.0;
+  chainFadeStep_ = 1.0 / std::max(1.0, kChainFadeSeconds * fs);
+  for (DelayRing& ring : dryDelay_) ring.Allocate();
+
+  StartFactor(factor, settings);
+  activeChain_ = ChainOf(settings);
+  curveView_.Prepare(processingRate_);
+  PublishReadouts();
+  isPrepared_ = true;
+}
+
+int32_t ProcessingEngine::SupportedFactor(int32_t osIndex) const {
+  const int32_t wanted = FactorOfIndex(osIndex);
+  return wanted <= oversampler_->MaxFactor() ? wanted : 1;
+}
+
+// Everything that depends on the processing rate, from a clean state. Allocates nothing once
+// Prepare has run, so the audio thread uses it to switch factors; the linear-phase crossover
+// must already be prepared for the factor.
+void ProcessingEngine::StartFactor(int32_t factor, const GlobalSettings& settings) {
+  const double fs = setup_.sampleRate;
+  const int32_t B = setup_.maxBlockSize;
+  oversampler_->SelectFactor(factor);
   factor_ = std::max<int32_t>(1, oversampler_->CurrentFactor());
   resamplingLatency_ = factor_ > 1 ? oversampler_->RoundTripLatency() : 0;
   processingRate_ = factor_ * fs;
@@ -41,41 +85,15 @@ void ProcessingEngine::Prepare(const EngineSetup& setup, const GlobalSettings& s
   for (std::size_t s = 0; s < stages_.size(); ++s) {
     stages_[s].Reset(R, rampLength, settings.clipStage[s], drift_);
   }
-  for (ClipUnit& unit : finalClip_) {
-    unit.SetMetered(false);
-    unit.Reset(fs, drift_);
-  }
-  for (ClipUnit& unit : deltaClip_) {
-    unit.SetMetered(false);
-    unit.Reset(R, drift_);
-  }
-  curveView_.Prepare(R);
-  InitLoudnessMeter(loudnessIn_, fs);
-  InitLoudnessMeter(loudnessOut_, fs);
-
+  for (ClipUnit& unit : finalClip_) unit.Reset(fs, drift_);
+  for (ClipUnit& unit : deltaClip_) unit.Reset(R, drift_);
   deltaRamp_.Reset(1.0 - settings.deltaMode, rampLength);
   mbOutputVolume_.Reset(settings.mbOutputVolume_dB, rampLength);
-  // The bypass crossfade is stepped at the base rate, so its ramp spans one base-rate block at
-  // every oversampling factor.
-  bypassRamp_.Reset(1.0 - settings.bypassMode, B);
 
   for (DCFilter& filter : dcFilter_) filter.Reset();
   for (CrossoverBank& bank : crossover_) ResetCrossoverBank(bank);
-  linearPhase_.Prepare(fs, factor_, B);
-  // Preparation keeps the convolver's stream when rate and factor stay; the audio in it is stale.
-  linearPhaseClean_ = false;
-  activeChain_ = Chain::kSingleBand;
-  dryInputCopy_.Resize(B, setup_.numInputChannels);
-  chainInput_.Resize(B, 2);
-  // Preparation starts the chain at once (silent only while the resamplers fill); fades serve
-  // chain changes while the stream runs.
-  chainOutputFade_ = 1.0;
-  chainInputFade_ = 1.0;
-  chainFadeStep_ = 1.0 / std::max(1.0, kChainFadeSeconds * fs);
-  for (DelayRing& ring : dryDelay_) ring.Allocate();
-
+  for (DelayRing& ring : dryDelay_) ring.Clear();
   UpdateLatencyAndCrossover(settings);
-  activeChain_ = ChainOf(settings);
 
   const double releaseR = dspmath::ReleaseCoefficient(0.5, R);
   const double releaseFs = dspmath::ReleaseCoefficient(0.5, fs);
@@ -87,8 +105,6 @@ void ProcessingEngine::Prepare(const EngineSetup& setup, const GlobalSettings& s
   }
   clipLevelEnvelope_.Setup(0.0, releaseR, 0);
   PreparePeakHistory(settings.peakDisplaySpeed);
-  PublishReadouts();
-  isPrepared_ = true;
 }
 
 void ProcessingEngine::PreparePeakHistory(int32_t speedIndex) {
@@ -161,6 +177,7 @@ std::size_t ProcessingEngine::MemoryBytes() const {
   std::size_t bytes = sizeof(*this) + ScoreMeterMemoryBytes();
   if (oversampler_ == &ownOversampling_) bytes += ownOversampling_.BytesUsed() - sizeof(ownOversampling_);
   bytes += linearPhase_.BytesUsed() - sizeof(linearPhase_);
+  bytes += spareLinearPhase_.BytesUsed() - sizeof(spareLinearPhase_);
   auto bufferBytes = [](const ChannelBufferSet& set) {
     return static_cast<std::size_t>(set.Frames()) * static_cast<std::size_t>(set.NumChannels()) * sizeof(double);
   };

@@ -6,6 +6,9 @@
 // Threads:
 // - Prepare and the Set... attachments run on the main thread while no block is processed (the
 //   caller holds its processing mutex); they allocate.
+// - RequestOversampling and CollectOversamplingChange run on the main thread while blocks may
+//   be processed (the caller must not hold its processing mutex: the request takes long at
+//   high factors); the request allocates, but only into storage the audio thread does not use.
 // - UpdateLatencyAndCrossover and PreparePeakHistory never allocate; they may run on either
 //   thread, but not during a block (the caller holds its processing mutex).
 // - Process runs on the audio thread; it never allocates, locks, or does I/O.
@@ -15,8 +18,10 @@
 // What a parameter change needs from the engine (besides the settings mirrors, which Process
 // reads every block):
 // - a change that alters the final clips, crossovers or latency: UpdateLatencyAndCrossover;
-// - "OS mode", sample rate, block size or channel counts: Prepare, and for "OS mode" also both
-//   reset requests;
+// - sample rate, block size or channel counts: Prepare;
+// - "OS mode" while the stream may run: RequestOversampling (the switch resets the measurements
+//   and the peak display itself), then CollectOversamplingChange from the main thread's idle
+//   tick to learn the new latency;
 // - "Enable MB": both reset requests; "Peak display speed": PreparePeakHistory and a peak
 //   display reset request; "Active band" or a stage's processing mode: a peak display reset
 //   request.
@@ -88,6 +93,20 @@ public:
   // Re-times the peak history after a change of "Peak display speed".
   void PreparePeakHistory(int32_t speedIndex);
 
+  // Changes the oversampling factor (osIndex 0 off, 1-8 = 2x to 256x) of the running stream
+  // without a click: the audio thread fades the output out over 5 ms, switches at a block
+  // boundary to the new factor with cleared filter, resampler, stage and dry-delay state, and
+  // fades back in from silence; LatencySamples() changes at the switch. The new factor's
+  // linear-phase crossover is prepared here first, into spare storage, while the old factor
+  // keeps playing. A request replaces one not yet carried out; asking for the factor in use
+  // withdraws it. Does nothing before the first Prepare; Prepare drops a pending request.
+  void RequestOversampling(int32_t osIndex, const GlobalSettings& settings);
+  // After the audio thread has switched: frees what the old factor held and re-times the curve
+  // view. True when a switch completed since the last call.
+  bool CollectOversamplingChange();
+  // A requested factor that the audio thread has not switched to yet. Any thread.
+  bool OversamplingChangePending() const;
+
   void RequestMeasurementReset() { measurementResetRequested_.store(true, std::memory_order_release); }
   void RequestPeakDisplayReset() { peakDisplayResetRequested_.store(true, std::memory_order_release); }
 
@@ -154,6 +173,12 @@ private:
                        const double* wetR, int32_t count);
   void PublishReadouts();
   int32_t ComputeLatencySamples(const GlobalSettings& settings) const;
+  int32_t SupportedFactor(int32_t osIndex) const;
+  void StartFactor(int32_t factor, const GlobalSettings& settings);
+  void SwitchFactor(const GlobalSettings& settings);
+  void DropOversamplingChange();
+  void FadeInFactorInput(int32_t n, int32_t frames);
+  void FadeFactorOutput(double* const* out, int32_t m, int32_t frames, bool fadeOut);
   ClipStage::Context StageContext(int stage, const GlobalSettings& settings,
                                   const BlockContext& context);
 
@@ -191,6 +216,20 @@ private:
   double chainInputFade_ = 1.0;
   double chainFadeStep_ = 1.0;
   ChannelBufferSet chainInput_;
+
+  // Factor changes: the main thread prepares the spare crossover and sets kFactorRequested, which
+  // hands the spare to the audio thread; once the output has faded out, the audio thread takes
+  // the request (kFactorSwitching), swaps the crossovers, restarts at the new factor and hands
+  // the old factor's crossover back (kFactorSwitched) for the main thread to free. Withdrawing
+  // takes kFactorRequested back. Then the input (dry and chain alike) and the whole output fade
+  // in.
+  enum FactorChange : int32_t { kNoFactorChange, kFactorRequested, kFactorSwitching, kFactorSwitched };
+  std::atomic<int32_t> factorChange_{kNoFactorChange};
+  int32_t requestedFactor_ = 1; // written before kFactorRequested is published
+  LinearPhaseCrossover spareLinearPhase_;
+  double factorOutputFade_ = 1.0;
+  double factorInputFade_ = 1.0;
+  bool resamplersFilling_ = false; // the last block played silence while the resamplers filled
 
   std::array<PeakEnvelope, 2> meterInLevel_{};
   std::array<PeakEnvelope, 2> meterInHold_{};

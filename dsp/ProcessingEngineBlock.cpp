@@ -1,6 +1,6 @@
 // The block callback: ramps, transport, measurement resets, the chain (directly or inside the
 // oversampler), then at the base rate the DC filter, final clip, dry path, meters, spectrum feed
-// and bypass crossfade.
+// and bypass crossfade; around a change of factor, the fades of the whole input and output.
 
 #include <algorithm>
 #include <array>
@@ -41,6 +41,11 @@ void ProcessingEngine::Process(const double* const* in, double* const* out, int3
 void ProcessingEngine::ProcessPiece(const double* const* in, double* const* out, int32_t n,
                                     int32_t m, int32_t frames, const GlobalSettings& settings,
                                     const BlockContext& context) {
+  // A requested factor starts once the output has faded out; until then the old one plays on.
+  if (factorOutputFade_ <= 0.0 && factorChange_.load(std::memory_order_acquire) == kFactorRequested) {
+    SwitchFactor(settings);
+  }
+  const bool factorWanted = factorChange_.load(std::memory_order_relaxed) == kFactorRequested;
   for (std::size_t s = 0; s < stages_.size(); ++s) stages_[s].SetTargets(settings.clipStage[s]);
   bypassRamp_.SetTarget(1.0 - settings.bypassMode);
   deltaRamp_.SetTarget(1.0 - settings.deltaMode);
@@ -60,10 +65,15 @@ void ProcessingEngine::ProcessPiece(const double* const* in, double* const* out,
     double* copy = dryInputCopy_.Channel(c);
     for (int32_t i = 0; i < frames; ++i) copy[i] = dspmath::Finite(in[c][i]);
   }
+  if (factorInputFade_ < 1.0) FadeInFactorInput(n, frames);
 
   RunChains(out, n, m, frames, settings, context);
   if (wanted != activeChain_ || chainOutputFade_ < 1.0) FadeOutChain(out, m, frames, wanted != activeChain_);
   FinishOutput(out, n, m, frames, settings);
+  // After a switch the fade-in waits until the new resamplers deliver: what they gave in the
+  // block they filled up in was replaced by silence, so starting there would step.
+  const bool holdOut = factorWanted || (factorOutputFade_ <= 0.0 && resamplersFilling_);
+  if (holdOut || factorOutputFade_ < 1.0) FadeFactorOutput(out, m, frames, holdOut);
 }
 
 void ProcessingEngine::FollowTransport(const GlobalSettings& settings, const BlockContext& context) {
@@ -151,6 +161,7 @@ void ProcessingEngine::FadeOutChain(double* const* out, int32_t m, int32_t frame
 void ProcessingEngine::RunChains(double* const* out, int32_t n, int32_t m, int32_t frames,
                                  const GlobalSettings& settings, const BlockContext& context) {
   const double* const* chainInput = FadedChainInput(n, frames);
+  resamplersFilling_ = false;
   if (factor_ == 1) {
     ProcessChain(chainInput, out, frames, n, m, settings, context);
     return;
@@ -169,6 +180,7 @@ void ProcessingEngine::RunChains(double* const* out, int32_t n, int32_t m, int32
 
   int32_t available = 0;
   for (int32_t c = 0; c < downChannels; ++c) available = oversampler_->DownSample(c, count);
+  resamplersFilling_ = available != frames;
   for (int32_t c = 0; c < downChannels; ++c) {
     if (!out[c]) continue;
     if (available == frames) std::copy_n(oversampler_->DownOutput(c), frames, out[c]);

@@ -10,8 +10,8 @@ public:
   // Main thread, processing stopped. Rebuilds only when one of the values changed.
   virtual void Setup(int32_t maxFactor, int32_t maxBlock, int32_t numInputs, int32_t numOutputs,
                      double rate) = 0;
-  // Main thread, processing stopped: selects the factor's chains (factor 1 for anything not
-  // offered) and clears every resampler.
+  // Selects the factor's chains (factor 1 for anything not offered) and clears every resampler.
+  // Allocates nothing: a change of factor while the stream runs calls it on the audio thread.
   virtual void SelectFactor(int32_t factor) = 0;
   virtual int32_t CurrentFactor() const = 0;
   virtual int32_t MaxFactor() const = 0;

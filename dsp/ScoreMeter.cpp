@@ -13,7 +13,10 @@ void ScoreMeter::Init(double rate) {
   wholeBuckets_ = windowLength_ / bucketLength_;
   remainder_ = windowLength_ - wholeBuckets_ * bucketLength_;
   inverseBucketLength_ = 1.0 / bucketLength_;
-  // K whole buckets plus the one partly inside the window.
+  // K whole buckets plus the one partly inside the window. Room for the most any rate needs is
+  // kept, so that a later Init for another rate (a change of oversampling while the stream
+  // runs) allocates nothing.
+  buckets_.reserve(static_cast<std::size_t>(kMaxBuckets) + 1);
   buckets_.assign(static_cast<std::size_t>(wholeBuckets_) + 1, 0.0);
   history_.assign(kHistoryLength, 0.0);
   Clear();

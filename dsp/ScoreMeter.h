@@ -20,7 +20,9 @@ public:
   static constexpr int32_t kHistoryLength = 36000;
   static constexpr int32_t kMaxBuckets = 65536;
 
-  // Allocates for the rate and clears. Main thread, before processing.
+  // Sets the meter up for the rate and clears it. The first call allocates room for every rate
+  // (main thread, before processing); later calls allocate nothing and may run on the audio
+  // thread.
   void Init(double rate);
   void Clear();
   // AddSample for each of count values, with the running state kept in registers.

@@ -31,6 +31,12 @@ public:
   void Setup(int32_t maxFactor, int32_t maxBlock, int32_t, int32_t, double) override {
     maxFactor_ = maxFactor;
     maxBlock_ = maxBlock;
+    // Room for every factor, so that selecting one allocates nothing.
+    for (int c = 0; c < 2; ++c) {
+      up_[c].reserve(static_cast<std::size_t>(maxFactor * maxBlock));
+      down_[c].reserve(static_cast<std::size_t>(maxFactor * maxBlock));
+      base_[c].reserve(static_cast<std::size_t>(maxBlock));
+    }
   }
   void SelectFactor(int32_t factor) override {
     factor_ = factor;

@@ -1,0 +1,309 @@
+// Changes of oversampling factor while the engine plays: the old factor fades out, the new one
+// starts from a clean state and fades in, the latency follows at the switch, and the audio thread
+// allocates nothing on the way.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstddef>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AllocationCounter.h"
+#include "ClipCurve.h"
+#include "ProcessingEngine.h"
+
+namespace {
+
+constexpr double kRate = 48000.0;
+constexpr int kBlock = 64;
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kAmplitude = 0.5;
+constexpr double kToneHz = 100.0;
+// Long enough for the fade out, the linear-phase split's delay and the fade in.
+constexpr int kSpanBlocks = 100;
+
+struct ChainSetup {
+  const char* name;
+  int enableMultiBand;
+  int linearPhase;
+  int bypass;
+  std::vector<int> osIndices; // visited in turn, starting from Off
+};
+
+void PrintTo(const ChainSetup& c, std::ostream* os) { *os << c.name; }
+
+// 1x -> 4x -> 256x -> Off; the linear-phase split's cost grows with the factor, so it visits
+// lower factors.
+const ChainSetup kChains[] = {
+    {"SingleBand", 0, 0, 0, {2, 8, 0}},
+    {"MultiBandIIR", 1, 0, 0, {2, 8, 0}},
+    {"MultiBandLinearPhase", 1, 1, 0, {2, 3, 0}},
+    {"SingleBandBypassed", 0, 0, 1, {2, 8, 0}},
+};
+
+class FactorSwitchTest : public ::testing::TestWithParam<ChainSetup> {
+protected:
+  void Apply(const ChainSetup& chain) {
+    settings.clipStage[0].mode = kCurveHardClip;
+    for (int k = 1; k <= 3; ++k) settings.clipStage[static_cast<std::size_t>(k)].mode = kCurveHardClip;
+    settings.enableMultiBand = chain.enableMultiBand;
+    settings.mbLinearPhaseMode = chain.linearPhase;
+    settings.bypassMode = chain.bypass;
+  }
+
+  static EngineSetup Setup(int osIndex) {
+    EngineSetup setup;
+    setup.sampleRate = kRate;
+    setup.maxBlockSize = kBlock;
+    setup.osIndex = osIndex;
+    return setup;
+  }
+
+  void Prepare(int osIndex) {
+    engine.SeedDriftGenerator(1);
+    engine.Prepare(Setup(osIndex), settings);
+  }
+
+  // The latency an engine prepared afresh for the factor reports.
+  int FreshLatency(int osIndex) const {
+    ProcessingEngine fresh;
+    fresh.Prepare(Setup(osIndex), settings);
+    return fresh.LatencySamples();
+  }
+
+  // Processes blocks of the input from `position` on and returns the left output.
+  std::vector<double> Run(const std::vector<double>& input, int frames) {
+    std::vector<double> left(static_cast<std::size_t>(frames));
+    std::vector<double> right(static_cast<std::size_t>(frames));
+    for (int start = 0; start < frames; start += kBlock) {
+      const auto s = static_cast<std::size_t>(start);
+      const double* in[2] = {input.data() + position + s, input.data() + position + s};
+      double* out[2] = {left.data() + s, right.data() + s};
+      engine.Process(in, out, 2, 2, kBlock, settings, context);
+    }
+    for (std::size_t i = 0; i < left.size(); ++i) {
+      EXPECT_TRUE(std::isfinite(left[i]) && std::isfinite(right[i])) << "sample " << i;
+      if (!std::isfinite(left[i]) || !std::isfinite(right[i])) break;
+    }
+    position += static_cast<std::size_t>(frames);
+    return left;
+  }
+
+  GlobalSettings settings;
+  BlockContext context;
+  ProcessingEngine engine;
+  std::size_t position = 0;
+};
+
+std::vector<double> Tone(int frames) {
+  std::vector<double> x(static_cast<std::size_t>(frames));
+  for (std::size_t i = 0; i < x.size(); ++i) x[i] = kAmplitude * std::sin(2 * kPi * kToneHz * static_cast<double>(i) / kRate);
+  return x;
+}
+
+double PeakOf(const std::vector<double>& x, std::size_t from, std::size_t to) {
+  double peak = 0.0;
+  for (std::size_t i = from; i < to; ++i) peak = std::max(peak, std::fabs(x[i]));
+  return peak;
+}
+
+// The longest run of samples quieter than `level`.
+int LongestQuietRun(const std::vector<double>& x, double level) {
+  int longest = 0;
+  int run = 0;
+  for (double v : x) {
+    run = std::fabs(v) < level ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  return longest;
+}
+
+// A steady tone plays while the factor changes: no sample steps further than the tone's slope
+// plus a 5 ms fade allows, the output dips to silence and comes back to the tone's level, and
+// the engine then runs the new factor with its latency.
+TEST_P(FactorSwitchTest, ASteadyToneFadesOutAndBackInAtEveryChange) {
+  const ChainSetup& chain = GetParam();
+  Apply(chain);
+  Prepare(0);
+  const double toneSlope = kAmplitude * 2 * kPi * kToneHz / kRate;
+  const double fadeSlope = 1.0 / (0.005 * kRate);
+  const double allowed = toneSlope + fadeSlope;
+  const int span = kSpanBlocks * kBlock;
+  const std::vector<double> tone = Tone(span * static_cast<int>(chain.osIndices.size() + 1));
+
+  std::vector<double> out = Run(tone, span);
+  double previous = out.back();
+  ASSERT_GT(PeakOf(out, out.size() / 2, out.size()), 0.9 * kAmplitude);
+  for (const int osIndex : chain.osIndices) {
+    SCOPED_TRACE(std::string(chain.name) + " to " + std::to_string(1 << osIndex) + "x");
+    engine.RequestOversampling(osIndex, settings);
+    ASSERT_TRUE(engine.OversamplingChangePending());
+    out = Run(tone, span);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      ASSERT_LE(std::fabs(out[i] - previous), allowed) << "sample " << i;
+      previous = out[i];
+    }
+    EXPECT_GE(LongestQuietRun(out, 0.02 * kAmplitude), 16) << "the output fades to silence";
+    EXPECT_GT(PeakOf(out, out.size() - 20 * kBlock, out.size()), 0.9 * kAmplitude) << "and back to the tone";
+
+    EXPECT_FALSE(engine.OversamplingChangePending());
+    EXPECT_TRUE(engine.CollectOversamplingChange());
+    EXPECT_FALSE(engine.CollectOversamplingChange());
+    EXPECT_EQ(engine.OversamplingFactor(), 1 << osIndex);
+    EXPECT_EQ(engine.LatencySamples(), FreshLatency(osIndex));
+  }
+}
+
+// After a switch an impulse comes out exactly the newly reported latency later, on the
+// processed path and on the bypassed dry path alike.
+TEST_P(FactorSwitchTest, AfterASwitchTheImpulseDelayIsTheReportedLatency) {
+  const ChainSetup& chain = GetParam();
+  if (chain.enableMultiBand == 1 && chain.linearPhase == 0) GTEST_SKIP() << "the IIR split's all-pass spreads the impulse";
+  Apply(chain);
+  settings.clipStage[0].ceilingP_dBFS = 6.0;
+  Prepare(0);
+  const int impulseAt = 16 * kBlock;
+  const int span = kSpanBlocks * kBlock;
+  std::vector<double> input(static_cast<std::size_t>(span * static_cast<int>(chain.osIndices.size())), 0.0);
+  for (std::size_t s = 0; s < chain.osIndices.size(); ++s) input[s * static_cast<std::size_t>(span) + impulseAt] = 0.5;
+  for (const int osIndex : chain.osIndices) {
+    SCOPED_TRACE(std::string(chain.name) + " to " + std::to_string(1 << osIndex) + "x");
+    engine.RequestOversampling(osIndex, settings);
+    const std::vector<double> out = Run(input, span);
+    ASSERT_TRUE(engine.CollectOversamplingChange());
+    const int latency = engine.LatencySamples();
+    std::size_t peak = 0;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      if (std::fabs(out[i]) > std::fabs(out[peak])) peak = i;
+    }
+    EXPECT_EQ(static_cast<int>(peak) - impulseAt, latency);
+    EXPECT_NEAR(out[peak], 0.5, 0.02);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Chains, FactorSwitchTest, ::testing::ValuesIn(kChains),
+                         [](const ::testing::TestParamInfo<ChainSetup>& param) { return std::string(param.param.name); });
+
+// The whole switch runs in Process: fading, swapping in the spare crossover, re-timing the
+// stages and meters, clearing filters, resamplers and the dry path. None of it allocates.
+TEST(FactorSwitchAllocationTest, TheAudioThreadAllocatesNothingWhileSwitching) {
+  for (const int linearPhase : {0, 1}) {
+    GlobalSettings settings;
+    settings.enableMultiBand = 1;
+    settings.mbLinearPhaseMode = linearPhase;
+    BlockContext context;
+    ProcessingEngine engine;
+    EngineSetup setup;
+    setup.sampleRate = kRate;
+    setup.maxBlockSize = kBlock;
+    engine.Prepare(setup, settings);
+    const std::vector<double> tone = Tone(kBlock);
+    std::array<double, kBlock> left{};
+    std::array<double, kBlock> right{};
+    const double* in[2] = {tone.data(), tone.data()};
+    double* out[2] = {left.data(), right.data()};
+    for (const int osIndex : linearPhase == 1 ? std::vector<int>{2, 3, 0} : std::vector<int>{2, 8, 0}) {
+      engine.RequestOversampling(osIndex, settings); // main thread: allowed to allocate
+      allocations::Scope audio;
+      for (int block = 0; block < 12; ++block) engine.Process(in, out, 2, 2, kBlock, settings, context);
+      EXPECT_EQ(audio.Made(), 0u) << "linear phase " << linearPhase << " to " << (1 << osIndex) << "x";
+      EXPECT_EQ(engine.OversamplingFactor(), 1 << osIndex);
+      EXPECT_TRUE(engine.CollectOversamplingChange());
+    }
+  }
+}
+
+// A request the audio thread has not carried out yet can be replaced or taken back; Prepare
+// drops it.
+TEST(FactorSwitchRequestTest, PendingRequestsAreReplacedWithdrawnOrDroppedByPrepare) {
+  GlobalSettings settings;
+  BlockContext context;
+  ProcessingEngine engine;
+  EngineSetup setup;
+  setup.sampleRate = kRate;
+  setup.maxBlockSize = kBlock;
+  engine.Prepare(setup, settings);
+  const std::vector<double> tone = Tone(kBlock);
+  std::array<double, kBlock> left{};
+  std::array<double, kBlock> right{};
+  const double* in[2] = {tone.data(), tone.data()};
+  double* out[2] = {left.data(), right.data()};
+  auto run = [&](int blocks) {
+    for (int block = 0; block < blocks; ++block) engine.Process(in, out, 2, 2, kBlock, settings, context);
+  };
+
+  // Replaced before any block ran: one switch, to the last factor asked for.
+  engine.RequestOversampling(2, settings);
+  engine.RequestOversampling(4, settings);
+  run(12);
+  EXPECT_EQ(engine.OversamplingFactor(), 16);
+  EXPECT_TRUE(engine.CollectOversamplingChange());
+
+  // Taken back while the output fades: the factor stays and the output returns to full level.
+  engine.RequestOversampling(3, settings);
+  run(1);
+  engine.RequestOversampling(4, settings);
+  EXPECT_FALSE(engine.OversamplingChangePending());
+  run(12);
+  EXPECT_EQ(engine.OversamplingFactor(), 16);
+  EXPECT_FALSE(engine.CollectOversamplingChange());
+  EXPECT_GT(*std::max_element(left.begin(), left.end()), 0.2) << "the tone is heard again";
+
+  // Prepare sets the factor itself.
+  engine.RequestOversampling(1, settings);
+  setup.osIndex = 0;
+  engine.Prepare(setup, settings);
+  EXPECT_FALSE(engine.OversamplingChangePending());
+  run(12);
+  EXPECT_EQ(engine.OversamplingFactor(), 1);
+  EXPECT_FALSE(engine.CollectOversamplingChange());
+}
+
+// Requests from one thread while another processes: each request is carried out, and the
+// requesting thread never needs the processing thread to stop.
+TEST(FactorSwitchRequestTest, RequestsWhileAnotherThreadProcesses) {
+  GlobalSettings settings;
+  settings.enableMultiBand = 1;
+  settings.mbLinearPhaseMode = 1;
+  BlockContext context;
+  ProcessingEngine engine;
+  EngineSetup setup;
+  setup.sampleRate = kRate;
+  setup.maxBlockSize = kBlock;
+  engine.Prepare(setup, settings);
+
+  std::atomic<bool> stop{false};
+  std::atomic<bool> finite{true};
+  std::thread audio([&] {
+    const std::vector<double> tone = Tone(kBlock);
+    std::array<double, kBlock> left{};
+    std::array<double, kBlock> right{};
+    const double* in[2] = {tone.data(), tone.data()};
+    double* out[2] = {left.data(), right.data()};
+    while (!stop.load()) {
+      engine.Process(in, out, 2, 2, kBlock, settings, context);
+      for (int i = 0; i < kBlock; ++i) {
+        if (!std::isfinite(left[static_cast<std::size_t>(i)])) finite = false;
+      }
+    }
+  });
+  for (const int osIndex : {1, 3, 0, 2, 1, 2, 0}) {
+    engine.RequestOversampling(osIndex, settings);
+    while (engine.OversamplingChangePending()) std::this_thread::yield();
+  }
+  // Quick requests that replace one another.
+  for (const int osIndex : {3, 1, 2, 3}) engine.RequestOversampling(osIndex, settings);
+  while (engine.OversamplingChangePending()) std::this_thread::yield();
+  stop = true;
+  audio.join();
+  engine.CollectOversamplingChange();
+  EXPECT_EQ(engine.OversamplingFactor(), 8);
+  EXPECT_TRUE(finite.load());
+}
+
+} // namespace
