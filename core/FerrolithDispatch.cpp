@@ -80,6 +80,11 @@ void Ferrolith::OnParameterChange(int paramIdx, int source, int /*sampleOffset*/
     std::lock_guard lock(mDspMutex);
     UpdateLatencyAndCrossover();
   }
+  // A factor change still waiting gets its linear-phase kernels for the settings now in force
+  // (a preset may change the chain after the factor). Host automation arrives on the audio
+  // thread, which never prepares a factor.
+  if (processingChanged && source != kSourceHost && mEngine.OversamplingChangePending())
+    mEngine.RequestOversampling(mOSIndex, Settings());
   mLatencySamples = GetLatencySamples();
   mWantedLatency = mLatencySamples;
   if (ReportsLatencyOnChange(GetHost()) && mWantedLatency != GetLatency()) ReportLatency(mWantedLatency);

@@ -21,7 +21,8 @@
 // - sample rate, block size or channel counts: Prepare;
 // - "OS mode" while the stream may run: RequestOversampling (the switch resets the measurements
 //   and the peak display itself), then CollectOversamplingChange from the main thread's idle
-//   tick to learn the new latency;
+//   tick to learn the new latency; a main-thread change of the chain or the crossovers while
+//   the request waits: RequestOversampling again;
 // - "Enable MB": both reset requests; "Peak display speed": PreparePeakHistory and a peak
 //   display reset request; "Active band" or a stage's processing mode: a peak display reset
 //   request.
@@ -98,8 +99,9 @@ public:
   // boundary to the new factor with cleared filter, resampler, stage and dry-delay state, and
   // fades back in from silence; LatencySamples() changes at the switch. The new factor's
   // linear-phase crossover is prepared here first, into spare storage, while the old factor
-  // keeps playing. A request replaces one not yet carried out; asking for the factor in use
-  // withdraws it. Does nothing before the first Prepare; Prepare drops a pending request.
+  // keeps playing. A request replaces one not yet carried out (asking again for the same factor
+  // brings its linear-phase kernels up to the settings); asking for the factor in use withdraws
+  // it. Does nothing before the first Prepare; Prepare drops a pending request.
   void RequestOversampling(int32_t osIndex, const GlobalSettings& settings);
   // After the audio thread has switched: frees what the old factor held and re-times the curve
   // view. True when a switch completed since the last call.

@@ -9,12 +9,13 @@
 
 void ProcessingEngine::RequestOversampling(int32_t osIndex, const GlobalSettings& settings) {
   if (!isPrepared_) return;
-  // Take back a request the audio thread has not started on. A switch under way is waited for:
-  // it is short, allocates nothing and never waits for this thread.
+  // Take back a request the audio thread has not started on; its spare stays prepared. A switch
+  // under way is waited for: it is short, allocates nothing and never waits for this thread.
+  bool withdrawn = false;
   for (int32_t state = factorChange_.load(std::memory_order_acquire); state != kNoFactorChange;
        state = factorChange_.load(std::memory_order_acquire)) {
     if (state == kFactorRequested) {
-      factorChange_.compare_exchange_strong(state, kNoFactorChange, std::memory_order_acq_rel);
+      withdrawn = factorChange_.compare_exchange_strong(state, kNoFactorChange, std::memory_order_acq_rel);
     } else if (state == kFactorSwitched) {
       CollectOversamplingChange();
     } else {
@@ -28,11 +29,13 @@ void ProcessingEngine::RequestOversampling(int32_t osIndex, const GlobalSettings
     spareLinearPhase_.Release();
     return;
   }
-  // The linear-phase split's kernels depend on the processing rate, and at high factors they
-  // take long to design: they are made here whichever chain runs, so that the switch finds them
-  // ready even when a preset turns the linear-phase split on together with the new factor.
-  spareLinearPhase_.Prepare(setup_.sampleRate, factor, setup_.maxBlockSize);
-  spareLinearPhase_.Build(settings.mbFilterSlope, settings.mb0CrossOverFreq, settings.mb1CrossOverFreq);
+  if (!withdrawn || factor != requestedFactor_) spareLinearPhase_.Prepare(setup_.sampleRate, factor, setup_.maxBlockSize);
+  // The kernels depend on the processing rate and take long to design at high factors: the
+  // linear-phase chain gets them here, so that the switch finds them ready. Asking again with
+  // the same factor after a change of the chain or crossover brings them up to date.
+  if (ChainOf(settings) == Chain::kMultiBandLinearPhase) {
+    spareLinearPhase_.Build(settings.mbFilterSlope, settings.mb0CrossOverFreq, settings.mb1CrossOverFreq);
+  }
   requestedFactor_ = factor;
   factorChange_.store(kFactorRequested, std::memory_order_release);
 }

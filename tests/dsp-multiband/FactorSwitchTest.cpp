@@ -46,7 +46,7 @@ const ChainSetup kChains[] = {
     {"SingleBandBypassed", 0, 0, 1, {2, 8, 0}},
 };
 
-class FactorSwitchTest : public ::testing::TestWithParam<ChainSetup> {
+class FactorSwitchBase : public ::testing::Test {
 protected:
   void Apply(const ChainSetup& chain) {
     settings.clipStage[0].mode = kCurveHardClip;
@@ -94,11 +94,28 @@ protected:
     return left;
   }
 
+  // Plays a span with an impulse in it and returns where its peak comes out, relative to it.
+  int ImpulseDelay(double& peakValue) {
+    const int impulseAt = 16 * kBlock;
+    const int span = kSpanBlocks * kBlock;
+    std::vector<double> input(position + static_cast<std::size_t>(span), 0.0);
+    input[position + static_cast<std::size_t>(impulseAt)] = 0.5;
+    const std::vector<double> out = Run(input, span);
+    std::size_t peak = 0;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      if (std::fabs(out[i]) > std::fabs(out[peak])) peak = i;
+    }
+    peakValue = out[peak];
+    return static_cast<int>(peak) - impulseAt;
+  }
+
   GlobalSettings settings;
   BlockContext context;
   ProcessingEngine engine;
   std::size_t position = 0;
 };
+
+class FactorSwitchTest : public FactorSwitchBase, public ::testing::WithParamInterface<ChainSetup> {};
 
 std::vector<double> Tone(int frames) {
   std::vector<double> x(static_cast<std::size_t>(frames));
@@ -167,23 +184,36 @@ TEST_P(FactorSwitchTest, AfterASwitchTheImpulseDelayIsTheReportedLatency) {
   Apply(chain);
   settings.clipStage[0].ceilingP_dBFS = 6.0;
   Prepare(0);
-  const int impulseAt = 16 * kBlock;
-  const int span = kSpanBlocks * kBlock;
-  std::vector<double> input(static_cast<std::size_t>(span * static_cast<int>(chain.osIndices.size())), 0.0);
-  for (std::size_t s = 0; s < chain.osIndices.size(); ++s) input[s * static_cast<std::size_t>(span) + impulseAt] = 0.5;
   for (const int osIndex : chain.osIndices) {
     SCOPED_TRACE(std::string(chain.name) + " to " + std::to_string(1 << osIndex) + "x");
     engine.RequestOversampling(osIndex, settings);
-    const std::vector<double> out = Run(input, span);
+    double peak = 0.0;
+    const int delay = ImpulseDelay(peak);
     ASSERT_TRUE(engine.CollectOversamplingChange());
-    const int latency = engine.LatencySamples();
-    std::size_t peak = 0;
-    for (std::size_t i = 0; i < out.size(); ++i) {
-      if (std::fabs(out[i]) > std::fabs(out[peak])) peak = i;
-    }
-    EXPECT_EQ(static_cast<int>(peak) - impulseAt, latency);
-    EXPECT_NEAR(out[peak], 0.5, 0.02);
+    EXPECT_EQ(delay, engine.LatencySamples());
+    EXPECT_NEAR(peak, 0.5, 0.02);
   }
+}
+
+// A preset may turn the linear-phase split on after it changed the factor: asking again for the
+// waiting factor keeps its prepared split, designs the kernels, and the switch plays the split
+// with the new latency.
+TEST_F(FactorSwitchBase, AskingAgainAfterTheChainChangedBringsTheWaitingFactorUpToDate) {
+  Apply(kChains[1]); // multiband IIR
+  for (int k = 1; k <= 3; ++k) settings.clipStage[static_cast<std::size_t>(k)].ceilingP_dBFS = 6.0;
+  Prepare(0);
+  engine.RequestOversampling(3, settings);
+  settings.mbLinearPhaseMode = 1;
+  engine.UpdateLatencyAndCrossover(settings); // what the plug-in does for the change
+  engine.RequestOversampling(3, settings);
+  ASSERT_TRUE(engine.OversamplingChangePending());
+  double peak = 0.0;
+  const int delay = ImpulseDelay(peak);
+  ASSERT_TRUE(engine.CollectOversamplingChange());
+  EXPECT_EQ(engine.OversamplingFactor(), 8);
+  EXPECT_EQ(engine.LatencySamples(), FreshLatency(3));
+  EXPECT_EQ(delay, engine.LatencySamples());
+  EXPECT_NEAR(peak, 0.5, 0.02);
 }
 
 INSTANTIATE_TEST_SUITE_P(Chains, FactorSwitchTest, ::testing::ValuesIn(kChains),
