@@ -53,9 +53,12 @@ bool ProcessingEngine::OversamplingChangePending() const {
   return state == kFactorRequested || state == kFactorSwitching;
 }
 
-// Processing stopped: Prepare sets the factor itself.
+// Processing stopped: Prepare sets the factor itself, and resets what the switch would have.
 void ProcessingEngine::DropOversamplingChange() {
-  factorChange_.store(kNoFactorChange, std::memory_order_release);
+  if (factorChange_.exchange(kNoFactorChange, std::memory_order_acq_rel) == kFactorRequested) {
+    RequestMeasurementReset();
+    RequestPeakDisplayReset();
+  }
   spareLinearPhase_.Release();
 }
 
