@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -69,6 +70,29 @@ void BM_IirCrossover(benchmark::State& state) {
   SetRealtime(state, kBlock);
 }
 BENCHMARK(BM_IirCrossover)->ArgsProduct({{0, 1}, {1, 4, 16}});
+
+// The same split with both channels worked through runs, as the three-band chain does.
+void BM_IirCrossoverStereoRun(benchmark::State& state) {
+  const int slope = static_cast<int>(state.range(0));
+  const int factor = static_cast<int>(state.range(1));
+  CrossoverBank left, right;
+  for (CrossoverBank* bank : {&left, &right}) {
+    ResetCrossoverBank(*bank);
+    SetupCrossoverBank(*bank, slope, 150.0, 3000.0, kRate * factor);
+  }
+  const auto frames = static_cast<size_t>(kBlock * factor);
+  const auto input = Signal(frames);
+  std::array<std::vector<double>, 6> bands;
+  for (auto& band : bands) band.resize(frames);
+  const std::array<double*, 6> outputs{bands[0].data(), bands[1].data(), bands[2].data(),
+                                       bands[3].data(), bands[4].data(), bands[5].data()};
+  for (auto _ : state) {
+    SplitStereoRun(left, right, slope, input.data(), input.data(), static_cast<int32_t>(frames), outputs);
+    benchmark::DoNotOptimize(bands[2][0]);
+  }
+  SetRealtime(state, kBlock);
+}
+BENCHMARK(BM_IirCrossoverStereoRun)->ArgsProduct({{0, 1}, {1, 4, 16}});
 
 void BM_LinearPhaseCrossover(benchmark::State& state) {
   const int factor = static_cast<int>(state.range(0));

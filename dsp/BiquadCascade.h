@@ -13,7 +13,7 @@ struct BiquadCascade {
   void Clear() {
     for (auto& s : sections) s.Clear();
   }
-  static int SectionsRun(int orderIndex) { return 2 * (std::clamp(orderIndex, 0, 7) + 1); }
+  static constexpr int SectionsRun(int orderIndex) { return 2 * (std::clamp(orderIndex, 0, 7) + 1); }
 };
 
 inline double ProcessBiquadCascade(BiquadCascade& cascade, int orderIndex, double x) {

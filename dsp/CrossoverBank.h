@@ -1,8 +1,10 @@
 #pragma once
-// Three-band IIR Linkwitz-Riley splitter for one channel, sample by sample. The low band also
+// Three-band IIR Linkwitz-Riley splitter for one channel, sample by sample, or for both channels
+// through a run of samples. The low band also
 // passes the all-pass that equals low-pass plus high-pass of crossover 2 (that split's phase), so
 // that low + mid + high share one phase response and sum to a flat magnitude.
 
+#include <array>
 #include <cstdint>
 
 #include "BiquadCascade.h"
@@ -25,6 +27,17 @@ struct CrossoverBank {
   // slopeIndex 0: 24 dB/Oct (two sections per cascade), above 0: 48 dB/Oct (four).
   CrossoverBands Split(int slopeIndex, double x);
 };
+
+// Split of each of count samples of both channels, the left through left and the right through
+// right: the same results bit for bit, with both channels, and where the processor allows both
+// cascades of one crossover, worked on side by side. bands[2k + c] receives band k (low, mid,
+// high) of channel c (left, right); inputs and outputs must not overlap.
+void SplitStereoRun(CrossoverBank& left, CrossoverBank& right, int slopeIndex, const double* inL,
+                    const double* inR, int32_t count, const std::array<double*, 6>& bands);
+// The same with 2-wide vectors only, as on processors without AVX (tests).
+void SplitStereoRunInPairs(CrossoverBank& left, CrossoverBank& right, int slopeIndex,
+                           const double* inL, const double* inR, int32_t count,
+                           const std::array<double*, 6>& bands);
 
 // Designs the six cascades; crossover frequencies are kept between 1 Hz and just below the
 // Nyquist frequency of rate.

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <vector>
 
 #include "ComplexFFT.h"
@@ -147,6 +150,70 @@ TEST(CrossoverBankTest, BandsSeparate) {
   EXPECT_NEAR(mid, 1.0, 0.01);
   EXPECT_LT(low, 1e-3);
   EXPECT_LT(high, 1e-3);
+}
+
+// Both channels through the stereo runs give what Split gives sample by sample, bit for bit, in
+// the 4-wide and the 2-wide form, for runs of any length, with the two ways taking turns on one
+// pair of banks. The channels' crossovers differ, so a mix-up of lanes shows.
+TEST(CrossoverBankTest, StereoRunsMatchSplitExactly) {
+  using RunFunction = void (*)(CrossoverBank&, CrossoverBank&, int, const double*, const double*,
+                               int32_t, const std::array<double*, 6>&);
+  constexpr double kRate = 96000.0;
+  constexpr int kFrames = 6000;
+  std::array<std::vector<double>, 2> input;
+  for (auto& c : input) c.resize(kFrames);
+  for (int i = 0; i < kFrames; ++i) {
+    input[0][static_cast<size_t>(i)] = std::sin(0.011 * i) + 0.3 * std::sin(0.9 * i) + (i % 1001 == 0 ? 1.0 : 0.0);
+    input[1][static_cast<size_t>(i)] = 0.7 * std::sin(0.003 * i + 1.0) - 0.2 * std::sin(2.1 * i);
+  }
+  const int runLengths[] = {1, 63, 64, 65, 200, 7, 130};
+  for (RunFunction run : {&SplitStereoRun, &SplitStereoRunInPairs}) {
+    for (int slope : {0, 1}) {
+      std::array<CrossoverBank, 2> banks;
+      std::array<CrossoverBank, 2> reference;
+      for (auto* set : {&banks, &reference}) {
+        for (CrossoverBank& bank : *set) ResetCrossoverBank(bank);
+        SetupCrossoverBank((*set)[0], slope, 150.0, 2500.0, kRate);
+        SetupCrossoverBank((*set)[1], slope, 400.0, 7000.0, kRate);
+      }
+      std::array<std::vector<double>, 6> bands;
+      for (auto& b : bands) b.resize(kFrames);
+      int turn = 0;
+      for (int start = 0; start < kFrames; ++turn) {
+        const int count = std::min(runLengths[turn % 7], kFrames - start);
+        const auto s = static_cast<size_t>(start);
+        if (turn % 3 == 2) {
+          for (int i = start; i < start + count; ++i) {
+            for (size_t c = 0; c < 2; ++c) {
+              const CrossoverBands b = banks[c].Split(slope, input[c][static_cast<size_t>(i)]);
+              bands[c][static_cast<size_t>(i)] = b.low;
+              bands[2 + c][static_cast<size_t>(i)] = b.mid;
+              bands[4 + c][static_cast<size_t>(i)] = b.high;
+            }
+          }
+        } else {
+          run(banks[0], banks[1], slope, input[0].data() + s, input[1].data() + s, count,
+              {bands[0].data() + s, bands[1].data() + s, bands[2].data() + s, bands[3].data() + s,
+               bands[4].data() + s, bands[5].data() + s});
+        }
+        start += count;
+      }
+      for (int i = 0; i < kFrames; ++i) {
+        for (size_t c = 0; c < 2; ++c) {
+          const CrossoverBands b = reference[c].Split(slope, input[c][static_cast<size_t>(i)]);
+          const auto ii = static_cast<size_t>(i);
+          ASSERT_EQ(bands[c][ii], b.low) << "slope " << slope << " channel " << c << " sample " << i;
+          ASSERT_EQ(bands[2 + c][ii], b.mid) << "slope " << slope << " channel " << c << " sample " << i;
+          ASSERT_EQ(bands[4 + c][ii], b.high) << "slope " << slope << " channel " << c << " sample " << i;
+        }
+      }
+      for (size_t c = 0; c < 2; ++c) {
+        EXPECT_EQ(banks[c].bands.low, reference[c].bands.low);
+        EXPECT_EQ(banks[c].bands.high, reference[c].bands.high);
+        EXPECT_EQ(banks[c].splitSlopeFlag, reference[c].splitSlopeFlag);
+      }
+    }
+  }
 }
 
 // A crossover above the Nyquist frequency of its rate would make the design unstable.
