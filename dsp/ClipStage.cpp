@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "DspMath.h"
 
@@ -170,6 +171,94 @@ void ClipStage::Process(double& left, double& right, StageTap& tap, double d,
   }
 }
 
+namespace {
+
+// The channels the units see in processing mode kMode, and their input-gained copies.
+template <int32_t kMode>
+[[gnu::always_inline]] inline void EncodeRun(const double* __restrict inL, const double* __restrict inR,
+                                             double* __restrict qL, double* __restrict qR,
+                                             double* __restrict gainedL, double* __restrict gainedR,
+                                             double gIn, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
+    const double L = inL[i];
+    const double R = inR[i];
+    if constexpr (kMode == kModeLeft) {
+      qL[i] = qR[i] = L;
+    } else if constexpr (kMode == kModeRight) {
+      qL[i] = qR[i] = R;
+    } else if constexpr (kMode == kModeMid) {
+      qL[i] = qR[i] = 0.5 * (L + R);
+    } else if constexpr (kMode == kModeSide) {
+      qL[i] = qR[i] = 0.5 * (L - R);
+    } else {
+      qL[i] = L;
+      qR[i] = R;
+    }
+    gainedL[i] = qL[i] * gIn;
+    gainedR[i] = qR[i] * gIn;
+  }
+}
+
+// The mix (the clipped channels arrive in out, the unit inputs in mixed, and the mix replaces
+// them), the unity and output gains, and the decode back to left and right.
+template <int32_t kMode>
+[[gnu::always_inline]] inline void MixAndDecodeRun(const double* __restrict inL, const double* __restrict inR,
+                                                   double* __restrict mixedL, double* __restrict mixedR,
+                                                   double* __restrict outL, double* __restrict outR,
+                                                   double* __restrict decodedL, double* __restrict decodedR,
+                                                   double w, bool unity, double gIn, double gOut,
+                                                   int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
+    double pL = mixedL[i] * (1.0 - w) + outL[i] * w;
+    double pR = mixedR[i] * (1.0 - w) + outR[i] * w;
+    mixedL[i] = pL;
+    mixedR[i] = pR;
+    if (unity) {
+      pL /= gIn;
+      pR /= gIn;
+    }
+    pL *= gOut;
+    pR *= gOut;
+    outL[i] = pL;
+    outR[i] = pR;
+    const double L = inL[i];
+    const double R = inR[i];
+    if constexpr (kMode == kModeLeft) {
+      decodedL[i] = pL;
+      decodedR[i] = R;
+    } else if constexpr (kMode == kModeRight) {
+      decodedL[i] = L;
+      decodedR[i] = pR;
+    } else if constexpr (kMode == kModeMid) {
+      const double side = 0.5 * (L - R);
+      decodedL[i] = pL + side;
+      decodedR[i] = pL - side;
+    } else if constexpr (kMode == kModeSide) {
+      const double mid = 0.5 * (L + R);
+      decodedL[i] = mid + pR;
+      decodedR[i] = mid - pR;
+    } else {
+      decodedL[i] = pL;
+      decodedR[i] = pR;
+    }
+  }
+}
+
+// Calls body with the processing mode as a compile-time constant, so that the loops hold no
+// switch and can work on several samples at once.
+template <typename Body>
+void WithMode(int32_t mode, Body&& body) {
+  switch (mode) {
+  case kModeLeft: body(std::integral_constant<int32_t, kModeLeft>{}); break;
+  case kModeRight: body(std::integral_constant<int32_t, kModeRight>{}); break;
+  case kModeMid: body(std::integral_constant<int32_t, kModeMid>{}); break;
+  case kModeSide: body(std::integral_constant<int32_t, kModeSide>{}); break;
+  default: body(std::integral_constant<int32_t, kModeStereo>{}); break;
+  }
+}
+
+} // namespace
+
 void ClipStage::ProcessRun(const double* inL, const double* inR, double* decodedL,
                            double* decodedR, int32_t count, Run& run,
                            const ClipStageSettings& raw, const Context& context) {
@@ -179,59 +268,15 @@ void ClipStage::ProcessRun(const double* inL, const double* inR, double* decoded
   const double gOut = GainOf(kOutputVolume, outputGainTarget_);
   const double w = Next(kMix) / 100.0;
   const bool unity = raw.inputVolume_dB > 0.0 && raw.unityGainMode >= 1;
-  const int32_t mode = raw.processingMode;
 
-  // The channels the units see: qL, qR kept in the mixed arrays until the mix.
-  double* qL = run.mixedL.data();
-  double* qR = run.mixedR.data();
-  for (int32_t i = 0; i < count; ++i) {
-    const double L = inL[i];
-    const double R = inR[i];
-    switch (mode) {
-    case kModeLeft: qL[i] = qR[i] = L; break;
-    case kModeRight: qL[i] = qR[i] = R; break;
-    case kModeMid: qL[i] = qR[i] = 0.5 * (L + R); break;
-    case kModeSide: qL[i] = qR[i] = 0.5 * (L - R); break;
-    default: qL[i] = L; qR[i] = R; break;
-    }
-    run.gainedL[static_cast<std::size_t>(i)] = qL[i] * gIn;
-    run.gainedR[static_cast<std::size_t>(i)] = qR[i] * gIn;
-  }
-  ClipUnit::ClipBlockPair(left_, run.gainedL.data(), run.outL.data(), right_, run.gainedR.data(),
-                          run.outR.data(), count);
-
-  for (int32_t i = 0; i < count; ++i) {
-    const auto k = static_cast<std::size_t>(i);
-    double pL = qL[i] * (1.0 - w) + run.outL[k] * w;
-    double pR = qR[i] * (1.0 - w) + run.outR[k] * w;
-    run.mixedL[k] = pL;
-    run.mixedR[k] = pR;
-    if (unity) {
-      pL /= gIn;
-      pR /= gIn;
-    }
-    pL *= gOut;
-    pR *= gOut;
-    run.outL[k] = pL;
-    run.outR[k] = pR;
-    const double L = inL[i];
-    const double R = inR[i];
-    switch (mode) {
-    case kModeLeft: decodedL[i] = pL; decodedR[i] = R; break;
-    case kModeRight: decodedL[i] = L; decodedR[i] = pR; break;
-    case kModeMid: {
-      const double side = 0.5 * (L - R);
-      decodedL[i] = pL + side;
-      decodedR[i] = pL - side;
-      break;
-    }
-    case kModeSide: {
-      const double mid = 0.5 * (L + R);
-      decodedL[i] = mid + pR;
-      decodedR[i] = mid - pR;
-      break;
-    }
-    default: decodedL[i] = pL; decodedR[i] = pR; break;
-    }
-  }
+  WithMode(raw.processingMode, [&](auto mode) {
+    constexpr int32_t kMode = decltype(mode)::value;
+    // The channels the units see are kept in the mixed arrays until the mix.
+    EncodeRun<kMode>(inL, inR, run.mixedL.data(), run.mixedR.data(), run.gainedL.data(),
+                     run.gainedR.data(), gIn, count);
+    ClipUnit::ClipBlockPair(left_, run.gainedL.data(), run.outL.data(), right_, run.gainedR.data(),
+                            run.outR.data(), count);
+    MixAndDecodeRun<kMode>(inL, inR, run.mixedL.data(), run.mixedR.data(), run.outL.data(),
+                           run.outR.data(), decodedL, decodedR, w, unity, gIn, gOut, count);
+  });
 }

@@ -77,8 +77,7 @@ public:
     std::array<double, kLength> gainedL, gainedR, mixedL, mixedR, outL, outR;
   };
   // Process for count (at most Run::kLength) samples of a steady block with d = 100: the same
-  // results, with the clip units working through the run at once. in and decoded may be the same
-  // arrays.
+  // results, with the clip units working through the run at once. decoded must not overlap in.
   void ProcessRun(const double* inL, const double* inR, double* decodedL, double* decodedR,
                   int32_t count, Run& run, const ClipStageSettings& settings,
                   const Context& context);
