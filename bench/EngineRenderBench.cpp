@@ -103,6 +103,15 @@ void BM_EngineTubeAndFinisher(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineTubeAndFinisher)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The three-band chain with the IIR split on the driven noise, at each oversampling index.
+void BM_EngineMultiBand(benchmark::State& state) {
+  GlobalSettings settings;
+  settings.enableMultiBand = 1;
+  RenderOneMinute(state, settings, static_cast<int>(state.range(0)), Source::kDrivenNoise);
+}
+BENCHMARK(BM_EngineMultiBand)->ArgName("osIndex")->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)
+    ->UseRealTime()->Iterations(1);
+
 void BM_EngineOversampled(benchmark::State& state) {
   RenderOneMinute(state, GlobalSettings{}, static_cast<int>(state.range(0)));
 }

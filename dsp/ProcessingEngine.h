@@ -85,6 +85,9 @@ public:
   }
   // Makes the saturation drift repeatable (tests); otherwise seeded from the processor time.
   void SeedDriftGenerator(uint32_t seed) { drift_.Seed(seed); }
+  // Keeps the chains sample by sample even in blocks they could work through in runs (tests
+  // compare the two ways).
+  void SetRunsAllowed(bool allowed) { runsAllowed_ = allowed; }
 
   // Brings every processing member to a known state for the setup; ends with
   // UpdateLatencyAndCrossover. Allocates.
@@ -166,6 +169,10 @@ private:
   void ProcessSingleBandRuns(const double* srcL, const double* srcR, double* dstL, double* dstR,
                              bool writesRight, int32_t frames, const GlobalSettings& settings,
                              const ClipStage::Context& stageContext);
+  void ProcessMultiBandRuns(const double* srcL, const double* srcR, double* dstL, double* dstR,
+                            bool writesRight, int32_t frames, const GlobalSettings& settings,
+                            const std::array<ClipStage::Context, kNumStages - 1>& stageContext);
+  void MeterRun(const ClipStage::Run& run, int32_t count, const GlobalSettings& settings);
   void MeterStep(const StageTap& tap);
   void PeakHistoryStep(const StageTap& tap, const GlobalSettings& settings);
   void FinishOutput(double* const* out, int32_t n, int32_t m, int32_t frames,
@@ -191,6 +198,7 @@ private:
   double processingRate_ = 44100.0;
   DriftGenerator drift_;
   IRecordSink* sink_ = nullptr;
+  bool runsAllowed_ = true;
   EngineOversampling ownOversampling_;
   IOversampler* oversampler_ = &ownOversampling_;
   LoudnessMeter loudnessIn_;

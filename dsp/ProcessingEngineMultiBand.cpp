@@ -1,6 +1,6 @@
 // The three-band chain: the IIR or linear-phase split, stages 1 to 3 on one band each, solo and
 // mute, the multiband output volume, the choice of what is heard, the input meters and the peak
-// history of the selected band.
+// history of the selected band; sample by sample, or through runs of samples where nothing ramps.
 
 #include <algorithm>
 #include <array>
@@ -47,7 +47,6 @@ void ProcessingEngine::ProcessMultiBand(const double* const* in, double* const* 
   double* dstR = out[map.rightDestination];
   if (!srcL || !srcR || !dstL || !dstR) return;
 
-  const std::array<double, kNumBands> bandGain = BandGains(settings);
   const bool linearPhase = activeChain_ == Chain::kMultiBandLinearPhase;
   if (linearPhase) {
     // Normally a no-op: the kernels follow the settings in UpdateLatencyAndCrossover.
@@ -55,13 +54,25 @@ void ProcessingEngine::ProcessMultiBand(const double* const* in, double* const* 
     linearPhase_.Split(srcL, srcR, frames);
     linearPhaseClean_ = false;
   }
-  const int slope = settings.mbFilterSlope;
-  const int selectedBand = std::clamp(settings.activeBand, 0, kNumBands - 1);
-  const bool monitor = settings.monitorMode == 1;
-
   std::array<ClipStage::Context, kNumBands> stageContext{};
   for (int k = 0; k < kNumBands; ++k) stageContext[static_cast<std::size_t>(k)] = StageContext(k + 1, settings, context);
 
+  // Nothing ramps and nobody listens to the delta: the split and the stages work through runs.
+  // A stage that is off takes no part, so its ramps do not matter.
+  bool steady = runsAllowed_ && !deltaRamp_.Changed() && 100.0 * deltaRamp_.Target() >= 100.0 &&
+                !mbOutputVolume_.Changed();
+  for (std::size_t stage = 1; stage <= kNumBands; ++stage) {
+    steady = steady && (settings.clipStage[stage].active < 1 || stages_[stage].Steady());
+  }
+  if (steady) {
+    ProcessMultiBandRuns(srcL, srcR, dstL, dstR, map.writesRight, frames, settings, stageContext);
+    return;
+  }
+
+  const std::array<double, kNumBands> bandGain = BandGains(settings);
+  const int slope = settings.mbFilterSlope;
+  const int selectedBand = std::clamp(settings.activeBand, 0, kNumBands - 1);
+  const bool monitor = settings.monitorMode == 1;
   double volume_dB = mbOutputVolume_.Next();
   double g = dspmath::DbToAmp(volume_dB);
   for (int32_t i = 0; i < frames; ++i) {
@@ -122,5 +133,77 @@ void ProcessingEngine::ProcessMultiBand(const double* const* in, double* const* 
     if (map.writesRight) dstR[i] = oR;
     MeterStep(selected);
     PeakHistoryStep(selected, settings);
+  }
+}
+
+void ProcessingEngine::ProcessMultiBandRuns(
+    const double* srcL, const double* srcR, double* dstL, double* dstR, bool writesRight,
+    int32_t frames, const GlobalSettings& settings,
+    const std::array<ClipStage::Context, kNumStages - 1>& stageContext) {
+  constexpr int32_t kRun = ClipStage::Run::kLength;
+  const std::array<double, kNumBands> bandGain = BandGains(settings);
+  const bool linearPhase = activeChain_ == Chain::kMultiBandLinearPhase;
+  const int selectedBand = std::clamp(settings.activeBand, 0, kNumBands - 1);
+  const bool monitor = settings.monitorMode == 1;
+  const double g = dspmath::DbToAmp(mbOutputVolume_.Target());
+
+  // Band k of channel c at index 2k + c: the IIR split's output, and the active stages' output.
+  std::array<std::array<double, kRun>, 2 * kNumBands> split;
+  std::array<std::array<double, kRun>, 2 * kNumBands> processed;
+  const std::array<double*, 2 * kNumBands> splitData{split[0].data(), split[1].data(),
+                                                     split[2].data(), split[3].data(),
+                                                     split[4].data(), split[5].data()};
+  // The selected band's stage reports to the meters and the monitor; an inactive one reports
+  // silence, as a stage that never ran.
+  ClipStage::Run selected;
+  ClipStage::Run unselected;
+  if (settings.clipStage[static_cast<std::size_t>(selectedBand + 1)].active < 1) {
+    for (auto* values : {&selected.gainedL, &selected.gainedR, &selected.mixedL, &selected.mixedR,
+                         &selected.outL, &selected.outR}) {
+      values->fill(0.0);
+    }
+  }
+  for (int32_t start = 0; start < frames; start += kRun) {
+    const int32_t count = std::min(kRun, frames - start);
+    std::array<const double*, 2 * kNumBands> bands;
+    if (linearPhase) {
+      for (int32_t j = 0; j < 2 * kNumBands; ++j) {
+        bands[static_cast<std::size_t>(j)] = linearPhase_.BandOutput(j) + start;
+      }
+    } else {
+      SplitStereoRun(crossover_[0], crossover_[1], settings.mbFilterSlope, srcL + start, srcR + start,
+                     count, splitData);
+      std::copy(splitData.begin(), splitData.end(), bands.begin());
+    }
+    // What each band adds to the sum: an inactive band passes unprocessed.
+    std::array<const double*, 2 * kNumBands> heard = bands;
+    for (int k = 0; k < kNumBands; ++k) {
+      const auto kk = static_cast<std::size_t>(k);
+      const std::size_t stage = kk + 1;
+      if (settings.clipStage[stage].active < 1) continue;
+      double* pL = processed[2 * kk].data();
+      double* pR = processed[2 * kk + 1].data();
+      stages_[stage].ProcessRun(bands[2 * kk], bands[2 * kk + 1], pL, pR, count,
+                                k == selectedBand ? selected : unselected, settings.clipStage[stage],
+                                stageContext[kk]);
+      heard[2 * kk] = pL;
+      heard[2 * kk + 1] = pR;
+    }
+    if (monitor) {
+      std::copy_n(selected.outL.data(), count, dstL + start);
+      if (writesRight) std::copy_n(selected.outR.data(), count, dstR + start);
+    } else {
+      for (int32_t i = 0; i < count; ++i) {
+        double sumL = 0.0;
+        double sumR = 0.0;
+        for (std::size_t k = 0; k < kNumBands; ++k) {
+          sumL += bandGain[k] * heard[2 * k][i];
+          sumR += bandGain[k] * heard[2 * k + 1][i];
+        }
+        dstL[start + i] = g * sumL;
+        if (writesRight) dstR[start + i] = g * sumR;
+      }
+    }
+    MeterRun(selected, count, settings);
   }
 }

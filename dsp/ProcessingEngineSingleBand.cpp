@@ -33,7 +33,7 @@ void ProcessingEngine::ProcessSingleBand(const double* const* in, double* const*
   const ClipStageSettings& stageSettings = settings.clipStage[0];
   ClipStage& stage = stages_[0];
   // Nothing ramps and nobody listens to the delta: the stage works through runs of samples.
-  if (stage.Steady() && !deltaRamp_.Changed() && 100.0 * deltaRamp_.Target() >= 100.0) {
+  if (runsAllowed_ && stage.Steady() && !deltaRamp_.Changed() && 100.0 * deltaRamp_.Target() >= 100.0) {
     ProcessSingleBandRuns(srcL, srcR, dstL, dstR, map.writesRight, frames, settings, stageContext);
     return;
   }
@@ -76,43 +76,49 @@ void ProcessingEngine::ProcessSingleBandRuns(const double* srcL, const double* s
     const double* heardR = monitor ? run.outR.data() : decodedR.data();
     std::copy_n(heardL, count, dstL + start);
     if (writesRight) std::copy_n(heardR, count, dstR + start);
-    // MeterStep for the run.
-    std::array<double, kRun> levelL;
-    std::array<double, kRun> levelR;
-    std::array<double, kRun> levelMax;
-    for (int32_t i = 0; i < count; ++i) {
-      const auto k = static_cast<std::size_t>(i);
-      levelL[k] = std::fabs(run.gainedL[k]);
-      levelR[k] = std::fabs(run.gainedR[k]);
-      levelMax[k] = std::max(levelL[k], levelR[k]);
-    }
-    PeakEnvelope::ProcessRuns<5>({&clipLevelEnvelope_, &meterInLevel_[0], &meterInHold_[0],
-                                  &meterInLevel_[1], &meterInHold_[1]},
-                                 {levelMax.data(), levelL.data(), levelL.data(), levelR.data(),
-                                  levelR.data()},
-                                 count);
-    if (settings.peakDisplayPause != 0 || settings.disableDisplayAnimations != 0) continue;
-    for (int32_t i = 0; i < count;) {
-      // The samples before the one that completes a point only raise its maxima.
-      const int32_t plain = std::min(count - i, peakHistory_.pointLength - 1 - peakHistory_.counter);
-      if (plain > 0) {
-        double gained = peakHistory_.currentMax[0];
-        double mixed = peakHistory_.currentMax[1];
-        for (const int32_t end = i + plain; i < end; ++i) {
-          const auto k = static_cast<std::size_t>(i);
-          gained = std::max(gained, std::max(std::fabs(run.gainedL[k]), std::fabs(run.gainedR[k])));
-          mixed = std::max(mixed, std::max(std::fabs(run.mixedL[k]), std::fabs(run.mixedR[k])));
-        }
-        peakHistory_.currentMax = {gained, mixed};
-        peakHistory_.counter += plain;
-        continue;
+    MeterRun(run, count, settings);
+  }
+}
+
+// MeterStep and PeakHistoryStep for each sample of a run.
+void ProcessingEngine::MeterRun(const ClipStage::Run& run, int32_t count,
+                                const GlobalSettings& settings) {
+  constexpr int32_t kRun = ClipStage::Run::kLength;
+  std::array<double, kRun> levelL;
+  std::array<double, kRun> levelR;
+  std::array<double, kRun> levelMax;
+  for (int32_t i = 0; i < count; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    levelL[k] = std::fabs(run.gainedL[k]);
+    levelR[k] = std::fabs(run.gainedR[k]);
+    levelMax[k] = std::max(levelL[k], levelR[k]);
+  }
+  PeakEnvelope::ProcessRuns<5>({&clipLevelEnvelope_, &meterInLevel_[0], &meterInHold_[0],
+                                &meterInLevel_[1], &meterInHold_[1]},
+                               {levelMax.data(), levelL.data(), levelL.data(), levelR.data(),
+                                levelR.data()},
+                               count);
+  if (settings.peakDisplayPause != 0 || settings.disableDisplayAnimations != 0) return;
+  for (int32_t i = 0; i < count;) {
+    // The samples before the one that completes a point only raise its maxima.
+    const int32_t plain = std::min(count - i, peakHistory_.pointLength - 1 - peakHistory_.counter);
+    if (plain > 0) {
+      double gained = peakHistory_.currentMax[0];
+      double mixed = peakHistory_.currentMax[1];
+      for (const int32_t end = i + plain; i < end; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        gained = std::max(gained, std::max(std::fabs(run.gainedL[k]), std::fabs(run.gainedR[k])));
+        mixed = std::max(mixed, std::max(std::fabs(run.mixedL[k]), std::fabs(run.mixedR[k])));
       }
-      const auto k = static_cast<std::size_t>(i++);
-      StageTap tap;
-      tap.gained = {run.gainedL[k], run.gainedR[k]};
-      tap.mixed = {run.mixedL[k], run.mixedR[k]};
-      PeakHistoryStep(tap, settings);
+      peakHistory_.currentMax = {gained, mixed};
+      peakHistory_.counter += plain;
+      continue;
     }
+    const auto k = static_cast<std::size_t>(i++);
+    StageTap tap;
+    tap.gained = {run.gainedL[k], run.gainedR[k]};
+    tap.mixed = {run.mixedL[k], run.mixedR[k]};
+    PeakHistoryStep(tap, settings);
   }
 }
 
