@@ -10,7 +10,7 @@ struct ScoreMeterLanes {
   // Whether the four can share one position, count and hop counter.
   static bool InStep(const std::array<ScoreMeter*, 4>& m) {
     const ScoreMeter& first = *m[0];
-    if (first.bucketLength_ == 1 || first.buckets_.empty()) return false;
+    if (first.buckets_.empty()) return false;
     for (int e = 1; e < 4; ++e) {
       const ScoreMeter& other = *m[static_cast<std::size_t>(e)];
       for (int f = 0; f < e; ++f)
@@ -31,9 +31,50 @@ struct ScoreMeterLanes {
     return Lanes{buckets[0][i], buckets[1][i], buckets[2][i], buckets[3][i]};
   }
 
-  // BucketRun::Add lane by lane. AVX2 without FMA, so every product is rounded before its sum,
-  // as in the scalar code; a < b ? b : a is std::max's own selection.
-  __attribute__((target("avx2"))) static void Run(const std::array<ScoreMeter*, 4>& m,
+  // ExactRun::Add lane by lane: one sample a slot. AVX2 without FMA, so every product is
+  // rounded before its sum, as in the scalar code; a < b ? b : a is std::max's own selection.
+  __attribute__((target("avx2"))) static void RunExact(const std::array<ScoreMeter*, 4>& m,
+                                                       const std::array<const double*, 4>& values,
+                                                       int32_t count) {
+    const ScoreMeter& first = *m[0];
+    const int32_t hopLength = first.hopLength_;
+    std::array<double*, 4> slots{};
+    Lanes sum, largest;
+    for (std::size_t e = 0; e < 4; ++e) {
+      slots[e] = m[e]->buckets_.data();
+      sum[e] = m[e]->wholeSum_;
+      largest[e] = m[e]->maxWindowSum_;
+    }
+    int32_t position = first.bucketPos_;
+    int32_t hopCounter = first.hopCounter_;
+    const Lanes zero = {0.0, 0.0, 0.0, 0.0};
+    for (int32_t i = 0; i < count; ++i) {
+      Lanes v = {values[0][i], values[1][i], values[2][i], values[3][i]};
+      v = v - v == zero ? (v < zero ? -v : v) : zero; // |v|, non-finite values as 0
+      const int32_t next = first.NextIndex(position);
+      const Lanes moved = sum + v - At(slots, next);
+      sum = moved > zero ? moved : zero;
+      for (std::size_t e = 0; e < 4; ++e) slots[e][position] = v[e];
+      position = next;
+      largest = largest < sum ? sum : largest;
+      if (++hopCounter >= hopLength) {
+        hopCounter = 0;
+        for (std::size_t e = 0; e < 4; ++e)
+          if (m[e]->integrating) m[e]->UpdateHistory(sum[e] / m[e]->windowLength_);
+      }
+    }
+    for (std::size_t e = 0; e < 4; ++e) {
+      ScoreMeter& meter = *m[e];
+      meter.bucketPos_ = position;
+      meter.hopCounter_ = hopCounter;
+      meter.wholeSum_ = sum[e];
+      meter.windowSum_ = sum[e];
+      meter.maxWindowSum_ = largest[e];
+    }
+  }
+
+  // BucketRun::Add lane by lane, in the same way.
+  __attribute__((target("avx2"))) static void RunBucketed(const std::array<ScoreMeter*, 4>& m,
                                                   const std::array<const double*, 4>& values,
                                                   int32_t count) {
     const ScoreMeter& first = *m[0];
@@ -108,6 +149,7 @@ bool AddScoreMeterLanes(const std::array<ScoreMeter*, 4>& meters,
     return __builtin_cpu_supports("avx2") != 0;
   }();
   if (!avx2 || !ScoreMeterLanes::InStep(meters)) return false;
-  ScoreMeterLanes::Run(meters, values, count);
+  if (meters[0]->BucketLength() == 1) ScoreMeterLanes::RunExact(meters, values, count);
+  else ScoreMeterLanes::RunBucketed(meters, values, count);
   return true;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Four bucketed score meters stepped together, one per lane of a 4-wide vector where the
+// Four score meters stepped together, one per lane of a 4-wide vector where the
 // processor has AVX2: the same steps and results as ScoreMeter::AddSamples, with fewer
 // instructions per value. The stage's two clip units feed four such meters at every
 // oversampled sample.
@@ -10,7 +10,7 @@
 class ScoreMeter;
 
 // Each meters[e] takes count values from values[e]. False, with nothing taken, unless the four
-// are distinct, bucketed, alike in configuration and in step (the same position in their
+// are distinct, prepared, alike in configuration and in step (the same position in their
 // buckets, rings and hops), and the processor has AVX2.
 bool AddScoreMeterLanes(const std::array<ScoreMeter*, 4>& meters,
                         const std::array<const double*, 4>& values, int32_t count);

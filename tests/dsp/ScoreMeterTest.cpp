@@ -152,13 +152,18 @@ TEST(ScoreMeter, RunsMatchOneValueAtATimeExactly) {
 } // namespace
 
 // Four meters side by side (in vector lanes when they are in step, else in pairs) end exactly
-// where each meter fed one value at a time does; a meter one value ahead of the others puts them
-// out of step.
+// where each meter fed one value at a time does, with an exact window and with buckets of three
+// samples; a meter one value ahead of the others puts them out of step.
 TEST(ScoreMeter, FourSideBySideMatchOneValueAtATime) {
-  constexpr double kRate = 48000.0 * 8; // buckets of three samples
-  constexpr int32_t kCount = 400000;    // past a wrap of the ring and several hops
-  for (const bool outOfStep : {false, true}) {
-    SCOPED_TRACE(outOfStep);
+  struct Case {
+    double rate;
+    int32_t bucketLength;
+    bool outOfStep;
+  };
+  const Case cases[] = {{96000.0, 1, false}, {96000.0, 1, true}, {384000.0, 3, false}, {384000.0, 3, true}};
+  constexpr int32_t kCount = 400000; // past a wrap of the ring and several hops
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rate << (c.outOfStep ? " out of step" : " in step"));
     std::mt19937 random(5);
     std::uniform_real_distribution<double> uniform(-1.0, 1.0);
     std::array<std::vector<double>, 4> values;
@@ -172,12 +177,12 @@ TEST(ScoreMeter, FourSideBySideMatchOneValueAtATime) {
     std::array<ScoreMeter, 4> alone;
     for (std::size_t e = 0; e < 4; ++e) {
       for (ScoreMeter* m : {&together[e], &alone[e]}) {
-        m->Init(kRate);
+        m->Init(c.rate);
         m->integrating = e != 3;
       }
     }
-    ASSERT_EQ(together[0].BucketLength(), 3);
-    if (outOfStep) {
+    ASSERT_EQ(together[0].BucketLength(), c.bucketLength);
+    if (c.outOfStep) {
       together[2].AddSample(0.5);
       alone[2].AddSample(0.5);
     }
