@@ -42,7 +42,6 @@ iplug::Config MakeConfig() {
 Ferrolith::Ferrolith(const iplug::InstanceInfo& info) : iplug::IPlugVST3(info, MakeConfig()) {
   mPreparedSampleRate = GetSampleRate();
   mPreparedBlockSize = GetBlockSize();
-  mLatencySamples = GetLatency();
   mNumInputChannels = NInChannels();
   mNumOutputChannels = NOutChannels();
   mPaths.CreateDataFolders();

@@ -99,10 +99,6 @@ private:
   void UpdateGUI();
   void UpdateGUINow();
 
-  // Processing seams: what the processing engine computes for the dispatcher and reset.
-  void UpdateLatencyAndCrossover();
-  int GetLatencySamples() const;
-  void PreparePeakHistory();
   BlockContext MakeBlockContext() const;
 
   void InitParams();
@@ -114,7 +110,8 @@ private:
   void ApplyClipResponse(int stage, const ClipResponseValues& values);
   // Lists the key-table parameters in the A/B store with their values at construction.
   void InitABStore();
-  // Prepares all processing state for the current rate, block size and oversampling.
+  // Prepares all processing state for the current rate, block size and oversampling; the caller
+  // holds the processing lock (or no block can run yet).
   void ResetDSP();
   // The oversampling index the processing should use: "OS mode", or offline the "OS offline
   // mode" unless it is "1:1".
@@ -146,14 +143,16 @@ private:
   IMPlugPaths mPaths;
   CPresetLists mPresetLists;
   ClipResponseFileList mClipFileList;
-  std::recursive_mutex mDspMutex; // guards the processing state against reset and reconfiguration
+  // Guards the engine against a reset (set-up, activation), which hosts make with processing
+  // stopped; the audio thread only tries it (offline it waits) and never holds it for the main
+  // thread, which follows the settings on its own.
+  std::mutex mDspMutex;
 
   double mPreparedSampleRate = 0.0;
   int mPreparedBlockSize = 0;
   int mNumInputChannels = 0;
   int mNumOutputChannels = 0;
-  int mLatencySamples = 0;
-  int mWantedLatency = 0; // the latency the plug-in wants the host to know
+  std::atomic<int> mWantedLatency{0}; // the latency the plug-in wants the host to know
   int mOSIndex = 0;       // oversampling index wanted: 0 none, 1..8 = 2x..256x
   bool mOnline = true;    // false while the host renders offline
 

@@ -1,5 +1,7 @@
 // Every parameter change and editor command reaches the plug-in here: mirrors are brought in
-// line, requests raised, and the latency recomputed after each accepted change.
+// line, requests raised, and the latency recomputed after each accepted change. The engine
+// follows the mirrors itself at the next block, so nothing here waits for the audio thread or
+// makes it wait.
 
 #include <mutex>
 
@@ -76,17 +78,13 @@ void Ferrolith::OnParameterChange(int paramIdx, int source, int /*sampleOffset*/
     OnStageParameterChange(paramIdx, stage, kClipStageParamCount * stage, processingChanged);
   DispatchGlobalParameter(paramIdx, source, processingChanged);
 
-  if (processingChanged) {
-    std::lock_guard lock(mDspMutex);
-    UpdateLatencyAndCrossover();
-  }
   // A factor change still waiting gets its linear-phase kernels for the settings now in force
   // (a preset may change the chain after the factor). Host automation arrives on the audio
   // thread, which never prepares a factor.
   if (processingChanged && source != kSourceHost && mEngine.OversamplingChangePending())
     mEngine.RequestOversampling(mOSIndex, Settings());
-  mLatencySamples = GetLatencySamples();
-  mWantedLatency = mLatencySamples;
+  if (!processingChanged) return;
+  mWantedLatency = mEngine.LatencyFor(Settings());
   if (ReportsLatencyOnChange(GetHost()) && mWantedLatency != GetLatency()) ReportLatency(mWantedLatency);
 }
 
@@ -147,13 +145,10 @@ bool Ferrolith::DispatchGlobalParameter(int paramIdx, int source, bool& processi
     case kInfoView_mode: case kBigView_mode:
       UpdateGUI();
       break;
-    case kPeakDisplaySpeed_mode: {
-      std::lock_guard lock(mDspMutex);
-      PreparePeakHistory();
+    case kPeakDisplaySpeed_mode: // the engine re-times the peak history at the next block
       mEngine.RequestPeakDisplayReset();
       UpdateGUI();
       break;
-    }
     case kActiveBand:
       mEngine.RequestPeakDisplayReset();
       UpdateGUI();

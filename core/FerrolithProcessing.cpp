@@ -1,6 +1,7 @@
 // Processing set-up seen from the host: reset for a new rate, block size or oversampling,
 // activation, bypass, and the bookkeeping of the latency the host is told.
 
+#include <algorithm>
 #include <mutex>
 
 #include "Ferrolith.h"
@@ -9,25 +10,34 @@
 #include "ParamIds.h"
 
 void Ferrolith::ResetProcessing() {
-  std::lock_guard lock(mDspMutex);
-  mNumInputChannels = NInChannels();
-  mNumOutputChannels = NOutChannels();
+  bool reset = false;
+  {
+    std::lock_guard lock(mDspMutex);
+    mNumInputChannels = NInChannels();
+    mNumOutputChannels = NOutChannels();
 
-  mOnline = !GetRenderingOffline();
-  const int osIndex = OSIndexInUse(Settings());
+    mOnline = !GetRenderingOffline();
+    const GlobalSettings settings = Settings();
+    const int osIndex = OSIndexInUse(settings);
 
-  const double rate = GetSampleRate();
-  const bool rateChanged = !(mPreparedSampleRate == rate); // NaN counts as a change
-  // A factor change still waiting for the audio thread is carried out here at once.
-  if (rateChanged || mPreparedBlockSize != GetBlockSize() || osIndex != mOSIndex ||
-      mEngine.OversamplingChangePending()) {
-    mPreparedBlockSize = GetBlockSize();
-    mPreparedSampleRate = rate;
-    mOSIndex = osIndex;
-    ResetDSP();
-    mWantedLatency = mLatencySamples;
-    if (mWantedLatency != GetLatency()) ReportLatency(mWantedLatency);
+    const double rate = GetSampleRate();
+    const bool rateChanged = !(mPreparedSampleRate == rate); // NaN counts as a change
+    // A factor change still waiting for the audio thread is carried out here at once.
+    if (rateChanged || mPreparedBlockSize != GetBlockSize() || osIndex != mOSIndex ||
+        mEngine.OversamplingChangePending()) {
+      mPreparedBlockSize = GetBlockSize();
+      mPreparedSampleRate = rate;
+      mOSIndex = osIndex;
+      ResetDSP();
+      mWantedLatency = mEngine.LatencySamples();
+      reset = true;
+    } else {
+      // With processing stopped, changes made meanwhile are applied here, linear-phase kernels
+      // included, so that the first block need not wait for the kernel worker.
+      mEngine.UpdateLatencyAndCrossover(settings);
+    }
   }
+  if (reset && mWantedLatency != GetLatency()) ReportLatency(mWantedLatency);
 }
 
 int Ferrolith::OSIndexInUse(const GlobalSettings& settings) const {
@@ -45,20 +55,10 @@ void Ferrolith::ChangeOversampling() {
   mEngine.RequestOversampling(osIndex, Settings());
 }
 
-void Ferrolith::OnSetActive(bool /*active*/) {
-  std::lock_guard lock(mDspMutex);
-  ResetProcessing();
-}
+void Ferrolith::OnSetActive(bool /*active*/) { ResetProcessing(); }
 
-void Ferrolith::OnBypassChange() {
-  {
-    // The audio thread's copy of the mirrors serves here, so the hook never waits for the
-    // main thread's settings lock.
-    std::lock_guard lock(mDspMutex);
-    mEngine.UpdateLatencyAndCrossover(mBlockSettings);
-  }
-  UpdateGUI();
-}
+// The host's bypass reaches the engine with the next block's settings.
+void Ferrolith::OnBypassChange() { UpdateGUI(); }
 
 void Ferrolith::ReportLatency(int latency) {
   if (GetHost() == kHostUninit) return;
@@ -78,10 +78,7 @@ void Ferrolith::UpdateGUINow() {
 
 void Ferrolith::OnIdleUpdate() {
   // A change of oversampling reaches the host once the audio thread has switched to the factor.
-  if (mEngine.CollectOversamplingChange()) {
-    mLatencySamples = GetLatencySamples();
-    mWantedLatency = mLatencySamples;
-  }
+  if (mEngine.CollectOversamplingChange()) mWantedLatency = mEngine.LatencyFor(Settings());
   if (GetHost() != kHostProTools && mWantedLatency != GetLatency()) ReportLatency(mWantedLatency);
   if (!mEditorOpen) return;
   if (mUpdateGUIRequested.exchange(false)) UpdateGUINow();
@@ -89,7 +86,6 @@ void Ferrolith::OnIdleUpdate() {
 }
 
 void Ferrolith::ResetDSP() {
-  std::lock_guard lock(mDspMutex);
   EngineSetup setup;
   setup.sampleRate = mPreparedSampleRate;
   setup.maxBlockSize = mPreparedBlockSize;
@@ -98,19 +94,6 @@ void Ferrolith::ResetDSP() {
   setup.osIndex = mOSIndex;
   mBlockSettings = Settings();
   mEngine.Prepare(setup, mBlockSettings);
-  mLatencySamples = GetLatencySamples();
-}
-
-void Ferrolith::UpdateLatencyAndCrossover() {
-  std::lock_guard lock(mDspMutex);
-  mEngine.UpdateLatencyAndCrossover(Settings());
-}
-
-int Ferrolith::GetLatencySamples() const { return mEngine.LatencySamples(); }
-
-void Ferrolith::PreparePeakHistory() {
-  std::lock_guard lock(mDspMutex);
-  mEngine.PreparePeakHistory(Settings().peakDisplaySpeed);
 }
 
 BlockContext Ferrolith::MakeBlockContext() const {
@@ -121,15 +104,28 @@ BlockContext Ferrolith::MakeBlockContext() const {
   const iplug::ITimeInfo& time = GetTimeInfo();
   context.hasTransportTempo = time.tempo > 0.0;
   context.transportRunning = time.transportIsRunning;
+  context.renderingOffline = GetRenderingOffline();
   return context;
 }
 
 void Ferrolith::ProcessAudioBlock(double** inputs, double** outputs, int nFrames) {
-  std::lock_guard lock(mDspMutex);
+  const bool offline = GetRenderingOffline();
+  // The main thread takes the processing lock only while the host has processing stopped; a
+  // block that arrives meanwhile is answered with silence rather than waiting. Offline nothing
+  // is real-time, and every block is processed.
+  std::unique_lock dspLock(mDspMutex, std::defer_lock);
+  if (offline) dspLock.lock();
+  else if (!dspLock.try_lock()) {
+    for (int c = 0; c < NOutChannels(); ++c)
+      if (outputs[c]) std::fill_n(outputs[c], nFrames, 0.0);
+    return;
+  }
   if (GetHost() == kHostProTools && mWantedLatency != GetLatency()) ReportLatency(mWantedLatency);
   // The block works on one consistent copy of the mirrors; should the main thread be writing
-  // one just now, the previous copy serves this block rather than waiting.
-  if (std::unique_lock settingsLock(mSettingsMutex, std::try_to_lock); settingsLock) {
+  // one just now, the previous copy serves this block rather than waiting (offline it waits, so
+  // that a render repeats exactly).
+  std::unique_lock settingsLock(mSettingsMutex, std::defer_lock);
+  if (offline ? (settingsLock.lock(), true) : settingsLock.try_lock()) {
     mBlockSettings = mSettings;
     mBypassModeMirror = mBlockSettings.bypassMode;
   }

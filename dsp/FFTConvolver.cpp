@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "ComplexFFT.h"
 
@@ -33,28 +34,29 @@ int32_t FFTConvolver::Partitions() const {
   return h > 0 ? (impulseLength + h - 1) / h : 0;
 }
 
-int32_t FFTConvolver::SetImpulse(const ImpulseBuffer& impulse, int32_t size) {
-  impulseChannels = impulse.channelCount;
-  impulseLength = 0;
-  for (int32_t x = 0; x < impulseChannels; ++x)
-    impulseLength = std::max(impulseLength, static_cast<int32_t>(impulse.channels[static_cast<size_t>(x)].size()));
-  fftSize = size;
+void FFTConvolver::TransformImpulse(const ImpulseBuffer& impulse, int32_t size, ConvolverKernels& kernels) {
+  kernels.channels = impulse.channelCount;
+  int32_t length = 0;
+  for (int32_t x = 0; x < kernels.channels; ++x)
+    length = std::max(length, static_cast<int32_t>(impulse.channels[static_cast<size_t>(x)].size()));
+  kernels.impulseLength = length;
+  kernels.fftSize = size;
   const int32_t h = size / 2;
-  const int32_t partitions = Partitions();
+  const int32_t partitions = h > 0 ? (length + h - 1) / h : 0;
   const double scale = 1.0 / size;
-  for (int32_t x = 0; x < impulseChannels; ++x) {
-    auto& spectra = impulseSpectra[static_cast<size_t>(x)];
-    auto& flags = impulseFlags[static_cast<size_t>(x)];
+  for (int32_t x = 0; x < kernels.channels; ++x) {
+    auto& spectra = kernels.spectra[static_cast<size_t>(x)];
+    auto& flags = kernels.flags[static_cast<size_t>(x)];
     spectra.resize(2 * static_cast<size_t>(partitions) * static_cast<size_t>(size));
     flags.resize(static_cast<size_t>(partitions));
     const std::vector<double>& own = impulse.channels[static_cast<size_t>(x)];
     const std::vector<double>* partner =
-        x < impulseChannels - 1 ? &impulse.channels[static_cast<size_t>(x + 1)] : nullptr;
+        x < kernels.channels - 1 ? &impulse.channels[static_cast<size_t>(x + 1)] : nullptr;
     for (int32_t b = 0; b < partitions; ++b) {
       double* part = spectra.data() + 2 * static_cast<size_t>(b) * static_cast<size_t>(size);
       std::fill(part, part + 2 * static_cast<size_t>(size), 0.0);
       const int32_t first = b * h;
-      const int32_t end = std::min(first + h, impulseLength);
+      const int32_t end = std::min(first + h, length);
       double ownPeak = 0.0, partnerPeak = 0.0;
       for (int32_t j = 0; first + j < end; ++j) {
         const size_t i = static_cast<size_t>(first + j);
@@ -70,7 +72,24 @@ int32_t FFTConvolver::SetImpulse(const ImpulseBuffer& impulse, int32_t size) {
       if (flag != 0) ComplexFFT(part, size, 0);
     }
   }
-  return h;
+}
+
+int32_t FFTConvolver::SetImpulse(const ImpulseBuffer& impulse, int32_t size) {
+  TransformImpulse(impulse, size, kernels);
+  impulseLength = kernels.impulseLength;
+  fftSize = size;
+  return size / 2;
+}
+
+bool FFTConvolver::SwapKernels(ConvolverKernels& other) {
+  if (other.fftSize != fftSize || other.impulseLength != impulseLength || other.channels != kernels.channels)
+    return false;
+  for (size_t x = 0; x < kernels.spectra.size(); ++x) {
+    if (other.spectra[x].size() != kernels.spectra[x].size() || other.flags[x].size() != kernels.flags[x].size())
+      return false;
+  }
+  std::swap(kernels, other);
+  return true;
 }
 
 void FFTConvolver::Reserve(int32_t maxFrames) {
@@ -140,7 +159,7 @@ int32_t FFTConvolver::Avail(int32_t wanted, bool noPairing) {
     for (int32_t c = 0; c < processChannels; ++c) {
       const size_t i = static_cast<size_t>(c);
       if (overlap[i].empty()) continue;
-      const int32_t spectrum = std::min(c, impulseChannels - 1);
+      const int32_t spectrum = std::min(c, kernels.channels - 1);
       bool pairingAllowed = !noPairing;
       while (inputFIFOs[i].Size() >= h && outputQueues[i].Size() < static_cast<size_t>(std::max(wanted, 0)))
         ProcessBlock(c, spectrum, pairingAllowed);
@@ -165,7 +184,7 @@ void FFTConvolver::ProcessBlock(int32_t c, int32_t spectrum, bool& pairingAllowe
   const double* taken = inputFIFOs[i].Front();
 
   bool pairMode = false;
-  if (pairingAllowed && c < processChannels - 1 && spectrum < impulseChannels - 1) {
+  if (pairingAllowed && c < processChannels - 1 && spectrum < kernels.channels - 1) {
     const auto& next = inputFIFOs[i + 1];
     bool pairs = next.Size() >= h;
     for (size_t j = 0; pairs && j < h; ++j) pairs = std::fabs(next.Front()[j] - taken[j]) <= kSilence;
@@ -205,7 +224,7 @@ void FFTConvolver::ProcessBlock(int32_t c, int32_t spectrum, bool& pairingAllowe
   }
   const uint8_t threshold = pairMode ? 1 : 2;
 
-  const auto& impulseFlagList = impulseFlags[static_cast<size_t>(spectrum)];
+  const auto& impulseFlagList = kernels.flags[static_cast<size_t>(spectrum)];
   const bool useImpulseFlags = impulseFlagList.size() == static_cast<size_t>(partitions);
   double* work = workBuffer.data();
   bool any = false;
@@ -214,7 +233,7 @@ void FFTConvolver::ProcessBlock(int32_t c, int32_t spectrum, bool& pairingAllowe
     const int32_t historySlot = (slot - p + partitions) % partitions;
     if (silence != nullptr && silence[historySlot] == 0) continue;
     const double* x = HistorySlot(c, historySlot);
-    const double* s = impulseSpectra[static_cast<size_t>(spectrum)].data() + 2 * static_cast<size_t>(p) * static_cast<size_t>(n);
+    const double* s = kernels.spectra[static_cast<size_t>(spectrum)].data() + 2 * static_cast<size_t>(p) * static_cast<size_t>(n);
     if (!any) {
       for (int32_t k = 0; k < n; ++k) {
         work[2 * k] = x[2 * k] * s[2 * k] - x[2 * k + 1] * s[2 * k + 1];
@@ -274,8 +293,8 @@ size_t FFTConvolver::BytesUsed() const {
   size_t bytes = sizeof(*this) + (workBuffer.capacity() + singleSlot.capacity()) * sizeof(double);
   for (int32_t c = 0; c < kMaxChannels; ++c) {
     const size_t i = static_cast<size_t>(c);
-    bytes += (impulseSpectra[i].capacity() + inputHistory[i].capacity() + overlap[i].capacity()) * sizeof(double);
-    bytes += impulseFlags[i].capacity() + historyFlags[i].capacity();
+    bytes += (kernels.spectra[i].capacity() + inputHistory[i].capacity() + overlap[i].capacity()) * sizeof(double);
+    bytes += kernels.flags[i].capacity() + historyFlags[i].capacity();
     bytes += inputFIFOs[i].BytesUsed() + outputQueues[i].BytesUsed();
   }
   return bytes;

@@ -11,7 +11,8 @@
 // its imaginary part. Silent impulse partitions and silent input blocks cost nothing.
 //
 // Not thread-safe. After Reserve (and the pre-roll) it allocates nothing while the FFT size,
-// the channel count and the block length stay within what was reserved.
+// the channel count and the block length stay within what was reserved. Impulse spectra can be
+// transformed elsewhere (another thread, into ConvolverKernels) and swapped in between blocks.
 
 #include <array>
 #include <cstdint>
@@ -28,14 +29,29 @@ void MakeWindow(double* window, int32_t length);
 // Non-finite values and magnitudes below 2^-54 become 0.
 double FlushTiny(double x);
 
+// Transformed impulses: per channel, the spectra of its partitions and whether each is silent
+// (0), carries only the next channel's impulse (1) or its own (2).
+struct ConvolverKernels {
+  std::array<std::vector<double>, ImpulseBuffer::kMaxChannels> spectra;
+  std::array<std::vector<uint8_t>, ImpulseBuffer::kMaxChannels> flags;
+  int32_t channels = 1;
+  int32_t fftSize = 0;
+  int32_t impulseLength = 0;
+};
+
 class FFTConvolver {
 public:
   static constexpr int32_t kMaxChannels = 6;
 
   FFTConvolver();
 
+  // Transforms the impulses (scaled by 1/fftSize) into `kernels`; allocates only when they grow.
+  static void TransformImpulse(const ImpulseBuffer& impulse, int32_t fftSize, ConvolverKernels& kernels);
   // Transforms the impulses (scaled by 1/fftSize) and returns fftSize / 2, the added delay.
   int32_t SetImpulse(const ImpulseBuffer& impulse, int32_t fftSize);
+  // Exchanges the loaded impulses with `kernels` of the same FFT size, length and channel count,
+  // keeping the stream; false (and nothing exchanged) when they differ. Allocates nothing.
+  bool SwapKernels(ConvolverKernels& kernels);
   // Sizes the queues for blocks of up to maxFrames, so that processing does not allocate.
   void Reserve(int32_t maxFrames);
   void Reset();
@@ -57,9 +73,7 @@ private:
   void ProcessBlock(int32_t c, int32_t spectrum, bool& pairingAllowed);
   double* HistorySlot(int32_t c, int32_t slot);
 
-  std::array<std::vector<double>, kMaxChannels> impulseSpectra;
-  std::array<std::vector<uint8_t>, kMaxChannels> impulseFlags;
-  int32_t impulseChannels = 1;
+  ConvolverKernels kernels;
   int32_t fftSize = 0;
   int32_t impulseLength = 0;
   int32_t processChannels = -1;

@@ -30,6 +30,8 @@ void ProcessingEngine::Prepare(const EngineSetup& setup, const GlobalSettings& s
   const int32_t B = setup_.maxBlockSize;
 
   DropOversamplingChange();
+  kernelWorker_.Start();
+  kernelsRequested_ = false;
   // Every factor's resamplers are built here, so a later change of factor allocates nothing.
   oversampler_->Setup(kMaxOversamplingFactor, B, 2, 2, fs);
   const int32_t factor = SupportedFactor(setup_.osIndex);
@@ -58,6 +60,9 @@ void ProcessingEngine::Prepare(const EngineSetup& setup, const GlobalSettings& s
   for (DelayRing& ring : dryDelay_) ring.Allocate();
 
   StartFactor(factor, settings);
+  if (ChainOf(settings) == Chain::kMultiBandLinearPhase) {
+    linearPhase_.Build(settings.mbFilterSlope, settings.mb0CrossOverFreq, settings.mb1CrossOverFreq);
+  }
   activeChain_ = ChainOf(settings);
   curveView_.Prepare(processingRate_);
   PublishReadouts();
@@ -79,6 +84,7 @@ void ProcessingEngine::StartFactor(int32_t factor, const GlobalSettings& setting
   factor_ = std::max<int32_t>(1, oversampler_->CurrentFactor());
   resamplingLatency_ = factor_ > 1 ? oversampler_->RoundTripLatency() : 0;
   processingRate_ = factor_ * fs;
+  factorLatency_.store({resamplingLatency_, linearPhase_.LatencySamples()}, std::memory_order_release);
   const double R = processingRate_;
 
   const int32_t rampLength = std::max<int32_t>(1, static_cast<int32_t>(B / fs * R));
@@ -93,7 +99,7 @@ void ProcessingEngine::StartFactor(int32_t factor, const GlobalSettings& setting
   for (DCFilter& filter : dcFilter_) filter.Reset();
   for (CrossoverBank& bank : crossover_) ResetCrossoverBank(bank);
   for (DelayRing& ring : dryDelay_) ring.Clear();
-  UpdateLatencyAndCrossover(settings);
+  ApplySettings(settings);
 
   const double releaseR = dspmath::ReleaseCoefficient(0.5, R);
   const double releaseFs = dspmath::ReleaseCoefficient(0.5, fs);
@@ -108,12 +114,70 @@ void ProcessingEngine::StartFactor(int32_t factor, const GlobalSettings& setting
 }
 
 void ProcessingEngine::PreparePeakHistory(int32_t speedIndex) {
+  peakSpeedInForce_ = speedIndex;
   peakHistory_.Prepare(speedIndex, kInfiniteSpeedIndex, processingRate_);
   readouts_.peakHistoryMsPerPoint.store(peakHistory_.msPerPoint, std::memory_order_relaxed);
   readouts_.peakHistoryInfiniteIndex.store(peakHistory_.infiniteIndex, std::memory_order_relaxed);
 }
 
 void ProcessingEngine::UpdateLatencyAndCrossover(const GlobalSettings& settings) {
+  ApplySettings(settings);
+  if (ChainOf(settings) == Chain::kMultiBandLinearPhase) {
+    linearPhase_.Build(settings.mbFilterSlope, settings.mb0CrossOverFreq, settings.mb1CrossOverFreq);
+  }
+}
+
+ProcessingEngine::SettingsInForce ProcessingEngine::SettingsInForce::Of(const GlobalSettings& settings) {
+  const ClipStageSettings& stage0 = settings.clipStage[0];
+  SettingsInForce s;
+  s.enableMultiBand = settings.enableMultiBand;
+  s.linearPhaseMode = settings.mbLinearPhaseMode;
+  s.filterSlope = settings.mbFilterSlope;
+  s.crossover1_Hz = settings.mb0CrossOverFreq;
+  s.crossover2_Hz = settings.mb1CrossOverFreq;
+  s.mbCeil_dBFS = settings.mbCeil_dBFS;
+  s.mbOutputVolume_dB = settings.mbOutputVolume_dB;
+  s.dualMode = stage0.dualMode;
+  s.linkCeilPN = stage0.linkCeilPN;
+  s.ceilingP_dBFS = stage0.ceilingP_dBFS;
+  s.ceilingN_dBFS = stage0.ceilingN_dBFS;
+  s.outputVolume_dB = stage0.outputVolume_dB;
+  return s;
+}
+
+void ProcessingEngine::FollowSettings(const GlobalSettings& settings, const BlockContext& context) {
+  if (!(SettingsInForce::Of(settings) == inForce_)) ApplySettings(settings);
+  if (settings.peakDisplaySpeed != peakSpeedInForce_) PreparePeakHistory(settings.peakDisplaySpeed);
+  FollowLinearPhaseKernels(settings, context.renderingOffline);
+}
+
+void ProcessingEngine::FollowLinearPhaseKernels(const GlobalSettings& settings, bool offline) {
+  if (!offline) {
+    if (LinearPhaseKernelSet* set = kernelWorker_.TakeResult()) {
+      linearPhase_.Adopt(*set); // a set designed for an earlier factor is dropped
+      kernelWorker_.ReturnSet();
+      kernelsRequested_ = false;
+    }
+  }
+  if (ChainOf(settings) != Chain::kMultiBandLinearPhase) return;
+  const int32_t slope = settings.mbFilterSlope;
+  const double f1 = settings.mb0CrossOverFreq;
+  const double f2 = settings.mb1CrossOverFreq;
+  if (linearPhase_.Matches(slope, f1, f2)) return;
+  if (offline) {
+    linearPhase_.Build(slope, f1, f2);
+    return;
+  }
+  // The old kernels play on until the worker's arrive.
+  const LinearPhaseKernelRequest request = linearPhase_.RequestFor(slope, f1, f2);
+  if (kernelsRequested_ && request == kernelRequest_) return;
+  kernelWorker_.Request(request);
+  kernelRequest_ = request;
+  kernelsRequested_ = true;
+}
+
+void ProcessingEngine::ApplySettings(const GlobalSettings& settings) {
+  inForce_ = SettingsInForce::Of(settings);
   const ClipStageSettings& stage0 = settings.clipStage[0];
   double ceilingP;
   double ceilingN;
@@ -143,10 +207,9 @@ void ProcessingEngine::UpdateLatencyAndCrossover(const GlobalSettings& settings)
       linearPhase_.RestartStream();
       linearPhaseClean_ = true;
     }
-    linearPhase_.Build(settings.mbFilterSlope, settings.mb0CrossOverFreq, settings.mb1CrossOverFreq);
   }
 
-  const int32_t latency = ComputeLatencySamples(settings);
+  const int32_t latency = LatencyFor(settings);
   for (DelayRing& ring : dryDelay_) {
     if (ring.Length() != latency) ring.SetLength(latency);
   }
@@ -167,10 +230,10 @@ ProcessingEngine::Chain ProcessingEngine::ChainOf(const GlobalSettings& settings
 
 // The resamplers' round trip and, in linear-phase multiband, the split's delay: there is no
 // lookahead, and both report their delays exactly, so no per-factor correction is added.
-int32_t ProcessingEngine::ComputeLatencySamples(const GlobalSettings& settings) const {
-  int32_t latency = resamplingLatency_;
-  if (ChainOf(settings) == Chain::kMultiBandLinearPhase) latency += linearPhase_.LatencySamples();
-  return latency;
+int32_t ProcessingEngine::LatencyFor(const GlobalSettings& settings) const {
+  static_assert(std::atomic<FactorLatency>::is_always_lock_free);
+  const FactorLatency parts = factorLatency_.load(std::memory_order_acquire);
+  return parts.resampling + (ChainOf(settings) == Chain::kMultiBandLinearPhase ? parts.linearPhase : 0);
 }
 
 std::size_t ProcessingEngine::MemoryBytes() const {

@@ -5,32 +5,36 @@
 //
 // Threads:
 // - Prepare and the Set... attachments run on the main thread while no block is processed (the
-//   caller holds its processing mutex); they allocate.
+//   caller holds its processing mutex); they allocate. So does UpdateLatencyAndCrossover, which
+//   applies settings at once, linear-phase kernels included (long at high factors).
 // - RequestOversampling and CollectOversamplingChange run on the main thread while blocks may
 //   be processed (the caller must not hold its processing mutex: the request takes long at
 //   high factors); the request allocates, but only into storage the audio thread does not use.
-// - UpdateLatencyAndCrossover and PreparePeakHistory never allocate; they may run on either
-//   thread, but not during a block (the caller holds its processing mutex).
-// - Process runs on the audio thread; it never allocates, locks, or does I/O.
+// - Process runs on the audio thread; it never allocates, locks, waits, or does I/O. Each block
+//   first follows the settings it is given: when the final clips, crossovers, latency or peak
+//   display speed they ask for differ from what is in force, the block re-derives them (cheap).
+//   New linear-phase kernels are designed by the engine's kernel worker thread while the old
+//   ones keep playing, and swapped in at the first block after the worker finished; offline
+//   (BlockContext::renderingOffline) the block designs them itself, so renders repeat exactly.
 // - RequestMeasurementReset / RequestPeakDisplayReset may be called from any thread.
-// - Readouts(), LatencySamples() and CurveView() are for the main thread at any time.
+// - Readouts(), LatencySamples(), LatencyFor() and CurveView() are for the main thread at any time.
 //
 // What a parameter change needs from the engine (besides the settings mirrors, which Process
 // reads every block):
-// - a change that alters the final clips, crossovers or latency: UpdateLatencyAndCrossover;
 // - sample rate, block size or channel counts: Prepare;
 // - "OS mode" while the stream may run: RequestOversampling (the switch resets the measurements
 //   and the peak display itself), then CollectOversamplingChange from the main thread's idle
 //   tick to learn the new latency; a main-thread change of the chain or the crossovers while
 //   the request waits: RequestOversampling again;
-// - "Enable MB": both reset requests; "Peak display speed": PreparePeakHistory and a peak
-//   display reset request; "Active band" or a stage's processing mode: a peak display reset
-//   request.
+// - "Enable MB": both reset requests; "Peak display speed", "Active band" or a stage's
+//   processing mode: a peak display reset request.
+// LatencyFor tells at once the latency a block with given settings will have.
 // "sat type" has no mirror; it travels in BlockContext.
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 #include "ChannelBufferSet.h"
 #include "ClipCurveView.h"
@@ -45,6 +49,7 @@
 #include "EngineReadouts.h"
 #include "GlobalSettings.h"
 #include "LinearPhaseCrossover.h"
+#include "LinearPhaseKernelWorker.h"
 #include "LoudnessMeter.h"
 #include "ParamSmoother.h"
 #include "PeakEnvelope.h"
@@ -65,6 +70,8 @@ struct BlockContext {
   std::array<int32_t, GlobalSettings::kNumClipStages> saturationType{}; // "sat type" values
   bool hasTransportTempo = false; // the host reported a tempo for this block
   bool transportRunning = false;
+  // The host renders offline: nothing is left to another thread, so a render repeats exactly.
+  bool renderingOffline = false;
 };
 
 class ProcessingEngine {
@@ -92,10 +99,10 @@ public:
   // Brings every processing member to a known state for the setup; ends with
   // UpdateLatencyAndCrossover. Allocates.
   void Prepare(const EngineSetup& setup, const GlobalSettings& settings);
-  // Re-derives the final clips, delta clips, dry-delay length and latency from the settings.
+  // Re-derives the final clips, delta clips, crossovers, linear-phase kernels, dry-delay length
+  // and latency from the settings now, as the next block would (without waiting for the kernel
+  // worker). Only while no block is processed.
   void UpdateLatencyAndCrossover(const GlobalSettings& settings);
-  // Re-times the peak history after a change of "Peak display speed".
-  void PreparePeakHistory(int32_t speedIndex);
 
   // Changes the oversampling factor (osIndex 0 off, 1-8 = 2x to 256x) of the running stream
   // without a click: the audio thread fades the output out over 5 ms, switches at a block
@@ -121,9 +128,11 @@ public:
   void Process(const double* const* in, double* const* out, int32_t numInputs, int32_t numOutputs,
                int32_t frames, const GlobalSettings& settings, const BlockContext& context);
 
-  // Latency in base-rate samples to report to the host, as derived by the last Prepare or
+  // Latency in base-rate samples to report to the host, as derived by the last Prepare, block or
   // UpdateLatencyAndCrossover. Any thread.
   int32_t LatencySamples() const { return latencySamples_.load(std::memory_order_acquire); }
+  // The latency a block with these settings has at the factor in use. Any thread.
+  int32_t LatencyFor(const GlobalSettings& settings) const;
   int32_t OversamplingFactor() const { return factor_; }
 
   const EngineReadouts& Readouts() const { return readouts_; }
@@ -137,6 +146,11 @@ public:
   const ClipUnit& DeltaClip(int c) const { return deltaClip_[static_cast<std::size_t>(c)]; }
   const DelayRing& DryDelay(int c) const { return dryDelay_[static_cast<std::size_t>(c)]; }
   const PeakHistoryAccumulator& PeakHistory() const { return peakHistory_; }
+  const LinearPhaseCrossover& LinearPhase() const { return linearPhase_; }
+  const LinearPhaseKernelWorker& KernelWorker() const { return kernelWorker_; }
+  // Runs on the kernel worker thread at the start of each design; set before the first block
+  // that may ask for kernels (tests hold the worker there).
+  void SetKernelDesignHook(std::function<void()> hook) { kernelWorker_.SetDesignHook(std::move(hook)); }
   // Bytes held by all score meters of the instance.
   std::size_t ScoreMeterMemoryBytes() const;
   // Bytes held by the whole engine as prepared: oversampler, linear-phase crossover, buffers and
@@ -181,7 +195,13 @@ private:
   void PushSpectrumRun(const double* dryL, const double* dryR, const double* wetL,
                        const double* wetR, int32_t count);
   void PublishReadouts();
-  int32_t ComputeLatencySamples(const GlobalSettings& settings) const;
+  void PreparePeakHistory(int32_t speedIndex);
+  // The cheap part of following the settings: final and delta clips, IIR crossovers, dry-delay
+  // length and latency. Allocates nothing.
+  void ApplySettings(const GlobalSettings& settings);
+  // Block start: applies what changed and brings the linear-phase kernels up to the settings.
+  void FollowSettings(const GlobalSettings& settings, const BlockContext& context);
+  void FollowLinearPhaseKernels(const GlobalSettings& settings, bool offline);
   int32_t SupportedFactor(int32_t osIndex) const;
   void StartFactor(int32_t factor, const GlobalSettings& settings);
   void SwitchFactor(const GlobalSettings& settings);
@@ -214,9 +234,33 @@ private:
   std::array<DelayRing, 2> dryDelay_{};
   std::array<DCFilter, 2> dcFilter_{};
 
+  // The settings ApplySettings derives from, as last applied; a block whose settings differ in
+  // them applies them again.
+  struct SettingsInForce {
+    int32_t enableMultiBand = -1;
+    int32_t linearPhaseMode = -1;
+    int32_t filterSlope = -1;
+    double crossover1_Hz = 0.0;
+    double crossover2_Hz = 0.0;
+    double mbCeil_dBFS = 0.0;
+    double mbOutputVolume_dB = 0.0;
+    int32_t dualMode = -1;
+    int32_t linkCeilPN = -1;
+    double ceilingP_dBFS = 0.0;
+    double ceilingN_dBFS = 0.0;
+    double outputVolume_dB = 0.0;
+    static SettingsInForce Of(const GlobalSettings& settings);
+    bool operator==(const SettingsInForce&) const = default;
+  };
+  SettingsInForce inForce_;
+  int32_t peakSpeedInForce_ = -1;
+
   std::array<CrossoverBank, 2> crossover_{}; // left, right
   LinearPhaseCrossover linearPhase_;
   bool linearPhaseClean_ = false; // the convolver holds only silence
+  // Kernels asked of the worker and not yet received (audio thread); a request is not repeated.
+  bool kernelsRequested_ = false;
+  LinearPhaseKernelRequest kernelRequest_;
   ParamSmoother mbOutputVolume_;
 
   // Chain changes: the running chain's output fades to silence, then the new chain starts from
@@ -259,7 +303,15 @@ private:
   std::atomic<bool> measurementResetRequested_{false};
   std::atomic<bool> peakDisplayResetRequested_{false};
   std::atomic<int32_t> latencySamples_{0};
+  // The parts of the latency that depend on the factor: resampling round trip and linear-phase
+  // split. Written where the factor starts.
+  struct FactorLatency {
+    int32_t resampling = 0;
+    int32_t linearPhase = 0;
+  };
+  std::atomic<FactorLatency> factorLatency_{};
 
   EngineReadouts readouts_;
   ClipCurveView curveView_;
+  LinearPhaseKernelWorker kernelWorker_;
 };

@@ -46,14 +46,17 @@ void ProcessingEngine::ProcessPiece(const double* const* in, double* const* out,
     SwitchFactor(settings);
   }
   const bool factorWanted = factorChange_.load(std::memory_order_relaxed) == kFactorRequested;
+  FollowSettings(settings, context);
   for (std::size_t s = 0; s < stages_.size(); ++s) stages_[s].SetTargets(settings.clipStage[s]);
   bypassRamp_.SetTarget(1.0 - settings.bypassMode);
   deltaRamp_.SetTarget(1.0 - settings.deltaMode);
   mbOutputVolume_.SetTarget(settings.mbOutputVolume_dB);
 
-  // A chain that is no longer wanted has faded out by now: start the new one.
+  // A chain that is no longer wanted has faded out by now: start the new one. The linear-phase
+  // split waits (silent) for its first kernels.
   const Chain wanted = ChainOf(settings);
-  if (wanted != activeChain_ && chainOutputFade_ <= 0.0) SwitchChain(wanted, settings);
+  const bool kernelsWanted = wanted == Chain::kMultiBandLinearPhase && !linearPhase_.HasKernels();
+  if (wanted != activeChain_ && chainOutputFade_ <= 0.0 && !kernelsWanted) SwitchChain(wanted, settings);
 
   FollowTransport(settings, context);
   if (measurementResetRequested_.exchange(false, std::memory_order_acq_rel)) ResetMeasurements();
@@ -71,8 +74,11 @@ void ProcessingEngine::ProcessPiece(const double* const* in, double* const* out,
   if (wanted != activeChain_ || chainOutputFade_ < 1.0) FadeOutChain(out, m, frames, wanted != activeChain_);
   FinishOutput(out, n, m, frames, settings);
   // After a switch the fade-in waits until the new resamplers deliver: what they gave in the
-  // block they filled up in was replaced by silence, so starting there would step.
-  const bool holdOut = factorWanted || (factorOutputFade_ <= 0.0 && resamplersFilling_);
+  // block they filled up in was replaced by silence, so starting there would step. A
+  // linear-phase split switched to without kernels (the chain changed after the request) waits
+  // for the worker's.
+  const bool splitSilent = activeChain_ == Chain::kMultiBandLinearPhase && !linearPhase_.HasKernels();
+  const bool holdOut = factorWanted || (factorOutputFade_ <= 0.0 && (resamplersFilling_ || splitSilent));
   if (holdOut || factorOutputFade_ < 1.0) FadeFactorOutput(out, m, frames, holdOut);
 }
 

@@ -49,8 +49,6 @@ void ProcessingEngine::ProcessMultiBand(const double* const* in, double* const* 
 
   const bool linearPhase = activeChain_ == Chain::kMultiBandLinearPhase;
   if (linearPhase) {
-    // Normally a no-op: the kernels follow the settings in UpdateLatencyAndCrossover.
-    linearPhase_.Build(settings.mbFilterSlope, settings.mb0CrossOverFreq, settings.mb1CrossOverFreq);
     linearPhase_.Split(srcL, srcR, frames);
     linearPhaseClean_ = false;
   }

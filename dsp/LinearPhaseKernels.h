@@ -1,0 +1,85 @@
+#pragma once
+// The design of the linear-phase splitter's three band kernels for one rate and factor:
+// symmetric FIR kernels with the magnitude responses of the IIR CrossoverBank's three bands.
+//
+// The kernels are designed from the bands' exact magnitudes (which add up to one for
+// Linkwitz-Riley filters) and then windowed symmetrically. Windowing the three kernels alike keeps
+// their sum a pure delay, so the bands always add back to the input. (Measuring the IIR impulse
+// responses and windowing those instead smears each band differently and leaves the sum up to
+// 1.5 dB uneven near a low crossover at 48 dB per octave.)
+//
+// Prepare and Release allocate; Design allocates nothing but takes long at high factors (it is
+// the cost of a crossover change in the linear-phase chain). Moving or swapping whole instances
+// allocates nothing.
+
+#include <cstdint>
+#include <vector>
+
+#include "CrossoverBank.h"
+#include "FFTConvolver.h"
+#include "ImpulseBuffer.h"
+
+// What a kernel design is for.
+struct LinearPhaseKernelRequest {
+  double rate = 0.0; // base rate
+  int32_t factor = 0;
+  int32_t slope = 0;
+  double crossover1_Hz = 0.0;
+  double crossover2_Hz = 0.0;
+  bool operator==(const LinearPhaseKernelRequest&) const = default;
+};
+
+class LinearPhaseKernels {
+public:
+  static constexpr int32_t kBaseKernelLength = 2048;
+  static constexpr int32_t kMaxFactor = 256;
+  static constexpr int32_t kChannels = 6; // low L, low R, mid L, mid R, high L, high R
+
+  // Sizes the kernels for base rate and factor (a power of two up to 256, rounded down) and
+  // silences them.
+  void Prepare(double rate, int32_t factor);
+  void Release() { *this = LinearPhaseKernels(); }
+
+  // Designs the kernels into Impulse(), left and right of a band alike.
+  void Design(int32_t slopeIndex, double crossover1_Hz, double crossover2_Hz);
+  // The last Design was for these settings (exact comparison: a NaN never matches).
+  bool Matches(int32_t slopeIndex, double crossover1_Hz, double crossover2_Hz) const {
+    return designed && slopeIndex == slope && crossover1_Hz == crossover1 && crossover2_Hz == crossover2;
+  }
+  bool Designed() const { return designed; }
+
+  double Rate() const { return rate; }
+  int32_t Factor() const { return factor; }
+  int32_t KernelLength() const { return kernelLength; }
+  const ImpulseBuffer& Impulse() const { return impulse; }
+  const double* Kernel(int32_t band) const { return impulse.channels[static_cast<size_t>(2 * band)].data(); }
+  size_t BytesUsed() const;
+
+private:
+  void DesignMagnitudes(int32_t slopeIndex);
+  void MakeLinearPhaseKernel(std::vector<double>& kernel);
+
+  ImpulseBuffer impulse; // the kernels: low, low, mid, mid, high, high
+  int32_t kernelLength = kBaseKernelLength;
+  std::vector<double> fftScratch;
+  std::vector<int32_t> binOrder; // frequency bin at each position of the FFT's permuted order
+  double rate = -1.0;
+  int32_t factor = -1;
+  CrossoverBank bank;
+  double crossover1 = -1.0;
+  double crossover2 = -1.0;
+  int32_t slope = -1;
+  bool designed = false;
+};
+
+// Kernels designed and transformed for the convolver, ready to be swapped into a running
+// LinearPhaseCrossover of the same rate and factor.
+struct LinearPhaseKernelSet {
+  // Allocates when rate or factor differ from the last design's.
+  void Design(const LinearPhaseKernelRequest& request);
+  void Release();
+  bool Matches(const LinearPhaseKernelRequest& request) const;
+
+  LinearPhaseKernels kernels;
+  ConvolverKernels spectra;
+};
