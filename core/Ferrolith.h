@@ -6,8 +6,10 @@
 // Request flags that hand work from one thread to the other are atomics.
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "CMABStore.h"
 #include "ClipResponseFileList.h"
@@ -53,6 +55,9 @@ public:
   // A consistent copy of the settings mirrors.
   GlobalSettings Settings() const;
   const ProcessingEngine& Engine() const { return mEngine; }
+  // Runs on the engine's kernel worker at the start of each linear-phase kernel design; set
+  // before processing starts (tests hold the worker there).
+  void SetKernelDesignHook(std::function<void()> hook) { mEngine.SetKernelDesignHook(std::move(hook)); }
   RecordQueues& Queues() { return mQueues; }
   const CMABStore& ABStore() const { return mABStore; }
   const IMPlugPaths& Paths() const { return mPaths; }

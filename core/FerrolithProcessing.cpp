@@ -124,10 +124,14 @@ void Ferrolith::ProcessAudioBlock(double** inputs, double** outputs, int nFrames
   // The block works on one consistent copy of the mirrors; should the main thread be writing
   // one just now, the previous copy serves this block rather than waiting (offline it waits, so
   // that a render repeats exactly).
-  std::unique_lock settingsLock(mSettingsMutex, std::defer_lock);
-  if (offline ? (settingsLock.lock(), true) : settingsLock.try_lock()) {
-    mBlockSettings = mSettings;
-    mBypassModeMirror = mBlockSettings.bypassMode;
+  {
+    std::unique_lock settingsLock(mSettingsMutex, std::defer_lock);
+    if (offline) settingsLock.lock();
+    else (void)settingsLock.try_lock();
+    if (settingsLock.owns_lock()) {
+      mBlockSettings = mSettings;
+      mBypassModeMirror = mBlockSettings.bypassMode;
+    }
   }
   // The host's own bypass takes the same latency-aligned crossfade as "Bypass mode": a host
   // that shows a bypass switch leaves the bypassing to the plug-in.

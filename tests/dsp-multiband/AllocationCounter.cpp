@@ -4,12 +4,15 @@
 #include <new>
 
 namespace allocations {
-std::atomic<size_t> count{0};
+namespace {
+thread_local size_t threadCount = 0;
 }
+size_t MadeOnThisThread() { return threadCount; }
+} // namespace allocations
 
 namespace {
 void* Allocate(std::size_t size, std::size_t alignment) {
-  allocations::count.fetch_add(1, std::memory_order_relaxed);
+  ++allocations::threadCount;
   void* p = nullptr;
   if (alignment <= alignof(std::max_align_t)) {
     p = std::malloc(size == 0 ? 1 : size);

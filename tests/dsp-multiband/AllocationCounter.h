@@ -1,17 +1,18 @@
 #pragma once
 // Counts heap allocations made by this test program, so tests can prove that audio-thread code
-// allocates nothing.
+// allocates nothing. A scope counts the allocations of the thread it was made on, so a worker
+// thread allocating meanwhile does not count.
 
-#include <atomic>
 #include <cstddef>
 
 namespace allocations {
-extern std::atomic<size_t> count;
+// Allocations made so far by the calling thread.
+size_t MadeOnThisThread();
 
 class Scope {
 public:
-  Scope() : start(count.load()) {}
-  size_t Made() const { return count.load() - start; }
+  Scope() : start(MadeOnThisThread()) {}
+  size_t Made() const { return MadeOnThisThread() - start; }
 
 private:
   size_t start;
