@@ -59,7 +59,7 @@ void LinearPhaseKernelWorker::Run() {
     if (designHook_) designHook_();
     // Kernels swapped out earlier are a finished design of their own settings.
     if (!set_.Matches(request)) set_.Design(request);
-    designsFinished_.fetch_add(1, std::memory_order_acq_rel);
     setState_.store(kReady, std::memory_order_release);
+    designsFinished_.fetch_add(1, std::memory_order_acq_rel);
   }
 }

@@ -37,7 +37,8 @@ public:
   LinearPhaseKernelSet* TakeResult();
   void ReturnSet();
 
-  // Designs finished since the start, taken or not. Any thread.
+  // Kernel sets published since the start, taken or not; once the count has grown, the next
+  // TakeResult finds a set. Any thread.
   uint32_t DesignsFinished() const { return designsFinished_.load(std::memory_order_acquire); }
   // Runs on the worker thread at the start of each design (tests hold the worker there). Set it
   // before the first request.

@@ -154,9 +154,12 @@ void ProcessingEngine::FollowSettings(const GlobalSettings& settings, const Bloc
 void ProcessingEngine::FollowLinearPhaseKernels(const GlobalSettings& settings, bool offline) {
   if (!offline) {
     if (LinearPhaseKernelSet* set = kernelWorker_.TakeResult()) {
-      linearPhase_.Adopt(*set); // a set designed for an earlier factor is dropped
+      // Until the newest request is answered, it is still on its way; an older answer is nearer
+      // the settings than what plays, unless it was designed for an earlier factor (dropped).
+      const bool answered = set->Matches(kernelRequest_);
+      linearPhase_.Adopt(*set);
       kernelWorker_.ReturnSet();
-      kernelsRequested_ = false;
+      if (answered) kernelsRequested_ = false;
     }
   }
   if (ChainOf(settings) != Chain::kMultiBandLinearPhase) return;
