@@ -46,6 +46,7 @@ Ferrolith::Ferrolith(const iplug::InstanceInfo& info) : iplug::IPlugVST3(info, M
   mNumOutputChannels = NOutChannels();
   mPaths.CreateDataFolders();
   InitParams();
+  mAudioMirrorsPending.assign(static_cast<std::size_t>(NParams()), 0);
   ClipResponseClipboard::Shared().FillOnce(DefaultClipResponse(*this, ClipStageBase(0)));
   InitABStore();
   mOSIndex = mSettings.osMode;

@@ -6,10 +6,12 @@
 // Request flags that hand work from one thread to the other are atomics.
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "CMABStore.h"
 #include "ClipResponseFileList.h"
@@ -58,6 +60,8 @@ public:
   // Runs on the engine's kernel worker at the start of each linear-phase kernel design; set
   // before processing starts (tests hold the worker there).
   void SetKernelDesignHook(std::function<void()> hook) { mEngine.SetKernelDesignHook(std::move(hook)); }
+  // Tests: holds the settings lock as a main-thread writer of the mirrors does, briefly, in use.
+  std::unique_lock<std::mutex> HoldSettingsLock() { return std::unique_lock(mSettingsMutex); }
   RecordQueues& Queues() { return mQueues; }
   const CMABStore& ABStore() const { return mABStore; }
   const IMPlugPaths& Paths() const { return mPaths; }
@@ -94,6 +98,11 @@ protected:
 private:
   // Writes a parameter's value into its mirror field when it differs; true when it did.
   bool StoreMirrorIfChanged(int paramIdx);
+  // StoreMirrorIfChanged off the main thread: into the audio thread's own mirrors.
+  bool StoreAudioMirrorIfChanged(int paramIdx);
+  // Hands the audio thread's pending automation to the shared mirrors and takes a fresh copy of
+  // them; the caller holds mSettingsMutex.
+  void ExchangeAudioMirrors();
   // Dispatcher helpers.
   void OnStageParameterChange(int paramIdx, int stage, int stageBase, bool& processingChanged);
   bool DispatchGlobalParameter(int paramIdx, int source, bool& processingChanged);
@@ -140,8 +149,13 @@ private:
   iplug::igraphics::EditorLook mLook = iplug::igraphics::MakeEditorLook();
   iplug::igraphics::EditorLinks mLinks;
   mutable std::mutex mSettingsMutex;
-  GlobalSettings mBlockSettings; // audio thread: the mirrors as the current block sees them
-  int32_t mBypassModeMirror = 0;  // audio thread: "Bypass mode" as the mirrors last held it
+  // Audio thread: the mirrors as it last copied them plus the host automation it received
+  // since (written here first, so that it never waits for the main thread's lock), with the
+  // parameters whose automation the shared mirrors have not taken yet.
+  GlobalSettings mAudioMirrors;
+  std::vector<uint8_t> mAudioMirrorsPending;
+  bool mAnyAudioMirrorPending = false;
+  GlobalSettings mBlockSettings; // audio thread: the settings the current block runs with
   ProcessingEngine mEngine;
   RecordQueues mQueues;
   CMABStore mABStore; // the other A/B slot's values of the key-table parameters

@@ -36,11 +36,10 @@ StageEffect StageEffectOf(int offset) {
 
 } // namespace
 
-bool Ferrolith::StoreMirrorIfChanged(int paramIdx) {
-  const double value = GetParam(paramIdx)->Value();
-  std::lock_guard lock(mSettingsMutex);
-  const MirrorField field = MirrorFieldOf(mSettings, paramIdx);
-  // Exact comparison: a NaN always counts as a change.
+namespace {
+
+// Exact comparison: a NaN always counts as a change.
+bool StoreIfChanged(const MirrorField& field, double value) {
   if (field.asInt) {
     const auto v = static_cast<int32_t>(value);
     if (*field.asInt == v) return false;
@@ -53,6 +52,41 @@ bool Ferrolith::StoreMirrorIfChanged(int paramIdx) {
     return true;
   }
   return false;
+}
+
+} // namespace
+
+bool Ferrolith::StoreMirrorIfChanged(int paramIdx) {
+  if (!IsMainThread()) return StoreAudioMirrorIfChanged(paramIdx);
+  const double value = GetParam(paramIdx)->Value();
+  std::lock_guard lock(mSettingsMutex);
+  return StoreIfChanged(MirrorFieldOf(mSettings, paramIdx), value);
+}
+
+bool Ferrolith::StoreAudioMirrorIfChanged(int paramIdx) {
+  const double value = GetParam(paramIdx)->Value();
+  const auto index = static_cast<std::size_t>(paramIdx);
+  if (index >= mAudioMirrorsPending.size()) return false;
+  // Pending even when unchanged here: the main thread may have moved the shared mirror since.
+  mAudioMirrorsPending[index] = 1;
+  mAnyAudioMirrorPending = true;
+  return StoreIfChanged(MirrorFieldOf(mAudioMirrors, paramIdx), value);
+}
+
+void Ferrolith::ExchangeAudioMirrors() {
+  if (mAnyAudioMirrorPending) {
+    for (std::size_t i = 0; i < mAudioMirrorsPending.size(); ++i) {
+      if (!mAudioMirrorsPending[i]) continue;
+      mAudioMirrorsPending[i] = 0;
+      const int paramIdx = static_cast<int>(i);
+      const MirrorField from = MirrorFieldOf(mAudioMirrors, paramIdx);
+      const MirrorField to = MirrorFieldOf(mSettings, paramIdx);
+      if (from.asInt && to.asInt) *to.asInt = *from.asInt;
+      if (from.asDouble && to.asDouble) *to.asDouble = *from.asDouble;
+    }
+    mAnyAudioMirrorPending = false;
+  }
+  mAudioMirrors = mSettings;
 }
 
 GlobalSettings Ferrolith::Settings() const {
@@ -84,7 +118,7 @@ void Ferrolith::OnParameterChange(int paramIdx, int source, int /*sampleOffset*/
   if (processingChanged && source != kSourceHost && mEngine.OversamplingChangePending())
     mEngine.RequestOversampling(mOSIndex, Settings());
   if (!processingChanged) return;
-  mWantedLatency = mEngine.LatencyFor(Settings());
+  mWantedLatency = mEngine.LatencyFor(IsMainThread() ? Settings() : mAudioMirrors);
   if (ReportsLatencyOnChange(GetHost()) && mWantedLatency != GetLatency()) ReportLatency(mWantedLatency);
 }
 

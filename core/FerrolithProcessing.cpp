@@ -92,7 +92,11 @@ void Ferrolith::ResetDSP() {
   setup.numInputChannels = NInChannels();
   setup.numOutputChannels = NOutChannels();
   setup.osIndex = mOSIndex;
-  mBlockSettings = Settings();
+  {
+    std::lock_guard lock(mSettingsMutex);
+    ExchangeAudioMirrors();
+  }
+  mBlockSettings = mAudioMirrors;
   mEngine.Prepare(setup, mBlockSettings);
 }
 
@@ -128,13 +132,11 @@ void Ferrolith::ProcessAudioBlock(double** inputs, double** outputs, int nFrames
     std::unique_lock settingsLock(mSettingsMutex, std::defer_lock);
     if (offline) settingsLock.lock();
     else (void)settingsLock.try_lock();
-    if (settingsLock.owns_lock()) {
-      mBlockSettings = mSettings;
-      mBypassModeMirror = mBlockSettings.bypassMode;
-    }
+    if (settingsLock.owns_lock()) ExchangeAudioMirrors();
   }
+  mBlockSettings = mAudioMirrors;
   // The host's own bypass takes the same latency-aligned crossfade as "Bypass mode": a host
   // that shows a bypass switch leaves the bypassing to the plug-in.
-  mBlockSettings.bypassMode = (mBypassModeMirror != 0 || GetBypassed()) ? 1 : 0;
+  mBlockSettings.bypassMode = (mAudioMirrors.bypassMode != 0 || GetBypassed()) ? 1 : 0;
   mEngine.Process(inputs, outputs, NInChannels(), NOutChannels(), nFrames, mBlockSettings, MakeBlockContext());
 }

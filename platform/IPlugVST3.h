@@ -46,6 +46,9 @@ public:
   // Format binding side.
   void SetHostConnection(IHostConnection* connection) { mHost = connection; }
   IHostConnection* GetHostConnection() const { return mHost; }
+  // Whether the caller runs on the host's main thread; without a host connection every caller
+  // counts as the main thread.
+  bool IsMainThread() const { return !mHost || mHost->IsMainThread(); }
   // Called by the binding on every main-thread tick: serves pending host requests, then idle.
   void OnTimer();
 
