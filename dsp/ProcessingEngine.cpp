@@ -100,6 +100,7 @@ void ProcessingEngine::StartFactor(int32_t factor, const GlobalSettings& setting
   for (CrossoverBank& bank : crossover_) ResetCrossoverBank(bank);
   for (DelayRing& ring : dryDelay_) ring.Clear();
   ApplySettings(settings);
+  SetDryDelay(LatencyFor(settings));
 
   const double releaseR = dspmath::ReleaseCoefficient(0.5, R);
   const double releaseFs = dspmath::ReleaseCoefficient(0.5, fs);
@@ -122,6 +123,7 @@ void ProcessingEngine::PreparePeakHistory(int32_t speedIndex) {
 
 void ProcessingEngine::UpdateLatencyAndCrossover(const GlobalSettings& settings) {
   ApplySettings(settings);
+  SetDryDelay(LatencyFor(settings));
   if (ChainOf(settings) == Chain::kMultiBandLinearPhase) {
     linearPhase_.Build(settings.mbFilterSlope, settings.mb0CrossOverFreq, settings.mb1CrossOverFreq);
   }
@@ -211,8 +213,9 @@ void ProcessingEngine::ApplySettings(const GlobalSettings& settings) {
       linearPhaseClean_ = true;
     }
   }
+}
 
-  const int32_t latency = LatencyFor(settings);
+void ProcessingEngine::SetDryDelay(int32_t latency) {
   for (DelayRing& ring : dryDelay_) {
     if (ring.Length() != latency) ring.SetLength(latency);
   }

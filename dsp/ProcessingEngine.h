@@ -12,7 +12,9 @@
 //   high factors); the request allocates, but only into storage the audio thread does not use.
 // - Process runs on the audio thread; it never allocates, locks, waits, or does I/O. Each block
 //   first follows the settings it is given: when the final clips, crossovers, latency or peak
-//   display speed they ask for differ from what is in force, the block re-derives them (cheap).
+//   display speed they ask for differ from what is in force, the block re-derives them (cheap);
+//   a new latency (the linear-phase split on or off) waits until the whole output, bypassed
+//   dry path included, has faded out, and LatencySamples() changes there.
 //   New linear-phase kernels are designed by the engine's kernel worker thread while the old
 //   ones keep playing, and swapped in at the first block after the worker finished; offline
 //   (BlockContext::renderingOffline) the block designs them itself, so renders repeat exactly.
@@ -177,6 +179,7 @@ private:
   void ProcessMultiBand(const double* const* in, double* const* out, int32_t frames, int32_t n,
                         int32_t m, const GlobalSettings& settings, const BlockContext& context);
   void SwitchChain(Chain chain, const GlobalSettings& settings);
+  void RestartDryPath(int32_t latency);
   const double* const* FadedChainInput(int32_t n, int32_t frames);
   void FadeOutChain(double* const* out, int32_t m, int32_t frames, bool fadeOut);
   void SetupCrossoverBanks(const GlobalSettings& settings);
@@ -196,9 +199,12 @@ private:
                        const double* wetR, int32_t count);
   void PublishReadouts();
   void PreparePeakHistory(int32_t speedIndex);
-  // The cheap part of following the settings: final and delta clips, IIR crossovers, dry-delay
-  // length and latency. Allocates nothing.
+  // The cheap part of following the settings: final and delta clips and IIR crossovers.
+  // Allocates nothing.
   void ApplySettings(const GlobalSettings& settings);
+  // The dry path's delay and the latency in force; a block changes them only while the whole
+  // output is silent (RestartDryPath).
+  void SetDryDelay(int32_t latency);
   // Block start: applies what changed and brings the linear-phase kernels up to the settings.
   void FollowSettings(const GlobalSettings& settings, const BlockContext& context);
   void FollowLinearPhaseKernels(const GlobalSettings& settings, bool offline);
@@ -264,7 +270,8 @@ private:
   ParamSmoother mbOutputVolume_;
 
   // Chain changes: the running chain's output fades to silence, then the new chain starts from
-  // a clean state with its input fading in, so neither end of the change clicks.
+  // a clean state with its input fading in, so neither end of the change clicks. A change that
+  // moves the latency also fades the whole output (below), since the dry path's delay changes.
   Chain activeChain_ = Chain::kSingleBand;
   double chainOutputFade_ = 1.0;
   double chainInputFade_ = 1.0;
@@ -276,7 +283,7 @@ private:
   // the request (kFactorSwitching), swaps the crossovers, restarts at the new factor and hands
   // the old factor's crossover back (kFactorSwitched) for the main thread to free. Withdrawing
   // takes kFactorRequested back. Then the input (dry and chain alike) and the whole output fade
-  // in.
+  // in. A change of latency within the factor uses the same fades.
   enum FactorChange : int32_t { kNoFactorChange, kFactorRequested, kFactorSwitching, kFactorSwitched };
   std::atomic<int32_t> factorChange_{kNoFactorChange};
   int32_t requestedFactor_ = 1; // written before kFactorRequested is published

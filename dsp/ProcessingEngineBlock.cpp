@@ -1,6 +1,7 @@
 // The block callback: ramps, transport, measurement resets, the chain (directly or inside the
 // oversampler), then at the base rate the DC filter, final clip, dry path, meters, spectrum feed
-// and bypass crossfade; around a change of factor, the fades of the whole input and output.
+// and bypass crossfade; around a change of factor or latency, the fades of the whole input and
+// output.
 
 #include <algorithm>
 #include <array>
@@ -52,11 +53,22 @@ void ProcessingEngine::ProcessPiece(const double* const* in, double* const* out,
   deltaRamp_.SetTarget(1.0 - settings.deltaMode);
   mbOutputVolume_.SetTarget(settings.mbOutputVolume_dB);
 
-  // A chain that is no longer wanted has faded out by now: start the new one. The linear-phase
-  // split waits (silent) for its first kernels.
+  // A new latency (the linear-phase split turned on or off) moves the dry path's delay, which
+  // bypass plays: like a factor change, it waits until the whole output has faded out, then the
+  // dry path restarts from silence and everything fades back in.
+  bool latencyWanted = LatencyFor(settings) != LatencySamples();
+  if (latencyWanted && factorOutputFade_ <= 0.0) {
+    RestartDryPath(LatencyFor(settings));
+    latencyWanted = false;
+  }
+
+  // A chain that is no longer wanted has faded out by now: start the new one, with the new
+  // latency in force. The linear-phase split waits (silent) for its first kernels.
   const Chain wanted = ChainOf(settings);
   const bool kernelsWanted = wanted == Chain::kMultiBandLinearPhase && !linearPhase_.HasKernels();
-  if (wanted != activeChain_ && chainOutputFade_ <= 0.0 && !kernelsWanted) SwitchChain(wanted, settings);
+  if (wanted != activeChain_ && chainOutputFade_ <= 0.0 && !kernelsWanted && !latencyWanted) {
+    SwitchChain(wanted, settings);
+  }
 
   FollowTransport(settings, context);
   if (measurementResetRequested_.exchange(false, std::memory_order_acq_rel)) ResetMeasurements();
@@ -71,14 +83,16 @@ void ProcessingEngine::ProcessPiece(const double* const* in, double* const* out,
   if (factorInputFade_ < 1.0) FadeInFactorInput(n, frames);
 
   RunChains(out, n, m, frames, settings, context);
-  if (wanted != activeChain_ || chainOutputFade_ < 1.0) FadeOutChain(out, m, frames, wanted != activeChain_);
+  const bool chainHeldOut = wanted != activeChain_ || (chainOutputFade_ <= 0.0 && resamplersFilling_);
+  if (chainHeldOut || chainOutputFade_ < 1.0) FadeOutChain(out, m, frames, chainHeldOut);
   FinishOutput(out, n, m, frames, settings);
   // After a switch the fade-in waits until the new resamplers deliver: what they gave in the
   // block they filled up in was replaced by silence, so starting there would step. A
   // linear-phase split switched to without kernels (the chain changed after the request) waits
   // for the worker's.
   const bool splitSilent = activeChain_ == Chain::kMultiBandLinearPhase && !linearPhase_.HasKernels();
-  const bool holdOut = factorWanted || (factorOutputFade_ <= 0.0 && (resamplersFilling_ || splitSilent));
+  const bool holdOut = factorWanted || latencyWanted ||
+                       (factorOutputFade_ <= 0.0 && (resamplersFilling_ || splitSilent));
   if (holdOut || factorOutputFade_ < 1.0) FadeFactorOutput(out, m, frames, holdOut);
 }
 
@@ -126,7 +140,23 @@ void ProcessingEngine::SwitchChain(Chain chain, const GlobalSettings& settings) 
     linearPhase_.RestartStream();
     linearPhaseClean_ = true;
   }
-  chainInputFade_ = 0.0;
+  // The resamplers still hold the old chain's input and output; the new chain starts from
+  // cleared ones and its output stays down until they deliver.
+  if (factor_ > 1) oversampler_->SelectFactor(factor_);
+  // When the whole input and output fade in from this block on, the chain's own fades would
+  // only steepen them.
+  const bool everythingFadesIn = factorInputFade_ <= 0.0;
+  chainInputFade_ = everythingFadesIn ? 1.0 : 0.0;
+  if (everythingFadesIn) chainOutputFade_ = 1.0;
+}
+
+// Audio thread, block start, whole output faded out: the dry path takes its new delay from
+// silence, and the input (dry and chain alike) and the output fade back in as after a factor
+// change.
+void ProcessingEngine::RestartDryPath(int32_t latency) {
+  for (DelayRing& ring : dryDelay_) ring.Clear();
+  SetDryDelay(latency);
+  factorInputFade_ = 0.0;
 }
 
 // The chain's input (at most two channels) with the fade-in after a chain start applied; the dry
@@ -148,7 +178,8 @@ const double* const* ProcessingEngine::FadedChainInput(int32_t n, int32_t frames
   return chainInput_.Channels();
 }
 
-// Fades the chain's base-rate output down while a change of chain waits (out), else back up.
+// Fades the chain's base-rate output down while a change of chain waits or the new chain's
+// resamplers fill (out), else back up.
 void ProcessingEngine::FadeOutChain(double* const* out, int32_t m, int32_t frames, bool fadeOut) {
   const int32_t channels = std::min(m, 2);
   const double step = fadeOut ? -chainFadeStep_ : chainFadeStep_;

@@ -325,11 +325,10 @@ TEST_F(ThreeBandChainTest, MultibandCeilingBoundsTheOutput) {
 }
 
 // Turning multiband on and off and changing the crossover type fade the old chain out and the
-// new one in: no sample steps further than the tone's own slope plus a 5 ms fade allows.
+// new one in: no sample steps further than the tone's own slope plus a 5 ms fade allows. With
+// oversampling the new chain also starts from cleared resamplers, so nothing of the old chain
+// comes out after the switch.
 TEST_F(ThreeBandChainTest, ChangesOfChainNeverStepOrPoisonTheOutput) {
-  settings.enableMultiBand = 0;
-  settings.clipStage[0].mode = kCurveHardClip;
-  Prepare();
   const double amplitude = 0.5;
   const double hz = 100.0;
   const double toneSlope = amplitude * 2 * kPi * hz / kRate;
@@ -344,36 +343,47 @@ TEST_F(ThreeBandChainTest, ChangesOfChainNeverStepOrPoisonTheOutput) {
   const Step steps[] = {{1, 0, 0}, {1, 1, 0}, {1, 0, 1}, {0, 0, 1}, {1, 1, 1}, {0, 1, 1}, {1, 0, 0}, {1, 1, 0}};
   const int framesPerStep = 100 * kBlock; // longer than the linear-phase delay plus both fades
   const Signal tone = Sine(framesPerStep * (1 + static_cast<int>(std::size(steps))), hz, amplitude);
-  double previous = 0.0;
-  std::size_t position = 0;
-  auto runSpan = [&](const char* what) {
-    Signal span;
-    for (int s = 0; s < 2; ++s) {
-      span[static_cast<std::size_t>(s)].assign(tone[static_cast<std::size_t>(s)].begin() + static_cast<std::ptrdiff_t>(position),
-                                               tone[static_cast<std::size_t>(s)].begin() + static_cast<std::ptrdiff_t>(position + framesPerStep));
+  for (const int osIndex : {0, 2}) {
+    SCOPED_TRACE(1 << osIndex);
+    settings.enableMultiBand = 0;
+    settings.mbLinearPhaseMode = 0;
+    settings.mbFilterSlope = 0;
+    settings.clipStage[0].mode = kCurveHardClip;
+    Prepare(osIndex);
+    double previous = 0.0;
+    std::size_t position = 0;
+    // The first span starts the stream, which the resamplers may begin with a step.
+    auto runSpan = [&](const char* what, bool checkSteps) {
+      Signal span;
+      for (int s = 0; s < 2; ++s) {
+        span[static_cast<std::size_t>(s)].assign(tone[static_cast<std::size_t>(s)].begin() + static_cast<std::ptrdiff_t>(position),
+                                                 tone[static_cast<std::size_t>(s)].begin() + static_cast<std::ptrdiff_t>(position + framesPerStep));
+      }
+      position += framesPerStep;
+      const Signal out = Run(span);
+      for (std::size_t i = 0; i < out[0].size(); ++i) {
+        ASSERT_TRUE(std::isfinite(out[0][i]) && std::isfinite(out[1][i])) << what << " " << i;
+        if (checkSteps) {
+          ASSERT_LE(std::fabs(out[0][i] - previous), allowed) << what << " sample " << i;
+        }
+        previous = out[0][i];
+      }
+      // After the change the new chain plays the tone again.
+      EXPECT_GT(Peak(out[0], out[0].size() - 20 * kBlock), 0.9 * amplitude) << what;
+    };
+    runSpan("single band", false);
+    for (const Step& step : steps) {
+      settings.enableMultiBand = step.enable;
+      settings.mbLinearPhaseMode = step.linearPhase;
+      settings.mbFilterSlope = step.slope;
+      // What the plug-in does on these parameter changes.
+      engine.UpdateLatencyAndCrossover(settings);
+      engine.RequestMeasurementReset();
+      engine.RequestPeakDisplayReset();
+      const std::string what = "enable " + std::to_string(step.enable) + " lp " + std::to_string(step.linearPhase) +
+                               " slope " + std::to_string(step.slope);
+      runSpan(what.c_str(), true);
     }
-    position += framesPerStep;
-    const Signal out = Run(span);
-    for (std::size_t i = 0; i < out[0].size(); ++i) {
-      ASSERT_TRUE(std::isfinite(out[0][i]) && std::isfinite(out[1][i])) << what << " " << i;
-      ASSERT_LE(std::fabs(out[0][i] - previous), allowed) << what << " sample " << i;
-      previous = out[0][i];
-    }
-    // After the change the new chain plays the tone again.
-    EXPECT_GT(Peak(out[0], out[0].size() - 20 * kBlock), 0.9 * amplitude) << what;
-  };
-  runSpan("single band");
-  for (const Step& step : steps) {
-    settings.enableMultiBand = step.enable;
-    settings.mbLinearPhaseMode = step.linearPhase;
-    settings.mbFilterSlope = step.slope;
-    // What the plug-in does on these parameter changes.
-    engine.UpdateLatencyAndCrossover(settings);
-    engine.RequestMeasurementReset();
-    engine.RequestPeakDisplayReset();
-    const std::string what = "enable " + std::to_string(step.enable) + " lp " + std::to_string(step.linearPhase) +
-                             " slope " + std::to_string(step.slope);
-    runSpan(what.c_str());
   }
 }
 
