@@ -5,7 +5,8 @@
 # through the built bundle with tools/ferrolith-render, block 512, stage 0 driven +12 dB.
 # "processing" counts the plug-in's process calls alone, as peer-bench does for the peers;
 # "whole run" adds loading the bundle, preparing and the file I/O.
-# Run bench/run-bench.sh in the same session for the peers' figures on the same file.
+# The peers' figures come first, from ../shared/bench/peer-bench on the same file in the same
+# session (PEER_BENCH=none leaves them out).
 #
 # Usage: bench/run-table.sh [BUILD_DIR]   (BUILD_DIR defaults to <repo>/build)
 set -eu
@@ -13,7 +14,14 @@ REPO=$(cd "$(dirname "$0")/.." && pwd)
 B=${1:-$REPO/build}
 RENDER=$B/tools/ferrolith-render
 [ -x "$RENDER" ] || { echo "no $RENDER: build the ferrolith-render target first" >&2; exit 2; }
+PEER=${PEER_BENCH:-$REPO/../shared/bench/peer-bench}
 W=/tmp/peer-bench
+if [ -x "$PEER" ]; then
+  "$PEER" "$W"
+  echo
+else
+  echo "(no peer-bench at $PEER; Ferrolith only)"
+fi
 IN=$W/pink60.wav
 [ -f "$IN" ] || { mkdir -p "$W"; sox -R -n -r 48000 -c 2 -b 32 -e floating-point "$IN" synth 60 pinknoise gain -n -6; }
 SECONDS_OF_AUDIO=60
