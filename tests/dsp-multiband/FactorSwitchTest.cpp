@@ -16,8 +16,12 @@
 #include "AllocationCounter.h"
 #include "ClipCurve.h"
 #include "ProcessingEngine.h"
+#include "SignalAnalysis.h"
 
 namespace {
+
+using analysis::LongestQuietRun;
+using analysis::PeakOf;
 
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 64;
@@ -121,23 +125,6 @@ std::vector<double> Tone(int frames) {
   std::vector<double> x(static_cast<std::size_t>(frames));
   for (std::size_t i = 0; i < x.size(); ++i) x[i] = kAmplitude * std::sin(2 * kPi * kToneHz * static_cast<double>(i) / kRate);
   return x;
-}
-
-double PeakOf(const std::vector<double>& x, std::size_t from, std::size_t to) {
-  double peak = 0.0;
-  for (std::size_t i = from; i < to; ++i) peak = std::max(peak, std::fabs(x[i]));
-  return peak;
-}
-
-// The longest run of samples quieter than `level`.
-int LongestQuietRun(const std::vector<double>& x, double level) {
-  int longest = 0;
-  int run = 0;
-  for (double v : x) {
-    run = std::fabs(v) < level ? run + 1 : 0;
-    longest = std::max(longest, run);
-  }
-  return longest;
 }
 
 // A steady tone plays while the factor changes: no sample steps further than the tone's slope

@@ -15,8 +15,12 @@
 #include "AllocationCounter.h"
 #include "ClipCurve.h"
 #include "ProcessingEngine.h"
+#include "SignalAnalysis.h"
 
 namespace {
+
+using analysis::LongestQuietRun;
+using analysis::PeakOf;
 
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 64;
@@ -91,22 +95,6 @@ protected:
   std::size_t audioAllocations = 0;
 };
 
-double PeakOf(const std::vector<double>& x, std::size_t from) {
-  double peak = 0.0;
-  for (std::size_t i = from; i < x.size(); ++i) peak = std::max(peak, std::fabs(x[i]));
-  return peak;
-}
-
-int LongestQuietRun(const std::vector<double>& x, double level) {
-  int longest = 0;
-  int run = 0;
-  for (double v : x) {
-    run = std::fabs(v) < level ? run + 1 : 0;
-    longest = std::max(longest, run);
-  }
-  return longest;
-}
-
 TEST_P(LatencyChangeTest, TheSplitTurnsOnAndOffWithoutAStep) {
   const LatencyChangeCase& c = GetParam();
   const double toneSlope = kAmplitude * 2 * kPi * kToneHz / kRate;
@@ -116,7 +104,7 @@ TEST_P(LatencyChangeTest, TheSplitTurnsOnAndOffWithoutAStep) {
 
   RunSpan();
   double previous = left.back();
-  const double steadyPeak = PeakOf(left, left.size() / 2);
+  const double steadyPeak = PeakOf(left, left.size() / 2, left.size());
   ASSERT_GT(steadyPeak, 0.1);
   for (const int linearPhase : {0, 1, 0}) {
     SCOPED_TRACE(std::string(c.name) + (linearPhase == 1 ? ": split on" : ": split off"));
@@ -132,7 +120,7 @@ TEST_P(LatencyChangeTest, TheSplitTurnsOnAndOffWithoutAStep) {
     EXPECT_EQ(engine.ActiveChain(), ProcessingEngine::ChainOf(settings));
     EXPECT_EQ(engine.LatencySamples(), engine.LatencyFor(settings));
     EXPECT_EQ(engine.LatencySamples() == splitLatency, linearPhase == 1);
-    EXPECT_GT(PeakOf(left, left.size() - 20 * kBlock), 0.9 * steadyPeak) << "the sound comes back";
+    EXPECT_GT(PeakOf(left, left.size() - 20 * kBlock, left.size()), 0.9 * steadyPeak) << "the sound comes back";
     if (c.bypass == 0) continue;
 
     EXPECT_GE(LongestQuietRun(left, 0.02 * kAmplitude), 16) << "the dry path fades to silence";

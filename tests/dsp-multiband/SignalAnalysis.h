@@ -3,6 +3,7 @@
 // signal, read through a Kaiser window whose side lobes (below -170 dB) leave room to measure
 // attenuations around 140 dB.
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <vector>
@@ -10,6 +11,24 @@
 namespace analysis {
 
 constexpr double kPi = 3.14159265358979323846;
+
+// The largest magnitude of x[from, to).
+inline double PeakOf(const std::vector<double>& x, std::size_t from, std::size_t to) {
+  double peak = 0.0;
+  for (std::size_t i = from; i < to; ++i) peak = std::max(peak, std::fabs(x[i]));
+  return peak;
+}
+
+// The longest run of samples quieter than `level`.
+inline int LongestQuietRun(const std::vector<double>& x, double level) {
+  int longest = 0;
+  int run = 0;
+  for (double v : x) {
+    run = std::fabs(v) < level ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  return longest;
+}
 
 inline double BesselI0(double x) {
   double sum = 1.0, term = 1.0;
