@@ -58,6 +58,7 @@
 #include "PeakHistoryAccumulator.h"
 #include "ProcessingSeams.h"
 #include "StageTap.h"
+#include "StereoChannelMap.h"
 
 struct EngineSetup {
   double sampleRate = 44100.0;
@@ -174,20 +175,23 @@ private:
                  const GlobalSettings& settings, const BlockContext& context);
   void ProcessChain(const double* const* in, double* const* out, int32_t frames, int32_t n,
                     int32_t m, const GlobalSettings& settings, const BlockContext& context);
-  void ProcessSingleBand(const double* const* in, double* const* out, int32_t frames, int32_t n,
-                         int32_t m, const GlobalSettings& settings, const BlockContext& context);
-  void ProcessMultiBand(const double* const* in, double* const* out, int32_t frames, int32_t n,
-                        int32_t m, const GlobalSettings& settings, const BlockContext& context);
+  void ProcessSingleBand(const StereoPair& pair, int32_t frames, const GlobalSettings& settings,
+                         const BlockContext& context);
+  void ProcessMultiBand(const StereoPair& pair, int32_t frames, const GlobalSettings& settings,
+                        const BlockContext& context);
+  // Whether the chains may work through runs as far as the engine's own ramps go: the delta is
+  // not heard and not moving.
+  bool RunsPossible() const {
+    return runsAllowed_ && !deltaRamp_.Changed() && 100.0 * deltaRamp_.Target() >= 100.0;
+  }
   void SwitchChain(Chain chain, const GlobalSettings& settings);
   void RestartDryPath(int32_t latency);
   const double* const* FadedChainInput(int32_t n, int32_t frames);
   void FadeOutChain(double* const* out, int32_t m, int32_t frames, bool fadeOut);
   void SetupCrossoverBanks(const GlobalSettings& settings);
-  void ProcessSingleBandRuns(const double* srcL, const double* srcR, double* dstL, double* dstR,
-                             bool writesRight, int32_t frames, const GlobalSettings& settings,
+  void ProcessSingleBandRuns(const StereoPair& pair, int32_t frames, const GlobalSettings& settings,
                              const ClipStage::Context& stageContext);
-  void ProcessMultiBandRuns(const double* srcL, const double* srcR, double* dstL, double* dstR,
-                            bool writesRight, int32_t frames, const GlobalSettings& settings,
+  void ProcessMultiBandRuns(const StereoPair& pair, int32_t frames, const GlobalSettings& settings,
                             const std::array<ClipStage::Context, kNumStages - 1>& stageContext);
   void MeterRun(const ClipStage::Run& run, int32_t count, const GlobalSettings& settings);
   void MeterStep(const StageTap& tap);

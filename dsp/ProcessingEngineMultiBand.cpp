@@ -32,20 +32,19 @@ std::array<double, kNumBands> BandGains(const GlobalSettings& settings) {
 void ProcessingEngine::ProcessChain(const double* const* in, double* const* out, int32_t frames,
                                     int32_t n, int32_t m, const GlobalSettings& settings,
                                     const BlockContext& context) {
-  if (activeChain_ == Chain::kSingleBand) ProcessSingleBand(in, out, frames, n, m, settings, context);
-  else ProcessMultiBand(in, out, frames, n, m, settings, context);
+  StereoPair pair;
+  if (!StereoPair::Of(in, out, n, m, pair)) return;
+  if (activeChain_ == Chain::kSingleBand) ProcessSingleBand(pair, frames, settings, context);
+  else ProcessMultiBand(pair, frames, settings, context);
 }
 
-void ProcessingEngine::ProcessMultiBand(const double* const* in, double* const* out,
-                                        int32_t frames, int32_t n, int32_t m,
+void ProcessingEngine::ProcessMultiBand(const StereoPair& pair, int32_t frames,
                                         const GlobalSettings& settings,
                                         const BlockContext& context) {
-  const StereoChannelMap map = StereoChannelMap::For(n, m);
-  const double* srcL = in[map.leftSource];
-  const double* srcR = in[map.rightSource];
-  double* dstL = out[map.leftDestination];
-  double* dstR = out[map.rightDestination];
-  if (!srcL || !srcR || !dstL || !dstR) return;
+  const double* srcL = pair.inL;
+  const double* srcR = pair.inR;
+  double* dstL = pair.outL;
+  double* dstR = pair.outR;
 
   const bool linearPhase = activeChain_ == Chain::kMultiBandLinearPhase;
   if (linearPhase) {
@@ -57,13 +56,12 @@ void ProcessingEngine::ProcessMultiBand(const double* const* in, double* const* 
 
   // Nothing ramps and nobody listens to the delta: the split and the stages work through runs.
   // A stage that is off takes no part, so its ramps do not matter.
-  bool steady = runsAllowed_ && !deltaRamp_.Changed() && 100.0 * deltaRamp_.Target() >= 100.0 &&
-                !mbOutputVolume_.Changed();
+  bool steady = RunsPossible() && !mbOutputVolume_.Changed();
   for (std::size_t stage = 1; stage <= kNumBands; ++stage) {
     steady = steady && (settings.clipStage[stage].active < 1 || stages_[stage].Steady());
   }
   if (steady) {
-    ProcessMultiBandRuns(srcL, srcR, dstL, dstR, map.writesRight, frames, settings, stageContext);
+    ProcessMultiBandRuns(pair, frames, settings, stageContext);
     return;
   }
 
@@ -128,16 +126,20 @@ void ProcessingEngine::ProcessMultiBand(const double* const* in, double* const* 
       oR = g * sum[1];
     }
     dstL[i] = oL;
-    if (map.writesRight) dstR[i] = oR;
+    if (pair.writesRight) dstR[i] = oR;
     MeterStep(selected);
     PeakHistoryStep(selected, settings);
   }
 }
 
 void ProcessingEngine::ProcessMultiBandRuns(
-    const double* srcL, const double* srcR, double* dstL, double* dstR, bool writesRight,
-    int32_t frames, const GlobalSettings& settings,
+    const StereoPair& pair, int32_t frames, const GlobalSettings& settings,
     const std::array<ClipStage::Context, kNumStages - 1>& stageContext) {
+  const double* srcL = pair.inL;
+  const double* srcR = pair.inR;
+  double* dstL = pair.outL;
+  double* dstR = pair.outR;
+  const bool writesRight = pair.writesRight;
   constexpr int32_t kRun = ClipStage::Run::kLength;
   const std::array<double, kNumBands> bandGain = BandGains(settings);
   const bool linearPhase = activeChain_ == Chain::kMultiBandLinearPhase;

@@ -18,28 +18,20 @@ ClipStage::Context ProcessingEngine::StageContext(int stage, const GlobalSetting
   return c;
 }
 
-void ProcessingEngine::ProcessSingleBand(const double* const* in, double* const* out,
-                                         int32_t frames, int32_t n, int32_t m,
+void ProcessingEngine::ProcessSingleBand(const StereoPair& pair, int32_t frames,
                                          const GlobalSettings& settings,
                                          const BlockContext& context) {
-  const StereoChannelMap map = StereoChannelMap::For(n, m);
-  const double* srcL = in[map.leftSource];
-  const double* srcR = in[map.rightSource];
-  double* dstL = out[map.leftDestination];
-  double* dstR = out[map.rightDestination];
-  if (!srcL || !srcR || !dstL || !dstR) return;
-
   const ClipStage::Context stageContext = StageContext(0, settings, context);
   const ClipStageSettings& stageSettings = settings.clipStage[0];
   ClipStage& stage = stages_[0];
   // Nothing ramps and nobody listens to the delta: the stage works through runs of samples.
-  if (runsAllowed_ && stage.Steady() && !deltaRamp_.Changed() && 100.0 * deltaRamp_.Target() >= 100.0) {
-    ProcessSingleBandRuns(srcL, srcR, dstL, dstR, map.writesRight, frames, settings, stageContext);
+  if (RunsPossible() && stage.Steady()) {
+    ProcessSingleBandRuns(pair, frames, settings, stageContext);
     return;
   }
   for (int32_t i = 0; i < frames; ++i) {
-    double L = srcL[i];
-    double R = srcR[i];
+    double L = pair.inL[i];
+    double R = pair.inR[i];
     const double d = 100.0 * deltaRamp_.Next();
     StageTap tap;
     stage.Process(L, R, tap, d, stageSettings, stageContext);
@@ -52,16 +44,15 @@ void ProcessingEngine::ProcessSingleBand(const double* const* in, double* const*
       oL = tap.out[0];
       oR = tap.out[1];
     }
-    dstL[i] = oL;
-    if (map.writesRight) dstR[i] = oR;
+    pair.outL[i] = oL;
+    if (pair.writesRight) pair.outR[i] = oR;
     MeterStep(tap);
     PeakHistoryStep(tap, settings);
   }
 }
 
-void ProcessingEngine::ProcessSingleBandRuns(const double* srcL, const double* srcR,
-                                             double* dstL, double* dstR, bool writesRight,
-                                             int32_t frames, const GlobalSettings& settings,
+void ProcessingEngine::ProcessSingleBandRuns(const StereoPair& pair, int32_t frames,
+                                             const GlobalSettings& settings,
                                              const ClipStage::Context& stageContext) {
   constexpr int32_t kRun = ClipStage::Run::kLength;
   ClipStage::Run run;
@@ -70,12 +61,12 @@ void ProcessingEngine::ProcessSingleBandRuns(const double* srcL, const double* s
   const bool monitor = settings.monitorMode == 1;
   for (int32_t start = 0; start < frames; start += kRun) {
     const int32_t count = std::min(kRun, frames - start);
-    stages_[0].ProcessRun(srcL + start, srcR + start, decodedL.data(), decodedR.data(), count, run,
+    stages_[0].ProcessRun(pair.inL + start, pair.inR + start, decodedL.data(), decodedR.data(), count, run,
                           settings.clipStage[0], stageContext);
     const double* heardL = monitor ? run.outL.data() : decodedL.data();
     const double* heardR = monitor ? run.outR.data() : decodedR.data();
-    std::copy_n(heardL, count, dstL + start);
-    if (writesRight) std::copy_n(heardR, count, dstR + start);
+    std::copy_n(heardL, count, pair.outL + start);
+    if (pair.writesRight) std::copy_n(heardR, count, pair.outR + start);
     MeterRun(run, count, settings);
   }
 }

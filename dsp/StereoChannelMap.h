@@ -16,3 +16,20 @@ struct StereoChannelMap {
     return map;
   }
 };
+
+// The pair's buffers for one block.
+struct StereoPair {
+  const double* inL = nullptr;
+  const double* inR = nullptr;
+  double* outL = nullptr;
+  double* outR = nullptr;
+  bool writesRight = false;
+
+  // False when the host left one of the pair's channels without a buffer.
+  static bool Of(const double* const* in, double* const* out, int numInputs, int numOutputs, StereoPair& pair) {
+    const StereoChannelMap map = StereoChannelMap::For(numInputs, numOutputs);
+    pair = {in[map.leftSource], in[map.rightSource], out[map.leftDestination], out[map.rightDestination],
+            map.writesRight};
+    return pair.inL && pair.inR && pair.outL && pair.outR;
+  }
+};
