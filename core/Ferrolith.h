@@ -106,6 +106,8 @@ private:
   // Dispatcher helpers.
   void OnStageParameterChange(int paramIdx, int stage, int stageBase, bool& processingChanged);
   bool DispatchGlobalParameter(int paramIdx, int source, bool& processingChanged);
+  // Carries out a changed parameter's effects (ParamEffect bits of its row).
+  void ApplyParamEffects(unsigned effects, bool& processingChanged);
   // Reports the wanted latency when it differs from what the host was last told; never
   // before the host is identified.
   void ReportLatency(int latency);

@@ -9,6 +9,7 @@
 #include "HostCode.h"
 #include "ParamChangeSource.h"
 #include "ParamIds.h"
+#include "ParamRow.h"
 #include "SettingsMirror.h"
 
 namespace {
@@ -19,18 +20,6 @@ bool ReportsLatencyOnChange(int host) {
     case kHostFLStudio: case kHostLogicPro: case kHostGarageBand:
     case kHostStudioOne: case kHostWaveform: case kHostSadie: return true;
     default: return false;
-  }
-}
-
-enum StageEffect { kStoreOnly, kProcessing, kProcessingAndGUI, kPeakReset, kNotMirrored };
-
-StageEffect StageEffectOf(int offset) {
-  switch (offset) {
-    case 0: case 4: case 5: case 6: case 7: return kProcessingAndGUI;
-    case 1: return kPeakReset;
-    case 25: return kNotMirrored;
-    case 26: case 27: case 28: case 29: return kStoreOnly;
-    default: return kProcessing;
   }
 }
 
@@ -125,21 +114,14 @@ void Ferrolith::OnParameterChange(int paramIdx, int source, int /*sampleOffset*/
 void Ferrolith::OnStageParameterChange(int paramIdx, int stage, int stageBase, bool& processingChanged) {
   const int offset = paramIdx - stageBase - kClipStageBase;
   if (offset < 0 || offset >= kClipStageParamCount) return;
-  const StageEffect effect = StageEffectOf(offset);
-  if (effect == kNotMirrored) return;
   if (!StoreMirrorIfChanged(paramIdx)) return;
   (void)stage;
-  switch (effect) {
-    case kProcessingAndGUI: processingChanged = true; UpdateGUI(); break;
-    case kProcessing: processingChanged = true; break;
-    case kPeakReset: mEngine.RequestPeakDisplayReset(); break;
-    default: break;
-  }
+  ApplyParamEffects(ParamRowOf(paramIdx)->effects, processingChanged);
 }
 
 bool Ferrolith::DispatchGlobalParameter(int paramIdx, int source, bool& processingChanged) {
-  const iplug::IParam* param = GetParam(paramIdx);
-  if (!param || (paramIdx >= kClipStageBase && paramIdx < kPeakDisplayScale_mode)) return false;
+  const ParamRow* row = ParamRowOf(paramIdx);
+  if (!row || row->stage >= 0) return false;
   if (paramIdx == kAutoUpdateCheck_mode) {
     StoreMirrorIfChanged(paramIdx);
     return true;
@@ -150,46 +132,21 @@ bool Ferrolith::DispatchGlobalParameter(int paramIdx, int source, bool& processi
     return true;
   }
   if (!StoreMirrorIfChanged(paramIdx)) return false;
-
-  switch (paramIdx) {
-    case kGUIScale: mResizeRequested = true; break;
-    case kTooltips_mode: mTooltipsRequested = true; break;
-    case kParamAB:
-      if (source == kSourceUI) UpdateGUI(); // the A/B swap itself comes with the A/B store
-      break;
-    case kOSMode: case kOSOfflineMode:
-      ChangeOversampling();
-      UpdateGUI();
-      break;
-    case kSmartSilence_mode: case kDCBlock_mode: case kMBOutputVolume_dB: case kMBFilterSlope_mode:
-    case kMBCeil_dBFS:
-      processingChanged = true;
-      break;
-    case kFinisher_Mode: case kMBLP_mode:
-      processingChanged = true;
-      UpdateGUI();
-      break;
-    case kEnableMultiBand:
-      processingChanged = true;
-      mEngine.RequestMeasurementReset();
-      mEngine.RequestPeakDisplayReset();
-      UpdateGUI();
-      break;
-    case kDelta_mode: case kMonitor_mode: case kPeakDisplayScale_mode: case kDisableDisplayAnimations:
-    case kInfoView_mode: case kBigView_mode:
-      UpdateGUI();
-      break;
-    case kPeakDisplaySpeed_mode: // the engine re-times the peak history at the next block
-      mEngine.RequestPeakDisplayReset();
-      UpdateGUI();
-      break;
-    case kActiveBand:
-      mEngine.RequestPeakDisplayReset();
-      UpdateGUI();
-      break;
-    default: break;
-  }
+  unsigned effects = row->effects;
+  // The A/B swap itself comes with the A/B store; the editor follows its own changes of the slot.
+  if ((effects & kEffectUpdateGUIFromUI) && source == kSourceUI) effects |= kEffectUpdateGUI;
+  ApplyParamEffects(effects, processingChanged);
   return true;
+}
+
+void Ferrolith::ApplyParamEffects(unsigned effects, bool& processingChanged) {
+  if (effects & kEffectResize) mResizeRequested = true;
+  if (effects & kEffectTooltips) mTooltipsRequested = true;
+  if (effects & kEffectOversampling) ChangeOversampling();
+  if (effects & kEffectProcessing) processingChanged = true;
+  if (effects & kEffectMeasurementReset) mEngine.RequestMeasurementReset();
+  if (effects & kEffectPeakDisplayReset) mEngine.RequestPeakDisplayReset();
+  if (effects & kEffectUpdateGUI) UpdateGUI();
 }
 
 void Ferrolith::SetParameterAndNotify(int paramIdx, bool isNormalized, double value) {

@@ -34,7 +34,7 @@ struct ClipStageSettings {
   double satFeedback_pct = 0.0;
   double satDrive_pct = 0.0;
   int32_t satPower = 0;
-  int32_t satType = 0; // declared default only: the processing reads the parameter itself
+  int32_t satType = 0; // 0-2 tube clean, warm, dirty; 3-5 tape clean, warm, dirty
   int32_t unityGainMode = 0;
   double mix_pct = 100.0;
   int32_t solo = 0;

@@ -2,6 +2,7 @@
 
 #include "Ferrolith.h"
 #include "ParamIds.h"
+#include "SettingsMirror.h"
 
 namespace {
 
@@ -21,9 +22,21 @@ TEST_F(DispatcherFixture, StageChangesReachTheirOwnStageMirror) {
   EXPECT_EQ(plug.Settings().clipStage[3].mode, 4);
 }
 
-TEST_F(DispatcherFixture, SaturationTypeIsNotMirrored) {
-  Set(ClipParamIdx(1, kClipSatTypeOffset), 5, iplug::kUI);
-  EXPECT_EQ(plug.Settings().clipStage[1].satType, 0);
+// The saturation types included: every parameter has a mirror field, and an editor change of
+// any of them reaches it.
+TEST_F(DispatcherFixture, EveryParameterReachesItsMirrorField) {
+  for (int idx = 0; idx < kParamCount; ++idx) {
+    iplug::IParam& param = *plug.GetParam(idx);
+    const double value = param.Type() == iplug::IParam::kTypeEnum ? (param.Int() + 1) % (param.NSteps() + 1)
+                                                                  : param.FromNormalized(0.3);
+    ASSERT_NE(value, param.Value()) << param.GetName();
+    Set(idx, value, iplug::kUI);
+    GlobalSettings settings = plug.Settings();
+    const MirrorField field = MirrorFieldOf(settings, idx);
+    if (field.asInt) EXPECT_EQ(*field.asInt, static_cast<int32_t>(value)) << param.GetName();
+    else EXPECT_EQ(field.Get(), value) << param.GetName();
+  }
+  EXPECT_EQ(plug.Settings().clipStage[1].satType, 1);
 }
 
 TEST_F(DispatcherFixture, CrossoverHandlerCatchesUpTheLowerFrequencyFirst) {
