@@ -7,7 +7,6 @@
 #include "Ferrolith.h"
 #include "HostCode.h"
 #include "IGraphics.h"
-#include "ParamIds.h"
 
 void Ferrolith::ResetProcessing() {
   bool reset = false;
@@ -102,9 +101,6 @@ void Ferrolith::ResetDSP() {
 
 BlockContext Ferrolith::MakeBlockContext() const {
   BlockContext context;
-  for (int stage = 0; stage < kNumClipStages; ++stage)
-    if (const iplug::IParam* satType = GetParam(ClipParamIdx(stage, kClipSatTypeOffset)))
-      context.saturationType[static_cast<size_t>(stage)] = satType->Int();
   const iplug::ITimeInfo& time = GetTimeInfo();
   context.hasTransportTempo = time.tempo > 0.0;
   context.transportRunning = time.transportIsRunning;

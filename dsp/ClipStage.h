@@ -57,7 +57,7 @@ public:
   void SetTargets(const ClipStageSettings& settings);
 
   struct Context {
-    int32_t saturationType = 0; // the parameter's value; it has no mirror
+    int32_t saturationType = 0; // the stage's "sat type"
     bool smartSilence = false;
     ClipUnit* deltaLeft = nullptr;
     ClipUnit* deltaRight = nullptr;

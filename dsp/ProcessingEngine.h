@@ -31,7 +31,6 @@
 // - "Enable MB": both reset requests; "Peak display speed", "Active band" or a stage's
 //   processing mode: a peak display reset request.
 // LatencyFor tells at once the latency a block with given settings will have.
-// "sat type" has no mirror; it travels in BlockContext.
 
 #include <array>
 #include <atomic>
@@ -70,7 +69,6 @@ struct EngineSetup {
 
 // Per-block inputs that are not in the settings mirrors.
 struct BlockContext {
-  std::array<int32_t, GlobalSettings::kNumClipStages> saturationType{}; // "sat type" values
   bool hasTransportTempo = false; // the host reported a tempo for this block
   bool transportRunning = false;
   // The host renders offline: nothing is left to another thread, so a render repeats exactly.

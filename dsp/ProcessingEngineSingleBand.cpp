@@ -9,9 +9,9 @@
 #include "StereoChannelMap.h"
 
 ClipStage::Context ProcessingEngine::StageContext(int stage, const GlobalSettings& settings,
-                                                  const BlockContext& context) {
+                                                  const BlockContext& /*context*/) {
   ClipStage::Context c;
-  c.saturationType = context.saturationType[static_cast<std::size_t>(stage)];
+  c.saturationType = settings.clipStage[static_cast<std::size_t>(stage)].satType;
   c.smartSilence = settings.smartSilenceMode > 0;
   c.deltaLeft = &deltaClip_[0];
   c.deltaRight = &deltaClip_[1];

@@ -187,13 +187,13 @@ std::vector<RunCase> Cases() {
                      s.clipStage[1].active = 0;
                      s.activeBand = 0;
                    }), nullptr});
-  cases.push_back({"ModesSaturationMixAndUnity", [](S& s, BlockContext& c) {
+  cases.push_back({"ModesSaturationMixAndUnity", [](S& s, BlockContext&) {
                      ClipStageSettings& low = s.clipStage[1];
                      low.processingMode = kModeMid;
                      low.mode = kCurveSin;
                      low.satPower = 1;
                      low.satDrive_pct = 50.0;
-                     c.saturationType[1] = kTubeWarm;
+                     low.satType = kTubeWarm;
                      ClipStageSettings& mid = s.clipStage[2];
                      mid.processingMode = kModeSide;
                      mid.mode = kCurveClipAdv;

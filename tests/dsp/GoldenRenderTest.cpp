@@ -172,11 +172,11 @@ std::vector<GoldenCase> Cases() {
                      s.clipStage[0].tonePowerN = 0;
                    }, nullptr});
   for (int type = kTubeClean; type <= kTapeDirty; ++type) {
-    cases.push_back({"saturation", [type](S& s, C& c) {
+    cases.push_back({"saturation", [type](S& s, C&) {
                        s.clipStage[0].satPower = 1;
                        s.clipStage[0].satDrive_pct = 60.0;
                        s.clipStage[0].satFeedback_pct = 30.0;
-                       c.saturationType[0] = type;
+                       s.clipStage[0].satType = type;
                      }, nullptr});
   }
   cases.push_back({"gains, mix, unity", [](S& s, C&) {
@@ -202,10 +202,10 @@ std::vector<GoldenCase> Cases() {
                      c.transportRunning = false;
                    }, nullptr});
   cases.push_back({"oversampled", [](S& s, C&) { s.clipStage[0].mode = kCurveExp; }, nullptr, 1});
-  cases.push_back({"oversampled saturation", [](S& s, C& c) {
+  cases.push_back({"oversampled saturation", [](S& s, C&) {
                      s.clipStage[0].satPower = 1;
                      s.clipStage[0].satDrive_pct = 40.0;
-                     c.saturationType[0] = kTapeWarm;
+                     s.clipStage[0].satType = kTapeWarm;
                    }, nullptr, 2});
   cases.push_back({"automation", [](S&, C&) {}, [](S& s) {
                      s.clipStage[0].inputVolume_dB = 4.0;

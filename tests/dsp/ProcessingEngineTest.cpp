@@ -58,7 +58,7 @@ TEST_F(EngineTest, NonFiniteInputNeverPoisonsTheOutput) {
   settings.clipStage[0].satPower = 1;
   settings.clipStage[0].satDrive_pct = 70.0;
   settings.clipStage[0].satFeedback_pct = 100.0;
-  context.saturationType[0] = kTapeDirty;
+  settings.clipStage[0].satType = kTapeDirty;
   Prepare();
   const double bad[] = {std::numeric_limits<double>::quiet_NaN(),
                         std::numeric_limits<double>::infinity(),
