@@ -95,8 +95,8 @@ TEST(ParamRows, DeclarationsFollowTheRows) {
     EXPECT_EQ(param.Type(), row.kind.type) << row.name.c_str();
     EXPECT_EQ(param.GetCanAutomate(), row.automatable) << row.name.c_str();
     EXPECT_EQ(param.GetDefault(), MirrorFieldOf(defaults, row.id).Get()) << row.name.c_str();
-    EXPECT_EQ(param.NDisplayTexts(), row.kind.IsEnum() ? row.kind.NumValues() : static_cast<int>(row.kind.valueTexts.size()))
-        << row.name.c_str();
+    const auto texts = row.kind.IsEnum() ? row.kind.labels.size() : row.kind.valueTexts.size();
+    EXPECT_EQ(param.NDisplayTexts(), static_cast<int>(texts)) << row.name.c_str();
   }
 }
 
