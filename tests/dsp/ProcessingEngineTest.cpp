@@ -52,6 +52,21 @@ TEST_F(EngineTest, DefaultSettingsClipWithStageZero) {
   EXPECT_DOUBLE_EQ(out.data[1].back(), -0.25);
 }
 
+// The DC filter switched off and on again starts from silence: what it held from the loud
+// stretch before does not come back as a step of that size.
+TEST_F(EngineTest, DcFilterSwitchedOnAgainStartsFromSilence) {
+  settings.dcBlockMode = 1;
+  Prepare();
+  for (int b = 0; b < 200; ++b) Run(0.8, 0.8); // settled: the filter holds the offset
+  settings.dcBlockMode = 0;
+  Run(0.0, 0.0);
+  settings.dcBlockMode = 1;
+  const auto out = Run(0.0, 0.0);
+  for (const auto& channel : out.data) {
+    for (double v : channel) EXPECT_EQ(v, 0.0);
+  }
+}
+
 TEST_F(EngineTest, NonFiniteInputNeverPoisonsTheOutput) {
   settings.dcBlockMode = 1;
   settings.finisherMode = 1;
