@@ -241,6 +241,7 @@ private:
   ChannelBufferSet dryInputCopy_;
   std::array<DelayRing, 2> dryDelay_{};
   std::array<DCFilter, 2> dcFilter_{};
+  bool dcBlockWasOn_ = false; // in the previous block
 
   // The settings ApplySettings derives from, as last applied; a block whose settings differ in
   // them applies them again.

@@ -236,6 +236,12 @@ void ProcessingEngine::FinishOutput(double* const* out, int32_t n, int32_t m, in
 
   const bool dcBlock = settings.dcBlockMode > 0;
   const bool finisher = settings.finisherMode == 1;
+  // Switched on, the DC filter starts from silence: memory kept from an earlier stretch, with
+  // other gains, would otherwise come back as a transient of that stretch's size.
+  if (dcBlock && !dcBlockWasOn_) {
+    for (DCFilter& filter : dcFilter_) filter.Reset();
+  }
+  dcBlockWasOn_ = dcBlock;
   if (!dcBlock && !finisher) {
     // Only the guard against non-finite samples; written so that it runs two at a time.
     for (int32_t i = 0; i < frames; ++i) {

@@ -65,14 +65,25 @@ void SaturationModel::StepControls(double x) {
   accumulator_ = feedbackCoefficient_ * accumulator_ + inputWeight_ * x;
 }
 
+// The ratio stays within kTubeRatioLimit as long as the level term is at most 4.8 above the
+// bias (a >= -1.2): there the exp(-1.2 v) branch of the numerator leads, and the ratio is
+// largest (0.65418387) at the most negative v the tanh allows, with no level and the largest
+// drift. Past that point, which hot input into the warm and dirty variants reaches (a unit
+// input above about 2.9 or 1.26), exp(a v) takes over and on negative accumulators the ratio
+// grows as about exp(0.51 x level), without bound; SaturateTube limits it to the magnitude it
+// has while bounded, which leaves the bounded region as it was.
+double SaturationModel::TubeRatio(double a, double b, double v) {
+  double r = (std::exp(a * v) - std::exp(-1.2 * v)) / (std::exp(-v) + std::exp(b * v)) / 3.705064;
+  if (std::isnan(r)) r = 0.0;
+  return r * 2.371373705661655 * 0.48752849010338634;
+}
+
 double SaturationModel::SaturateTube(double x, double drive) {
   StepControls(x);
   const double a = (bias_.current - level_.current) * 0.25;
   const double b = (range_ - level_.current - driftRamp_.current) / 9.0;
   const double v = 3.705064 * std::tanh(1.6788040181225603 * accumulator_);
-  double r = (std::exp(a * v) - std::exp(-1.2 * v)) / (std::exp(-v) + std::exp(b * v)) / 3.705064;
-  if (std::isnan(r)) r = 0.0;
-  r = r * 2.371373705661655 * 0.48752849010338634;
+  const double r = std::clamp(TubeRatio(a, b, v), -kTubeRatioLimit, kTubeRatioLimit);
   slowAverage_ = kKeepOld * slowAverage_ + kTakeNew * r;
   double y = (drive * drive * (r - slowAverage_ - x) + x) * outputGain_;
   y *= std::exp(drive * 6.5 * kLn10Over20);

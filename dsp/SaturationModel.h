@@ -16,6 +16,11 @@ enum SaturationType : int32_t {
 
 class SaturationModel {
 public:
+  // The largest magnitude of the tube's nonlinear ratio. With it, whatever the state, a tube
+  // sample never exceeds 10^(6.5 d / 20) x ((1 - d^2) |x| + 2 d^2 kTubeRatioLimit) and a tape
+  // sample 2^(-10.42 d / 6) x 10^(7.6 d / 20) x (|x| + 0.5), d being the drive.
+  static constexpr double kTubeRatioLimit = 0.6542;
+
   // Prepares the running state for the rate; counterStart seeds the drift sequence.
   void Reset(double rate, int32_t counterStart);
 
@@ -24,6 +29,9 @@ public:
   void Configure(int32_t type, double drive, double feedback_pct);
 
   double SaturateTube(double x, double drive);
+  // The tube's nonlinear ratio for the control values a and b at the tanh-limited drive v
+  // (|v| <= 3.705064), before SaturateTube limits it to kTubeRatioLimit.
+  static double TubeRatio(double a, double b, double v);
   double SaturateTape(double x, double drive);
 
   // Output minus input of the last sample.

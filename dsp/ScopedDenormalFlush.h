@@ -1,5 +1,8 @@
 #pragma once
 // Flushes denormal numbers to zero (FTZ and DAZ) for a scope and restores the caller's mode.
+// The processing engine holds one for each block it processes; nothing else in the plug-in
+// touches the floating-point mode, so the host's mode is set once per block and given back
+// as it was.
 
 #if defined(__SSE__) || defined(__x86_64__)
 #include <xmmintrin.h>

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "DenormalFlush.h"
 #include "PlugInstance.h"
 #include "Utf16Text.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
@@ -123,7 +122,6 @@ tresult PLUGIN_API PlugInstance::setProcessing(TBool state) {
 
 tresult PLUGIN_API PlugInstance::process(ProcessData& data) {
   if (data.numSamples < 0) return kInvalidArgument;
-  DenormalFlush flush;
   try {
     ApplyParameterChanges(data.inputParameterChanges);
     if (data.numSamples == 0) return kResultOk; // a parameter flush

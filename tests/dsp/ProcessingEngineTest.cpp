@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <xmmintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -50,6 +51,38 @@ TEST_F(EngineTest, DefaultSettingsClipWithStageZero) {
   EXPECT_EQ(engine.LatencySamples(), 0);
   EXPECT_DOUBLE_EQ(out.data[0].back(), 1.0);
   EXPECT_DOUBLE_EQ(out.data[1].back(), -0.25);
+}
+
+// Each block runs with denormals flushed, and the caller gets its floating-point mode back.
+TEST_F(EngineTest, BlocksFlushDenormalsAndRestoreTheCallersMode) {
+  settings.clipStage[0].tonePowerP = 0; // an unshaped stage multiplies and mixes only
+  settings.clipStage[0].tonePowerN = 0;
+  Prepare();
+  const unsigned saved = _mm_getcsr();
+  const unsigned callers = (saved & ~0x8040u) | 0x2000u; // denormals kept, rounding down
+  _mm_setcsr(callers);
+  const auto out = Run(1e-310, -3e-310);
+  const unsigned after = _mm_getcsr();
+  _mm_setcsr(saved);
+  EXPECT_EQ(after, callers);
+  for (const auto& channel : out.data) {
+    for (double v : channel) ASSERT_NE(std::fpclassify(v), FP_SUBNORMAL);
+  }
+}
+
+// The DC filter switched off and on again starts from silence: what it held from the loud
+// stretch before does not come back as a step of that size.
+TEST_F(EngineTest, DcFilterSwitchedOnAgainStartsFromSilence) {
+  settings.dcBlockMode = 1;
+  Prepare();
+  for (int b = 0; b < 200; ++b) Run(0.8, 0.8); // settled: the filter holds the offset
+  settings.dcBlockMode = 0;
+  Run(0.0, 0.0);
+  settings.dcBlockMode = 1;
+  const auto out = Run(0.0, 0.0);
+  for (const auto& channel : out.data) {
+    for (double v : channel) EXPECT_EQ(v, 0.0);
+  }
 }
 
 TEST_F(EngineTest, NonFiniteInputNeverPoisonsTheOutput) {

@@ -144,14 +144,16 @@ TEST_F(InstanceTest, ProcessingSetUpReachesThePlugin) {
   EXPECT_EQ(plugin->Processor()->setupProcessing(badSize), kResultFalse);
 }
 
-TEST_F(InstanceTest, BlocksRunWithDenormalsFlushedAndTheHostsModeRestored) {
+// The binding leaves the floating-point mode to the plug-in's processing, which flushes
+// denormals once per block itself: the block sees the host's mode, and the host gets it back.
+TEST_F(InstanceTest, BlocksRunInTheHostsFloatingPointMode) {
   auto plugin = Create(&host);
   ASSERT_TRUE(plugin);
   ASSERT_TRUE(plugin->Start(48000.0, 64, 2, false, false));
   const unsigned before = _mm_getcsr();
   std::vector<std::vector<float>> in(2, std::vector<float>(64, 0.1f)), out;
   ASSERT_EQ(plugin->Process(in, out, 64), kResultOk);
-  EXPECT_TRUE(Plug(*plugin).denormalsFlushedInBlock);
+  EXPECT_EQ(Plug(*plugin).floatModeInBlock, before);
   EXPECT_EQ(_mm_getcsr(), before);
 }
 

@@ -46,7 +46,7 @@ TestPlug::TestPlug(const iplug::InstanceInfo& info) : iplug::IPlugVST3(info, Mak
 
 void TestPlug::ProcessAudioBlock(double** inputs, double** outputs, int nFrames) {
   blockSizes.push_back(nFrames);
-  denormalsFlushedInBlock = (_mm_getcsr() & 0x8040) == 0x8040;
+  floatModeInBlock = _mm_getcsr();
   const double gain = std::pow(10.0, GetParam(kGain)->Value() / 20.0);
   for (int c = 0; c < 2; ++c)
     for (int i = 0; i < nFrames; ++i) outputs[c][i] = inputs[c][i] * gain;

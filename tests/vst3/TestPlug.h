@@ -38,7 +38,7 @@ public:
   int resets = 0;
   int bypassChanges = 0;
   int idleTicks = 0;
-  bool denormalsFlushedInBlock = false;
+  unsigned floatModeInBlock = 0; // MXCSR as the block saw it
 
 protected:
   int HostCodeFromName(const char* name) const override;
