@@ -94,6 +94,7 @@ struct HeadlessEditor {
     graphics.LoadFont("Roboto-Regular", "Roboto-Regular.ttf");
     graphics.LoadFont("Verdana Bold", "verdanab.ttf");
     graphics.LoadFont("Verdana Normal", "verdana.ttf");
+    graphics.EnableMouseOver(true);
     graphics.AttachBackgroundPanel(iplug::igraphics::IColor(255, 0, 0, 0));
   }
   template <typename T>
