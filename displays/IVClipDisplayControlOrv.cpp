@@ -5,7 +5,7 @@
 
 #include "DisplayDrawing.h"
 #include "IGraphics.h"
-#include "IParam.h"
+#include "SlotValues.h"
 
 namespace ferrolith::displays {
 
@@ -53,8 +53,7 @@ void IVClipDisplayControlOrv::SetLevelMarker(float level) {
 }
 
 float IVClipDisplayControlOrv::RealValue(int slot) const {
-  const iplug::IParam* param = GetParam(slot);
-  return param ? static_cast<float>(param->FromNormalized(GetValue(slot))) : 0.f;
+  return static_cast<float>(SlotRealValue(*this, slot));
 }
 
 float IVClipDisplayControlOrv::CeilingGain(int slot) const {
@@ -253,20 +252,10 @@ void IVClipDisplayControlOrv::OnMouseDrag(float, float, float dX, float dY, cons
   const float span = 2.f * kAxisHalf * 100.f;
   const float newX = RealValue(kHandleXSlot[h]) + dX / w / c * span * gear;
   const float newY = RealValue(kHandleYSlot[h]) - dY / hgt / yc * span * gear;
-  if (std::isfinite(newX)) SetParamFromRealValue(kHandleXSlot[h], newX);
-  if (std::isfinite(newY)) SetParamFromRealValue(kHandleYSlot[h], newY);
+  SetSlotFromRealValue(*this, kHandleXSlot[h], newX);
+  SetSlotFromRealValue(*this, kHandleYSlot[h], newY);
   ComputeCurveLayout();
   mGesture.SendChanges(*this);
-}
-
-void IVClipDisplayControlOrv::SetParamFromRealValue(int slot, float value) {
-  const iplug::IParam* param = GetParam(slot);
-  if (!param) return;
-  const float lo = static_cast<float>(param->GetMin()), hi = static_cast<float>(param->GetMax());
-  double v = std::clamp(value, lo, hi);
-  if (param->GetStepped() && param->GetStep() > 0.0) v = lo + std::round((v - lo) / param->GetStep()) * param->GetStep();
-  v = std::clamp(v, static_cast<double>(lo), static_cast<double>(hi));
-  SetValue(std::clamp(param->ToNormalized(v), 0.0, 1.0), slot);
 }
 
 } // namespace ferrolith::displays

@@ -73,7 +73,6 @@ private:
   float CeilingGain(int slot) const;
   bool RefreshParamCache();
   bool HandleActive(int handle) const;
-  void SetParamFromRealValue(int slot, float value);
   void DrawGrid(IGraphics& g);
   void DrawCeilingLines(IGraphics& g);
   void DrawCurve(IGraphics& g);

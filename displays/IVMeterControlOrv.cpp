@@ -8,6 +8,7 @@
 #include "IEditorDelegate.h"
 #include "IGraphics.h"
 #include "IParam.h"
+#include "SlotValues.h"
 
 namespace ferrolith::displays {
 
@@ -91,19 +92,8 @@ template <int NChannels>
 void IVMeterControlOrv<NChannels>::OnMouseWheel(float, float, const IMouseMod&, float d) {
   const iplug::IParam* param = GetParam(0);
   if (!param || !std::isfinite(d)) return;
-  SetParamFromRealValue(param->FromNormalized(GetValue(0)) - static_cast<double>(d));
+  SetSlotFromRealValue(*this, 0, SlotRealValue(*this, 0) - static_cast<double>(d));
   SetDirty(true);
-}
-
-template <int NChannels>
-void IVMeterControlOrv<NChannels>::SetParamFromRealValue(double value) {
-  const iplug::IParam* param = GetParam(0);
-  const double lo = param->GetMin(), hi = param->GetMax();
-  value = std::clamp(value, lo, hi);
-  if (param->GetStepped() && param->GetStep() > 0.0)
-    value = lo + std::round((value - lo) / param->GetStep()) * param->GetStep();
-  value = std::clamp(value, lo, hi);
-  SetValue(std::clamp(param->ToNormalized(value), 0.0, 1.0));
 }
 
 template <int NChannels>

@@ -70,7 +70,6 @@ private:
   void DrawBar(IGraphics& g, int channel);
   void DrawCeilingMarker(IGraphics& g, const IRECT& bar);
   void DrawPeakReadout(IGraphics& g, const IRECT& r, float value, const IText& number, const IText& second);
-  void SetParamFromRealValue(double value);
 
   IRECT mMeterArea;
   LevelScale mScale;
