@@ -8,7 +8,15 @@ namespace ferrolith::displays {
 void ClipToRect(IGraphics& g, const IControl& control, const IRECT& r) {
   const IRECT clip = r.Intersect(control.GetRECT());
   // Nothing left to draw in: a clip of one far-away point keeps every later call invisible.
-  g.PathClipRegion(clip.HasArea() ? clip : IRECT(-2.f, -2.f, -1.f, -1.f));
+  if (!clip.HasArea()) {
+    g.PathClipRegion(IRECT(-2.f, -2.f, -1.f, -1.f));
+    return;
+  }
+  // On whole pixels: a clip with fractional edges makes the drawing layer build and clear a
+  // coverage mask on every call, which costs more than most of what a display draws.
+  const float s = g.GetDrawScale();
+  g.PathClipRegion(IRECT(std::floor(clip.L * s) / s, std::floor(clip.T * s) / s, std::ceil(clip.R * s) / s,
+                         std::ceil(clip.B * s) / s));
 }
 
 void DrawHorizontalLineInRect(IGraphics& g, const IColor& color, const IRECT& r, float p, float blend,
