@@ -22,6 +22,11 @@ public:
   // parameter, informs the host and runs OnParameterChange with the UI as source.
   virtual IParam* GetParamFromUI(int /*paramIdx*/) { return nullptr; }
   virtual void SetParameterFromUI(int paramIdx, double /*normalizedValue*/) { OnParameterChange(paramIdx, 3, -1); }
+  // A gesture that changes a parameter over several steps (a drag): the host hears one begin
+  // before the first change and one end after the last; the changes in between are performed
+  // within it.
+  virtual void BeginInformHostOfParamChangeFromUI(int /*paramIdx*/) {}
+  virtual void EndInformHostOfParamChangeFromUI(int /*paramIdx*/) {}
 
   // Sends a value to the controls bound to the parameter (main thread).
   virtual void SendParameterValueToControls(int paramIdx, double value, bool normalized) {

@@ -1,5 +1,7 @@
 #include "IPlugVST3.h"
 
+#include <algorithm>
+
 namespace iplug {
 
 IPlugVST3::IPlugVST3(const InstanceInfo& /*info*/, const Config& config) : IPluginBase(config) {
@@ -16,9 +18,30 @@ void IPlugVST3::SetParameterValue(int paramIdx, double normalizedValue) {
 
 void IPlugVST3::InformHostOfParamChange(int paramIdx, double normalizedValue) {
   if (!mHost || !mHost->IsMainThread()) return;
+  if (InGesture(paramIdx)) {
+    mHost->InformHostOfParamChange(paramIdx, normalizedValue);
+    return;
+  }
   mHost->BeginInformHostOfParamChange(paramIdx);
   mHost->InformHostOfParamChange(paramIdx, normalizedValue);
   mHost->EndInformHostOfParamChange(paramIdx);
+}
+
+bool IPlugVST3::InGesture(int paramIdx) const {
+  return std::find(mOpenGestures.begin(), mOpenGestures.end(), paramIdx) != mOpenGestures.end();
+}
+
+void IPlugVST3::BeginInformHostOfParamChangeFromUI(int paramIdx) {
+  if (!GetParam(paramIdx) || InGesture(paramIdx) || !mHost || !mHost->IsMainThread()) return;
+  mOpenGestures.push_back(paramIdx);
+  mHost->BeginInformHostOfParamChange(paramIdx);
+}
+
+void IPlugVST3::EndInformHostOfParamChangeFromUI(int paramIdx) {
+  const auto it = std::find(mOpenGestures.begin(), mOpenGestures.end(), paramIdx);
+  if (it == mOpenGestures.end()) return;
+  mOpenGestures.erase(it);
+  if (mHost) mHost->EndInformHostOfParamChange(paramIdx);
 }
 
 void IPlugVST3::SetLatency(int samples) {

@@ -6,6 +6,7 @@
 // change) is recorded in an atomic request that the 20 ms idle tick on the main thread serves.
 
 #include <atomic>
+#include <vector>
 
 #include "IEditorDelegate.h"
 #include "IHostConnection.h"
@@ -35,6 +36,8 @@ public:
   void SetParameterFromUI(int paramIdx, double normalizedValue) override {
     SetParameterValue(paramIdx, normalizedValue);
   }
+  void BeginInformHostOfParamChangeFromUI(int paramIdx) override;
+  void EndInformHostOfParamChangeFromUI(int paramIdx) override;
 
   // Tells the host the latency when it changed. From the audio thread the report waits for
   // the next idle tick.
@@ -53,7 +56,10 @@ public:
   void OnTimer();
 
 private:
+  bool InGesture(int paramIdx) const;
+
   IHostConnection* mHost = nullptr;
+  std::vector<int> mOpenGestures; // parameters whose begin the host heard without an end yet
   std::atomic<bool> mLatencyReportPending{false};
 };
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <thread>
+#include <vector>
 
 #include "DspMath.h"
 #include "EngineTestSupport.h"
@@ -70,6 +71,37 @@ TEST(ClipCurveView, EvaluationWhileProcessingIsRaceFree) {
     ASSERT_GE(y, static_cast<float>(dspmath::DbToAmp(-19.0)) - 1e-6f);
   }
   audio.join();
+}
+
+} // namespace
+
+namespace {
+
+// A sweep takes its settings once and starts from cleared units: it draws the same curve
+// whatever was evaluated between two sweeps.
+TEST(ClipCurveView, DisplaySweepsRepeatExactly) {
+  ProcessingEngine engine;
+  GlobalSettings settings;
+  settings.clipStage[0].mode = kCurveTanh;
+  settings.clipStage[0].satPower = 1;
+  settings.clipStage[0].satDrive_pct = 100.0;
+  engine.Prepare(EngineSetup{}, settings);
+  StereoBuffers in(16);
+  StereoBuffers out(16);
+  engine.Process(in.In(), out.Out(), 2, 2, 16, settings, BlockContext{});
+  ClipCurveView& view = engine.CurveView();
+  auto sweep = [&view] {
+    std::vector<float> ys;
+    view.EvaluateForDisplay(0.f, ClipCurveView::kSweepBegin, 0, 0);
+    for (int i = 0; i <= 240; ++i) ys.push_back(view.EvaluateForDisplay(static_cast<float>(i) * 0.01f - 1.2f, ClipCurveView::kPoint, 0, 0));
+    view.EvaluateForDisplay(0.f, ClipCurveView::kSweepEnd, 0, 0);
+    return ys;
+  };
+  const std::vector<float> first = sweep();
+  const float point = view.EvaluateForDisplay(0.5f, ClipCurveView::kPoint, 0, 0);
+  for (int i = 0; i < 5000; ++i) view.EvaluateActiveClipCurve(std::sin(static_cast<float>(i)), 0, 0);
+  EXPECT_EQ(sweep(), first);
+  EXPECT_EQ(view.EvaluateForDisplay(0.5f, ClipCurveView::kPoint, 0, 0), point);
 }
 
 } // namespace

@@ -1,0 +1,238 @@
+#include "IVMeterControlOrv.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "DisplayDrawing.h"
+#include "DisplayLevels.h"
+#include "IEditorDelegate.h"
+#include "IGraphics.h"
+#include "IParam.h"
+#include "SlotValues.h"
+
+namespace ferrolith::displays {
+
+using iplug::igraphics::IFillPattern;
+
+namespace {
+IColor WithAlpha(IColor c, int alpha) {
+  c.A = alpha;
+  return c;
+}
+} // namespace
+
+template <int NChannels>
+IVMeterControlOrv<NChannels>::IVMeterControlOrv(const IRECT& bounds, int paramIdx, int actionTag, const char* label,
+                                                const IVStyle& style, float barInset, bool drawBackground)
+    : IControl(bounds, paramIdx), IVectorBase(style, false, false), mDrawBackground(drawBackground),
+      mBarInset(barInset), mActionTag(actionTag) {
+  mBarColor.fill(IColor(255, 127, 127, 127));
+  mHoldColor.fill(IColor(255, 127, 127, 127));
+  mLevelDB.fill(kMeterFloorDB);
+  mHoldDB.fill(kMeterFloorDB);
+  mMaxDB.fill(kMeterFloorDB);
+  mCeilingMarkerDB = kMeterFloorDB;
+  AttachIControl(this, label);
+  LayoutMeterRects();
+}
+
+template <int NChannels>
+void IVMeterControlOrv<NChannels>::SetChannelLevels(int channel, float levelDB, float holdDB, float maxDB) {
+  if (channel < 0 || channel >= NChannels) return;
+  const auto c = static_cast<size_t>(channel);
+  mLevelDB[c] = SanitizeDB(levelDB);
+  mHoldDB[c] = SanitizeDB(holdDB);
+  mMaxDB[c] = SanitizeDB(maxDB);
+}
+
+template <int NChannels>
+void IVMeterControlOrv<NChannels>::SetCeilingMarker(float db) {
+  mCeilingMarkerDB = SanitizeDB(db);
+}
+
+template <int NChannels>
+void IVMeterControlOrv<NChannels>::Configure(const Config& config) {
+  mShowScaleLines = true;
+  mShowScaleLabels = true;
+  LayoutMeterRects();
+  mBarEnabled.fill(true);
+  mBarColor.fill(config.barColor);
+  mHoldColor.fill(config.holdColor);
+  mShowCeilingMarker = config.showCeilingMarker;
+  mCeilingMarkerColor = config.ceilingMarkerColor;
+  mShowPeakReadout = true;
+  mScale.squareLaw = config.squareLaw;
+  mScale.SetScale(mScaleIndex);
+  SetDirty(false);
+}
+
+template <int NChannels>
+void IVMeterControlOrv<NChannels>::LayoutMeterRects() {
+  const IRECT& w = GetWidgetRect();
+  const float half = w.W() / 2.f;
+  mMeterArea = IRECT(w.L, w.T + mBarInset, w.R, w.B - mBarInset);
+  if constexpr (NChannels == 2) {
+    mBarRect[0] = IRECT(w.L + 1.f, w.T + mBarInset, w.L + half - 1.f, w.B - mBarInset);
+    mBarRect[1] = IRECT(w.L + half + 1.f, w.T + mBarInset, w.R - 1.f, w.B - mBarInset);
+  } else {
+    const float each = w.W() / static_cast<float>(NChannels);
+    for (int c = 0; c < NChannels; ++c) {
+      const float l = w.L + each * static_cast<float>(c);
+      mBarRect[static_cast<size_t>(c)] = IRECT(l + 1.f, w.T + mBarInset, l + each - 1.f, w.B - mBarInset);
+    }
+  }
+}
+
+template <int NChannels>
+void IVMeterControlOrv<NChannels>::OnMouseDown(float, float, const IMouseMod&) {
+  if (mActionTag != -1 && GetDelegate()) GetDelegate()->OnParameterChange(mActionTag, 3, -1);
+}
+
+template <int NChannels>
+void IVMeterControlOrv<NChannels>::OnMouseWheel(float, float, const IMouseMod&, float d) {
+  const iplug::IParam* param = GetParam(0);
+  if (!param || !std::isfinite(d)) return;
+  SetSlotFromRealValue(*this, 0, SlotRealValue(*this, 0) - static_cast<double>(d));
+  SetDirty(true);
+}
+
+template <int NChannels>
+void IVMeterControlOrv<NChannels>::OnResize() {
+  SetTargetRECT(LayoutRects(GetRECT()));
+  LayoutMeterRects();
+  SetDirty(false);
+}
+
+template <int NChannels>
+void IVMeterControlOrv<NChannels>::UpdateRangeFromParam() {
+  const iplug::IParam* param = GetParam(0);
+  if (!param) return;
+  const double value = param->FromNormalized(GetValue(0));
+  if (std::fabs(value - static_cast<double>(mScaleIndex)) <= 1e-5) return;
+  mScaleIndex = static_cast<int>(value);
+  mScale.SetRange(ScaleRangeBottom(mScaleIndex), mScale.rangeMax);
+  SetDirty(false);
+}
+
+template <int NChannels>
+void IVMeterControlOrv<NChannels>::Draw(IGraphics& g) {
+  ClipToRect(g, *this, GetRECT());
+  if (mDrawBackground) DrawBackground(g, GetRECT());
+  if (mStyle.drawFrame) g.DrawRect(mStyle.GetColor(iplug::igraphics::kFR), GetWidgetRect(), GetBlend(), mStyle.frameThickness);
+  DrawLabel(g);
+  DrawWidget(g);
+  ClipToRect(g, *this, GetRECT());
+  DrawValue(g, false);
+}
+
+template <int NChannels>
+void IVMeterControlOrv<NChannels>::DrawWidget(IGraphics& g) {
+  UpdateRangeFromParam();
+  DrawScale(g);
+  for (int c = 0; c < NChannels; ++c)
+    if (mBarEnabled[static_cast<size_t>(c)]) DrawBar(g, c);
+  if (mShowCeilingMarker)
+    for (const IRECT& bar : mBarRect) DrawCeilingMarker(g, bar);
+}
+
+template <int NChannels>
+void IVMeterControlOrv<NChannels>::DrawScale(IGraphics& g) {
+  const IRECT& a = mMeterArea;
+  if (!a.HasArea()) return;
+  const float q = a.W() / 4.f;
+  ClipToRect(g, *this, IRECT(a.L, a.T - mStyle.labelText.size / 2.f, a.R, a.B));
+  IText labelStyle = mStyle.labelText;
+  labelStyle.fgColor = labelStyle.fgColor.WithContrast(76);
+  IRECT box;
+  g.MeasureText(labelStyle, "-99", box);
+  const IColor line = mStyle.GetColor(iplug::igraphics::kFG);
+  for (const ScaleMark& mark : ScaleMarks(mScaleIndex)) {
+    if (!mark.enabled) continue;
+    const float p = mScale.Position(mark.dB);
+    if (mShowScaleLines && mark.line) {
+      const IColor color = mark.dB == 0.f ? line.WithContrast(76) : line;
+      DrawHorizontalLineInRect(g, color, IRECT(a.L, a.T, a.L + q, a.B), p, GetBlend(), mStyle.frameThickness);
+      DrawHorizontalLineInRect(g, color, IRECT(a.R - q, a.T, a.R, a.B), p, GetBlend(), mStyle.frameThickness);
+    }
+    if (mShowScaleLabels && mark.label) {
+      const float y = a.B - p * a.H(), cx = a.MW();
+      g.DrawText(labelStyle, Format("%.0f", static_cast<double>(mark.dB)).c_str(),
+                 IRECT(cx - box.W() / 2.f, y - box.H() / 2.f, cx + box.W() / 2.f, y + box.H() / 2.f), GetBlend());
+    }
+  }
+}
+
+template <int NChannels>
+float IVMeterControlOrv<NChannels>::MarkSegmentY(const IRECT& bar, float db) const {
+  const float limit = bar.B - mScale.Position(db) * bar.H();
+  float found = bar.B + 8.f;
+  for (float y = bar.T + 2.f; y < bar.B + 8.f; y += kSegmentPitch)
+    if (y < limit) found = y;
+  return found;
+}
+
+template <int NChannels>
+void IVMeterControlOrv<NChannels>::DrawBar(IGraphics& g, int channel) {
+  const auto c = static_cast<size_t>(channel);
+  const IRECT& r = mBarRect[c];
+  if (!r.HasArea()) return;
+  ClipToRect(g, *this, r);
+  const float levelPx = mScale.Position(mLevelDB[c]) * r.H();
+  const IColor& color = mBarColor[c];
+  for (float y = r.T + 2.f; y < r.B; y += kSegmentPitch) {
+    g.PathMoveTo(r.L, y);
+    g.PathLineTo(r.R, y);
+  }
+  g.PathStroke(IFillPattern::CreateLinearGradient(r.L, r.T, r.L, r.B, {{WithAlpha(color, 12), 0.f}, {WithAlpha(color, 0), 1.f}}),
+               kSegmentThickness, GetBlend());
+  bool any = false;
+  for (float y = r.T + 2.f; y < r.B; y += kSegmentPitch) {
+    if (y <= r.B - levelPx) continue;
+    g.PathMoveTo(r.L, y);
+    g.PathLineTo(r.R, y);
+    any = true;
+  }
+  if (any)
+    g.PathStroke(IFillPattern::CreateLinearGradient(r.L, r.T, r.L, r.B, {{WithAlpha(color, 229), 0.f}, {WithAlpha(color, 25), 1.f}}),
+                 kSegmentThickness, GetBlend());
+  const float holdY = MarkSegmentY(r, mHoldDB[c]);
+  g.DrawLine(mHoldColor[c], r.L, holdY, r.R, holdY, GetBlend(), kSegmentThickness);
+}
+
+template <int NChannels>
+void IVMeterControlOrv<NChannels>::DrawCeilingMarker(IGraphics& g, const IRECT& bar) {
+  if (!bar.HasArea()) return;
+  ClipToRect(g, *this, bar);
+  const float y = MarkSegmentY(bar, mCeilingMarkerDB);
+  g.DrawLine(mCeilingMarkerColor, bar.L, y, bar.R, y, GetBlend(), kSegmentThickness);
+}
+
+template <int NChannels>
+void IVMeterControlOrv<NChannels>::DrawValue(IGraphics& g, bool) {
+  if (!mStyle.showValue || !mShowPeakReadout) return;
+  const float peak = *std::max_element(mMaxDB.begin(), mMaxDB.end());
+  DrawPeakReadout(g, GetValueRect(), peak, mStyle.valueText, mStyle.labelText);
+}
+
+template <int NChannels>
+std::string IVMeterControlOrv<NChannels>::PeakReadoutText(float db) {
+  return db > -100.f ? Format("%+.2f", static_cast<double>(db)) : std::string("-inf");
+}
+
+template <int NChannels>
+void IVMeterControlOrv<NChannels>::DrawPeakReadout(IGraphics& g, const IRECT& r, float value, const IText& number,
+                                                   const IText& second) {
+  if (!r.HasArea()) return;
+  ClipToRect(g, *this, r);
+  const float w = r.W();
+  g.DrawText(number, PeakReadoutText(value).c_str(), IRECT(r.L, r.T, r.L + 0.65f * w, r.B), GetBlend());
+  IText unit = number;
+  unit.size = number.size - 4.f;
+  unit.fgColor = second.fgColor;
+  unit.align = iplug::igraphics::EAlign::Far;
+  g.DrawText(unit, " dBFS", IRECT(r.R - 0.3f * w, r.T, r.R, r.B), GetBlend());
+}
+
+template class IVMeterControlOrv<2>;
+
+} // namespace ferrolith::displays

@@ -1,0 +1,95 @@
+#pragma once
+// The segmented peak meter of NChannels bars side by side, with a held-level segment, a dB
+// scale that follows the meter scale parameter, a readout of the larger maximum and an optional
+// marker at the active stage's ceiling. It computes no levels: the idle update stores them in
+// dB each tick (SetChannelLevels) and marks the meter dirty. Main thread only.
+
+#include <array>
+
+#include "IControl.h"
+#include "IVectorBase.h"
+#include "LevelScale.h"
+
+namespace ferrolith::displays {
+
+using iplug::igraphics::IColor;
+using iplug::igraphics::IGraphics;
+using iplug::igraphics::IMouseMod;
+using iplug::igraphics::IRECT;
+using iplug::igraphics::IVStyle;
+using iplug::igraphics::IText;
+
+template <int NChannels>
+class IVMeterControlOrv : public iplug::igraphics::IControl, public iplug::igraphics::IVectorBase {
+public:
+  static constexpr float kSegmentPitch = 4.f;
+  static constexpr float kSegmentThickness = 3.f;
+
+  // What the editor's mode update sets.
+  struct Config {
+    IColor barColor{255, 127, 127, 127};
+    IColor holdColor{255, 127, 127, 127};
+    bool showCeilingMarker = false;
+    IColor ceilingMarkerColor{255, 0, 0, 0};
+    bool squareLaw = false;
+  };
+
+  IVMeterControlOrv(const IRECT& bounds, int paramIdx, int actionTag, const char* label, const IVStyle& style,
+                    float barInset, bool drawBackground);
+
+  // Levels of one channel in dBFS; non-finite values and values below -144 count as silence.
+  void SetChannelLevels(int channel, float levelDB, float holdDB, float maxDB);
+  void SetCeilingMarker(float db);
+  // Scale lines and labels on, bars on, readout on, range top +6 dB.
+  void Configure(const Config& config);
+  void LayoutMeterRects();
+
+  void OnMouseDown(float x, float y, const IMouseMod& mod) override;
+  void OnMouseDoubleClick(float, float, const IMouseMod&) override {}
+  void OnMouseWheel(float x, float y, const IMouseMod& mod, float d) override;
+  void OnResize() override;
+  void Draw(IGraphics& g) override;
+  void DrawWidget(IGraphics& g) override;
+  void DrawValue(IGraphics& g, bool mouseOver) override;
+
+  // The readout's number: signed with two decimals, "-inf" at -100 dB and below.
+  static std::string PeakReadoutText(float db);
+
+  const LevelScale& Scale() const { return mScale; }
+  int ScaleIndex() const { return mScaleIndex; }
+  const IRECT& BarRect(int channel) const { return mBarRect[static_cast<size_t>(channel)]; }
+  const IRECT& MeterArea() const { return mMeterArea; }
+  float LevelDB(int channel) const { return mLevelDB[static_cast<size_t>(channel)]; }
+  // The y of the segment that marks a level: the lowest segment above it, below the bar when
+  // none is (outside it, so nothing shows).
+  float MarkSegmentY(const IRECT& bar, float db) const;
+
+private:
+  void UpdateRangeFromParam();
+  void DrawScale(IGraphics& g);
+  void DrawBar(IGraphics& g, int channel);
+  void DrawCeilingMarker(IGraphics& g, const IRECT& bar);
+  void DrawPeakReadout(IGraphics& g, const IRECT& r, float value, const IText& number, const IText& second);
+
+  IRECT mMeterArea;
+  LevelScale mScale;
+  int mScaleIndex = 4;
+  bool mDrawBackground;
+  bool mShowScaleLines = true;
+  bool mShowScaleLabels = false;
+  float mBarInset;
+  std::array<IRECT, NChannels> mBarRect{};
+  std::array<bool, NChannels> mBarEnabled{};
+  bool mShowPeakReadout = false;
+  std::array<IColor, NChannels> mBarColor;
+  std::array<IColor, NChannels> mHoldColor;
+  std::array<float, NChannels> mLevelDB;
+  std::array<float, NChannels> mHoldDB;
+  std::array<float, NChannels> mMaxDB;
+  bool mShowCeilingMarker = false;
+  IColor mCeilingMarkerColor{255, 0, 0, 0};
+  float mCeilingMarkerDB;
+  int mActionTag;
+};
+
+} // namespace ferrolith::displays

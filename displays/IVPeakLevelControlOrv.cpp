@@ -1,0 +1,285 @@
+#include "IVPeakLevelControlOrv.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "DisplayDrawing.h"
+#include "DisplayLevels.h"
+#include "IGraphics.h"
+
+namespace ferrolith::displays {
+
+using iplug::igraphics::IFillPattern;
+using iplug::igraphics::IText;
+
+namespace {
+IColor WithAlpha(IColor c, int alpha) {
+  c.A = alpha;
+  return c;
+}
+const IColor kTraceFade{127, 26, 22, 49};
+} // namespace
+
+template <int NValues, int NSamples>
+IVPeakLevelControlOrv<NValues, NSamples>::IVPeakLevelControlOrv(const IRECT& bounds, const char* label,
+                                                                const IVStyle& style, bool drawBackground,
+                                                                bool labelAbovePlot)
+    : IControl(bounds, -1), IVectorBase(style, false, false), mDrawBackground(drawBackground),
+      mLabelAbovePlot(labelAbovePlot) {
+  mTraceEnabled.fill(true);
+  mTraceColor = {IColor(255, 69, 148, 200), IColor(255, 66, 90, 173), IColor(255, 206, 56, 125),
+                 IColor(223, 127, 127, 127), IColor(255, 200, 200, 200)};
+  for (size_t t = 0; t < mTraceColor.size(); ++t) mFillColor[t] = WithAlpha(mTraceColor[t], mTraceColor[t].A - 128);
+  mTraceFilled = {true, true, true, true, false};
+  mLastRecord.channelCount = NValues;
+  AttachIControl(this, label);
+}
+
+template <int NValues, int NSamples>
+void IVPeakLevelControlOrv<NValues, NSamples>::OnDelegateMessage(int msgTag, int dataSize, const void* data) {
+  if (msgTag != 0 || IsDisabled()) return;
+  // A short message carries no record; taking the previous one again would add it twice.
+  if (!data || dataSize < static_cast<int>(sizeof(PeakHistoryRecord))) return;
+  std::memcpy(&mLastRecord, data, sizeof(PeakHistoryRecord));
+  if (mLastRecord.reset != 0) {
+    ClearHistory();
+    return;
+  }
+  AddRecordValues();
+  SetDirty(false);
+}
+
+template <int NValues, int NSamples>
+void IVPeakLevelControlOrv<NValues, NSamples>::AddRecordValues() {
+  const int length = HistoryLength();
+  if (length == 0) return;
+  if (mInfiniteMode) {
+    if (mFillIndex >= length) Halve();
+    for (size_t t = 0; t < mTraces.size(); ++t)
+      mTraces[t][static_cast<size_t>(mFillIndex)] = SanitizeAmp(mLastRecord.value[t]);
+    ++mFillIndex;
+  } else {
+    for (size_t t = 0; t < mTraces.size(); ++t) {
+      std::vector<float>& trace = mTraces[t];
+      std::move(trace.begin() + 1, trace.end(), trace.begin());
+      trace.back() = SanitizeAmp(mLastRecord.value[t]);
+    }
+  }
+}
+
+template <int NValues, int NSamples>
+void IVPeakLevelControlOrv<NValues, NSamples>::Halve() {
+  const size_t k = static_cast<size_t>(HistoryLength()) / 2;
+  for (size_t t = 0; t < mTraces.size(); ++t) {
+    std::vector<float>& trace = mTraces[t];
+    const bool smaller = t == static_cast<size_t>(kInvertedTrace);
+    for (size_t i = 0; i < k; ++i)
+      trace[i] = smaller ? std::min(trace[2 * i], trace[2 * i + 1]) : std::max(trace[2 * i], trace[2 * i + 1]);
+  }
+  mFillIndex = static_cast<int>(k);
+}
+
+template <int NValues, int NSamples>
+void IVPeakLevelControlOrv<NValues, NSamples>::ClearHistory() {
+  mFillIndex = 0;
+  for (size_t t = 0; t < mTraces.size(); ++t)
+    std::fill(mTraces[t].begin(), mTraces[t].end(), t == static_cast<size_t>(kInvertedTrace) ? 1.f : 0.f);
+  SetDirty(false);
+}
+
+template <int NValues, int NSamples>
+void IVPeakLevelControlOrv<NValues, NSamples>::SetGainLines(float gain0, float gain1) {
+  mGainLineValue = {SanitizeAmp(gain0), SanitizeAmp(gain1)};
+  SetDirty(false);
+}
+
+template <int NValues, int NSamples>
+void IVPeakLevelControlOrv<NValues, NSamples>::Configure(const Config& config) {
+  mScaleIndex = config.scaleIndex;
+  mScale.SetScale(mScaleIndex);
+  if (config.infiniteMode != mInfiniteMode) ClearHistory();
+  mInfiniteMode = config.infiniteMode;
+  mMsPerColumn = config.msPerColumn;
+  mTraceColor = config.traceColor;
+  mFillColor = config.fillColor;
+  mTraceEnabled = config.traceEnabled;
+  mTraceFilled = config.traceFilled;
+  mGainLine = config.gainLine;
+  mScale.squareLaw = config.squareLaw;
+  SetDirty(false);
+}
+
+template <int NValues, int NSamples>
+void IVPeakLevelControlOrv<NValues, NSamples>::ResizeHistory() {
+  const float width = mPlotRect.W();
+  const int n = width >= 1.f ? static_cast<int>(width) : 0;
+  if (n == HistoryLength()) return;
+  for (size_t t = 0; t < mTraces.size(); ++t)
+    mTraces[t].assign(static_cast<size_t>(n), t == static_cast<size_t>(kInvertedTrace) ? 1.f : 0.f);
+  // The new columns hold no history, so the infinite mode starts filling again from the left.
+  mFillIndex = 0;
+}
+
+template <int NValues, int NSamples>
+void IVPeakLevelControlOrv<NValues, NSamples>::OnResize() {
+  SetTargetRECT(LayoutRects(GetRECT()));
+  const IRECT& w = GetWidgetRect();
+  mPlotRect = IRECT(w.L + kPlotInset, w.T + kPlotInset, w.R - kPlotInset, w.B - kPlotInset);
+  if (mLabelAbovePlot) mPlotRect.T += 2.f * mStyle.labelText.size;
+  ResizeHistory();
+  SetDirty(false);
+}
+
+template <int NValues, int NSamples>
+float IVPeakLevelControlOrv<NValues, NSamples>::YOf(float value) const {
+  return mPlotRect.B - mScale.Position(AmpToCurveDB(value)) * mPlotRect.H();
+}
+
+template <int NValues, int NSamples>
+void IVPeakLevelControlOrv<NValues, NSamples>::Draw(IGraphics& g) {
+  ClipToRect(g, *this, GetRECT());
+  if (mDrawBackground) DrawBackground(g, GetRECT());
+  DrawWidget(g);
+  ClipToRect(g, *this, GetRECT());
+  DrawLabel(g);
+  if (mStyle.drawFrame) g.DrawRect(mStyle.GetColor(iplug::igraphics::kFR), GetWidgetRect(), GetBlend(), mStyle.frameThickness);
+}
+
+template <int NValues, int NSamples>
+void IVPeakLevelControlOrv<NValues, NSamples>::DrawWidget(IGraphics& g) {
+  if (!mPlotRect.HasArea()) return;
+  DrawAxis(g, 0);
+  const int count = mInfiniteMode ? std::min(mFillIndex, HistoryLength()) : HistoryLength();
+  for (int t : {1, 0, 2, 3, 4})
+    if (t < NValues && mTraceEnabled[static_cast<size_t>(t)]) DrawTrace(g, t, count);
+  for (int j = 0; j < 2; ++j)
+    if (mGainLine[static_cast<size_t>(j)].enabled) DrawGainLine(g, j);
+  DrawAxis(g, 1);
+  if (mCursorShown) DrawCursorReadout(g);
+}
+
+template <int NValues, int NSamples>
+void IVPeakLevelControlOrv<NValues, NSamples>::DrawAxis(IGraphics& g, int pass) {
+  const IRECT& p = mPlotRect;
+  ClipToRect(g, *this, p);
+  const IText& style = mStyle.labelText;
+  IRECT box;
+  g.MeasureText(style, "-99", box);
+  const IColor line = mStyle.GetColor(iplug::igraphics::kFG);
+  for (const ScaleMark& mark : ScaleMarks(mScaleIndex)) {
+    if (!mark.enabled) continue;
+    const float pos = mScale.Position(mark.dB);
+    if (pass == 0 && mark.line)
+      DrawHorizontalLineInRect(g, mark.dB == 0.f ? line.WithContrast(76) : line, p, pos, GetBlend(), mStyle.frameThickness);
+    if (pass == 1 && mark.label && p.H() > 100.f) {
+      const float y = p.B - pos * p.H();
+      g.DrawText(style, Format("%.f", static_cast<double>(mark.dB)).c_str(),
+                 IRECT(p.R - box.W(), y - box.H() / 2.f, p.R, y + box.H() / 2.f), GetBlend());
+    }
+  }
+}
+
+template <int NValues, int NSamples>
+void IVPeakLevelControlOrv<NValues, NSamples>::DrawTrace(IGraphics& g, int trace, int count) {
+  if (count < 2) return;
+  const IRECT& p = mPlotRect;
+  ClipToRect(g, *this, p);
+  const auto t = static_cast<size_t>(trace);
+  const std::vector<float>& values = mTraces[t];
+  const float dx = p.W() / static_cast<float>(count);
+  const bool inverted = trace == kInvertedTrace;
+  auto tracePath = [&] {
+    g.PathMoveTo(p.L, YOf(values[0]));
+    for (int i = 1; i < count; ++i) g.PathLineTo(p.L + static_cast<float>(i) * dx, YOf(values[static_cast<size_t>(i)]));
+  };
+  if (mTraceFilled[t]) {
+    tracePath();
+    const float yc = inverted ? p.T - 1.f : p.B + 1.f;
+    g.PathLineTo(p.R, yc);
+    g.PathLineTo(p.L, yc);
+    g.PathClose();
+    const IColor& fill = mFillColor[t];
+    g.PathFill(inverted ? IFillPattern::CreateLinearGradient(p.L, p.B, p.L, p.T, {{fill, 0.f}, {WithAlpha(fill, 25), 1.f}})
+                        : IFillPattern::CreateLinearGradient(p.L, p.B, p.L, p.T, {{WithAlpha(fill, 25), 0.f}, {fill, 1.f}}),
+               GetBlend());
+  }
+  tracePath();
+  const IColor& color = mTraceColor[t];
+  IFillPattern stroke(color);
+  if (trace == 3)
+    stroke = IFillPattern::CreateLinearGradient(p.L, p.B - p.H() / 2.f, p.L, p.T, {{color, 0.f}, {kTraceFade, 1.f}});
+  else if (inverted)
+    stroke = IFillPattern::CreateLinearGradient(p.L, p.B, p.L, p.T, {{kTraceFade, 0.f}, {color, 1.f}});
+  g.PathStroke(stroke, mTrackSize, GetBlend());
+}
+
+template <int NValues, int NSamples>
+void IVPeakLevelControlOrv<NValues, NSamples>::DrawGainLine(IGraphics& g, int line) {
+  const IRECT& p = mPlotRect;
+  ClipToRect(g, *this, p);
+  const float y = YOf(mGainLineValue[static_cast<size_t>(line)]);
+  const GainLine& gain = mGainLine[static_cast<size_t>(line)];
+  g.DrawLine(gain.color, p.L, y, p.R, y, GetBlend(), gain.thickness);
+}
+
+template <int NValues, int NSamples>
+std::string IVPeakLevelControlOrv<NValues, NSamples>::CursorLevelText(float y) const {
+  const IRECT& p = mPlotRect;
+  return Format("%.1f dB", static_cast<double>(mScale.LevelAt((p.B - y) / p.H())));
+}
+
+template <int NValues, int NSamples>
+std::string IVPeakLevelControlOrv<NValues, NSamples>::CursorAgeText(float x) const {
+  return Format("%.0fms", static_cast<double>((mPlotRect.R - x) * mMsPerColumn));
+}
+
+template <int NValues, int NSamples>
+void IVPeakLevelControlOrv<NValues, NSamples>::DrawCursorReadout(IGraphics& g) {
+  const IRECT& p = mPlotRect;
+  if (p.W() < 54.f || p.H() < 18.f) return;
+  ClipToRect(g, *this, p);
+  const float x = std::clamp(mCursorX, p.L + 27.f, p.R - 27.f);
+  const float y = std::clamp(mCursorY, p.T + 18.f, p.B);
+  const IRECT levelBox(x - 27.f, y - 18.f, x + 27.f, y);
+  const IRECT ageBox(x - 27.f, y - 36.f, x + 27.f, y - 18.f);
+  const IColor shade(64, 0, 0, 0);
+  g.FillRect(shade, levelBox, GetBlend());
+  if (!mInfiniteMode) g.FillRect(shade, ageBox, GetBlend());
+  IText text = mStyle.labelText;
+  text.align = iplug::igraphics::EAlign::Center;
+  text.fgColor = mStyle.GetColor(iplug::igraphics::kHL);
+  g.DrawText(text, CursorLevelText(mCursorY).c_str(), levelBox, GetBlend());
+  if (!mInfiniteMode) g.DrawText(text, CursorAgeText(mCursorX).c_str(), ageBox, GetBlend());
+}
+
+template <int NValues, int NSamples>
+void IVPeakLevelControlOrv<NValues, NSamples>::OnMouseDown(float x, float y, const IMouseMod&) {
+  mCursorX = x;
+  mCursorY = y;
+  mCursorShown = mCursorPressed = true;
+  SetDirty(false);
+}
+
+template <int NValues, int NSamples>
+void IVPeakLevelControlOrv<NValues, NSamples>::OnMouseDrag(float x, float y, float, float, const IMouseMod&) {
+  mCursorX = x;
+  mCursorY = y;
+  if (!mCursorPressed) return;
+  mCursorShown = mPlotRect.Contains(x, y);
+  SetDirty(false);
+}
+
+template <int NValues, int NSamples>
+void IVPeakLevelControlOrv<NValues, NSamples>::OnMouseUp(float, float, const IMouseMod&) {
+  OnMouseOut();
+}
+
+template <int NValues, int NSamples>
+void IVPeakLevelControlOrv<NValues, NSamples>::OnMouseOut() {
+  mCursorShown = mCursorPressed = false;
+  SetDirty(false);
+}
+
+template class IVPeakLevelControlOrv<5, 1>;
+
+} // namespace ferrolith::displays

@@ -1,0 +1,244 @@
+// The spectrum display's intake, layout and drawing; the mouse is in
+// IVSpectrumExtControlMBOrvMouse.cpp.
+
+#include "IVSpectrumExtControlMBOrv.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "DisplayDrawing.h"
+#include "IGraphics.h"
+#include "SlotValues.h"
+#include "SpectrumAxes.h"
+
+namespace ferrolith::displays {
+
+using iplug::igraphics::EAlign;
+using iplug::igraphics::IFillPattern;
+using iplug::igraphics::IText;
+using namespace spectrum;
+
+namespace {
+IColor WithAlpha(IColor c, int alpha) {
+  c.A = alpha;
+  return c;
+}
+constexpr std::array<float, 27> kGridFrequencies{20,   30,   40,   50,   60,   70,   80,   90,   100,
+                                                 200,  300,  400,  500,  600,  700,  800,  900,  1000,
+                                                 2000, 3000, 4000, 5000, 6000, 7000, 8000, 9000, 10000};
+} // namespace
+
+template <int NSignals, int NSamples, int ReservedA, int ReservedB>
+IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::IVSpectrumExtControlMBOrv(const IRECT& bounds, std::initializer_list<int> params, const char* label,
+                                    const IVStyle& style, float sampleRate, bool drawGrid, bool drawBackground)
+    : IControl(bounds, params), IVectorBase(style, false, false), mAnalyzer(sampleRate), mDrawGrid(drawGrid),
+      mDrawBackground(drawBackground) {
+  mCached.fill(-1.0);
+  AttachIControl(this, label);
+}
+
+template <int NSignals, int NSamples, int ReservedA, int ReservedB>
+void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::OnDelegateMessage(int msgTag, int dataSize, const void* data) {
+  if (msgTag != 0 || IsDisabled()) return;
+  if (mAnalyzer.AddFrame(data, dataSize)) SetDirty(false);
+}
+
+template <int NSignals, int NSamples, int ReservedA, int ReservedB>
+void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::Configure(const Config& config) {
+  mLineColorA = config.lineColorA;
+  mFillColorA = config.fillColorA;
+  mLineColorB = config.lineColorB;
+  mFillColorB = config.fillColorB;
+  mBandLevelColor = config.bandLevelColor;
+  SetSignalsEnabled(true, true);
+  mTilt = std::isfinite(config.tiltDBPerOctave) ? config.tiltDBPerOctave : 0.f;
+  mAnalyzer.SetTimes(5.f, 50.f);
+  mShowPeak = false;
+  mShowReadout = true;
+  SetDirty(false);
+}
+
+template <int NSignals, int NSamples, int ReservedA, int ReservedB>
+void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::SetSignalsEnabled(bool signalA, bool signalB) {
+  mAnalyzer.SetSignalEnabled(0, signalA);
+  mAnalyzer.SetSignalEnabled(1, signalB);
+  SetDirty(false);
+}
+
+template <int NSignals, int NSamples, int ReservedA, int ReservedB>
+bool IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::IsMultiBand() const {
+  return static_cast<int>(SlotRealValue(*this, kSlotMultiBand)) == 1;
+}
+
+template <int NSignals, int NSamples, int ReservedA, int ReservedB>
+void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::LayoutBands(bool force) {
+  bool changed = force;
+  for (int h = 0; h < kNumHandles; ++h) {
+    const double value = static_cast<float>(SlotRealValue(*this, kSlotCrossover1 + h));
+    if (std::fabs(value - mCached[static_cast<size_t>(h)]) > 0.00001 || force) {
+      mCached[static_cast<size_t>(h)] = value;
+      changed = true;
+    }
+  }
+  if (!changed) return;
+  const IRECT& p = mPlotRect;
+  const auto x1 = XOfFrequency(p, static_cast<float>(mCached[kCrossover1]));
+  const auto x2 = XOfFrequency(p, static_cast<float>(mCached[kCrossover2]));
+  const float y1 = YOfBandLevel(p, static_cast<float>(mCached[kLevel1]));
+  const float y2 = YOfBandLevel(p, static_cast<float>(mCached[kLevel2]));
+  const float y3 = YOfBandLevel(p, static_cast<float>(mCached[kLevel3]));
+  const float d = kHandleHalf;
+  mHandleRect[kCrossover1] = IRECT(x1 - d, p.T, x1 + d, p.B);
+  mHandleRect[kCrossover2] = IRECT(x2 - d, p.T, x2 + d, p.B);
+  mHandleRect[kLevel1] = IRECT(p.L, y1 - d, x1 - d, y1 + d);
+  mHandleRect[kLevel2] = IRECT(x1 + d, y2 - d, x2 - d, y2 + d);
+  mHandleRect[kLevel3] = IRECT(x2 + d, y3 - d, p.R, y3 + d);
+}
+
+template <int NSignals, int NSamples, int ReservedA, int ReservedB>
+void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::OnResize() {
+  SetTargetRECT(LayoutRects(GetRECT()));
+  const IRECT& w = GetWidgetRect();
+  mPlotRect = IRECT(w.L + kPlotInset, w.T + kPlotInset, w.R - kPlotInset, w.B - kPlotInset);
+  LayoutBands(true);
+  SetDirty(false);
+}
+
+template <int NSignals, int NSamples, int ReservedA, int ReservedB>
+void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::Draw(IGraphics& g) {
+  ClipToRect(g, *this, GetRECT());
+  if (mDrawBackground) DrawBackground(g, GetWidgetRect());
+  if (mStyle.drawFrame) g.DrawRect(mStyle.GetColor(iplug::igraphics::kFR), GetWidgetRect(), GetBlend(), mStyle.frameThickness);
+  DrawWidget(g);
+  ClipToRect(g, *this, GetRECT());
+  DrawLabel(g);
+}
+
+template <int NSignals, int NSamples, int ReservedA, int ReservedB>
+void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::DrawWidget(IGraphics& g) {
+  // Nothing fits in a plot without area.
+  if (!mPlotRect.HasArea()) return;
+  LayoutBands(false);
+  if (mDrawGrid) DrawGrid(g);
+  const std::array<std::pair<IColor, IColor>, 2> colors{std::pair{mFillColorA, mLineColorA}, std::pair{mFillColorB, mLineColorB}};
+  for (int s = 0; s < SpectrumAnalyzer::kNumSignals; ++s) {
+    if (!mAnalyzer.IsSignalEnabled(s)) continue;
+    const auto& [fill, line] = colors[static_cast<size_t>(s)];
+    if (mShowPeak) DrawCurve(g, mAnalyzer.Peak(s), fill, line, false);
+    DrawCurve(g, mAnalyzer.Smoothed(s), fill, line, true);
+  }
+  if (IsMultiBand()) DrawBandOverlays(g);
+  if (mMouseIsOver && mShowReadout) DrawReadout(g);
+}
+
+template <int NSignals, int NSamples, int ReservedA, int ReservedB>
+void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::DrawGrid(IGraphics& g) {
+  const IRECT& p = mPlotRect;
+  ClipToRect(g, *this, p);
+  const IColor grid = mStyle.GetColor(iplug::igraphics::kFG);
+  const float thickness = mStyle.frameThickness;
+  for (int d = 0; d >= -96; d -= 12)
+    DrawHorizontalLineInRect(g, grid, p, (static_cast<float>(d) + 96.f) / 96.f, GetBlend(), thickness);
+  IText right = mStyle.labelText;
+  right.align = EAlign::Far;
+  for (int d = 0; d >= -96; d -= 24) {
+    const float y = YOfMagnitudeDB(p, static_cast<float>(d));
+    g.DrawText(right, Format("%.f", d).c_str(), IRECT(p.L + 12.f, y - 6.f, p.L + 18.f, y + 6.f), GetBlend());
+  }
+  for (float f : kGridFrequencies) {
+    const float pos = FrequencyPosition(f);
+    if (pos > 0.f && pos < 1.f) DrawVerticalLineInRect(g, grid, p, pos, GetBlend(), thickness);
+  }
+  IText centred = mStyle.labelText;
+  centred.align = EAlign::Center;
+  const std::array<std::pair<float, const char*>, 9> labels{std::pair{20.f, "%.f"}, {50.f, "%.f"}, {100.f, "%.f"},
+                                                           {200.f, "%.f"}, {500.f, "%.f"}, {1000.f, "%.fk"},
+                                                           {2000.f, "%.fk"}, {5000.f, "%.fk"}, {10000.f, "%.fk"}};
+  for (const auto& [f, format] : labels) {
+    const float x = p.L + std::trunc(FrequencyPosition(f) * p.W());
+    const double shown = f >= 1000.f ? f / 1000.f : f;
+    g.DrawText(centred, Format(format, shown).c_str(), IRECT(x - 6.f, p.B - 12.f, x + 6.f, p.B), GetBlend());
+  }
+}
+
+template <int NSignals, int NSamples, int ReservedA, int ReservedB>
+void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::DrawCurve(IGraphics& g, const SpectrumAnalyzer::Bins& bins, const IColor& fill, const IColor& line,
+                         bool filled) {
+  const IRECT& p = mPlotRect;
+  const auto& points = mCurve.Build(bins, mAnalyzer.SampleRate(), p, mTilt);
+  if (points.size() < 2) return;
+  ClipToRect(g, *this, p);
+  const auto count = points.size();
+  auto smoothPath = [&] {
+    g.PathMoveTo(points[0].x, points[0].y);
+    for (size_t j = 0; j + 1 < count; ++j) {
+      const auto& prev = points[j == 0 ? 0 : j - 1];
+      const auto& a = points[j];
+      const auto& b = points[j + 1];
+      const auto& next = points[std::min(j + 2, count - 1)];
+      g.PathCubicBezierTo(a.x + (b.x - prev.x) / 4.f, a.y + (b.y - prev.y) / 4.f, b.x - (next.x - a.x) / 4.f,
+                          b.y - (next.y - a.y) / 4.f, b.x, b.y);
+    }
+  };
+  if (filled) {
+    smoothPath();
+    g.PathLineTo(p.R, p.B + 1.f);
+    g.PathLineTo(p.L, p.B + 1.f);
+    g.PathClose();
+    g.PathFill(IFillPattern::CreateLinearGradient(p.L, p.B, p.L, p.T, {{WithAlpha(fill, 25), 0.f}, {fill, 1.f}}), GetBlend());
+  }
+  smoothPath();
+  g.PathStroke(IFillPattern(line), mCurveLineWidth, GetBlend());
+}
+
+template <int NSignals, int NSamples, int ReservedA, int ReservedB>
+void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::DrawBandOverlays(IGraphics& g) {
+  const IRECT& p = mPlotRect;
+  ClipToRect(g, *this, p);
+  const IColor base = mStyle.GetColor(iplug::igraphics::kHL);
+  const IColor highlight = WithAlpha(base, 51), dim = base.WithContrast(-127);
+  const IColor active = WithAlpha(mStyle.GetColor(iplug::igraphics::kX1), 191);
+  const float x1 = XOfFrequency(p, static_cast<float>(mCached[kCrossover1]));
+  const float x2 = XOfFrequency(p, static_cast<float>(mCached[kCrossover2]));
+  for (const auto& [handle, x] : {std::pair{kCrossover1, x1}, std::pair{kCrossover2, x2}}) {
+    if (mHover[static_cast<size_t>(handle)]) g.DrawLine(highlight, x, p.T, x, p.B, GetBlend(), 12.f);
+    DrawDottedLine(g, dim, x, p.T, x, p.B, GetBlend(), 1.f, 10.f);
+  }
+  const std::array<std::pair<float, float>, 3> spans{std::pair{p.L, x1}, {x1, x2}, {x2, p.R}};
+  for (int band = 0; band < 3; ++band) {
+    const auto handle = static_cast<size_t>(kLevel1 + band);
+    const float y = YOfBandLevel(p, static_cast<float>(mCached[handle]));
+    const auto [left, right] = spans[static_cast<size_t>(band)];
+    if (mHover[handle]) g.DrawLine(highlight, left, y, right, y, GetBlend(), 12.f);
+    const bool on = static_cast<int>(SlotRealValue(*this, kSlotBandActive1 + band)) > 0;
+    g.DrawLine(on ? active : dim, left, y, right, y, GetBlend(), 2.f);
+  }
+}
+
+template <int NSignals, int NSamples, int ReservedA, int ReservedB>
+std::array<std::string, 3> IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::ReadoutTexts(float x, float y) const {
+  const IRECT& p = mPlotRect;
+  return {Format("%.f", std::pow(10.0, static_cast<double>((x - p.L) / p.W() * kLogSpan + kLogMin))),
+          Format("%.f", static_cast<double>((p.B - y) / p.H() * kMagnitudeSpanDB + kMagnitudeFloorDB)),
+          Format("%.f", static_cast<double>((p.B - y) / p.H() * kBandLevelSpanDB + kBandLevelMinDB))};
+}
+
+template <int NSignals, int NSamples, int ReservedA, int ReservedB>
+void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::DrawReadout(IGraphics& g) {
+  const IRECT& p = mPlotRect;
+  ClipToRect(g, *this, p);
+  const float cx = std::clamp(mPointerX, p.L, p.R), cy = std::clamp(mPointerY, p.T, p.B);
+  const auto texts = ReadoutTexts(mPointerX, mPointerY);
+  IText text = mStyle.labelText;
+  text.fgColor = mStyle.GetColor(iplug::igraphics::kHL);
+  text.align = EAlign::Center;
+  g.DrawText(text, texts[0].c_str(), IRECT(cx - 12.f, p.B - 12.f, cx + 12.f, p.B), GetBlend());
+  text.align = EAlign::Far;
+  g.DrawText(text, texts[1].c_str(), IRECT(p.L, cy - 6.f, p.L + 18.f, cy + 6.f), GetBlend());
+  text.fgColor = mBandLevelColor;
+  g.DrawText(text, texts[2].c_str(), IRECT(p.R - 12.f, cy - 6.f, p.R - 6.f, cy + 6.f), GetBlend());
+}
+
+template class IVSpectrumExtControlMBOrv<2, 4096, 0, 0>;
+
+} // namespace ferrolith::displays

@@ -1,0 +1,160 @@
+// The level meter fed as the idle update feeds it: positions, readout texts, segment colours
+// at scale 1 and 2, the scale wheel and the reset click.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "DisplayFixture.h"
+#include "DisplayStyles.h"
+#include "IVMeterControlOrv.h"
+
+using namespace ferrolith_test;
+using ferrolith::displays::IVMeterControlOrv;
+using iplug::igraphics::IRECT;
+
+namespace {
+
+constexpr int kScaleParam = 141;
+constexpr int kResetAction = 164;
+using Meter = IVMeterControlOrv<2>;
+
+struct MeterTest : ::testing::TestWithParam<float> {
+  DisplayTestDelegate dlg;
+  std::unique_ptr<HeadlessEditor> editor;
+  Meter* meter = nullptr;
+
+  void SetUp() override {
+    dlg.AddEnum(kScaleParam, "Peak display meter scale", 4, 7);
+    editor = std::make_unique<HeadlessEditor>(dlg, GetParam());
+    meter = editor->Attach(new Meter(IRECT(20, 100, 180, 500), kScaleParam, kResetAction, "  ", MeterStyle(), 16.f, false));
+  }
+  void ConfigureAsInput() {
+    Meter::Config config;
+    config.barColor = config.holdColor = kAccent;
+    config.showCeilingMarker = true;
+    config.ceilingMarkerColor = IColor(255, 0, 200, 255);
+    meter->Configure(config);
+  }
+};
+
+TEST(MeterReadout, TextShowsTwoSignedDecimalsAndInfBelowMinus100) {
+  const struct {
+    float db;
+    const char* text;
+  } rows[] = {{-3.456f, "-3.46"}, {1.25f, "+1.25"}, {0.f, "+0.00"}, {-99.99f, "-99.99"}, {-100.f, "-inf"},
+              {-144.f, "-inf"}, {std::numeric_limits<float>::quiet_NaN(), "-inf"}};
+  for (const auto& row : rows) EXPECT_EQ(Meter::PeakReadoutText(row.db), row.text) << row.db;
+}
+
+TEST_P(MeterTest, PositionsFollowTheRangeAndItsLaw) {
+  // Before configuration: square law over -48 .. 0 dB.
+  EXPECT_FLOAT_EQ(meter->Scale().Position(-24.f), 0.25f);
+  EXPECT_FLOAT_EQ(meter->Scale().Position(-48.f), 0.f);
+  EXPECT_FLOAT_EQ(meter->Scale().Position(-96.f), -1.f); // below the range: linear, negative
+  ConfigureAsInput();
+  const struct {
+    float db, p;
+  } rows[] = {{-48.f, 0.f}, {6.f, 1.f}, {-21.f, 0.5f}, {12.f, 54.f / 54.f + 6.f / 54.f}, {-144.f, -96.f / 54.f}};
+  for (const auto& row : rows) EXPECT_NEAR(meter->Scale().Position(row.db), row.p, 1e-6) << row.db;
+}
+
+TEST_P(MeterTest, NonFiniteLevelsCountAsSilence) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const struct {
+    float in, stored;
+  } rows[] = {{nan, -144.f}, {inf, -144.f}, {-inf, -144.f}, {-300.f, -144.f}, {-3.f, -3.f}};
+  for (const auto& row : rows) {
+    meter->SetChannelLevels(1, row.in, row.in, row.in);
+    EXPECT_EQ(meter->LevelDB(1), row.stored) << row.in;
+  }
+  meter->SetChannelLevels(7, -1.f, -1.f, -1.f); // no such channel: ignored
+}
+
+TEST_P(MeterTest, LitSegmentsHoldAndCeilingMarkerSitWhereTheLevelsSay) {
+  ConfigureAsInput();
+  meter->SetChannelLevels(0, -6.f, -3.f, -1.f);
+  meter->SetChannelLevels(1, -144.f, -144.f, -144.f);
+  meter->SetCeilingMarker(-12.f);
+  editor->view.RenderAll();
+  const IRECT bar = meter->BarRect(0);
+  // Between the scale lines of the outer quarters and the labels in the middle.
+  const float x0 = bar.L + 50.f, x1 = meter->BarRect(1).R - 50.f;
+  const float levelY = bar.B - meter->Scale().Position(-6.f) * bar.H();
+  const float holdY = meter->MarkSegmentY(bar, -3.f), ceilingY = meter->MarkSegmentY(bar, -12.f);
+  for (float y = bar.T + 2.f; y < bar.B - 4.f; y += 4.f) {
+    if (std::fabs(y - holdY) < 1.f || std::fabs(y - ceilingY) < 1.f) continue;
+    const IColor c = editor->At(x0, y);
+    if (y > levelY + 1.f && y < levelY + 60.f) {
+      EXPECT_GT(c.R, 100) << "lit segment at " << y;
+    } else if (y < levelY - 1.f) {
+      EXPECT_LT(c.R, 20) << "dark segment at " << y;
+    }
+    EXPECT_LT(editor->At(x1, y).R, 20) << "silent channel at " << y;
+  }
+  const IColor hold = editor->At(x0, holdY);
+  EXPECT_NEAR(hold.R, kAccent.R, 3);
+  EXPECT_NEAR(hold.G, kAccent.G, 3);
+  EXPECT_NEAR(hold.B, kAccent.B, 3);
+  const IColor marker = editor->At(x1, ceilingY);
+  EXPECT_NEAR(marker.G, 200, 3);
+  EXPECT_NEAR(marker.B, 255, 3);
+  EXPECT_LT(ceilingY, bar.B - meter->Scale().Position(-12.f) * bar.H()); // the segment just above
+  if (GetParam() == 2.f) {
+    EXPECT_TRUE(editor->view.WritePNG(FERROLITH_TEST_OUTPUT "/meter@2x.png"));
+  }
+}
+
+TEST_P(MeterTest, HoldAboveTheRangeOrFarBelowTheBarShowsNoHoldSegment) {
+  ConfigureAsInput();
+  const IRECT bar = meter->BarRect(0);
+  EXPECT_GE(meter->MarkSegmentY(bar, 10.f), bar.B); // no segment above the top
+  EXPECT_GE(meter->MarkSegmentY(bar, -144.f), bar.B);
+  EXPECT_GE(meter->MarkSegmentY(bar, 5.9f), bar.B); // within 2 px of the top
+  const float zeroY = bar.B - meter->Scale().Position(0.f) * bar.H();
+  const float mark = meter->MarkSegmentY(bar, 0.f);
+  EXPECT_LT(mark, zeroY);
+  EXPECT_GE(mark, zeroY - 4.f);
+}
+
+TEST_P(MeterTest, WheelStepsTheScaleAsOneEditAndBothRangesFollow) {
+  ConfigureAsInput();
+  editor->view.RenderAll();
+  editor->view.Wheel(100, 300, 1.f);
+  EXPECT_EQ(dlg.Value(kScaleParam), 3.0);
+  ASSERT_EQ(dlg.host.size(), 3u);
+  EXPECT_TRUE(dlg.GesturesBalanced());
+  editor->view.RenderAll();
+  EXPECT_EQ(meter->ScaleIndex(), 3);
+  EXPECT_FLOAT_EQ(meter->Scale().rangeMin, -36.f);
+  EXPECT_FLOAT_EQ(meter->Scale().rangeMax, 6.f);
+  editor->view.Wheel(100, 300, -10.f); // clamped to the last scale
+  EXPECT_EQ(dlg.Value(kScaleParam), 6.0);
+}
+
+TEST_P(MeterTest, ClickSendsTheResetActionAndDoubleClickKeepsTheScale) {
+  editor->view.Click(100, 300);
+  ASSERT_EQ(dlg.changes.size(), 1u);
+  EXPECT_EQ(dlg.changes[0].paramIdx, kResetAction);
+  EXPECT_EQ(dlg.changes[0].source, 3);
+  EXPECT_EQ(dlg.changes[0].offset, -1);
+  editor->view.DoubleClick(100, 300);
+  EXPECT_EQ(dlg.Value(kScaleParam), 4.0);
+}
+
+TEST_P(MeterTest, RedrawStaysInsideTheMetersRectangle) {
+  editor->view.RenderAll();
+  meter->SetChannelLevels(0, -1.f, -1.f, -1.f);
+  meter->SetDirty(false);
+  ASSERT_TRUE(editor->view.RenderDirty());
+  const IRECT drawn = editor->view.LastDrawnRegion();
+  EXPECT_GE(drawn.L, 20.f);
+  EXPECT_LE(drawn.R, 180.f);
+  EXPECT_GE(drawn.T, 100.f);
+  EXPECT_LE(drawn.B, 500.f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, MeterTest, ::testing::Values(1.f, 2.f));
+
+} // namespace
