@@ -186,6 +186,7 @@ private:
   // idle tick.
   void RequestRestart(Steinberg::int32 flags);
   void ApplyParameterChanges(Steinberg::Vst::IParameterChanges* changes);
+  // The engine takes the host's bypass (audio thread, or the main thread while restoring).
   void SetBypassFromHost(bool bypassed);
   void UpdateTimeInfo(const Steinberg::Vst::ProcessContext* context);
   void ProcessAudio(Steinberg::Vst::ProcessData& data);
@@ -207,6 +208,10 @@ private:
   int mInitializeCount = 0;
   Steinberg::FUnknown* mHostContext = nullptr;
   Steinberg::Vst::IComponentHandler* mComponentHandler = nullptr;
+  Steinberg::Vst::UnitID mSelectedUnit = Steinberg::Vst::kRootUnitId;
+  // The host bypass as the host last set it, through the controller, process() or a state;
+  // the engine takes it at the next block.
+  std::atomic<bool> mHostBypass{false};
   std::atomic<Steinberg::int32> mPendingRestartFlags{0};
   std::vector<double> mShownValues; // normalised values the editor shows; NaN: unknown
 
