@@ -137,7 +137,7 @@ void PlugInstance::ServeWithoutRunLoop() {
 }
 
 void PlugInstance::SyncEditorValues() {
-  if (!mPlug->mSendParameterValueToControls) {
+  if (!mPlug->GetParameterValueFeed()) {
     std::fill(mShownValues.begin(), mShownValues.end(), std::numeric_limits<double>::quiet_NaN());
     return;
   }

@@ -52,32 +52,27 @@ tresult PLUGIN_API PlugView::isPlatformTypeSupported(FIDString type) {
 
 igraphics::IGraphics* PlugView::EnsureGraphics() {
   if (mGraphics) return mGraphics.get();
-  if (!mPlug.mMakeGraphicsFunc) return nullptr;
-  mGraphics.reset(mPlug.mMakeGraphicsFunc());
+  mGraphics.reset(mPlug.MakeGraphics());
   if (!mGraphics) return nullptr;
-  if (mPlug.mLastEditorWidth > 0 && mPlug.mLastEditorHeight > 0 && mPlug.mLastEditorScale != 0.f) {
+  if (const auto& last = mPlug.GetLastEditorSize(); last.IsKnown()) {
     // The scale limits come with the layout: allow the remembered scale before it runs.
-    mGraphics->SetScaleLimits(std::min(mGraphics->GetMinScale(), mPlug.mLastEditorScale),
-                              std::max(mGraphics->GetMaxScale(), mPlug.mLastEditorScale));
-    mGraphics->Resize(mPlug.mLastEditorWidth, mPlug.mLastEditorHeight, mPlug.mLastEditorScale);
+    mGraphics->SetScaleLimits(std::min(mGraphics->GetMinScale(), last.scale),
+                              std::max(mGraphics->GetMaxScale(), last.scale));
+    mGraphics->Resize(last.width, last.height, last.scale);
   }
   return mGraphics.get();
 }
 
 void PlugView::Layout() {
-  mPlug.mGraphics = mGraphics.get();
-  if (mPlug.mLayoutFunc) mPlug.mLayoutFunc(mGraphics.get());
+  mPlug.SetUI(mGraphics.get());
+  mPlug.LayoutGraphics(mGraphics.get());
   mPlug.OnEditorOpen();
 }
 
 void PlugView::CloseGraphics(bool remember) {
-  if (remember) {
-    mPlug.mLastEditorWidth = mGraphics->Width();
-    mPlug.mLastEditorHeight = mGraphics->Height();
-    mPlug.mLastEditorScale = mGraphics->GetDrawScale();
-  }
-  const bool wasOpen = mPlug.mGraphics == mGraphics.get();
-  mPlug.mGraphics = nullptr;
+  if (remember) mPlug.SetLastEditorSize({mGraphics->Width(), mGraphics->Height(), mGraphics->GetDrawScale()});
+  const bool wasOpen = mPlug.GetUI() == mGraphics.get();
+  mPlug.SetUI(nullptr);
   mGraphics.reset();
   if (wasOpen) mPlug.OnEditorClose();
 }

@@ -94,7 +94,7 @@ TEST_F(EditorView, RendersHeadlessAndTearsTheEditorDownAgain) {
   EXPECT_EQ(plug->opens, 1);
   EXPECT_EQ(plug->closes, 1);
   EXPECT_EQ(plug->GetUI(), nullptr);
-  EXPECT_FALSE(static_cast<bool>(plug->mSendParameterValueToControls));
+  EXPECT_FALSE(static_cast<bool>(plug->GetParameterValueFeed()));
 }
 
 TEST(EditorShotTool, RendersTheBundlesEditorAtTheAskedScale) {

@@ -390,10 +390,10 @@ TEST_F(InstanceTest, OpenEditorIsSentValuesTheHostChangedAtTheNextTick) {
   auto plugin = Create(&app);
   ASSERT_TRUE(plugin);
   std::vector<std::pair<int, double>> sent;
-  Plug(*plugin).mSendParameterValueToControls = [&](int idx, double value, bool normalized) {
+  Plug(*plugin).SetParameterValueFeed([&](int idx, double value, bool normalized) {
     EXPECT_TRUE(normalized);
     sent.emplace_back(idx, value);
-  };
+  });
   loop.Fire(); // the first tick shows every value
   EXPECT_EQ(sent.size(), static_cast<size_t>(testplug::kNumParams));
   sent.clear();
