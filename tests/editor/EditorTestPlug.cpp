@@ -1,5 +1,7 @@
 #include "EditorTestPlug.h"
 
+#include <stdexcept>
+
 #include "FactoryDescription.h"
 #include "IGraphics.h"
 #include "LayoutEditor.h"
@@ -31,6 +33,7 @@ EditorTestPlug::EditorTestPlug(const iplug::InstanceInfo& info) : iplug::IPlugVS
                                 static_cast<float>(GetParam(kGUIScale)->Value()));
     },
     [this](IGraphics* g) {
+      if (failLayout) throw std::runtime_error("layout failed on purpose");
       EditorFrameSettings settings;
       settings.tooltipsOn = GetParam(kTooltips)->Int() > 0;
       settings.minScale = static_cast<float>(GetParam(kGUIScale)->GetMin());
@@ -40,6 +43,11 @@ EditorTestPlug::EditorTestPlug(const iplug::InstanceInfo& info) : iplug::IPlugVS
       settings.resizerActions.scaleDoubleClick = kActionGUIScaleToggle;
       if (LayoutEditorFrame(*g, MakeEditorLook(), settings)) ++layouts;
     });
+}
+
+void EditorTestPlug::OnEditorClose() {
+  ++closes;
+  if (failClose) throw std::runtime_error("close failed on purpose");
 }
 
 void EditorTestPlug::ProcessAudioBlock(double** inputs, double** outputs, int nFrames) {
