@@ -151,8 +151,11 @@ tresult PLUGIN_API PlugInstance::setParamNormalized(ParamID id, ParamValue value
 tresult PLUGIN_API PlugInstance::setComponentHandler(IComponentHandler* handler) {
   if (handler == mComponentHandler) return kResultOk;
   if (handler) handler->addRef();
+  // The old handler's run loop may go with it.
+  if (mIdleTimer.GetSource() == IdleTimer::Source::kComponentHandler) mIdleTimer.Stop();
   if (mComponentHandler) mComponentHandler->release();
   mComponentHandler = handler;
+  PlaceIdleTimer();
   return kResultOk;
 }
 

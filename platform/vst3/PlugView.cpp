@@ -20,6 +20,7 @@ PlugView::PlugView(iplug::IPlugVST3& plug) : mPlug(plug) {}
 
 PlugView::~PlugView() {
   UnregisterFromRunLoop();
+  if (mFrame) WithdrawPlugViewFrame(mPlug, mFrame);
   mWindow.reset();
   try {
     if (mGraphics) CloseGraphics(false);
@@ -102,6 +103,7 @@ tresult PLUGIN_API PlugView::attached(void* parent, FIDString type) {
     Layout();
     mWindow->SetOnResized([this](int w, int h) { OnWindowResized(w, h); });
     RegisterWithRunLoop();
+    if (mFrame) OfferPlugViewFrame(mPlug, mFrame);
   } catch (...) {
     try {
       CloseWindow(false);
@@ -114,6 +116,8 @@ tresult PLUGIN_API PlugView::attached(void* parent, FIDString type) {
 }
 
 tresult PLUGIN_API PlugView::removed() {
+  // The host may destroy its run loop with its window: nothing of this view stays on it.
+  if (mFrame) WithdrawPlugViewFrame(mPlug, mFrame);
   try {
     CloseWindow(true);
   } catch (...) {
@@ -177,10 +181,16 @@ tresult PLUGIN_API PlugView::checkSizeConstraint(ViewRect* rect) {
 }
 
 tresult PLUGIN_API PlugView::setFrame(IPlugFrame* frame) {
-  if (!frame) UnregisterFromRunLoop();
+  if (frame != mFrame) {
+    // Nothing stays on the run loop of a frame the host takes back.
+    UnregisterFromRunLoop();
+    if (mFrame) WithdrawPlugViewFrame(mPlug, mFrame);
+  }
   mFrame = frame;
-  OnPlugViewFrame(mPlug, frame);
-  if (mFrame && mWindow) RegisterWithRunLoop();
+  if (mFrame) {
+    OfferPlugViewFrame(mPlug, mFrame);
+    if (mWindow) RegisterWithRunLoop();
+  }
   return kResultOk;
 }
 

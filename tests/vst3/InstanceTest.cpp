@@ -327,11 +327,11 @@ TEST_F(InstanceTest, EditorFrameRunsTheIdleTickWhenTheHostContextHasNoRunLoop) {
   ASSERT_TRUE(plugin);
   ManualRunLoop loop;
   RunLoopFrame frame(loop);
-  iplug::vst3::OnPlugViewFrame(Instance(*plugin).Plug(), &frame);
+  iplug::vst3::OfferPlugViewFrame(Instance(*plugin).Plug(), &frame);
   ASSERT_EQ(loop.NTimers(), 1u);
   loop.Fire();
   EXPECT_EQ(Plug(*plugin).idleTicks, 1);
-  iplug::vst3::OnPlugViewFrame(Instance(*plugin).Plug(), nullptr);
+  iplug::vst3::WithdrawPlugViewFrame(Instance(*plugin).Plug(), &frame);
   EXPECT_EQ(loop.NTimers(), 0u);
 }
 
