@@ -94,5 +94,7 @@ void Ferrolith::OnEditorClose() {
   mEditorOpen = false;
   // The GUI scale parameter follows every drag of the window, so it already holds the scale
   // the window closed with, and a scale recalled while the editor is closed must win.
-  mLastEditorScale = 0.f;
+  iplug::IEditorDelegate::EditorSize closed = GetLastEditorSize();
+  closed.scale = 0.f;
+  SetLastEditorSize(closed);
 }

@@ -13,14 +13,15 @@
 using iplug::igraphics::IGraphics;
 
 void Ferrolith::InitPlugControls() {
-  mMakeGraphicsFunc = [this] {
-    return iplug::igraphics::CreatePlugGraphics(*this, mSettings.editorWidth, mSettings.editorHeight,
-                                                iplug::igraphics::kEditorFPS,
-                                                static_cast<float>(Settings().guiScale));
-  };
-  mLayoutFunc = [this](IGraphics* graphics) {
-    if (graphics) LayoutEditor(*graphics);
-  };
+  SetEditorBuilders(
+    [this] {
+      return iplug::igraphics::CreatePlugGraphics(*this, mSettings.editorWidth, mSettings.editorHeight,
+                                                  iplug::igraphics::kEditorFPS,
+                                                  static_cast<float>(Settings().guiScale));
+    },
+    [this](IGraphics* graphics) {
+      if (graphics) LayoutEditor(*graphics);
+    });
 }
 
 void Ferrolith::LayoutEditor(IGraphics& graphics) {

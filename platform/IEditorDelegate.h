@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include "IPlugStructs.h"
+
 namespace iplug {
 
 namespace igraphics { class IGraphics; }
@@ -11,6 +13,19 @@ class IParam;
 
 class IEditorDelegate {
 public:
+  using MakeGraphicsFunc = std::function<igraphics::IGraphics*()>;
+  using LayoutFunc = std::function<void(igraphics::IGraphics*)>;
+  using ParameterValueFeed = std::function<void(int paramIdx, double value, bool normalized)>;
+  using ControlMessageFeed = std::function<void(int ctrlTag, int msgTag, int dataSize, const void* data)>;
+
+  // The editor's size in points and its drawing scale when its window last closed.
+  struct EditorSize {
+    int width = 0;
+    int height = 0;
+    float scale = 0.f; // 0: the next window starts at the plug-in's own scale
+    bool IsKnown() const { return width > 0 && height > 0 && scale != 0.f; }
+  };
+
   virtual ~IEditorDelegate() = default;
 
   // Every parameter change and every editor command (indices above the parameter range).
@@ -21,7 +36,7 @@ public:
   // Parameter access for the editor's controls (main thread). A control's gesture sets the
   // parameter, informs the host and runs OnParameterChange with the UI as source.
   virtual IParam* GetParamFromUI(int /*paramIdx*/) { return nullptr; }
-  virtual void SetParameterFromUI(int paramIdx, double /*normalizedValue*/) { OnParameterChange(paramIdx, 3, -1); }
+  virtual void SetParameterFromUI(int paramIdx, double /*normalizedValue*/) { OnParameterChange(paramIdx, kUI, -1); }
   // A gesture that changes a parameter over several steps (a drag): the host hears one begin
   // before the first change and one end after the last; the changes in between are performed
   // within it.
@@ -30,28 +45,46 @@ public:
 
   // Sends a value to the controls bound to the parameter (main thread).
   virtual void SendParameterValueToControls(int paramIdx, double value, bool normalized) {
-    if (mSendParameterValueToControls) mSendParameterValueToControls(paramIdx, value, normalized);
+    if (mParameterValueFeed) mParameterValueFeed(paramIdx, value, normalized);
   }
   // Sends a message to the control registered under the tag (main thread).
   virtual void SendControlMessage(int ctrlTag, int msgTag, int dataSize, const void* data) {
-    if (mSendControlMessage) mSendControlMessage(ctrlTag, msgTag, dataSize, data);
+    if (mControlMessageFeed) mControlMessageFeed(ctrlTag, msgTag, dataSize, data);
   }
 
-  // Filled by the plug-in: builds the graphics context, then lays out its controls.
-  std::function<igraphics::IGraphics*()> mMakeGraphicsFunc;
-  std::function<void(igraphics::IGraphics*)> mLayoutFunc;
+  // Set by the plug-in: builds the graphics context, then lays out its controls. A plug-in
+  // that sets no graphics builder has no editor.
+  void SetEditorBuilders(MakeGraphicsFunc makeGraphics, LayoutFunc layout) {
+    mMakeGraphicsFunc = std::move(makeGraphics);
+    mLayoutFunc = std::move(layout);
+  }
+  bool HasEditor() const { return static_cast<bool>(mMakeGraphicsFunc); }
+  // A new graphics context, owned by the caller; nullptr without an editor.
+  igraphics::IGraphics* MakeGraphics() const { return mMakeGraphicsFunc ? mMakeGraphicsFunc() : nullptr; }
+  void LayoutGraphics(igraphics::IGraphics* graphics) const {
+    if (mLayoutFunc) mLayoutFunc(graphics);
+  }
 
   // The open editor's graphics (set by the view while its window is open), else nullptr.
   igraphics::IGraphics* GetUI() const { return mGraphics; }
+  void SetUI(igraphics::IGraphics* graphics) { mGraphics = graphics; }
+
+  const EditorSize& GetLastEditorSize() const { return mLastEditorSize; }
+  void SetLastEditorSize(const EditorSize& size) { mLastEditorSize = size; }
+
+  // Connected by the editor while it is open; empty otherwise.
+  const ParameterValueFeed& GetParameterValueFeed() const { return mParameterValueFeed; }
+  void SetParameterValueFeed(ParameterValueFeed feed) { mParameterValueFeed = std::move(feed); }
+  const ControlMessageFeed& GetControlMessageFeed() const { return mControlMessageFeed; }
+  void SetControlMessageFeed(ControlMessageFeed feed) { mControlMessageFeed = std::move(feed); }
+
+private:
+  MakeGraphicsFunc mMakeGraphicsFunc;
+  LayoutFunc mLayoutFunc;
   igraphics::IGraphics* mGraphics = nullptr;
-
-  // The editor's size in points and drawing scale when its window last closed; 0 before that.
-  int mLastEditorWidth = 0, mLastEditorHeight = 0;
-  float mLastEditorScale = 0.f;
-
-  // Filled by the editor while it is open.
-  std::function<void(int, double, bool)> mSendParameterValueToControls;
-  std::function<void(int, int, int, const void*)> mSendControlMessage;
+  EditorSize mLastEditorSize;
+  ParameterValueFeed mParameterValueFeed;
+  ControlMessageFeed mControlMessageFeed;
 };
 
 } // namespace iplug

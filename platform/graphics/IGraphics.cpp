@@ -24,16 +24,16 @@ IGraphics::IGraphics(IEditorDelegate& delegate, int width, int height, int fps, 
       mFonts(std::make_unique<FontStore>()), mSVGRasters(std::make_unique<SVGRasterCache>()),
       mMeasureCr(MakeMeasureContext()) {
   mDialog->AttachTo(*this, mDelegate, -1, "");
-  mDelegate.mSendParameterValueToControls = ValueFeed{this};
-  mDelegate.mSendControlMessage = MessageFeed{this};
+  mDelegate.SetParameterValueFeed(ValueFeed{this});
+  mDelegate.SetControlMessageFeed(MessageFeed{this});
 }
 
 IGraphics::~IGraphics() {
   // Another editor of the same plug-in may have connected since: leave its connection alone.
-  if (auto* feed = mDelegate.mSendParameterValueToControls.target<ValueFeed>(); feed && feed->graphics == this)
-    mDelegate.mSendParameterValueToControls = nullptr;
-  if (auto* feed = mDelegate.mSendControlMessage.target<MessageFeed>(); feed && feed->graphics == this)
-    mDelegate.mSendControlMessage = nullptr;
+  if (auto* feed = mDelegate.GetParameterValueFeed().target<ValueFeed>(); feed && feed->graphics == this)
+    mDelegate.SetParameterValueFeed(nullptr);
+  if (auto* feed = mDelegate.GetControlMessageFeed().target<MessageFeed>(); feed && feed->graphics == this)
+    mDelegate.SetControlMessageFeed(nullptr);
 }
 
 void IGraphics::ValueFeed::operator()(int paramIdx, double value, bool normalized) const {

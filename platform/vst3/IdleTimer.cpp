@@ -4,17 +4,23 @@ namespace iplug::vst3 {
 
 using namespace Steinberg;
 
-bool IdleTimer::Start(FUnknown* provider, Source source, int intervalMs) {
-  if (mRunLoop) return true;
+bool IdleTimer::RunOn(FUnknown* provider, Source source, int intervalMs) {
   if (!provider) return false;
   Linux::IRunLoop* loop = nullptr;
   if (provider->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&loop)) != kResultOk || !loop)
     return false;
-  if (loop->registerTimer(this, static_cast<Linux::TimerInterval>(intervalMs)) != kResultOk) {
+  if (loop == mRunLoop) {
+    // Offered again by another object (Ardour's frame and component handler are one).
     loop->release();
-    return false;
+  } else {
+    if (loop->registerTimer(this, static_cast<Linux::TimerInterval>(intervalMs)) != kResultOk) {
+      loop->release();
+      return false;
+    }
+    Stop();
+    mRunLoop = loop;
   }
-  mRunLoop = loop;
+  mProvider = provider;
   mSource = source;
   return true;
 }
@@ -24,6 +30,7 @@ void IdleTimer::Stop() {
   mRunLoop->unregisterTimer(this);
   mRunLoop->release();
   mRunLoop = nullptr;
+  mProvider = nullptr;
   mSource = Source::kNone;
 }
 

@@ -40,14 +40,53 @@ PlugInstance::~PlugInstance() {
 
 PlugInstance* InstanceOf(iplug::IPlugVST3& plug) { return dynamic_cast<PlugInstance*>(plug.GetHostConnection()); }
 
-void OnPlugViewFrame(iplug::IPlugVST3& plug, IPlugFrame* frame) {
-  if (PlugInstance* instance = InstanceOf(plug)) instance->OnViewFrame(frame);
+void OfferPlugViewFrame(iplug::IPlugVST3& plug, IPlugFrame* frame) {
+  if (PlugInstance* instance = InstanceOf(plug)) instance->OfferViewFrame(frame);
 }
 
-void PlugInstance::OnViewFrame(IPlugFrame* frame) {
-  if (mIdleTimer.GetSource() == IdleTimer::Source::kHostContext) return;
-  if (frame) mIdleTimer.Start(frame, IdleTimer::Source::kEditorFrame, iplug::IPlugVST3::kIdleIntervalMs);
-  else mIdleTimer.Stop();
+void WithdrawPlugViewFrame(iplug::IPlugVST3& plug, IPlugFrame* frame) {
+  if (PlugInstance* instance = InstanceOf(plug)) instance->WithdrawViewFrame(frame);
+}
+
+void PlugInstance::OfferViewFrame(IPlugFrame* frame) {
+  if (!frame) return;
+  mViewFrame = frame;
+  PlaceIdleTimer();
+}
+
+void PlugInstance::WithdrawViewFrame(IPlugFrame* frame) {
+  if (!frame || frame != mViewFrame) return;
+  mViewFrame = nullptr;
+  PlaceIdleTimer();
+}
+
+void PlugInstance::PlaceIdleTimer() {
+  using Source = IdleTimer::Source;
+  constexpr int kMs = iplug::IPlugVST3::kIdleIntervalMs;
+  if (mInitializeCount == 0) {
+    mIdleTimer.Stop();
+    return;
+  }
+  const Source source = mIdleTimer.GetSource();
+  if (source == Source::kHostContext || RunIdleTimerOnHostContext()) return;
+  if (source == Source::kComponentHandler) return;
+  if (mComponentHandler && mIdleTimer.RunOn(mComponentHandler, Source::kComponentHandler, kMs)) return;
+  if (mViewFrame && (mIdleTimer.RunsOn(mViewFrame) || mIdleTimer.RunOn(mViewFrame, Source::kEditorFrame, kMs)))
+    return;
+  // The frame it ran on was withdrawn: its run loop may be destroyed with the view.
+  if (source == Source::kEditorFrame) mIdleTimer.Stop();
+}
+
+bool PlugInstance::RunIdleTimerOnHostContext() {
+  if (!mHostContext) return false;
+  constexpr int kMs = iplug::IPlugVST3::kIdleIntervalMs;
+  if (mIdleTimer.RunOn(mHostContext, IdleTimer::Source::kHostContext, kMs)) return true;
+  IHostApplication* app = nullptr;
+  if (mHostContext->queryInterface(IHostApplication::iid, reinterpret_cast<void**>(&app)) != kResultOk || !app)
+    return false;
+  const bool running = mIdleTimer.RunOn(app, IdleTimer::Source::kHostContext, kMs);
+  app->release();
+  return running;
 }
 
 tresult PLUGIN_API PlugInstance::queryInterface(const TUID queryIid, void** obj) {
@@ -90,13 +129,7 @@ tresult PLUGIN_API PlugInstance::initialize(FUnknown* context) {
   } catch (...) {
     return kInternalError;
   }
-  if (context && !mIdleTimer.Start(context, IdleTimer::Source::kHostContext, iplug::IPlugVST3::kIdleIntervalMs)) {
-    IHostApplication* app = nullptr;
-    if (context->queryInterface(IHostApplication::iid, reinterpret_cast<void**>(&app)) == kResultOk && app) {
-      mIdleTimer.Start(app, IdleTimer::Source::kHostContext, iplug::IPlugVST3::kIdleIntervalMs);
-      app->release();
-    }
-  }
+  PlaceIdleTimer();
   return kResultOk;
 }
 
@@ -133,11 +166,13 @@ void PlugInstance::OnIdleTick() {
 }
 
 void PlugInstance::ServeWithoutRunLoop() {
-  if (mIdleTimer.GetSource() == IdleTimer::Source::kNone && IsMainThread()) OnIdleTick();
+  if (!IsMainThread()) return;
+  PlaceIdleTimer();
+  if (mIdleTimer.GetSource() == IdleTimer::Source::kNone) OnIdleTick();
 }
 
 void PlugInstance::SyncEditorValues() {
-  if (!mPlug->mSendParameterValueToControls) {
+  if (!mPlug->GetParameterValueFeed()) {
     std::fill(mShownValues.begin(), mShownValues.end(), std::numeric_limits<double>::quiet_NaN());
     return;
   }

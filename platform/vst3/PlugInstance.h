@@ -50,8 +50,9 @@ public:
   PlugInstance& operator=(const PlugInstance&) = delete;
 
   iplug::IPlugVST3& Plug() { return *mPlug; }
-  // A frame given to the editor view (nullptr when it goes away).
-  void OnViewFrame(Steinberg::IPlugFrame* frame);
+  // An editor view's host frame, offered while the view holds it and withdrawn when it may go.
+  void OfferViewFrame(Steinberg::IPlugFrame* frame);
+  void WithdrawViewFrame(Steinberg::IPlugFrame* frame);
 
   // FUnknown
   Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID queryIid, void** obj) override;
@@ -175,9 +176,15 @@ private:
   bool HostFailsReadsWithData() const;
 
   void IdentifyHost(Steinberg::FUnknown* context);
+  // Puts the idle tick on the longest-lived run loop on offer: the host context's, else the
+  // component handler's, else the editor frame's; stops it when the frame it ran on was
+  // withdrawn and nothing else offers one. Main thread.
+  void PlaceIdleTimer();
+  bool RunIdleTimerOnHostContext();
   void OnIdleTick();
   // Without a run loop from the host, main-thread calls from the host stand in for the idle
-  // tick, so pending host requests (a changed latency) still reach the host.
+  // tick, so pending host requests (a changed latency) still reach the host. They also ask for
+  // a run loop again: Ardour's component handler offers one once its editor was built.
   void ServeWithoutRunLoop();
   // While an editor is open, sends it the values that changed since the last tick (host
   // automation arrives on the audio thread, which never touches the editor).
@@ -186,6 +193,7 @@ private:
   // idle tick.
   void RequestRestart(Steinberg::int32 flags);
   void ApplyParameterChanges(Steinberg::Vst::IParameterChanges* changes);
+  // The engine takes the host's bypass (audio thread, or the main thread while restoring).
   void SetBypassFromHost(bool bypassed);
   void UpdateTimeInfo(const Steinberg::Vst::ProcessContext* context);
   void ProcessAudio(Steinberg::Vst::ProcessData& data);
@@ -207,6 +215,11 @@ private:
   int mInitializeCount = 0;
   Steinberg::FUnknown* mHostContext = nullptr;
   Steinberg::Vst::IComponentHandler* mComponentHandler = nullptr;
+  Steinberg::IPlugFrame* mViewFrame = nullptr; // offered by the editor view; not counted
+  Steinberg::Vst::UnitID mSelectedUnit = Steinberg::Vst::kRootUnitId;
+  // The host bypass as the host last set it, through the controller, process() or a state;
+  // the engine takes it at the next block.
+  std::atomic<bool> mHostBypass{false};
   std::atomic<Steinberg::int32> mPendingRestartFlags{0};
   std::vector<double> mShownValues; // normalised values the editor shows; NaN: unknown
 

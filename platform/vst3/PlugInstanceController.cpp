@@ -121,16 +121,21 @@ ParamValue PLUGIN_API PlugInstance::plainParamToNormalized(ParamID id, ParamValu
 }
 
 ParamValue PLUGIN_API PlugInstance::getParamNormalized(ParamID id) {
-  if (id == kBypassParamId) return mPlug->GetBypassed() ? 1.0 : 0.0;
+  if (id == kBypassParamId) return mHostBypass.load() ? 1.0 : 0.0;
   const IParam* param = ParamById(id);
   return param ? param->GetNormalized() : 0.0;
 }
 
 tresult PLUGIN_API PlugInstance::setParamNormalized(ParamID id, ParamValue value) {
-  // The processor side receives the same change through process(); here only the value and
-  // the editor follow the host.
-  if (id == kBypassParamId) return kResultOk;
-  if (id >= static_cast<ParamID>(mPlug->NParams()) || !std::isfinite(value)) return kInvalidArgument;
+  // The processor side may receive the same change through process(); here the value and the
+  // editor follow the host.
+  if (!std::isfinite(value)) return kInvalidArgument;
+  if (id == kBypassParamId) {
+    // A host may bypass through the controller alone: the engine takes it at the next block.
+    mHostBypass.store(value > 0.5);
+    return kResultOk;
+  }
+  if (id >= static_cast<ParamID>(mPlug->NParams())) return kInvalidArgument;
   const int idx = static_cast<int>(id);
   IParam* param = mPlug->GetParam(idx);
   param->SetNormalized(value);
@@ -146,8 +151,11 @@ tresult PLUGIN_API PlugInstance::setParamNormalized(ParamID id, ParamValue value
 tresult PLUGIN_API PlugInstance::setComponentHandler(IComponentHandler* handler) {
   if (handler == mComponentHandler) return kResultOk;
   if (handler) handler->addRef();
+  // The old handler's run loop may go with it.
+  if (mIdleTimer.GetSource() == IdleTimer::Source::kComponentHandler) mIdleTimer.Stop();
   if (mComponentHandler) mComponentHandler->release();
   mComponentHandler = handler;
+  PlaceIdleTimer();
   return kResultOk;
 }
 
@@ -203,9 +211,13 @@ tresult PLUGIN_API PlugInstance::getProgramPitchName(ProgramListID /*listId*/, i
   return kResultFalse;
 }
 
-UnitID PLUGIN_API PlugInstance::getSelectedUnit() { return kRootUnitId; }
+UnitID PLUGIN_API PlugInstance::getSelectedUnit() { return mSelectedUnit; }
 
-tresult PLUGIN_API PlugInstance::selectUnit(UnitID /*unitId*/) { return kResultOk; }
+tresult PLUGIN_API PlugInstance::selectUnit(UnitID unitId) {
+  if (unitId < 0 || unitId >= mUnits.NUnits()) return kResultFalse;
+  mSelectedUnit = unitId;
+  return kResultOk;
+}
 
 tresult PLUGIN_API PlugInstance::getUnitByBus(MediaType /*type*/, BusDirection /*dir*/, int32 /*busIndex*/,
                                               int32 /*channel*/, UnitID& /*unitId*/) {

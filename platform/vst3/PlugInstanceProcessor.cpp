@@ -123,6 +123,7 @@ tresult PLUGIN_API PlugInstance::setProcessing(TBool state) {
 tresult PLUGIN_API PlugInstance::process(ProcessData& data) {
   if (data.numSamples < 0) return kInvalidArgument;
   try {
+    SetBypassFromHost(mHostBypass.load()); // as the controller last heard it
     ApplyParameterChanges(data.inputParameterChanges);
     if (data.numSamples == 0) return kResultOk; // a parameter flush
     mPlug->SetRenderingOffline(data.processMode == kOffline);
@@ -147,6 +148,7 @@ void PlugInstance::ApplyParameterChanges(IParameterChanges* changes) {
       ParamValue value = 0.0;
       if (queue->getPoint(p, offset, value) != kResultOk) continue;
       if (id == kBypassParamId) {
+        mHostBypass.store(value > 0.5);
         SetBypassFromHost(value > 0.5);
       } else if (id < static_cast<ParamID>(mPlug->NParams())) {
         const int idx = static_cast<int>(id);

@@ -24,7 +24,7 @@ tresult PlugInstance::WriteState(IBStream* state) {
   try {
     IByteChunk chunk;
     if (!mPlug->SerializeStateChunk(chunk)) return kResultFalse;
-    chunk.Put(static_cast<int32_t>(mPlug->GetBypassed() ? 1 : 0));
+    chunk.Put(static_cast<int32_t>(mHostBypass.load() ? 1 : 0));
     return WriteStateStream(state, chunk) ? kResultOk : kResultFalse;
   } catch (...) {
     return kInternalError;
@@ -46,6 +46,7 @@ tresult PlugInstance::ReadState(IBStream* state) {
     body.PutBytes(stored.GetData(), bodySize);
     // Nothing read (no container there) is a failure too: never "restored, bypassed".
     if (mPlug->UnserializeStateChunk(body, 0) <= 0) return kResultFalse;
+    mHostBypass.store(bypass != 0);
     SetBypassFromHost(bypass != 0);
     mPlug->OnAllParametersChanged(iplug::kPresetRecall);
   } catch (...) {

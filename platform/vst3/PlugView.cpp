@@ -20,8 +20,13 @@ PlugView::PlugView(iplug::IPlugVST3& plug) : mPlug(plug) {}
 
 PlugView::~PlugView() {
   UnregisterFromRunLoop();
+  if (mFrame) WithdrawPlugViewFrame(mPlug, mFrame);
   mWindow.reset();
-  if (mGraphics) CloseGraphics(false);
+  try {
+    if (mGraphics) CloseGraphics(false);
+  } catch (...) {
+    // The plug-in's close hook failed; the graphics are gone all the same.
+  }
 }
 
 uint32 PLUGIN_API PlugView::release() {
@@ -52,56 +57,72 @@ tresult PLUGIN_API PlugView::isPlatformTypeSupported(FIDString type) {
 
 igraphics::IGraphics* PlugView::EnsureGraphics() {
   if (mGraphics) return mGraphics.get();
-  if (!mPlug.mMakeGraphicsFunc) return nullptr;
-  mGraphics.reset(mPlug.mMakeGraphicsFunc());
+  mGraphics.reset(mPlug.MakeGraphics());
   if (!mGraphics) return nullptr;
-  if (mPlug.mLastEditorWidth > 0 && mPlug.mLastEditorHeight > 0 && mPlug.mLastEditorScale != 0.f) {
+  if (const auto& last = mPlug.GetLastEditorSize(); last.IsKnown()) {
     // The scale limits come with the layout: allow the remembered scale before it runs.
-    mGraphics->SetScaleLimits(std::min(mGraphics->GetMinScale(), mPlug.mLastEditorScale),
-                              std::max(mGraphics->GetMaxScale(), mPlug.mLastEditorScale));
-    mGraphics->Resize(mPlug.mLastEditorWidth, mPlug.mLastEditorHeight, mPlug.mLastEditorScale);
+    mGraphics->SetScaleLimits(std::min(mGraphics->GetMinScale(), last.scale),
+                              std::max(mGraphics->GetMaxScale(), last.scale));
+    mGraphics->Resize(last.width, last.height, last.scale);
   }
   return mGraphics.get();
 }
 
 void PlugView::Layout() {
-  mPlug.mGraphics = mGraphics.get();
-  if (mPlug.mLayoutFunc) mPlug.mLayoutFunc(mGraphics.get());
+  mPlug.SetUI(mGraphics.get());
+  mPlug.LayoutGraphics(mGraphics.get());
   mPlug.OnEditorOpen();
 }
 
 void PlugView::CloseGraphics(bool remember) {
-  if (remember) {
-    mPlug.mLastEditorWidth = mGraphics->Width();
-    mPlug.mLastEditorHeight = mGraphics->Height();
-    mPlug.mLastEditorScale = mGraphics->GetDrawScale();
-  }
-  const bool wasOpen = mPlug.mGraphics == mGraphics.get();
-  mPlug.mGraphics = nullptr;
+  if (remember) mPlug.SetLastEditorSize({mGraphics->Width(), mGraphics->Height(), mGraphics->GetDrawScale()});
+  const bool wasOpen = mPlug.GetUI() == mGraphics.get();
+  mPlug.SetUI(nullptr);
   mGraphics.reset();
+  // Last, so that a failing hook leaves the view closed.
   if (wasOpen) mPlug.OnEditorClose();
+}
+
+void PlugView::CloseWindow(bool remember) {
+  UnregisterFromRunLoop();
+  mWindow.reset();
+  if (mGraphics) CloseGraphics(remember);
 }
 
 tresult PLUGIN_API PlugView::attached(void* parent, FIDString type) {
   if (!parent || isPlatformTypeSupported(type) != kResultTrue || mWindow) return kResultFalse;
-  igraphics::IGraphics* graphics = EnsureGraphics();
-  if (!graphics) return kResultFalse;
-  const auto parentWindow = static_cast<unsigned long>(reinterpret_cast<uintptr_t>(parent));
-  mWindow = igraphics::X11EditorWindow::Create(*graphics, parentWindow, mContentScale);
-  if (!mWindow) {
-    CloseGraphics(false);
-    return kResultFalse;
+  try {
+    igraphics::IGraphics* graphics = EnsureGraphics();
+    if (!graphics) return kResultFalse;
+    const auto parentWindow = static_cast<unsigned long>(reinterpret_cast<uintptr_t>(parent));
+    mWindow = igraphics::X11EditorWindow::Create(*graphics, parentWindow, mContentScale);
+    if (!mWindow) {
+      CloseGraphics(false);
+      return kResultFalse;
+    }
+    Layout();
+    mWindow->SetOnResized([this](int w, int h) { OnWindowResized(w, h); });
+    RegisterWithRunLoop();
+    if (mFrame) OfferPlugViewFrame(mPlug, mFrame);
+  } catch (...) {
+    try {
+      CloseWindow(false);
+    } catch (...) {
+      // The plug-in's close hook failed too; the window is gone all the same.
+    }
+    return kInternalError;
   }
-  Layout();
-  mWindow->SetOnResized([this](int w, int h) { OnWindowResized(w, h); });
-  RegisterWithRunLoop();
   return kResultOk;
 }
 
 tresult PLUGIN_API PlugView::removed() {
-  UnregisterFromRunLoop();
-  mWindow.reset();
-  if (mGraphics) CloseGraphics(true);
+  // The host may destroy its run loop with its window: nothing of this view stays on it.
+  if (mFrame) WithdrawPlugViewFrame(mPlug, mFrame);
+  try {
+    CloseWindow(true);
+  } catch (...) {
+    return kInternalError;
+  }
   return kResultOk;
 }
 
@@ -138,7 +159,11 @@ ViewRect PlugView::CurrentRect() {
 
 tresult PLUGIN_API PlugView::getSize(ViewRect* size) {
   if (!size) return kInvalidArgument;
-  *size = CurrentRect();
+  try {
+    *size = CurrentRect();
+  } catch (...) {
+    return kInternalError;
+  }
   return size->getWidth() > 0 ? kResultOk : kResultFalse;
 }
 
@@ -147,15 +172,25 @@ tresult PLUGIN_API PlugView::onSize(ViewRect* newSize) { return newSize ? kResul
 tresult PLUGIN_API PlugView::checkSizeConstraint(ViewRect* rect) {
   if (!rect) return kInvalidArgument;
   // The size follows the drawing scale alone.
-  *rect = CurrentRect();
+  try {
+    *rect = CurrentRect();
+  } catch (...) {
+    return kInternalError;
+  }
   return kResultTrue;
 }
 
 tresult PLUGIN_API PlugView::setFrame(IPlugFrame* frame) {
-  if (!frame) UnregisterFromRunLoop();
+  if (frame != mFrame) {
+    // Nothing stays on the run loop of a frame the host takes back.
+    UnregisterFromRunLoop();
+    if (mFrame) WithdrawPlugViewFrame(mPlug, mFrame);
+  }
   mFrame = frame;
-  OnPlugViewFrame(mPlug, frame);
-  if (mFrame && mWindow) RegisterWithRunLoop();
+  if (mFrame) {
+    OfferPlugViewFrame(mPlug, mFrame);
+    if (mWindow) RegisterWithRunLoop();
+  }
   return kResultOk;
 }
 
@@ -168,29 +203,48 @@ void PlugView::OnWindowResized(int width, int height) {
 tresult PLUGIN_API PlugView::setContentScaleFactor(ScaleFactor factor) {
   if (!std::isfinite(factor) || factor <= 0.f) return kInvalidArgument;
   mContentScale = std::clamp(factor, 1.f, kMaxContentScale);
-  if (mWindow) mWindow->SetContentScale(mContentScale);
+  try {
+    if (mWindow) mWindow->SetContentScale(mContentScale);
+  } catch (...) {
+    return kInternalError;
+  }
   return kResultOk;
 }
 
 tresult PLUGIN_API PlugView::renderToPNG(const char* utf8Path, float scale) {
   if (!utf8Path || mWindow) return kResultFalse;
-  if (mGraphics) CloseGraphics(false);
-  igraphics::IGraphics* graphics = EnsureGraphics();
-  if (!graphics) return kResultFalse;
   bool written = false;
-  {
-    igraphics::HeadlessRenderer renderer(*graphics);
-    Layout();
-    if (scale > 0.f) graphics->Resize(graphics->Width(), graphics->Height(), scale);
-    renderer.RenderAll();
-    written = renderer.WritePNG(utf8Path);
+  try {
+    if (mGraphics) CloseGraphics(false);
+    igraphics::IGraphics* graphics = EnsureGraphics();
+    if (!graphics) return kResultFalse;
+    {
+      igraphics::HeadlessRenderer renderer(*graphics);
+      Layout();
+      if (scale > 0.f) graphics->Resize(graphics->Width(), graphics->Height(), scale);
+      renderer.RenderAll();
+      written = renderer.WritePNG(utf8Path);
+    }
+    CloseGraphics(false);
+  } catch (...) {
+    try {
+      if (mGraphics) CloseGraphics(false);
+    } catch (...) {
+      // The plug-in's close hook failed too; the graphics are gone all the same.
+    }
+    return kInternalError;
   }
-  CloseGraphics(false);
   return written ? kResultOk : kResultFalse;
 }
 
+// The run loop's callbacks run the editor's controls and through them the plug-in: a failure
+// must not unwind into the host's run loop, and the next event or tick is served again.
+
 void PLUGIN_API PlugView::XEvents::onFDIsSet(Linux::FileDescriptor /*fd*/) {
-  if (mView.mWindow) mView.mWindow->ProcessEvents();
+  try {
+    if (mView.mWindow) mView.mWindow->ProcessEvents();
+  } catch (...) {
+  }
 }
 
 tresult PLUGIN_API PlugView::XEvents::queryInterface(const TUID queryIid, void** obj) {
@@ -204,7 +258,10 @@ tresult PLUGIN_API PlugView::XEvents::queryInterface(const TUID queryIid, void**
 }
 
 void PLUGIN_API PlugView::FrameTimer::onTimer() {
-  if (mView.mWindow) mView.mWindow->OnFrameTimer();
+  try {
+    if (mView.mWindow) mView.mWindow->OnFrameTimer();
+  } catch (...) {
+  }
 }
 
 tresult PLUGIN_API PlugView::FrameTimer::queryInterface(const TUID queryIid, void** obj) {

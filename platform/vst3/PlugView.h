@@ -77,7 +77,11 @@ private:
   // Creates the graphics when there is none, at the size and scale the last window closed with.
   igraphics::IGraphics* EnsureGraphics();
   void Layout();
+  // Closes the graphics; `remember` keeps their size and scale for the next window. The
+  // plug-in's close hook runs last and may throw.
   void CloseGraphics(bool remember);
+  // Leaves the run loop and closes the window and its graphics.
+  void CloseWindow(bool remember);
   bool RegisterWithRunLoop();
   void UnregisterFromRunLoop();
   void OnWindowResized(int width, int height);

@@ -9,8 +9,10 @@ namespace iplug::vst3 {
 // Builds the editor view for `plug` (reference count 1), or nullptr when there is no editor.
 Steinberg::IPlugView* MakePlugView(iplug::IPlugVST3& plug);
 
-// The view calls this from setFrame with the host's frame, and with nullptr when the frame goes:
-// while the host context offers no run loop, the instance's idle tick runs on the frame's.
-void OnPlugViewFrame(iplug::IPlugVST3& plug, Steinberg::IPlugFrame* frame);
+// The view offers its host frame while it holds one (setFrame, attached) and withdraws it when
+// the frame may go (removed, setFrame with another frame or nullptr, the view's release): the
+// instance's idle tick may run on the frame's run loop only in between.
+void OfferPlugViewFrame(iplug::IPlugVST3& plug, Steinberg::IPlugFrame* frame);
+void WithdrawPlugViewFrame(iplug::IPlugVST3& plug, Steinberg::IPlugFrame* frame);
 
 } // namespace iplug::vst3

@@ -74,7 +74,7 @@ TEST_F(Opening, ASecondLayoutOnTheSameGraphicsAttachesNothing) {
   auto& g = editor.Graphics();
   std::vector<const iplug::igraphics::IControl*> before;
   g.ForEachControl([&](iplug::igraphics::IControl& c) { before.push_back(&c); });
-  plug.mLayoutFunc(&g);
+  plug.LayoutGraphics(&g);
   std::vector<const iplug::igraphics::IControl*> after;
   g.ForEachControl([&](iplug::igraphics::IControl& c) { after.push_back(&c); });
   EXPECT_EQ(after, before);

@@ -21,7 +21,7 @@ struct Scale : ::testing::Test {
   double GuiScale() const { return plug.GetParam(kGUIScale)->Value(); }
   float DrawScale() const { return editor.Graphics().GetDrawScale(); }
   void DoubleClickResizer() { editor.View().DoubleClick(952, 712); }
-  void SendAction(int action) { plug.OnParameterChange(action, 3, -1); }
+  void SendAction(int action) { plug.OnParameterChange(action, iplug::kUI, -1); }
 };
 
 TEST_F(Scale, DoubleClickOnTheResizerTogglesBetween100And125AtTheNextIdleTick) {

@@ -6,26 +6,24 @@ namespace ferrolith_test {
 
 void EditorSession::Open() {
   Close();
-  mGraphics.reset(mPlug.mMakeGraphicsFunc());
+  mGraphics.reset(mPlug.MakeGraphics());
   if (!mGraphics) return;
   mGraphics->SetResourcePath(FERROLITH_TEST_RESOURCES);
-  if (mPlug.mLastEditorWidth > 0 && mPlug.mLastEditorHeight > 0 && mPlug.mLastEditorScale != 0.f) {
-    mGraphics->SetScaleLimits(std::min(mGraphics->GetMinScale(), mPlug.mLastEditorScale),
-                              std::max(mGraphics->GetMaxScale(), mPlug.mLastEditorScale));
-    mGraphics->Resize(mPlug.mLastEditorWidth, mPlug.mLastEditorHeight, mPlug.mLastEditorScale);
+  if (const auto& last = mPlug.GetLastEditorSize(); last.IsKnown()) {
+    mGraphics->SetScaleLimits(std::min(mGraphics->GetMinScale(), last.scale),
+                              std::max(mGraphics->GetMaxScale(), last.scale));
+    mGraphics->Resize(last.width, last.height, last.scale);
   }
   mView = std::make_unique<iplug::igraphics::HeadlessRenderer>(*mGraphics);
-  mPlug.mGraphics = mGraphics.get();
-  mPlug.mLayoutFunc(mGraphics.get());
+  mPlug.SetUI(mGraphics.get());
+  mPlug.LayoutGraphics(mGraphics.get());
   mPlug.OnEditorOpen();
 }
 
 void EditorSession::Close() {
   if (!mGraphics) return;
-  mPlug.mLastEditorWidth = mGraphics->Width();
-  mPlug.mLastEditorHeight = mGraphics->Height();
-  mPlug.mLastEditorScale = mGraphics->GetDrawScale();
-  mPlug.mGraphics = nullptr;
+  mPlug.SetLastEditorSize({mGraphics->Width(), mGraphics->Height(), mGraphics->GetDrawScale()});
+  mPlug.SetUI(nullptr);
   mView.reset();
   mGraphics.reset();
   mPlug.OnEditorClose();

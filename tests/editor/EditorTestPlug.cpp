@@ -1,5 +1,7 @@
 #include "EditorTestPlug.h"
 
+#include <stdexcept>
+
 #include "FactoryDescription.h"
 #include "IGraphics.h"
 #include "LayoutEditor.h"
@@ -25,20 +27,27 @@ EditorTestPlug::EditorTestPlug(const iplug::InstanceInfo& info) : iplug::IPlugVS
   GetParam(kTooltips)->DeclareEnum("Tooltips", 1, 2, "", iplug::IParam::kFlagCannotAutomate, "GUI");
   for (int i = 2; i < kNumParams; ++i) GetParam(i)->Declare("Other", 0.0, 0.0, 1.0, 0.01);
 
-  mMakeGraphicsFunc = [this] {
-    return CreatePlugGraphics(*this, kEditorWidth, kEditorHeight, kEditorFPS,
-                              static_cast<float>(GetParam(kGUIScale)->Value()));
-  };
-  mLayoutFunc = [this](IGraphics* g) {
-    EditorFrameSettings settings;
-    settings.tooltipsOn = GetParam(kTooltips)->Int() > 0;
-    settings.minScale = static_cast<float>(GetParam(kGUIScale)->GetMin());
-    settings.maxScale = static_cast<float>(GetParam(kGUIScale)->GetMax());
-    settings.hiddenParams = {0, 1, 2, 144, 145, 146, 5, 6, 10, 21, 49, 50};
-    settings.resizerActions.scaleRescale = kActionGUIScaleFromWindow;
-    settings.resizerActions.scaleDoubleClick = kActionGUIScaleToggle;
-    if (LayoutEditorFrame(*g, MakeEditorLook(), settings)) ++layouts;
-  };
+  SetEditorBuilders(
+    [this] {
+      return CreatePlugGraphics(*this, kEditorWidth, kEditorHeight, kEditorFPS,
+                                static_cast<float>(GetParam(kGUIScale)->Value()));
+    },
+    [this](IGraphics* g) {
+      if (failLayout) throw std::runtime_error("layout failed on purpose");
+      EditorFrameSettings settings;
+      settings.tooltipsOn = GetParam(kTooltips)->Int() > 0;
+      settings.minScale = static_cast<float>(GetParam(kGUIScale)->GetMin());
+      settings.maxScale = static_cast<float>(GetParam(kGUIScale)->GetMax());
+      settings.hiddenParams = {0, 1, 2, 144, 145, 146, 5, 6, 10, 21, 49, 50};
+      settings.resizerActions.scaleRescale = kActionGUIScaleFromWindow;
+      settings.resizerActions.scaleDoubleClick = kActionGUIScaleToggle;
+      if (LayoutEditorFrame(*g, MakeEditorLook(), settings)) ++layouts;
+    });
+}
+
+void EditorTestPlug::OnEditorClose() {
+  ++closes;
+  if (failClose) throw std::runtime_error("close failed on purpose");
 }
 
 void EditorTestPlug::ProcessAudioBlock(double** inputs, double** outputs, int nFrames) {

@@ -22,12 +22,14 @@ public:
   void ProcessAudioBlock(double** inputs, double** outputs, int nFrames) override;
   void OnParameterChange(int paramIdx, int source, int sampleOffset) override;
   void OnEditorOpen() override { ++opens; }
-  void OnEditorClose() override { ++closes; }
+  void OnEditorClose() override;
   bool SerializeStateChunk(iplug::IByteChunk& chunk) const override;
   int UnserializeStateChunk(const iplug::IByteChunk& chunk, int startPos) override;
 
   std::vector<int> changes;
   int opens = 0, closes = 0, layouts = 0;
+  // Make the layout or the close hook throw, as a failing plug-in would.
+  bool failLayout = false, failClose = false;
 
 protected:
   int HostCodeFromName(const char*) const override { return 0; }

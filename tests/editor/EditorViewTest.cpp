@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "EditorShot.h"
@@ -94,7 +95,20 @@ TEST_F(EditorView, RendersHeadlessAndTearsTheEditorDownAgain) {
   EXPECT_EQ(plug->opens, 1);
   EXPECT_EQ(plug->closes, 1);
   EXPECT_EQ(plug->GetUI(), nullptr);
-  EXPECT_FALSE(static_cast<bool>(plug->mSendParameterValueToControls));
+  EXPECT_FALSE(static_cast<bool>(plug->GetParameterValueFeed()));
+}
+
+TEST_F(EditorView, APlugInThatFailsToBuildItsEditorIsAnsweredWithAnError) {
+  plug->failLayout = true;
+  iplug::vst3::IPlugViewSnapshot* snapshot = nullptr;
+  ASSERT_EQ(view->queryInterface(iplug::vst3::IPlugViewSnapshot::iid, reinterpret_cast<void**>(&snapshot)), kResultOk);
+  EXPECT_EQ(snapshot->renderToPNG(FERROLITH_TEST_OUTPUT "/failed-snapshot.png", 1.f), kInternalError);
+  snapshot->release();
+  EXPECT_EQ(plug->GetUI(), nullptr);
+  plug->SetEditorBuilders([]() -> iplug::igraphics::IGraphics* { throw std::runtime_error("no graphics"); }, {});
+  ViewRect r;
+  EXPECT_EQ(view->getSize(&r), kInternalError);
+  EXPECT_EQ(view->checkSizeConstraint(&r), kInternalError);
 }
 
 TEST(EditorShotTool, RendersTheBundlesEditorAtTheAskedScale) {
@@ -256,6 +270,26 @@ TEST_F(X11Editor, ADoubleClickOnTheResizerReachesThePluginThroughXEvents) {
   host->SendClick(952, 712, 5000);
   frame.Pump();
   EXPECT_EQ(std::count(plug->changes.begin(), plug->changes.end(), editortest::kActionGUIScaleToggle), 1);
+}
+
+TEST_F(X11Editor, FailuresInThePlugInAreAnsweredAndLeaveNothingOnTheRunLoop) {
+  plug->failLayout = true;
+  EXPECT_EQ(view->attached(ParentHandle(), kPlatformTypeX11EmbedWindowID), kInternalError);
+  EXPECT_EQ(plug->GetUI(), nullptr);
+  EXPECT_TRUE(frame.timers.empty());
+  EXPECT_EQ(frame.events, nullptr);
+
+  plug->failLayout = false;
+  plug->failClose = true;
+  ASSERT_EQ(view->attached(ParentHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+  ASSERT_FALSE(frame.timers.empty());
+  EXPECT_EQ(view->removed(), kInternalError);
+  EXPECT_EQ(plug->GetUI(), nullptr);
+  EXPECT_TRUE(frame.timers.empty());
+  EXPECT_EQ(frame.events, nullptr);
+  // The view opens again.
+  plug->failClose = false;
+  EXPECT_EQ(view->attached(ParentHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
 }
 
 TEST_F(X11Editor, SurvivesTheHostDestroyingItsWindowFirst) {

@@ -84,7 +84,7 @@ TEST_F(FrameLayout, ReopeningBuildsEverythingAgainAtTheRememberedScale) {
   const int count = g->NControls();
   const float scale = g->GetDrawScale();
   Close();
-  EXPECT_FALSE(static_cast<bool>(dlg.mSendParameterValueToControls));
+  EXPECT_FALSE(static_cast<bool>(dlg.GetParameterValueFeed()));
   Open(scale);
   EXPECT_EQ(g->NControls(), count);
   EXPECT_FLOAT_EQ(g->GetDrawScale(), 1.75f);

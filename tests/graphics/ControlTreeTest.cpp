@@ -148,10 +148,10 @@ TEST_F(ControlTree, ValuesAndMessagesFromThePluginReachBoundAndTaggedControls) {
 TEST_F(ControlTree, TheDelegateForgetsTheEditorWhenItCloses) {
   TestDelegate d;
   auto graphics = std::make_unique<IGraphics>(d, 100, 100, 60, 1.f);
-  EXPECT_TRUE(static_cast<bool>(d.mSendParameterValueToControls));
+  EXPECT_TRUE(static_cast<bool>(d.GetParameterValueFeed()));
   graphics.reset();
-  EXPECT_FALSE(static_cast<bool>(d.mSendParameterValueToControls));
-  EXPECT_FALSE(static_cast<bool>(d.mSendControlMessage));
+  EXPECT_FALSE(static_cast<bool>(d.GetParameterValueFeed()));
+  EXPECT_FALSE(static_cast<bool>(d.GetControlMessageFeed()));
   d.SendParameterValueToControls(0, 1.0, true); // harmless without an editor
 }
 

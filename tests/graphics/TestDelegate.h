@@ -34,7 +34,7 @@ public:
   }
   void SetParameterFromUI(int idx, double normalized) override {
     if (auto* p = GetParamFromUI(idx)) p->SetNormalized(normalized);
-    OnParameterChange(idx, 3, -1);
+    OnParameterChange(idx, iplug::kUI, -1);
   }
 
   int CountChanges(int paramIdx) const {

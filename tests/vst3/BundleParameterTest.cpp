@@ -72,6 +72,26 @@ TEST_F(BundleTest, UnitsFollowTheGroupsInOrderOfTheirFirstParameter) {
   units->release();
 }
 
+TEST_F(BundleTest, SelectedUnitIsKeptWhenItExistsAndRefusedOtherwise) {
+  auto plugin = Create();
+  ASSERT_TRUE(plugin);
+  IUnitInfo* units = nullptr;
+  ASSERT_EQ(plugin->Controller()->queryInterface(IUnitInfo::iid, reinterpret_cast<void**>(&units)), kResultOk);
+  EXPECT_EQ(units->getSelectedUnit(), kRootUnitId);
+  struct Step {
+    UnitID select;
+    tresult result;
+    UnitID selected;
+  };
+  const Step steps[] = {{2, kResultOk, 2}, {3, kResultFalse, 2}, {-1, kResultFalse, 2}, {1, kResultOk, 1},
+                        {kRootUnitId, kResultOk, kRootUnitId}};
+  for (const auto& t : steps) {
+    EXPECT_EQ(units->selectUnit(t.select), t.result) << t.select;
+    EXPECT_EQ(units->getSelectedUnit(), t.selected) << t.select;
+  }
+  units->release();
+}
+
 TEST_F(BundleTest, PlainAndNormalisedValuesConvertThroughTheParametersShape) {
   auto plugin = Create();
   ASSERT_TRUE(plugin);
@@ -152,6 +172,29 @@ TEST_F(BundleTest, ControllerValuesFollowTheHost) {
   EXPECT_NEAR(c->getParamNormalized(kMode), 0.5, 1e-12); // snapped to the step
   EXPECT_EQ(c->setParamNormalized(999, 0.5), kInvalidArgument);
   EXPECT_EQ(c->getParamNormalized(kBypassId), 0.0);
+}
+
+// Steinberg's validator sets the bypass through the controller and reads it straight back.
+TEST_F(BundleTest, ControllerReadsBackWhatItWasToldForEveryParameterTheBypassIncluded) {
+  auto plugin = Create();
+  ASSERT_TRUE(plugin);
+  IEditController* c = plugin->Controller();
+  for (const auto& info : plugin->Parameters()) {
+    // A value a host reaches through the plug-in's own conversion lies on the parameter's steps.
+    const double told = c->plainParamToNormalized(info.id, c->normalizedParamToPlain(info.id, 0.7));
+    EXPECT_EQ(c->setParamNormalized(info.id, told), kResultOk) << info.id;
+    EXPECT_NEAR(c->getParamNormalized(info.id), told, 1e-12) << info.id;
+  }
+  struct Bypass {
+    double told;
+    double readBack;
+  };
+  for (const auto& t : {Bypass{0.0, 0.0}, Bypass{1.0, 1.0}, Bypass{0.4, 0.0}, Bypass{0.6, 1.0}}) {
+    EXPECT_EQ(c->setParamNormalized(kBypassId, t.told), kResultOk) << t.told;
+    EXPECT_EQ(c->getParamNormalized(kBypassId), t.readBack) << t.told;
+  }
+  EXPECT_EQ(c->setParamNormalized(kBypassId, std::nan("")), kInvalidArgument);
+  EXPECT_EQ(c->getParamNormalized(kBypassId), 1.0);
 }
 
 } // namespace vst3test

@@ -124,6 +124,50 @@ TEST_F(InstanceTest, BypassHookRunsOncePerCrossingOfOneHalf) {
   EXPECT_FALSE(Plug(*plugin).GetBypassed());
 }
 
+TEST_F(InstanceTest, ControllerBypassReachesTheEngineAtTheNextBlockAndIsStored) {
+  auto plugin = Create(&host);
+  ASSERT_TRUE(plugin);
+  TestPlug& plug = Plug(*plugin);
+  ASSERT_TRUE(plugin->Start(48000.0, 64, 2, false, false));
+  std::vector<std::vector<float>> in(2, std::vector<float>(64, 0.1f)), out;
+  struct Step {
+    double told;
+    bool bypassed;
+    int hooks; // bypass hooks run so far
+  };
+  for (const auto& t : {Step{1.0, true, 1}, Step{0.8, true, 1}, Step{0.0, false, 2}}) {
+    const bool before = plug.GetBypassed();
+    ASSERT_EQ(plugin->Controller()->setParamNormalized(kBypassId, t.told), kResultOk);
+    EXPECT_EQ(plug.GetBypassed(), before) << "the engine changes only at a block";
+    ASSERT_EQ(plugin->Process(in, out, 64), kResultOk);
+    EXPECT_EQ(plug.GetBypassed(), t.bypassed) << t.told;
+    EXPECT_EQ(plug.bypassChanges, t.hooks) << t.told;
+  }
+
+  // Told while stopped: a state stored before the next block carries it, and so does the
+  // controller of the instance it is restored into.
+  ASSERT_EQ(plugin->Controller()->setParamNormalized(kBypassId, 1.0), kResultOk);
+  std::vector<uint8_t> state;
+  ASSERT_TRUE(plugin->GetState(state));
+  auto restored = Create(&host);
+  ASSERT_TRUE(restored);
+  ASSERT_EQ(restored->SetState(state), kResultOk);
+  EXPECT_EQ(restored->Controller()->getParamNormalized(kBypassId), 1.0);
+  EXPECT_TRUE(Plug(*restored).GetBypassed());
+}
+
+TEST_F(InstanceTest, BypassAutomatedThroughProcessIsWhatTheControllerReads) {
+  auto plugin = Create(&host);
+  ASSERT_TRUE(plugin);
+  for (double v : {1.0, 0.0}) {
+    ParameterChangeList changes;
+    changes.Add(kBypassId, 0, v);
+    ASSERT_EQ(Flush(*plugin, changes), kResultOk);
+    EXPECT_EQ(plugin->Controller()->getParamNormalized(kBypassId), v);
+    EXPECT_EQ(Plug(*plugin).GetBypassed(), v > 0.5);
+  }
+}
+
 TEST_F(InstanceTest, ProcessingSetUpReachesThePlugin) {
   auto plugin = Create(&host);
   ASSERT_TRUE(plugin);
@@ -285,11 +329,11 @@ TEST_F(InstanceTest, EditorFrameRunsTheIdleTickWhenTheHostContextHasNoRunLoop) {
   ASSERT_TRUE(plugin);
   ManualRunLoop loop;
   RunLoopFrame frame(loop);
-  iplug::vst3::OnPlugViewFrame(Instance(*plugin).Plug(), &frame);
+  iplug::vst3::OfferPlugViewFrame(Instance(*plugin).Plug(), &frame);
   ASSERT_EQ(loop.NTimers(), 1u);
   loop.Fire();
   EXPECT_EQ(Plug(*plugin).idleTicks, 1);
-  iplug::vst3::OnPlugViewFrame(Instance(*plugin).Plug(), nullptr);
+  iplug::vst3::WithdrawPlugViewFrame(Instance(*plugin).Plug(), &frame);
   EXPECT_EQ(loop.NTimers(), 0u);
 }
 
@@ -348,10 +392,10 @@ TEST_F(InstanceTest, OpenEditorIsSentValuesTheHostChangedAtTheNextTick) {
   auto plugin = Create(&app);
   ASSERT_TRUE(plugin);
   std::vector<std::pair<int, double>> sent;
-  Plug(*plugin).mSendParameterValueToControls = [&](int idx, double value, bool normalized) {
+  Plug(*plugin).SetParameterValueFeed([&](int idx, double value, bool normalized) {
     EXPECT_TRUE(normalized);
     sent.emplace_back(idx, value);
-  };
+  });
   loop.Fire(); // the first tick shows every value
   EXPECT_EQ(sent.size(), static_cast<size_t>(testplug::kNumParams));
   sent.clear();
