@@ -85,7 +85,7 @@ void IVMeterControlOrv<NChannels>::LayoutMeterRects() {
 
 template <int NChannels>
 void IVMeterControlOrv<NChannels>::OnMouseDown(float, float, const IMouseMod&) {
-  if (mActionTag != -1 && GetDelegate()) GetDelegate()->OnParameterChange(mActionTag, 3, -1);
+  if (mActionTag != -1 && GetDelegate()) GetDelegate()->OnParameterChange(mActionTag, iplug::kUI, -1);
 }
 
 template <int NChannels>

@@ -50,7 +50,7 @@ public:
     if (!inGesture) host.push_back({'b', idx, 0.0});
     host.push_back({'p', idx, p->Value()});
     if (!inGesture) host.push_back({'e', idx, 0.0});
-    OnParameterChange(idx, 3, -1);
+    OnParameterChange(idx, iplug::kUI, -1);
   }
   void BeginInformHostOfParamChangeFromUI(int idx) override {
     open[idx] = true;
