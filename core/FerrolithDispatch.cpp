@@ -1,23 +1,23 @@
 // Every parameter change and editor command reaches the plug-in here: mirrors are brought in
-// line, requests raised, and the latency recomputed after each accepted change. The engine
-// follows the mirrors itself at the next block, so nothing here waits for the audio thread or
-// makes it wait.
+// line and requests raised. The engine follows the mirrors itself at the next block (a new
+// factor or chain included), so nothing here waits for the audio thread or makes it wait, and
+// the latency the host is told follows what the engine plays (FerrolithProcessing).
 
 #include <mutex>
 
 #include "Ferrolith.h"
-#include "HostCode.h"
 #include "ParamChangeSource.h"
 #include "ParamIds.h"
 #include "SettingsMirror.h"
 
 namespace {
 
-// Hosts that want a changed latency reported on the thread of the change.
-bool ReportsLatencyOnChange(int host) {
-  switch (host) {
-    case kHostFLStudio: case kHostLogicPro: case kHostGarageBand:
-    case kHostStudioOne: case kHostWaveform: case kHostSadie: return true;
+// Parameters a host may not automate that still shape the sound: a host that offers them (a
+// generic editor, a controller) changes them like any other, and the change must be heard.
+bool ShapesTheSound(int paramIdx) {
+  switch (paramIdx) {
+    case kOSMode: case kOSOfflineMode: case kEnableMultiBand: case kMBLP_mode: case kMBFilterSlope_mode:
+    case kSmartSilence_mode: case kMonitor_mode: return true;
     default: return false;
   }
 }
@@ -99,7 +99,7 @@ void Ferrolith::OnParameterChange(int paramIdx, int source, int /*sampleOffset*/
     case kSourceReset: case kSourcePresetRecall: case kSourceUI: break;
     case kSourceHost: {
       const iplug::IParam* param = GetParam(paramIdx);
-      if (!param || !param->GetCanAutomate()) return;
+      if (!param || (!param->GetCanAutomate() && !ShapesTheSound(paramIdx))) return;
       break;
     }
     default: return;
@@ -107,22 +107,12 @@ void Ferrolith::OnParameterChange(int paramIdx, int source, int /*sampleOffset*/
 
   if (OnScaleAction(paramIdx)) return;
 
-  bool processingChanged = false;
   for (int stage = 0; stage < kNumClipStages; ++stage)
-    OnStageParameterChange(paramIdx, stage, kClipStageParamCount * stage, processingChanged);
-  DispatchGlobalParameter(paramIdx, source, processingChanged);
-
-  // A factor change still waiting gets its linear-phase kernels for the settings now in force
-  // (a preset may change the chain after the factor). Host automation arrives on the audio
-  // thread, which never prepares a factor.
-  if (processingChanged && source != kSourceHost && mEngine.OversamplingChangePending())
-    mEngine.RequestOversampling(mOSIndex, Settings());
-  if (!processingChanged) return;
-  mWantedLatency = mEngine.LatencyFor(IsMainThread() ? Settings() : mAudioMirrors);
-  if (ReportsLatencyOnChange(GetHost()) && mWantedLatency != GetLatency()) ReportLatency(mWantedLatency);
+    OnStageParameterChange(paramIdx, stage, kClipStageParamCount * stage);
+  DispatchGlobalParameter(paramIdx, source);
 }
 
-void Ferrolith::OnStageParameterChange(int paramIdx, int stage, int stageBase, bool& processingChanged) {
+void Ferrolith::OnStageParameterChange(int paramIdx, int stage, int stageBase) {
   const int offset = paramIdx - stageBase - kClipStageBase;
   if (offset < 0 || offset >= kClipStageParamCount) return;
   const StageEffect effect = StageEffectOf(offset);
@@ -130,14 +120,13 @@ void Ferrolith::OnStageParameterChange(int paramIdx, int stage, int stageBase, b
   if (!StoreMirrorIfChanged(paramIdx)) return;
   (void)stage;
   switch (effect) {
-    case kProcessingAndGUI: processingChanged = true; UpdateGUI(); break;
-    case kProcessing: processingChanged = true; break;
+    case kProcessingAndGUI: UpdateGUI(); break;
     case kPeakReset: mEngine.RequestPeakDisplayReset(); break;
     default: break;
   }
 }
 
-bool Ferrolith::DispatchGlobalParameter(int paramIdx, int source, bool& processingChanged) {
+bool Ferrolith::DispatchGlobalParameter(int paramIdx, int source) {
   const iplug::IParam* param = GetParam(paramIdx);
   if (!param || (paramIdx >= kClipStageBase && paramIdx < kPeakDisplayScale_mode)) return false;
   if (paramIdx == kAutoUpdateCheck_mode) {
@@ -146,7 +135,7 @@ bool Ferrolith::DispatchGlobalParameter(int paramIdx, int source, bool& processi
   }
   if (paramIdx == kMB0CrossOverFreq || paramIdx == kMB1CrossOverFreq) {
     // One handler for both: the lower frequency is caught up first.
-    if (StoreMirrorIfChanged(kMB0CrossOverFreq) || StoreMirrorIfChanged(kMB1CrossOverFreq)) processingChanged = true;
+    if (!StoreMirrorIfChanged(kMB0CrossOverFreq)) StoreMirrorIfChanged(kMB1CrossOverFreq);
     return true;
   }
   if (!StoreMirrorIfChanged(paramIdx)) return false;
@@ -157,20 +146,10 @@ bool Ferrolith::DispatchGlobalParameter(int paramIdx, int source, bool& processi
     case kParamAB:
       if (source == kSourceUI) UpdateGUI(); // the A/B swap itself comes with the A/B store
       break;
-    case kOSMode: case kOSOfflineMode:
-      ChangeOversampling();
-      UpdateGUI();
-      break;
-    case kSmartSilence_mode: case kDCBlock_mode: case kMBOutputVolume_dB: case kMBFilterSlope_mode:
-    case kMBCeil_dBFS:
-      processingChanged = true;
-      break;
-    case kFinisher_Mode: case kMBLP_mode:
-      processingChanged = true;
+    case kOSMode: case kOSOfflineMode: case kFinisher_Mode: case kMBLP_mode:
       UpdateGUI();
       break;
     case kEnableMultiBand:
-      processingChanged = true;
       mEngine.RequestMeasurementReset();
       mEngine.RequestPeakDisplayReset();
       UpdateGUI();

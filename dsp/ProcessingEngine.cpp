@@ -29,12 +29,20 @@ void ProcessingEngine::Prepare(const EngineSetup& setup, const GlobalSettings& s
   const double fs = setup_.sampleRate;
   const int32_t B = setup_.maxBlockSize;
 
-  DropOversamplingChange();
+  // A factor prepared or asked for while processing ran is not needed: the factor is set here.
+  ReturnPreparedFactor();
+  factorRequested_ = false;
+  factorWorker_.Start();
   kernelWorker_.Start();
   kernelsRequested_ = false;
   // Every factor's resamplers are built here, so a later change of factor allocates nothing.
   oversampler_->Setup(kMaxOversamplingFactor, B, 2, 2, fs);
   const int32_t factor = SupportedFactor(setup_.osIndex);
+  if (isPrepared_ && factor != factor_) {
+    // As a switch while playing would: meters and scores of the old factor are out of date.
+    RequestMeasurementReset();
+    RequestPeakDisplayReset();
+  }
 
   for (ClipUnit& unit : finalClip_) unit.SetMetered(false);
   for (ClipUnit& unit : deltaClip_) unit.SetMetered(false);
@@ -65,6 +73,7 @@ void ProcessingEngine::Prepare(const EngineSetup& setup, const GlobalSettings& s
   }
   activeChain_ = ChainOf(settings);
   curveView_.Prepare(processingRate_);
+  factorSwitchesSeen_ = factorSwitches_.load(std::memory_order_acquire);
   PublishReadouts();
   isPrepared_ = true;
 }
@@ -246,7 +255,6 @@ std::size_t ProcessingEngine::MemoryBytes() const {
   std::size_t bytes = sizeof(*this) + ScoreMeterMemoryBytes();
   if (oversampler_ == &ownOversampling_) bytes += ownOversampling_.BytesUsed() - sizeof(ownOversampling_);
   bytes += linearPhase_.BytesUsed() - sizeof(linearPhase_);
-  bytes += spareLinearPhase_.BytesUsed() - sizeof(spareLinearPhase_);
   auto bufferBytes = [](const ChannelBufferSet& set) {
     return static_cast<std::size_t>(set.Frames()) * static_cast<std::size_t>(set.NumChannels()) * sizeof(double);
   };

@@ -20,55 +20,59 @@ void ProcessingEngine::Process(const double* const* in, double* const* out, int3
   if (!isPrepared_ || std::min(n, m) <= 0 || frames <= 0 || !in || !out) return;
   ScopedDenormalFlush flush;
 
-  // A block longer than prepared is cut into prepared-size pieces; each piece counts as a block.
+  // A block longer than prepared is cut into prepared-size pieces, and a piece ends where a
+  // waiting change finds the output faded out; each piece counts as a block.
   std::array<const double*, kMaxPieceChannels> inPiece{};
   std::array<double*, kMaxPieceChannels> outPiece{};
+  const int32_t nPiece = std::min(n, kMaxPieceChannels);
+  const int32_t mPiece = std::min(m, kMaxPieceChannels);
   const int32_t B = setup_.maxBlockSize;
-  for (int32_t offset = 0; offset < frames; offset += B) {
+  for (int32_t offset = 0; offset < frames;) {
     const int32_t length = std::min(B, frames - offset);
-    if (offset == 0 && length == frames) {
-      ProcessPiece(in, out, n, m, frames, settings, context);
-      break;
+    if (offset == 0) {
+      offset += ProcessPiece(in, out, n, m, length, settings, context);
+      continue;
     }
-    const int32_t nPiece = std::min(n, kMaxPieceChannels);
-    const int32_t mPiece = std::min(m, kMaxPieceChannels);
     for (int32_t c = 0; c < nPiece; ++c) inPiece[static_cast<std::size_t>(c)] = in[c] ? in[c] + offset : nullptr;
     for (int32_t c = 0; c < mPiece; ++c) outPiece[static_cast<std::size_t>(c)] = out[c] ? out[c] + offset : nullptr;
-    ProcessPiece(inPiece.data(), outPiece.data(), nPiece, mPiece, length, settings, context);
+    offset += ProcessPiece(inPiece.data(), outPiece.data(), nPiece, mPiece, length, settings, context);
   }
   PublishReadouts();
 }
 
-void ProcessingEngine::ProcessPiece(const double* const* in, double* const* out, int32_t n,
-                                    int32_t m, int32_t frames, const GlobalSettings& settings,
-                                    const BlockContext& context) {
-  // A requested factor starts once the output has faded out; until then the old one plays on.
-  if (factorOutputFade_ <= 0.0 && factorChange_.load(std::memory_order_acquire) == kFactorRequested) {
-    SwitchFactor(settings);
-  }
-  const bool factorWanted = factorChange_.load(std::memory_order_relaxed) == kFactorRequested;
+int32_t ProcessingEngine::ProcessPiece(const double* const* in, double* const* out, int32_t n,
+                                       int32_t m, int32_t frames, const GlobalSettings& settings,
+                                       const BlockContext& context) {
+  // A factor the block asks for is prepared by the worker while the old one plays on; once it
+  // is ready the output fades out, and where it is silent the factor switches.
+  FollowFactor(settings, context);
+  if (preparedFactor_ && factorOutputFade_ <= 0.0) SwitchFactor(settings);
+  const bool factorWanted = preparedFactor_ != nullptr;
   FollowSettings(settings, context);
   for (std::size_t s = 0; s < stages_.size(); ++s) stages_[s].SetTargets(settings.clipStage[s]);
   bypassRamp_.SetTarget(1.0 - settings.bypassMode);
   deltaRamp_.SetTarget(1.0 - settings.deltaMode);
   mbOutputVolume_.SetTarget(settings.mbOutputVolume_dB);
 
+  // The linear-phase split is switched to only once its first kernels are in: until then the
+  // old chain plays on with its latency, as the old factor does while a new one is prepared.
+  const Chain wanted = ChainOf(settings);
+  const bool kernelsWanted = wanted == Chain::kMultiBandLinearPhase && !linearPhase_.HasKernels();
+  const bool chainWanted = wanted != activeChain_ && !kernelsWanted;
+
   // A new latency (the linear-phase split turned on or off) moves the dry path's delay, which
   // bypass plays: like a factor change, it waits until the whole output has faded out, then the
   // dry path restarts from silence and everything fades back in.
-  bool latencyWanted = LatencyFor(settings) != LatencySamples();
+  bool latencyWanted = LatencyFor(settings) != LatencySamples() && !kernelsWanted;
   if (latencyWanted && factorOutputFade_ <= 0.0) {
     RestartDryPath(LatencyFor(settings));
     latencyWanted = false;
   }
 
   // A chain that is no longer wanted has faded out by now: start the new one, with the new
-  // latency in force. The linear-phase split waits (silent) for its first kernels.
-  const Chain wanted = ChainOf(settings);
-  const bool kernelsWanted = wanted == Chain::kMultiBandLinearPhase && !linearPhase_.HasKernels();
-  if (wanted != activeChain_ && chainOutputFade_ <= 0.0 && !kernelsWanted && !latencyWanted) {
-    SwitchChain(wanted, settings);
-  }
+  // latency in force.
+  if (chainWanted && chainOutputFade_ <= 0.0 && !latencyWanted) SwitchChain(wanted, settings);
+  frames = FramesUntilSwitch(frames, factorWanted || latencyWanted, chainWanted);
 
   FollowTransport(settings, context);
   if (measurementResetRequested_.exchange(false, std::memory_order_acq_rel)) ResetMeasurements();
@@ -83,17 +87,27 @@ void ProcessingEngine::ProcessPiece(const double* const* in, double* const* out,
   if (factorInputFade_ < 1.0) FadeInFactorInput(n, frames);
 
   RunChains(out, n, m, frames, settings, context);
-  const bool chainHeldOut = wanted != activeChain_ || (chainOutputFade_ <= 0.0 && resamplersFilling_);
+  const bool chainHeldOut = chainWanted;
   if (chainHeldOut || chainOutputFade_ < 1.0) FadeOutChain(out, m, frames, chainHeldOut);
   FinishOutput(out, n, m, frames, settings);
-  // After a switch the fade-in waits until the new resamplers deliver: what they gave in the
-  // block they filled up in was replaced by silence, so starting there would step. A
-  // linear-phase split switched to without kernels (the chain changed after the request) waits
-  // for the worker's.
+  // After a switch the output fades back in from silence; a linear-phase split switched to
+  // without kernels (the chain changed after the factor was prepared) keeps it down until the
+  // worker's kernels arrive.
   const bool splitSilent = activeChain_ == Chain::kMultiBandLinearPhase && !linearPhase_.HasKernels();
-  const bool holdOut = factorWanted || latencyWanted ||
-                       (factorOutputFade_ <= 0.0 && (resamplersFilling_ || splitSilent));
+  const bool holdOut = factorWanted || latencyWanted || (factorOutputFade_ <= 0.0 && splitSilent);
   if (holdOut || factorOutputFade_ < 1.0) FadeFactorOutput(out, m, frames, holdOut);
+  return frames;
+}
+
+// A change that waits for silence (of the whole output, or of the chain's) starts as soon as the
+// fade-out ends rather than at the next host block, so a long block loses no more than the fade.
+int32_t ProcessingEngine::FramesUntilSwitch(int32_t frames, bool outputWanted, bool chainWanted) const {
+  auto framesToSilence = [this](double fade) {
+    return static_cast<int32_t>(std::ceil(fade / chainFadeStep_ - 1e-6));
+  };
+  if (outputWanted && factorOutputFade_ > 0.0) frames = std::min(frames, framesToSilence(factorOutputFade_));
+  if (chainWanted && chainOutputFade_ > 0.0) frames = std::min(frames, framesToSilence(chainOutputFade_));
+  return std::max(frames, 1);
 }
 
 void ProcessingEngine::FollowTransport(const GlobalSettings& settings, const BlockContext& context) {
@@ -141,7 +155,7 @@ void ProcessingEngine::SwitchChain(Chain chain, const GlobalSettings& settings) 
     linearPhaseClean_ = true;
   }
   // The resamplers still hold the old chain's input and output; the new chain starts from
-  // cleared ones and its output stays down until they deliver.
+  // cleared ones, whose output begins after their delay.
   if (factor_ > 1) oversampler_->SelectFactor(factor_);
   // When the whole input and output fade in from this block on, the chain's own fades would
   // only steepen them.
@@ -150,9 +164,8 @@ void ProcessingEngine::SwitchChain(Chain chain, const GlobalSettings& settings) 
   if (everythingFadesIn) chainOutputFade_ = 1.0;
 }
 
-// Audio thread, block start, whole output faded out: the dry path takes its new delay from
-// silence, and the input (dry and chain alike) and the output fade back in as after a factor
-// change.
+// Audio thread, piece start, whole output faded out: the dry path takes its new delay from
+// silence, and the input (dry and chain alike) and the output fade back in.
 void ProcessingEngine::RestartDryPath(int32_t latency) {
   for (DelayRing& ring : dryDelay_) ring.Clear();
   SetDryDelay(latency);
@@ -192,13 +205,12 @@ void ProcessingEngine::FadeOutChain(double* const* out, int32_t m, int32_t frame
       out[c][i] *= fade;
     }
   }
-  chainOutputFade_ = std::clamp(chainOutputFade_ + step * frames, 0.0, 1.0);
+  chainOutputFade_ = EndOfFade(chainOutputFade_, step, frames);
 }
 
 void ProcessingEngine::RunChains(double* const* out, int32_t n, int32_t m, int32_t frames,
                                  const GlobalSettings& settings, const BlockContext& context) {
   const double* const* chainInput = FadedChainInput(n, frames);
-  resamplersFilling_ = false;
   if (factor_ == 1) {
     ProcessChain(chainInput, out, frames, n, m, settings, context);
     return;
@@ -217,11 +229,14 @@ void ProcessingEngine::RunChains(double* const* out, int32_t n, int32_t m, int32
 
   int32_t available = 0;
   for (int32_t c = 0; c < downChannels; ++c) available = oversampler_->DownSample(c, count);
-  resamplersFilling_ = available != frames;
+  // Cleared resamplers give fewer samples than they were fed until their delay has filled: what
+  // they give is the end of the block, and only the samples before it are silence.
+  const int32_t delivered = std::clamp(available, 0, frames);
+  const int32_t head = frames - delivered;
   for (int32_t c = 0; c < downChannels; ++c) {
     if (!out[c]) continue;
-    if (available == frames) std::copy_n(oversampler_->DownOutput(c), frames, out[c]);
-    else std::fill_n(out[c], frames, 0.0); // silence while the resamplers fill
+    std::fill_n(out[c], head, 0.0);
+    std::copy_n(oversampler_->DownOutput(c), delivered, out[c] + head);
   }
 }
 

@@ -1,5 +1,6 @@
-// Changes of oversampling factor while the stream runs: the main thread's request and clean-up,
-// and the audio thread's fade out, switch at a block boundary and fade in.
+// Changes of oversampling factor while the stream runs: the audio thread has the factor worker
+// prepare the new factor while the old one plays, then fades the output out, switches where it
+// is silent and fades the input in.
 
 #include <algorithm>
 #include <thread>
@@ -7,74 +8,87 @@
 
 #include "ProcessingEngine.h"
 
-void ProcessingEngine::RequestOversampling(int32_t osIndex, const GlobalSettings& settings) {
-  if (!isPrepared_) return;
-  // Take back a request the audio thread has not started on; its spare stays prepared. A switch
-  // under way is waited for: it is short, allocates nothing and never waits for this thread.
-  bool withdrawn = false;
-  for (int32_t state = factorChange_.load(std::memory_order_acquire); state != kNoFactorChange;
-       state = factorChange_.load(std::memory_order_acquire)) {
-    if (state == kFactorRequested) {
-      withdrawn = factorChange_.compare_exchange_strong(state, kNoFactorChange, std::memory_order_acq_rel);
-    } else if (state == kFactorSwitched) {
-      CollectOversamplingChange();
-    } else {
-      std::this_thread::yield();
-    }
-  }
-  // With no request outstanding the audio thread leaves the factor alone.
-  const int32_t factor = SupportedFactor(osIndex);
-  if (factor == factor_) {
-    // Back to the factor in use: a fade-out already begun turns into a fade-in.
-    spareLinearPhase_.Release();
-    return;
-  }
-  if (!withdrawn || factor != requestedFactor_) spareLinearPhase_.Prepare(setup_.sampleRate, factor, setup_.maxBlockSize);
-  // The kernels depend on the processing rate and take long to design at high factors: the
-  // linear-phase chain gets them here, so that the switch finds them ready. Asking again with
-  // the same factor after a change of the chain or crossover brings them up to date.
-  if (ChainOf(settings) == Chain::kMultiBandLinearPhase) {
-    spareLinearPhase_.Build(settings.mbFilterSlope, settings.mb0CrossOverFreq, settings.mb1CrossOverFreq);
-  }
-  requestedFactor_ = factor;
-  factorChange_.store(kFactorRequested, std::memory_order_release);
-}
-
 bool ProcessingEngine::CollectOversamplingChange() {
-  if (factorChange_.load(std::memory_order_acquire) != kFactorSwitched) return false;
-  spareLinearPhase_.Release(); // the old factor's crossover
-  curveView_.Prepare(processingRate_);
-  factorChange_.store(kNoFactorChange, std::memory_order_release);
+  const uint32_t switches = factorSwitches_.load(std::memory_order_acquire);
+  if (switches == factorSwitchesSeen_) return false;
+  factorSwitchesSeen_ = switches;
+  curveView_.Prepare(switchedRate_.load(std::memory_order_relaxed));
   return true;
 }
 
-bool ProcessingEngine::OversamplingChangePending() const {
-  const int32_t state = factorChange_.load(std::memory_order_acquire);
-  return state == kFactorRequested || state == kFactorSwitching;
-}
-
-// Processing stopped: Prepare sets the factor itself, and resets what the switch would have.
-void ProcessingEngine::DropOversamplingChange() {
-  if (factorChange_.exchange(kNoFactorChange, std::memory_order_acq_rel) == kFactorRequested) {
-    RequestMeasurementReset();
-    RequestPeakDisplayReset();
+FactorRequest ProcessingEngine::FactorRequestFor(int32_t factor, const GlobalSettings& settings) const {
+  FactorRequest request;
+  request.rate = setup_.sampleRate;
+  request.factor = factor;
+  request.maxBlock = setup_.maxBlockSize;
+  // The kernels depend on the processing rate and take long to design at high factors: the
+  // linear-phase chain gets them with the crossover, so that the switch finds them ready.
+  if (ChainOf(settings) == Chain::kMultiBandLinearPhase) {
+    request.withKernels = true;
+    request.slope = settings.mbFilterSlope;
+    request.crossover1_Hz = settings.mb0CrossOverFreq;
+    request.crossover2_Hz = settings.mb1CrossOverFreq;
   }
-  spareLinearPhase_.Release();
+  return request;
 }
 
-// Audio thread, block start, output faded out: the new factor starts from silence.
+void ProcessingEngine::ReturnPreparedFactor() {
+  if (!preparedFactor_) return;
+  factorWorker_.ReturnSet();
+  preparedFactor_ = nullptr;
+}
+
+void ProcessingEngine::FollowFactor(const GlobalSettings& settings, const BlockContext& context) {
+  const int32_t wanted = context.osIndex < 0 ? factor_ : SupportedFactor(context.osIndex);
+  if (wanted == factor_) {
+    // Nothing to change, or the change was taken back (a fade-out begun turns into a fade-in).
+    ReturnPreparedFactor();
+    factorRequested_ = false;
+    // An answer to a request taken back goes straight back.
+    if (factorWorker_.TakeResult()) factorWorker_.ReturnSet();
+    return;
+  }
+  if (preparedFactor_ && preparedFactor_->designedFor.factor == wanted) return;
+  ReturnPreparedFactor();
+  const FactorRequest request = FactorRequestFor(wanted, settings);
+  if (!factorRequested_ || !(request == factorRequest_)) {
+    factorWorker_.Request(request);
+    factorRequest_ = request;
+    factorRequested_ = true;
+  }
+  // Offline the block waits for the worker, so the change lands where it did in any render.
+  // Answers to earlier requests go back; the worker designs the newest after them.
+  for (;;) {
+    if (PreparedFactor* product = factorWorker_.TakeResult()) {
+      // A crossover for the wanted factor serves even when the chain changed since it was
+      // asked for: the kernels then follow through the kernel worker.
+      if (product->designedFor.factor == wanted) {
+        preparedFactor_ = product;
+        return;
+      }
+      factorWorker_.ReturnSet();
+    }
+    if (!context.renderingOffline) return;
+    std::this_thread::yield();
+  }
+}
+
+// Audio thread, output faded out: the new factor starts from silence.
 void ProcessingEngine::SwitchFactor(const GlobalSettings& settings) {
-  int32_t expected = kFactorRequested;
-  if (!factorChange_.compare_exchange_strong(expected, kFactorSwitching, std::memory_order_acq_rel)) return;
-  std::swap(linearPhase_, spareLinearPhase_); // moves buffers; allocates nothing
-  linearPhaseClean_ = true;                   // restarted when it was prepared
-  StartFactor(requestedFactor_, settings);
+  const int32_t factor = preparedFactor_->designedFor.factor;
+  std::swap(linearPhase_, preparedFactor_->crossover); // moves buffers; allocates nothing
+  preparedFactor_->isDesigned = false;                // it holds the old factor's crossover now
+  ReturnPreparedFactor();                              // the worker frees it
+  factorRequested_ = false;
+  linearPhaseClean_ = true; // prepared from scratch
+  StartFactor(factor, settings);
   // Meters and scores of the old factor describe a sound no longer heard.
   ResetMeasurements();
   peakDisplayResetRequested_.store(true, std::memory_order_release);
   factorOutputFade_ = 0.0;
   factorInputFade_ = 0.0;
-  factorChange_.store(kFactorSwitched, std::memory_order_release);
+  switchedRate_.store(processingRate_, std::memory_order_relaxed);
+  factorSwitches_.fetch_add(1, std::memory_order_release);
 }
 
 // After a switch the input fades in, in place, before the chain and the dry path read it: both
@@ -106,5 +120,5 @@ void ProcessingEngine::FadeFactorOutput(double* const* out, int32_t m, int32_t f
       out[c][i] *= fade;
     }
   }
-  factorOutputFade_ = std::clamp(factorOutputFade_ + step * frames, 0.0, 1.0);
+  factorOutputFade_ = EndOfFade(factorOutputFade_, step, frames);
 }

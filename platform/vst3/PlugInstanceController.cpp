@@ -121,14 +121,15 @@ ParamValue PLUGIN_API PlugInstance::plainParamToNormalized(ParamID id, ParamValu
 }
 
 ParamValue PLUGIN_API PlugInstance::getParamNormalized(ParamID id) {
+  ServeWithoutRunLoop();
   if (id == kBypassParamId) return mPlug->GetBypassed() ? 1.0 : 0.0;
   const IParam* param = ParamById(id);
   return param ? param->GetNormalized() : 0.0;
 }
 
 tresult PLUGIN_API PlugInstance::setParamNormalized(ParamID id, ParamValue value) {
-  // The processor side receives the same change through process(); here only the value and
-  // the editor follow the host.
+  // A host may send the same change through process() too, or only here: the plug-in takes it
+  // from either (the second finds it done).
   if (id == kBypassParamId) return kResultOk;
   if (id >= static_cast<ParamID>(mPlug->NParams()) || !std::isfinite(value)) return kInvalidArgument;
   const int idx = static_cast<int>(id);
@@ -136,10 +137,12 @@ tresult PLUGIN_API PlugInstance::setParamNormalized(ParamID id, ParamValue value
   param->SetNormalized(value);
   if (!IsMainThread()) return kResultOk;
   try {
+    mPlug->OnParameterChange(idx, iplug::kHost, -1);
     mPlug->SendParameterValueToControls(idx, param->GetNormalized(), true);
   } catch (...) {
     return kInternalError;
   }
+  ServeWithoutRunLoop();
   return kResultOk;
 }
 
