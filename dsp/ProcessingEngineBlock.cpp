@@ -58,7 +58,7 @@ int32_t ProcessingEngine::ProcessPiece(const double* const* in, double* const* o
   // old chain plays on with its latency, as the old factor does while a new one is prepared.
   const Chain wanted = ChainOf(settings);
   const bool kernelsWanted = wanted == Chain::kMultiBandLinearPhase && !linearPhase_.HasKernels();
-  const bool chainWanted = wanted != activeChain_ && !kernelsWanted;
+  bool chainWanted = wanted != activeChain_ && !kernelsWanted;
 
   // A new latency (the linear-phase split turned on or off) moves the dry path's delay, which
   // bypass plays: like a factor change, it waits until the whole output has faded out, then the
@@ -71,7 +71,10 @@ int32_t ProcessingEngine::ProcessPiece(const double* const* in, double* const* o
 
   // A chain that is no longer wanted has faded out by now: start the new one, with the new
   // latency in force.
-  if (chainWanted && chainOutputFade_ <= 0.0 && !latencyWanted) SwitchChain(wanted, settings);
+  if (chainWanted && chainOutputFade_ <= 0.0 && !latencyWanted) {
+    SwitchChain(wanted, settings);
+    chainWanted = false;
+  }
   frames = FramesUntilSwitch(frames, factorWanted || latencyWanted, chainWanted);
 
   FollowTransport(settings, context);
@@ -87,8 +90,7 @@ int32_t ProcessingEngine::ProcessPiece(const double* const* in, double* const* o
   if (factorInputFade_ < 1.0) FadeInFactorInput(n, frames);
 
   RunChains(out, n, m, frames, settings, context);
-  const bool chainHeldOut = chainWanted;
-  if (chainHeldOut || chainOutputFade_ < 1.0) FadeOutChain(out, m, frames, chainHeldOut);
+  if (chainWanted || chainOutputFade_ < 1.0) FadeOutChain(out, m, frames, chainWanted);
   FinishOutput(out, n, m, frames, settings);
   // After a switch the output fades back in from silence; a linear-phase split switched to
   // without kernels (the chain changed after the factor was prepared) keeps it down until the

@@ -36,15 +36,17 @@ void PrintTo(const FirstBlockCase& c, std::ostream* os) { *os << Name(c); }
 
 // A mix of tones well inside the resamplers' pass band, starting smoothly (a raised cosine over
 // 2 ms), so that the resampled output is the input delayed, from its first sample on.
+double ToneAt(size_t i) {
+  constexpr double kOnset = 96.0;
+  const double t = static_cast<double>(i) / kRate;
+  const double onset = static_cast<double>(i) < kOnset ? 0.5 - 0.5 * std::cos(std::numbers::pi * static_cast<double>(i) / kOnset) : 1.0;
+  return onset * (0.12 * std::sin(2.0 * std::numbers::pi * 310.0 * t) + 0.08 * std::sin(2.0 * std::numbers::pi * 1130.0 * t + 1.0) +
+                  0.05 * std::sin(2.0 * std::numbers::pi * 4700.0 * t + 2.0));
+}
+
 std::vector<double> Tones(size_t frames) {
   std::vector<double> x(frames);
-  constexpr double kOnset = 96.0;
-  for (size_t i = 0; i < frames; ++i) {
-    const double t = static_cast<double>(i) / kRate;
-    const double onset = static_cast<double>(i) < kOnset ? 0.5 - 0.5 * std::cos(std::numbers::pi * static_cast<double>(i) / kOnset) : 1.0;
-    x[i] = onset * (0.12 * std::sin(2.0 * std::numbers::pi * 310.0 * t) + 0.08 * std::sin(2.0 * std::numbers::pi * 1130.0 * t + 1.0) +
-                    0.05 * std::sin(2.0 * std::numbers::pi * 4700.0 * t + 2.0));
-  }
+  for (size_t i = 0; i < frames; ++i) x[i] = ToneAt(i);
   return x;
 }
 
@@ -121,9 +123,10 @@ TEST_P(FirstBlockTest, AfterAChangeOfFactorNothingIsLostBeyondTheFillUp) {
   ASSERT_TRUE(session.Ok());
   ASSERT_TRUE(session.Start(c.block));
   ASSERT_EQ(session.ReportedLatency(), 0);
-  const std::vector<double> in = Tones(static_cast<size_t>(c.block) * 4000 + 1000000);
+  std::vector<double> in;
   size_t played = 0;
   auto playBlock = [&](IParameterChanges* changes) {
+    while (in.size() < played + static_cast<size_t>(c.block)) in.push_back(ToneAt(in.size()));
     session.Play(in, played, c.block, changes);
     played += static_cast<size_t>(c.block);
   };
@@ -165,7 +168,10 @@ TEST_P(FirstBlockTest, AfterAChangeOfFactorNothingIsLostBeyondTheFillUp) {
     const double input = std::min(1.0, static_cast<double>(source + 1 - switchAt) / kFade);
     return output * input * in[source];
   };
-  EXPECT_LT(LargestError(session.out, switchAt, end, fadingIn), kTolerance) << "after the switch at " << switchAt;
+  // The resamplers round the corners of the fade-in a little (a kink of 0.1 % of full scale per
+  // sample); a lost block would differ by the signal itself.
+  constexpr double kFadeTolerance = 1e-3;
+  EXPECT_LT(LargestError(session.out, switchAt, end, fadingIn), kFadeTolerance) << "after the switch at " << switchAt;
 }
 
 std::vector<FirstBlockCase> AllCases() {
@@ -176,6 +182,40 @@ std::vector<FirstBlockCase> AllCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Factors, FirstBlockTest, ::testing::ValuesIn(AllCases()),
+                         [](const ::testing::TestParamInfo<FirstBlockCase>& param) { return Name(param.param); });
+
+// "Enable MB" while tones play (the IIR split keeps the latency): the single band fades out, the
+// split starts where the fade ends, within the block, and fades in; nothing is quiet for longer
+// than the two fades and, oversampled, the new chain's resampler fill-up.
+class ChainChangeTest : public ::testing::TestWithParam<FirstBlockCase> {};
+
+TEST_P(ChainChangeTest, AChangeOfChainIsQuietNoLongerThanItsFades) {
+  const FirstBlockCase& c = GetParam();
+  HostSession session(Passing() + Settings{{"OS mode", static_cast<double>(c.osIndex)}, {"Enable MB", 0.0}});
+  ASSERT_TRUE(session.Ok());
+  ASSERT_TRUE(session.Start(c.block));
+  const int latency = session.ReportedLatency();
+  const size_t lead = static_cast<size_t>(std::max(c.block, 4096));
+  const size_t frames = lead + 3 * static_cast<size_t>(std::max(c.block, 4096));
+  const std::vector<double> in = Tones(frames);
+  ferrolith::host::ParameterChangeList change;
+  change.Add(session.Id("Enable MB"), 0, 1.0);
+  for (size_t start = 0; start < frames; start += static_cast<size_t>(c.block))
+    session.Play(in, start, c.block, start == lead ? &change : nullptr);
+  EXPECT_EQ(session.ReportedLatency(), latency);
+  int quiet = 0;
+  int longest = 0;
+  for (size_t i = lead; i < frames; ++i) {
+    quiet = std::fabs(session.out[i]) < 0.002 ? quiet + 1 : 0;
+    longest = std::max(longest, quiet);
+  }
+  EXPECT_GT(longest, 0) << "the chains fade";
+  EXPECT_LE(longest, 2 * 240 + latency);
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, ChainChangeTest,
+                         ::testing::Values(FirstBlockCase{0, 512}, FirstBlockCase{0, 8192}, FirstBlockCase{3, 512},
+                                           FirstBlockCase{3, 8192}),
                          [](const ::testing::TestParamInfo<FirstBlockCase>& param) { return Name(param.param); });
 
 // Offline a change of factor lands at the same sample in every render, so renders repeat exactly.
