@@ -163,6 +163,14 @@ public:
   Chain ActiveChain() const { return activeChain_; }
 
 private:
+  // Changes that wait until the output (or the chain's) has faded out.
+  struct WaitingChanges {
+    bool factor = false;  // a prepared factor
+    bool latency = false; // the linear-phase split on or off
+    bool chain = false;
+  };
+  static constexpr int32_t kOutputRun = 64; // samples the output stage meters at a time
+
   // Processes up to frames samples; returns how many (fewer when a waiting change may start).
   int32_t ProcessPiece(const double* const* in, double* const* out, int32_t n, int32_t m,
                        int32_t frames, const GlobalSettings& settings, const BlockContext& context);
@@ -216,8 +224,17 @@ private:
   void SwitchFactor(const GlobalSettings& settings);
   // Hands a prepared factor that will not be switched to back to the worker.
   void ReturnPreparedFactor();
+  // Piece start: the factor and settings followed and the ramps' targets set; true while a
+  // prepared factor waits for the output to fade out.
+  bool FollowFactorAndSettings(const GlobalSettings& settings, const BlockContext& context);
+  // Piece start: starts the latency and chain changes whose fade-out has ended; what still waits.
+  WaitingChanges StartWaitingChanges(const GlobalSettings& settings, bool factorWanted);
   // Frames of this piece until a waiting change finds the output faded out (frames when none).
-  int32_t FramesUntilSwitch(int32_t frames, bool outputWanted, bool chainWanted) const;
+  int32_t FramesUntilSwitch(int32_t frames, const WaitingChanges& waiting) const;
+  void CopyInput(const double* const* in, int32_t n, int32_t frames);
+  void FadeWholeOutput(double* const* out, int32_t m, int32_t frames, const WaitingChanges& waiting);
+  void MeterOutputRun(const double* dryL, const double* dryR, const double* wetL, const double* wetR,
+                      int32_t count, bool feedSpectrum);
   void FadeInFactorInput(int32_t n, int32_t frames);
   // Where a fade stands after frames steps of step; a fade-out that reached silence stops at
   // exactly zero, so that what waits for the silence starts.
