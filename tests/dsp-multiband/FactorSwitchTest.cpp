@@ -44,9 +44,10 @@ struct ChainSetup {
 
 void PrintTo(const ChainSetup& c, std::ostream* os) { *os << c.name; }
 
-// Waits (as a host's audio thread would go on calling) until `done` holds; false after 20 s.
+// Waits (as a host's audio thread would go on calling) until `done` holds; false after 120 s
+// (a sanitized build prepares 256x slowly).
 bool AwaitWorker(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::microseconds(200));

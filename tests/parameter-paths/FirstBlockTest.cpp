@@ -137,7 +137,7 @@ TEST_P(FirstBlockTest, AfterAChangeOfFactorNothingIsLostBeyondTheFillUp) {
   playBlock(&change);
   // The factor is prepared by the plug-in's worker while the old one plays; the fade begins at
   // the start of the first block that finds it ready, and the switch follows 5 ms later.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   size_t fadeStart = 0;
   while (session.ReportedLatency() == 0) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the factor never changed";

@@ -135,7 +135,7 @@ TEST_P(ParameterPathTest, TheChangeIsHeardStoredAndReportedAtTheBlockItIsHeard) 
   play(queue.Empty() ? nullptr : &queue);
   // Until the new chain plays, blocks go on as a host's would; the worker prepares meanwhile.
   int switchBlock = -1;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   for (;;) {
     if (switchBlock < 0 && reported.back() != latencyBefore) switchBlock = static_cast<int>(reported.size()) - 1;
     if (switchBlock >= 0 && static_cast<int>(signal.size()) >= (switchBlock + 1) * c.block + settle) break;

@@ -84,7 +84,7 @@ protected:
   // waits a little here), until the latency the host reads moves; then `blocks` more.
   std::vector<double> PlayThroughChange(int blocks, int oldLatency) {
     std::vector<double> left;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (ReportedLatency() == oldLatency && std::chrono::steady_clock::now() < deadline) {
       const std::vector<double> block = Play(1);
       left.insert(left.end(), block.begin(), block.end());
