@@ -104,13 +104,15 @@ private:
   // them; the caller holds mSettingsMutex.
   void ExchangeAudioMirrors();
   // Dispatcher helpers.
-  void OnStageParameterChange(int paramIdx, int stage, int stageBase, bool& processingChanged);
-  bool DispatchGlobalParameter(int paramIdx, int source, bool& processingChanged);
+  void OnStageParameterChange(int paramIdx, int stage, int stageBase);
+  bool DispatchGlobalParameter(int paramIdx, int source);
   // Carries out a changed parameter's effects (ParamEffect bits of its row).
-  void ApplyParamEffects(unsigned effects, bool& processingChanged);
-  // Reports the wanted latency when it differs from what the host was last told; never
-  // before the host is identified.
-  void ReportLatency(int latency);
+  void ApplyParamEffects(unsigned effects);
+  // Tells the host the latency of what the engine plays when it differs from what the host was
+  // last told; never before the host is identified. From inside a block the host reads the new
+  // value at once and is asked to re-read it at the next main-thread tick.
+  void ReportHeardLatency();
+  void ReportHeardLatencyFromBlock();
   // Brings the editor up to date with the modes; from the audio thread it waits for the idle tick.
   void UpdateGUI();
   void UpdateGUINow();
@@ -131,9 +133,7 @@ private:
   void ResetDSP();
   // The oversampling index the processing should use: "OS mode", or offline the "OS offline
   // mode" unless it is "1:1".
-  int OSIndexInUse(const GlobalSettings& settings) const;
-  // Main thread: hands a changed OSIndexInUse to the engine, which fades over to it.
-  void ChangeOversampling();
+  static int OSIndexInUse(const GlobalSettings& settings, bool offline);
   // Installs the editor's graphics factory and layout function.
   void InitPlugControls();
   // Builds the editor into a new graphics; does nothing when it already holds controls.
@@ -173,8 +173,7 @@ private:
   int mPreparedBlockSize = 0;
   int mNumInputChannels = 0;
   int mNumOutputChannels = 0;
-  std::atomic<int> mWantedLatency{0}; // the latency the plug-in wants the host to know
-  int mOSIndex = 0;       // oversampling index wanted: 0 none, 1..8 = 2x..256x
+  int mOSIndex = 0;       // oversampling index prepared: 0 none, 1..8 = 2x..256x
   bool mOnline = true;    // false while the host renders offline
 
   std::atomic<bool> mAboutRequested{false};

@@ -1,29 +1,15 @@
 // Every parameter change and editor command reaches the plug-in here: mirrors are brought in
-// line, requests raised, and the latency recomputed after each accepted change. The engine
-// follows the mirrors itself at the next block, so nothing here waits for the audio thread or
-// makes it wait.
+// line and requests raised. The engine follows the mirrors itself at the next block (a new
+// factor or chain included), so nothing here waits for the audio thread or makes it wait, and
+// the latency the host is told follows what the engine plays (FerrolithProcessing).
 
 #include <mutex>
 
 #include "Ferrolith.h"
-#include "HostCode.h"
 #include "ParamChangeSource.h"
 #include "ParamIds.h"
 #include "ParamRow.h"
 #include "SettingsMirror.h"
-
-namespace {
-
-// Hosts that want a changed latency reported on the thread of the change.
-bool ReportsLatencyOnChange(int host) {
-  switch (host) {
-    case kHostFLStudio: case kHostLogicPro: case kHostGarageBand:
-    case kHostStudioOne: case kHostWaveform: case kHostSadie: return true;
-    default: return false;
-  }
-}
-
-} // namespace
 
 namespace {
 
@@ -87,8 +73,10 @@ void Ferrolith::OnParameterChange(int paramIdx, int source, int /*sampleOffset*/
   switch (source) {
     case kSourceReset: case kSourcePresetRecall: case kSourceUI: break;
     case kSourceHost: {
-      const iplug::IParam* param = GetParam(paramIdx);
-      if (!param || !param->GetCanAutomate()) return;
+      // A parameter a host may not automate still reaches the sound when the host changes it
+      // (a generic editor, a controller): a change that shapes the sound must be heard.
+      const ParamRow* row = ParamRowOf(paramIdx);
+      if (!row || (!row->automatable && !(row->effects & kEffectSound))) return;
       break;
     }
     default: return;
@@ -96,30 +84,20 @@ void Ferrolith::OnParameterChange(int paramIdx, int source, int /*sampleOffset*/
 
   if (OnScaleAction(paramIdx)) return;
 
-  bool processingChanged = false;
   for (int stage = 0; stage < kNumClipStages; ++stage)
-    OnStageParameterChange(paramIdx, stage, kClipStageParamCount * stage, processingChanged);
-  DispatchGlobalParameter(paramIdx, source, processingChanged);
-
-  // A factor change still waiting gets its linear-phase kernels for the settings now in force
-  // (a preset may change the chain after the factor). Host automation arrives on the audio
-  // thread, which never prepares a factor.
-  if (processingChanged && source != kSourceHost && mEngine.OversamplingChangePending())
-    mEngine.RequestOversampling(mOSIndex, Settings());
-  if (!processingChanged) return;
-  mWantedLatency = mEngine.LatencyFor(IsMainThread() ? Settings() : mAudioMirrors);
-  if (ReportsLatencyOnChange(GetHost()) && mWantedLatency != GetLatency()) ReportLatency(mWantedLatency);
+    OnStageParameterChange(paramIdx, stage, kClipStageParamCount * stage);
+  DispatchGlobalParameter(paramIdx, source);
 }
 
-void Ferrolith::OnStageParameterChange(int paramIdx, int stage, int stageBase, bool& processingChanged) {
+void Ferrolith::OnStageParameterChange(int paramIdx, int stage, int stageBase) {
   const int offset = paramIdx - stageBase - kClipStageBase;
   if (offset < 0 || offset >= kClipStageParamCount) return;
   if (!StoreMirrorIfChanged(paramIdx)) return;
   (void)stage;
-  ApplyParamEffects(ParamRowOf(paramIdx)->effects, processingChanged);
+  ApplyParamEffects(ParamRowOf(paramIdx)->effects);
 }
 
-bool Ferrolith::DispatchGlobalParameter(int paramIdx, int source, bool& processingChanged) {
+bool Ferrolith::DispatchGlobalParameter(int paramIdx, int source) {
   const ParamRow* row = ParamRowOf(paramIdx);
   if (!row || row->stage >= 0) return false;
   if (paramIdx == kAutoUpdateCheck_mode) {
@@ -128,22 +106,20 @@ bool Ferrolith::DispatchGlobalParameter(int paramIdx, int source, bool& processi
   }
   if (paramIdx == kMB0CrossOverFreq || paramIdx == kMB1CrossOverFreq) {
     // One handler for both: the lower frequency is caught up first.
-    if (StoreMirrorIfChanged(kMB0CrossOverFreq) || StoreMirrorIfChanged(kMB1CrossOverFreq)) processingChanged = true;
+    if (!StoreMirrorIfChanged(kMB0CrossOverFreq)) StoreMirrorIfChanged(kMB1CrossOverFreq);
     return true;
   }
   if (!StoreMirrorIfChanged(paramIdx)) return false;
   unsigned effects = row->effects;
   // The A/B swap itself comes with the A/B store; the editor follows its own changes of the slot.
   if ((effects & kEffectUpdateGUIFromUI) && source == kSourceUI) effects |= kEffectUpdateGUI;
-  ApplyParamEffects(effects, processingChanged);
+  ApplyParamEffects(effects);
   return true;
 }
 
-void Ferrolith::ApplyParamEffects(unsigned effects, bool& processingChanged) {
+void Ferrolith::ApplyParamEffects(unsigned effects) {
   if (effects & kEffectResize) mResizeRequested = true;
   if (effects & kEffectTooltips) mTooltipsRequested = true;
-  if (effects & kEffectOversampling) ChangeOversampling();
-  if (effects & kEffectProcessing) processingChanged = true;
   if (effects & kEffectMeasurementReset) mEngine.RequestMeasurementReset();
   if (effects & kEffectPeakDisplayReset) mEngine.RequestPeakDisplayReset();
   if (effects & kEffectUpdateGUI) UpdateGUI();

@@ -9,7 +9,6 @@
 #include "IGraphics.h"
 
 void Ferrolith::ResetProcessing() {
-  bool reset = false;
   {
     std::lock_guard lock(mDspMutex);
     mNumInputChannels = NInChannels();
@@ -17,41 +16,31 @@ void Ferrolith::ResetProcessing() {
 
     mOnline = !GetRenderingOffline();
     const GlobalSettings settings = Settings();
-    const int osIndex = OSIndexInUse(settings);
+    const int osIndex = OSIndexInUse(settings, !mOnline);
 
     const double rate = GetSampleRate();
     const bool rateChanged = !(mPreparedSampleRate == rate); // NaN counts as a change
-    // A factor change still waiting for the audio thread is carried out here at once.
-    if (rateChanged || mPreparedBlockSize != GetBlockSize() || osIndex != mOSIndex ||
-        mEngine.OversamplingChangePending()) {
+    // A factor the blocks have not switched to yet is set here at once (the engine may also
+    // have switched away from the one prepared last).
+    if (rateChanged || mPreparedBlockSize != GetBlockSize() ||
+        mEngine.SupportedFactor(osIndex) != mEngine.OversamplingFactor()) {
       mPreparedBlockSize = GetBlockSize();
       mPreparedSampleRate = rate;
       mOSIndex = osIndex;
       ResetDSP();
-      mWantedLatency = mEngine.LatencySamples();
-      reset = true;
     } else {
       // With processing stopped, changes made meanwhile are applied here, linear-phase kernels
       // included, so that the first block need not wait for the kernel worker.
       mEngine.UpdateLatencyAndCrossover(settings);
     }
   }
-  if (reset && mWantedLatency != GetLatency()) ReportLatency(mWantedLatency);
+  ReportHeardLatency();
 }
 
-int Ferrolith::OSIndexInUse(const GlobalSettings& settings) const {
+int Ferrolith::OSIndexInUse(const GlobalSettings& settings, bool offline) {
   // Offline, "1:1" keeps the real-time choice; "Off" and the factors replace it.
-  if (!mOnline && settings.osOfflineMode > 0) return settings.osOfflineMode - 1;
+  if (offline && settings.osOfflineMode > 0) return settings.osOfflineMode - 1;
   return settings.osMode;
-}
-
-void Ferrolith::ChangeOversampling() {
-  const int osIndex = OSIndexInUse(Settings());
-  if (osIndex == mOSIndex) return;
-  mOSIndex = osIndex;
-  // Without the processing lock: the audio thread keeps playing the old factor while the new
-  // one is prepared, then fades over to it. The latency follows at the idle tick.
-  mEngine.RequestOversampling(osIndex, Settings());
 }
 
 void Ferrolith::OnSetActive(bool /*active*/) { ResetProcessing(); }
@@ -59,9 +48,17 @@ void Ferrolith::OnSetActive(bool /*active*/) { ResetProcessing(); }
 // The host's bypass reaches the engine with the next block's settings.
 void Ferrolith::OnBypassChange() { UpdateGUI(); }
 
-void Ferrolith::ReportLatency(int latency) {
-  if (GetHost() == kHostUninit) return;
+void Ferrolith::ReportHeardLatency() {
+  const int latency = mEngine.LatencySamples();
+  if (GetHost() == kHostUninit || latency == GetLatency()) return;
   SetLatency(latency);
+}
+
+void Ferrolith::ReportHeardLatencyFromBlock() {
+  const int latency = mEngine.LatencySamples();
+  if (GetHost() == kHostUninit || latency == GetLatency()) return;
+  // Never calls into the host from inside a block, whatever thread the host processes on.
+  StoreLatencyForHost(latency);
 }
 
 void Ferrolith::UpdateGUI() {
@@ -76,9 +73,11 @@ void Ferrolith::UpdateGUINow() {
 }
 
 void Ferrolith::OnIdleUpdate() {
-  // A change of oversampling reaches the host once the audio thread has switched to the factor.
-  if (mEngine.CollectOversamplingChange()) mWantedLatency = mEngine.LatencyFor(Settings());
-  if (GetHost() != kHostProTools && mWantedLatency != GetLatency()) ReportLatency(mWantedLatency);
+  mEngine.CollectOversamplingChange();
+  // Blocks store the latency they switch to and leave the host's notice to this tick (the
+  // platform sends it before calling here); this catches what was held back meanwhile, such as
+  // a latency found before the host was identified.
+  if (GetHost() != kHostProTools) ReportHeardLatency();
   if (!mEditorOpen) return;
   if (mUpdateGUIRequested.exchange(false)) UpdateGUINow();
   IdleUpdateEditor();
@@ -105,6 +104,7 @@ BlockContext Ferrolith::MakeBlockContext() const {
   context.hasTransportTempo = time.tempo > 0.0;
   context.transportRunning = time.transportIsRunning;
   context.renderingOffline = GetRenderingOffline();
+  context.osIndex = OSIndexInUse(mBlockSettings, context.renderingOffline);
   return context;
 }
 
@@ -120,7 +120,6 @@ void Ferrolith::ProcessAudioBlock(double** inputs, double** outputs, int nFrames
       if (outputs[c]) std::fill_n(outputs[c], nFrames, 0.0);
     return;
   }
-  if (GetHost() == kHostProTools && mWantedLatency != GetLatency()) ReportLatency(mWantedLatency);
   // The block works on one consistent copy of the mirrors; should the main thread be writing
   // one just now, the previous copy serves this block rather than waiting (offline it waits, so
   // that a render repeats exactly).
@@ -135,4 +134,6 @@ void Ferrolith::ProcessAudioBlock(double** inputs, double** outputs, int nFrames
   // that shows a bypass switch leaves the bypassing to the plug-in.
   mBlockSettings.bypassMode = (mAudioMirrors.bypassMode != 0 || GetBypassed()) ? 1 : 0;
   mEngine.Process(inputs, outputs, NInChannels(), NOutChannels(), nFrames, mBlockSettings, MakeBlockContext());
+  // The host reads the latency of what this block played.
+  ReportHeardLatencyFromBlock();
 }

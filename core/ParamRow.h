@@ -54,12 +54,11 @@ enum ParamEffect : unsigned {
   kEffectNone = 0,
   kEffectResize = 1u << 0,           // the editor window takes the new scale
   kEffectTooltips = 1u << 1,         // the editor shows or hides its tooltips
-  kEffectOversampling = 1u << 2,     // the processing moves to the factor in use
-  kEffectProcessing = 1u << 3,       // the chain may change: the latency is recomputed
-  kEffectMeasurementReset = 1u << 4, // loudness and score measurements start again
-  kEffectPeakDisplayReset = 1u << 5, // the peak display starts again
-  kEffectUpdateGUI = 1u << 6,        // the editor brings its groups up to date
-  kEffectUpdateGUIFromUI = 1u << 7,  // the same, for changes the editor itself made
+  kEffectSound = 1u << 2,            // the sound follows it: a host may change it by any path, even unautomated
+  kEffectMeasurementReset = 1u << 3, // loudness and score measurements start again
+  kEffectPeakDisplayReset = 1u << 4, // the peak display starts again
+  kEffectUpdateGUI = 1u << 5,        // the editor brings its groups up to date
+  kEffectUpdateGUIFromUI = 1u << 6,  // the same, for changes the editor itself made
 };
 
 struct ParamRow {

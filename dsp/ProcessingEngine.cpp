@@ -29,12 +29,20 @@ void ProcessingEngine::Prepare(const EngineSetup& setup, const GlobalSettings& s
   const double fs = setup_.sampleRate;
   const int32_t B = setup_.maxBlockSize;
 
-  DropOversamplingChange();
+  // A factor prepared or asked for while processing ran is not needed: the factor is set here.
+  ReturnPreparedFactor();
+  factorRequested_ = false;
+  factorWorker_.Start();
   kernelWorker_.Start();
   kernelsRequested_ = false;
   // Every factor's resamplers are built here, so a later change of factor allocates nothing.
   oversampler_->Setup(kMaxOversamplingFactor, B, 2, 2, fs);
   const int32_t factor = SupportedFactor(setup_.osIndex);
+  if (isPrepared_ && factor != factor_) {
+    // As a switch while playing would: meters and scores of the old factor are out of date.
+    RequestMeasurementReset();
+    RequestPeakDisplayReset();
+  }
 
   for (ClipUnit& unit : finalClip_) unit.SetMetered(false);
   for (ClipUnit& unit : deltaClip_) unit.SetMetered(false);
@@ -65,6 +73,7 @@ void ProcessingEngine::Prepare(const EngineSetup& setup, const GlobalSettings& s
   }
   activeChain_ = ChainOf(settings);
   curveView_.Prepare(processingRate_);
+  factorSwitchesSeen_ = factorSwitches_.load(std::memory_order_acquire);
   PublishReadouts();
   isPrepared_ = true;
 }
@@ -114,13 +123,6 @@ void ProcessingEngine::StartFactor(int32_t factor, const GlobalSettings& setting
   PreparePeakHistory(settings.peakDisplaySpeed);
 }
 
-void ProcessingEngine::PreparePeakHistory(int32_t speedIndex) {
-  peakSpeedInForce_ = speedIndex;
-  peakHistory_.Prepare(speedIndex, kInfiniteSpeedIndex, processingRate_);
-  readouts_.peakHistoryMsPerPoint.store(peakHistory_.msPerPoint, std::memory_order_relaxed);
-  readouts_.peakHistoryInfiniteIndex.store(peakHistory_.infiniteIndex, std::memory_order_relaxed);
-}
-
 void ProcessingEngine::UpdateLatencyAndCrossover(const GlobalSettings& settings) {
   ApplySettings(settings);
   SetDryDelay(LatencyFor(settings));
@@ -145,6 +147,17 @@ ProcessingEngine::SettingsInForce ProcessingEngine::SettingsInForce::Of(const Gl
   s.ceilingN_dBFS = stage0.ceilingN_dBFS;
   s.outputVolume_dB = stage0.outputVolume_dB;
   return s;
+}
+
+bool ProcessingEngine::FollowFactorAndSettings(const GlobalSettings& settings, const BlockContext& context) {
+  FollowFactor(settings, context);
+  if (preparedFactor_ && factorOutputFade_ <= 0.0) SwitchFactor(settings);
+  FollowSettings(settings, context);
+  for (std::size_t s = 0; s < stages_.size(); ++s) stages_[s].SetTargets(settings.clipStage[s]);
+  bypassRamp_.SetTarget(1.0 - settings.bypassMode);
+  deltaRamp_.SetTarget(1.0 - settings.deltaMode);
+  mbOutputVolume_.SetTarget(settings.mbOutputVolume_dB);
+  return preparedFactor_ != nullptr;
 }
 
 void ProcessingEngine::FollowSettings(const GlobalSettings& settings, const BlockContext& context) {
@@ -246,7 +259,6 @@ std::size_t ProcessingEngine::MemoryBytes() const {
   std::size_t bytes = sizeof(*this) + ScoreMeterMemoryBytes();
   if (oversampler_ == &ownOversampling_) bytes += ownOversampling_.BytesUsed() - sizeof(ownOversampling_);
   bytes += linearPhase_.BytesUsed() - sizeof(linearPhase_);
-  bytes += spareLinearPhase_.BytesUsed() - sizeof(spareLinearPhase_);
   auto bufferBytes = [](const ChannelBufferSet& set) {
     return static_cast<std::size_t>(set.Frames()) * static_cast<std::size_t>(set.NumChannels()) * sizeof(double);
   };
@@ -258,42 +270,3 @@ std::size_t ProcessingEngine::MemoryBytes() const {
   return bytes;
 }
 
-std::size_t ProcessingEngine::ScoreMeterMemoryBytes() const {
-  std::size_t bytes = 0;
-  auto add = [&bytes](const ClipUnit& unit) {
-    bytes += unit.ClipMeter().MemoryBytes() + unit.AmountMeter().MemoryBytes();
-  };
-  for (const ClipStage& stage : stages_) {
-    add(stage.LeftUnit());
-    add(stage.RightUnit());
-  }
-  for (const ClipUnit& unit : finalClip_) add(unit);
-  for (const ClipUnit& unit : deltaClip_) add(unit);
-  return bytes;
-}
-
-void ProcessingEngine::PublishReadouts() {
-  constexpr auto relaxed = std::memory_order_relaxed;
-  for (std::size_t c = 0; c < 2; ++c) {
-    readouts_.input[c].level.store(meterInLevel_[c].value, relaxed);
-    readouts_.input[c].hold.store(meterInHold_[c].value, relaxed);
-    readouts_.input[c].maximum.store(meterInLevel_[c].maxValue, relaxed);
-    readouts_.output[c].level.store(meterOutLevel_[c].value, relaxed);
-    readouts_.output[c].hold.store(meterOutHold_[c].value, relaxed);
-    readouts_.output[c].maximum.store(meterOutLevel_[c].maxValue, relaxed);
-  }
-  readouts_.clipLevel.store(clipLevelEnvelope_.value, relaxed);
-  readouts_.peakMaxIn.store(peakMaxIn_, relaxed);
-  readouts_.peakMaxOut.store(peakMaxOut_, relaxed);
-  auto publish = [](ScoreReadout& out, const ScoreMeter& meter) {
-    out.momentary.store(meter.MomentaryMean(), relaxed);
-    out.momentaryMax.store(meter.MomentaryMax(), relaxed);
-    out.integrated.store(meter.IntegratedMean(), relaxed);
-  };
-  for (std::size_t s = 0; s < stages_.size(); ++s) {
-    publish(readouts_.clipScore[s][0], stages_[s].LeftUnit().ClipMeter());
-    publish(readouts_.clipScore[s][1], stages_[s].RightUnit().ClipMeter());
-    publish(readouts_.saturationScore[s][0], stages_[s].LeftUnit().AmountMeter());
-    publish(readouts_.saturationScore[s][1], stages_[s].RightUnit().AmountMeter());
-  }
-}

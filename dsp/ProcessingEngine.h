@@ -7,31 +7,32 @@
 // - Prepare and the Set... attachments run on the main thread while no block is processed (the
 //   caller holds its processing mutex); they allocate. So does UpdateLatencyAndCrossover, which
 //   applies settings at once, linear-phase kernels included (long at high factors).
-// - RequestOversampling and CollectOversamplingChange run on the main thread while blocks may
-//   be processed (the caller must not hold its processing mutex: the request takes long at
-//   high factors); the request allocates, but only into storage the audio thread does not use.
 // - Process runs on the audio thread; it never allocates, locks, waits, or does I/O. Each block
-//   first follows the settings it is given: when the final clips, crossovers, latency or peak
-//   display speed they ask for differ from what is in force, the block re-derives them (cheap);
-//   a new latency (the linear-phase split on or off) waits until the whole output, bypassed
-//   dry path included, has faded out, and LatencySamples() changes there.
+//   first follows the settings and the oversampling index it is given: when the final clips,
+//   crossovers, latency, factor or peak display speed they ask for differ from what is in force,
+//   the block re-derives them (cheap) or has them built. The linear-phase split is switched to
+//   only once its first kernels are in; a new latency (the split on or off) then waits until the
+//   whole output, bypassed dry path included, has faded out, and LatencySamples() changes
+//   there, within the block. A new factor is prepared by the engine's
+//   factor worker thread (its linear-phase crossover, kernels included) while the old factor
+//   keeps playing; then the output fades out and the factor switches within the block.
 //   New linear-phase kernels are designed by the engine's kernel worker thread while the old
-//   ones keep playing, and swapped in at the first block after the worker finished; offline
-//   (BlockContext::renderingOffline) the block designs them itself, so renders repeat exactly.
+//   ones keep playing, and swapped in at the first block after the worker finished. Offline
+//   (BlockContext::renderingOffline) the block that meets a change prepares it itself or waits
+//   for the worker, so renders repeat exactly.
 // - RequestMeasurementReset / RequestPeakDisplayReset may be called from any thread.
-// - Readouts(), LatencySamples(), LatencyFor() and CurveView() are for the main thread at any time.
+// - Readouts(), LatencySamples(), LatencyFor() and CurveView() are for the main thread at any
+//   time; so is CollectOversamplingChange, which re-times the curve view after a switch.
 //
-// What a parameter change needs from the engine (besides the settings mirrors, which Process
-// reads every block):
+// What a parameter change needs from the engine (besides the settings mirrors and the
+// oversampling index, which Process reads every block):
 // - sample rate, block size or channel counts: Prepare;
-// - "OS mode" while the stream may run: RequestOversampling (the switch resets the measurements
-//   and the peak display itself), then CollectOversamplingChange from the main thread's idle
-//   tick to learn the new latency; a main-thread change of the chain or the crossovers while
-//   the request waits: RequestOversampling again;
 // - "Enable MB": both reset requests; "Peak display speed", "Active band" or a stage's
-//   processing mode: a peak display reset request.
-// LatencyFor tells at once the latency a block with given settings will have.
+//   processing mode: a peak display reset request. A factor switch resets both itself.
+// LatencyFor tells at once the latency a block with given settings will have at the factor in
+// use; LatencySamples() is the latency of what plays.
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -55,6 +56,7 @@
 #include "ParamSmoother.h"
 #include "PeakEnvelope.h"
 #include "PeakHistoryAccumulator.h"
+#include "PreparedFactor.h"
 #include "ProcessingSeams.h"
 #include "StageTap.h"
 #include "StereoChannelMap.h"
@@ -73,6 +75,8 @@ struct BlockContext {
   bool transportRunning = false;
   // The host renders offline: nothing is left to another thread, so a render repeats exactly.
   bool renderingOffline = false;
+  // The oversampling index to play (0 off, 1-8 = 2x to 256x); -1 keeps the factor in use.
+  int32_t osIndex = -1;
 };
 
 class ProcessingEngine {
@@ -105,20 +109,11 @@ public:
   // worker). Only while no block is processed.
   void UpdateLatencyAndCrossover(const GlobalSettings& settings);
 
-  // Changes the oversampling factor (osIndex 0 off, 1-8 = 2x to 256x) of the running stream
-  // without a click: the audio thread fades the output out over 5 ms, switches at a block
-  // boundary to the new factor with cleared filter, resampler, stage and dry-delay state, and
-  // fades back in from silence; LatencySamples() changes at the switch. The new factor's
-  // linear-phase crossover is prepared here first, into spare storage, while the old factor
-  // keeps playing. A request replaces one not yet carried out (asking again for the same factor
-  // brings its linear-phase kernels up to the settings); asking for the factor in use withdraws
-  // it. Does nothing before the first Prepare; Prepare drops a pending request.
-  void RequestOversampling(int32_t osIndex, const GlobalSettings& settings);
-  // After the audio thread has switched: frees what the old factor held and re-times the curve
-  // view. True when a switch completed since the last call.
+  // Main thread: after the audio thread has switched factors, re-times the curve view. True when
+  // a switch completed since the last call.
   bool CollectOversamplingChange();
-  // A requested factor that the audio thread has not switched to yet. Any thread.
-  bool OversamplingChangePending() const;
+  // The factor an oversampling index gives (1 for an index the oversampler does not offer).
+  int32_t SupportedFactor(int32_t osIndex) const;
 
   void RequestMeasurementReset() { measurementResetRequested_.store(true, std::memory_order_release); }
   void RequestPeakDisplayReset() { peakDisplayResetRequested_.store(true, std::memory_order_release); }
@@ -149,6 +144,7 @@ public:
   const PeakHistoryAccumulator& PeakHistory() const { return peakHistory_; }
   const LinearPhaseCrossover& LinearPhase() const { return linearPhase_; }
   const LinearPhaseKernelWorker& KernelWorker() const { return kernelWorker_; }
+  const FactorWorker& FactorPreparer() const { return factorWorker_; }
   // Runs on the kernel worker thread at the start of each design; set before the first block
   // that may ask for kernels (tests hold the worker there).
   void SetKernelDesignHook(std::function<void()> hook) { kernelWorker_.SetDesignHook(std::move(hook)); }
@@ -165,8 +161,17 @@ public:
   Chain ActiveChain() const { return activeChain_; }
 
 private:
-  void ProcessPiece(const double* const* in, double* const* out, int32_t n, int32_t m,
-                    int32_t frames, const GlobalSettings& settings, const BlockContext& context);
+  // Changes that wait until the output (or the chain's) has faded out.
+  struct WaitingChanges {
+    bool factor = false;  // a prepared factor
+    bool latency = false; // the linear-phase split on or off
+    bool chain = false;
+  };
+  static constexpr int32_t kOutputRun = 64; // samples the output stage meters at a time
+
+  // Processes up to frames samples; returns how many (fewer when a waiting change may start).
+  int32_t ProcessPiece(const double* const* in, double* const* out, int32_t n, int32_t m,
+                       int32_t frames, const GlobalSettings& settings, const BlockContext& context);
   void FollowTransport(const GlobalSettings& settings, const BlockContext& context);
   void ResetMeasurements();
   void RunChains(double* const* out, int32_t n, int32_t m, int32_t frames,
@@ -210,11 +215,31 @@ private:
   // Block start: applies what changed and brings the linear-phase kernels up to the settings.
   void FollowSettings(const GlobalSettings& settings, const BlockContext& context);
   void FollowLinearPhaseKernels(const GlobalSettings& settings, bool offline);
-  int32_t SupportedFactor(int32_t osIndex) const;
   void StartFactor(int32_t factor, const GlobalSettings& settings);
+  // Block start: has the factor the block asks for prepared, and takes it once it is ready.
+  void FollowFactor(const GlobalSettings& settings, const BlockContext& context);
+  FactorRequest FactorRequestFor(int32_t factor, const GlobalSettings& settings) const;
   void SwitchFactor(const GlobalSettings& settings);
-  void DropOversamplingChange();
+  // Hands a prepared factor that will not be switched to back to the worker.
+  void ReturnPreparedFactor();
+  // Piece start: the factor and settings followed and the ramps' targets set; true while a
+  // prepared factor waits for the output to fade out.
+  bool FollowFactorAndSettings(const GlobalSettings& settings, const BlockContext& context);
+  // Piece start: starts the latency and chain changes whose fade-out has ended; what still waits.
+  WaitingChanges StartWaitingChanges(const GlobalSettings& settings, bool factorWanted);
+  // Frames of this piece until a waiting change finds the output faded out (frames when none).
+  int32_t FramesUntilSwitch(int32_t frames, const WaitingChanges& waiting) const;
+  void CopyInput(const double* const* in, int32_t n, int32_t frames);
+  void FadeWholeOutput(double* const* out, int32_t m, int32_t frames, const WaitingChanges& waiting);
+  void MeterOutputRun(const double* dryL, const double* dryR, const double* wetL, const double* wetR,
+                      int32_t count, bool feedSpectrum);
   void FadeInFactorInput(int32_t n, int32_t frames);
+  // Where a fade stands after frames steps of step; a fade-out that reached silence stops at
+  // exactly zero, so that what waits for the silence starts.
+  static double EndOfFade(double fade, double step, int32_t frames) {
+    const double end = fade + step * frames;
+    return step < 0.0 && end < 1e-9 ? 0.0 : std::clamp(end, 0.0, 1.0);
+  }
   void FadeFactorOutput(double* const* out, int32_t m, int32_t frames, bool fadeOut);
   ClipStage::Context StageContext(int stage, const GlobalSettings& settings,
                                   const BlockContext& context);
@@ -281,19 +306,21 @@ private:
   double chainFadeStep_ = 1.0;
   ChannelBufferSet chainInput_;
 
-  // Factor changes: the main thread prepares the spare crossover and sets kFactorRequested, which
-  // hands the spare to the audio thread; once the output has faded out, the audio thread takes
-  // the request (kFactorSwitching), swaps the crossovers, restarts at the new factor and hands
-  // the old factor's crossover back (kFactorSwitched) for the main thread to free. Withdrawing
-  // takes kFactorRequested back. Then the input (dry and chain alike) and the whole output fade
-  // in. A change of latency within the factor uses the same fades.
-  enum FactorChange : int32_t { kNoFactorChange, kFactorRequested, kFactorSwitching, kFactorSwitched };
-  std::atomic<int32_t> factorChange_{kNoFactorChange};
-  int32_t requestedFactor_ = 1; // written before kFactorRequested is published
-  LinearPhaseCrossover spareLinearPhase_;
+  // Factor changes: a block that asks for another factor has the factor worker prepare it
+  // (factorRequest_); the worker's product, once taken (preparedFactor_), makes the output fade
+  // out, and where it is silent the audio thread swaps the prepared crossover in, restarts at
+  // the new factor and hands the old crossover back for the worker to free. Then the input (dry
+  // and chain alike) fades in. A change of latency within the factor uses the same fades.
+  FactorWorker factorWorker_;
+  PreparedFactor* preparedFactor_ = nullptr; // audio thread, between TakeResult and ReturnSet
+  bool factorRequested_ = false;
+  FactorRequest factorRequest_;
   double factorOutputFade_ = 1.0;
   double factorInputFade_ = 1.0;
-  bool resamplersFilling_ = false; // the last block played silence while the resamplers filled
+  // Switches completed, and the processing rate of the last; read by the main thread.
+  std::atomic<uint32_t> factorSwitches_{0};
+  std::atomic<double> switchedRate_{0.0};
+  uint32_t factorSwitchesSeen_ = 0; // main thread
 
   std::array<PeakEnvelope, 2> meterInLevel_{};
   std::array<PeakEnvelope, 2> meterInHold_{};

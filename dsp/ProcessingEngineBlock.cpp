@@ -1,11 +1,11 @@
-// The block callback: ramps, transport, measurement resets, the chain (directly or inside the
-// oversampler), then at the base rate the DC filter, final clip, dry path, meters, spectrum feed
-// and bypass crossfade; around a change of factor or latency, the fades of the whole input and
-// output.
+// The block callback, as the numbered stages of ProcessPiece: settings and ramps, the changes
+// that wait for silence, transport and measurement resets, the input copies, the chain (directly
+// or inside the oversampler), then at the base rate the DC filter, final clip, dry path and
+// bypass crossfade, and the fades of a change. The transitions and the meters live in their own
+// files.
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 
 #include "DspMath.h"
 #include "ProcessingEngine.h"
@@ -20,185 +20,66 @@ void ProcessingEngine::Process(const double* const* in, double* const* out, int3
   if (!isPrepared_ || std::min(n, m) <= 0 || frames <= 0 || !in || !out) return;
   ScopedDenormalFlush flush;
 
-  // A block longer than prepared is cut into prepared-size pieces; each piece counts as a block.
+  // A block longer than prepared is cut into prepared-size pieces, and a piece ends where a
+  // waiting change finds the output faded out; each piece counts as a block.
   std::array<const double*, kMaxPieceChannels> inPiece{};
   std::array<double*, kMaxPieceChannels> outPiece{};
+  const int32_t nPiece = std::min(n, kMaxPieceChannels);
+  const int32_t mPiece = std::min(m, kMaxPieceChannels);
   const int32_t B = setup_.maxBlockSize;
-  for (int32_t offset = 0; offset < frames; offset += B) {
+  for (int32_t offset = 0; offset < frames;) {
     const int32_t length = std::min(B, frames - offset);
-    if (offset == 0 && length == frames) {
-      ProcessPiece(in, out, n, m, frames, settings, context);
-      break;
+    if (offset == 0) {
+      offset += ProcessPiece(in, out, n, m, length, settings, context);
+      continue;
     }
-    const int32_t nPiece = std::min(n, kMaxPieceChannels);
-    const int32_t mPiece = std::min(m, kMaxPieceChannels);
     for (int32_t c = 0; c < nPiece; ++c) inPiece[static_cast<std::size_t>(c)] = in[c] ? in[c] + offset : nullptr;
     for (int32_t c = 0; c < mPiece; ++c) outPiece[static_cast<std::size_t>(c)] = out[c] ? out[c] + offset : nullptr;
-    ProcessPiece(inPiece.data(), outPiece.data(), nPiece, mPiece, length, settings, context);
+    offset += ProcessPiece(inPiece.data(), outPiece.data(), nPiece, mPiece, length, settings, context);
   }
   PublishReadouts();
 }
 
-void ProcessingEngine::ProcessPiece(const double* const* in, double* const* out, int32_t n,
-                                    int32_t m, int32_t frames, const GlobalSettings& settings,
-                                    const BlockContext& context) {
-  // A requested factor starts once the output has faded out; until then the old one plays on.
-  if (factorOutputFade_ <= 0.0 && factorChange_.load(std::memory_order_acquire) == kFactorRequested) {
-    SwitchFactor(settings);
-  }
-  const bool factorWanted = factorChange_.load(std::memory_order_relaxed) == kFactorRequested;
-  FollowSettings(settings, context);
-  for (std::size_t s = 0; s < stages_.size(); ++s) stages_[s].SetTargets(settings.clipStage[s]);
-  bypassRamp_.SetTarget(1.0 - settings.bypassMode);
-  deltaRamp_.SetTarget(1.0 - settings.deltaMode);
-  mbOutputVolume_.SetTarget(settings.mbOutputVolume_dB);
-
-  // A new latency (the linear-phase split turned on or off) moves the dry path's delay, which
-  // bypass plays: like a factor change, it waits until the whole output has faded out, then the
-  // dry path restarts from silence and everything fades back in.
-  bool latencyWanted = LatencyFor(settings) != LatencySamples();
-  if (latencyWanted && factorOutputFade_ <= 0.0) {
-    RestartDryPath(LatencyFor(settings));
-    latencyWanted = false;
-  }
-
-  // A chain that is no longer wanted has faded out by now: start the new one, with the new
-  // latency in force. The linear-phase split waits (silent) for its first kernels.
-  const Chain wanted = ChainOf(settings);
-  const bool kernelsWanted = wanted == Chain::kMultiBandLinearPhase && !linearPhase_.HasKernels();
-  if (wanted != activeChain_ && chainOutputFade_ <= 0.0 && !kernelsWanted && !latencyWanted) {
-    SwitchChain(wanted, settings);
-  }
-
+int32_t ProcessingEngine::ProcessPiece(const double* const* in, double* const* out, int32_t n,
+                                       int32_t m, int32_t frames, const GlobalSettings& settings,
+                                       const BlockContext& context) {
+  // 1. The settings: the factor they ask for (prepared by the worker while the old one plays,
+  //    switched to where the output is silent), everything derived from them, the ramp targets.
+  const bool factorWanted = FollowFactorAndSettings(settings, context);
+  // 2. Changes that wait for silence start once it is there: a new latency, a new chain.
+  const WaitingChanges waiting = StartWaitingChanges(settings, factorWanted);
+  // 3. The piece ends where a waiting change finds the output faded out.
+  frames = FramesUntilSwitch(frames, waiting);
+  // 4. Transport and measurement resets.
   FollowTransport(settings, context);
   if (measurementResetRequested_.exchange(false, std::memory_order_acq_rel)) ResetMeasurements();
+  // 5. The input copies the chain and the dry path read, faded in after a switch.
+  CopyInput(in, n, frames);
+  // 6. The chain, directly or inside the oversampler.
+  RunChains(out, n, m, frames, settings, context);
+  // 7. The chain's own fades around a change of chain.
+  if (waiting.chain || chainOutputFade_ < 1.0) FadeOutChain(out, m, frames, waiting.chain);
+  // 8. The base-rate output stage: DC filter, final clip, dry path, meters, bypass.
+  FinishOutput(out, n, m, frames, settings);
+  // 9. The whole output's fades around a change of factor or latency.
+  FadeWholeOutput(out, m, frames, waiting);
+  return frames;
+}
 
-  // From here on the chains read only the copies, so the host may pass the same buffers for
-  // input and output. Non-finite input samples become silence.
+// From here on the chains read only the copies, so the host may pass the same buffers for input
+// and output. Non-finite input samples become silence.
+void ProcessingEngine::CopyInput(const double* const* in, int32_t n, int32_t frames) {
   for (int32_t c = 0; c < n; ++c) {
     if (!in[c]) continue;
     double* copy = dryInputCopy_.Channel(c);
     for (int32_t i = 0; i < frames; ++i) copy[i] = dspmath::Finite(in[c][i]);
   }
   if (factorInputFade_ < 1.0) FadeInFactorInput(n, frames);
-
-  RunChains(out, n, m, frames, settings, context);
-  const bool chainHeldOut = wanted != activeChain_ || (chainOutputFade_ <= 0.0 && resamplersFilling_);
-  if (chainHeldOut || chainOutputFade_ < 1.0) FadeOutChain(out, m, frames, chainHeldOut);
-  FinishOutput(out, n, m, frames, settings);
-  // After a switch the fade-in waits until the new resamplers deliver: what they gave in the
-  // block they filled up in was replaced by silence, so starting there would step. A
-  // linear-phase split switched to without kernels (the chain changed after the request) waits
-  // for the worker's.
-  const bool splitSilent = activeChain_ == Chain::kMultiBandLinearPhase && !linearPhase_.HasKernels();
-  const bool holdOut = factorWanted || latencyWanted ||
-                       (factorOutputFade_ <= 0.0 && (resamplersFilling_ || splitSilent));
-  if (holdOut || factorOutputFade_ < 1.0) FadeFactorOutput(out, m, frames, holdOut);
-}
-
-void ProcessingEngine::FollowTransport(const GlobalSettings& settings, const BlockContext& context) {
-  bool running = true;
-  if (settings.dawSyncMode > 0 && context.hasTransportTempo) {
-    running = context.transportRunning;
-    if (running && !transportRunning_) {
-      RequestMeasurementReset();
-      RequestPeakDisplayReset();
-    }
-  }
-  transportRunning_ = running;
-  for (ClipStage& stage : stages_) {
-    for (ClipUnit* unit : {&stage.LeftUnit(), &stage.RightUnit()}) {
-      unit->ClipMeter().integrating = running;
-      unit->AmountMeter().integrating = running;
-    }
-  }
-}
-
-void ProcessingEngine::ResetMeasurements() {
-  for (ClipStage& stage : stages_) {
-    for (ClipUnit* unit : {&stage.LeftUnit(), &stage.RightUnit()}) {
-      unit->ClipMeter().Clear();
-      unit->AmountMeter().Clear();
-    }
-  }
-  ClearLoudnessMeter(loudnessIn_);
-  ClearLoudnessMeter(loudnessOut_);
-  for (auto* envelopes : {&meterInLevel_, &meterInHold_, &meterOutLevel_, &meterOutHold_}) {
-    for (PeakEnvelope& e : *envelopes) e.Clear();
-  }
-  peakMaxIn_ = 0.0;
-  peakMaxOut_ = 0.0;
-}
-
-void ProcessingEngine::SwitchChain(Chain chain, const GlobalSettings& settings) {
-  activeChain_ = chain;
-  if (chain == Chain::kMultiBandIIR) {
-    // Filter state left from an earlier use is stale audio.
-    for (CrossoverBank& bank : crossover_) ResetCrossoverBank(bank);
-    SetupCrossoverBanks(settings);
-  } else if (chain == Chain::kMultiBandLinearPhase && !linearPhaseClean_) {
-    linearPhase_.RestartStream();
-    linearPhaseClean_ = true;
-  }
-  // The resamplers still hold the old chain's input and output; the new chain starts from
-  // cleared ones and its output stays down until they deliver.
-  if (factor_ > 1) oversampler_->SelectFactor(factor_);
-  // When the whole input and output fade in from this block on, the chain's own fades would
-  // only steepen them.
-  const bool everythingFadesIn = factorInputFade_ <= 0.0;
-  chainInputFade_ = everythingFadesIn ? 1.0 : 0.0;
-  if (everythingFadesIn) chainOutputFade_ = 1.0;
-}
-
-// Audio thread, block start, whole output faded out: the dry path takes its new delay from
-// silence, and the input (dry and chain alike) and the output fade back in as after a factor
-// change.
-void ProcessingEngine::RestartDryPath(int32_t latency) {
-  for (DelayRing& ring : dryDelay_) ring.Clear();
-  SetDryDelay(latency);
-  factorInputFade_ = 0.0;
-}
-
-// The chain's input (at most two channels) with the fade-in after a chain start applied; the dry
-// copy itself stays untouched for the dry path.
-const double* const* ProcessingEngine::FadedChainInput(int32_t n, int32_t frames) {
-  if (chainInputFade_ >= 1.0) return dryInputCopy_.Channels();
-  const int32_t channels = std::min(n, 2);
-  double fade = chainInputFade_;
-  for (int32_t c = 0; c < channels; ++c) {
-    fade = chainInputFade_;
-    const double* source = dryInputCopy_.Channel(c);
-    double* faded = chainInput_.Channel(c);
-    for (int32_t i = 0; i < frames; ++i) {
-      fade = std::min(1.0, fade + chainFadeStep_);
-      faded[i] = source[i] * fade;
-    }
-  }
-  chainInputFade_ = fade;
-  return chainInput_.Channels();
-}
-
-// Fades the chain's base-rate output down while a change of chain waits or the new chain's
-// resamplers fill (out), else back up.
-void ProcessingEngine::FadeOutChain(double* const* out, int32_t m, int32_t frames, bool fadeOut) {
-  const int32_t channels = std::min(m, 2);
-  const double step = fadeOut ? -chainFadeStep_ : chainFadeStep_;
-  double fade = chainOutputFade_;
-  for (int32_t c = 0; c < channels; ++c) {
-    if (!out[c]) continue;
-    fade = chainOutputFade_;
-    for (int32_t i = 0; i < frames; ++i) {
-      fade = std::clamp(fade + step, 0.0, 1.0);
-      out[c][i] *= fade;
-    }
-  }
-  chainOutputFade_ = std::clamp(chainOutputFade_ + step * frames, 0.0, 1.0);
 }
 
 void ProcessingEngine::RunChains(double* const* out, int32_t n, int32_t m, int32_t frames,
                                  const GlobalSettings& settings, const BlockContext& context) {
   const double* const* chainInput = FadedChainInput(n, frames);
-  resamplersFilling_ = false;
   if (factor_ == 1) {
     ProcessChain(chainInput, out, frames, n, m, settings, context);
     return;
@@ -217,11 +98,14 @@ void ProcessingEngine::RunChains(double* const* out, int32_t n, int32_t m, int32
 
   int32_t available = 0;
   for (int32_t c = 0; c < downChannels; ++c) available = oversampler_->DownSample(c, count);
-  resamplersFilling_ = available != frames;
+  // Cleared resamplers give fewer samples than they were fed until their delay has filled: what
+  // they give is the end of the block, and only the samples before it are silence.
+  const int32_t delivered = std::clamp(available, 0, frames);
+  const int32_t head = frames - delivered;
   for (int32_t c = 0; c < downChannels; ++c) {
     if (!out[c]) continue;
-    if (available == frames) std::copy_n(oversampler_->DownOutput(c), frames, out[c]);
-    else std::fill_n(out[c], frames, 0.0); // silence while the resamplers fill
+    std::fill_n(out[c], head, 0.0);
+    std::copy_n(oversampler_->DownOutput(c), delivered, out[c] + head);
   }
 }
 
@@ -274,7 +158,7 @@ void ProcessingEngine::FinishOutput(double* const* out, int32_t n, int32_t m, in
 
   const bool feedSpectrum = settings.disableDisplayAnimations == 0;
   // Runs of samples through the meters, so each meter keeps its state in registers.
-  constexpr int32_t kRun = 64;
+  constexpr int32_t kRun = kOutputRun;
   std::array<double, kRun> delayedL{};
   std::array<double, kRun> delayedR{};
   for (int32_t start = 0; start < frames; start += kRun) {
@@ -287,24 +171,7 @@ void ProcessingEngine::FinishOutput(double* const* out, int32_t n, int32_t m, in
       dL[j] = dryDelay_[0].Process(dryL[start + j]);
       dR[j] = dryDelay_[1].Process(dryR[start + j]);
     }
-    std::array<double, kRun> levelL;
-    std::array<double, kRun> levelR;
-    double peakIn = peakMaxIn_;
-    double peakOut = peakMaxOut_;
-    for (int32_t j = 0; j < count; ++j) {
-      const double aL = std::fabs(wetL[j]);
-      const double aR = std::fabs(wetR[j]);
-      levelL[static_cast<std::size_t>(j)] = aL;
-      levelR[static_cast<std::size_t>(j)] = aR;
-      peakIn = std::max({peakIn, std::fabs(dL[j]), std::fabs(dR[j])});
-      peakOut = std::max({peakOut, aL, aR});
-    }
-    peakMaxIn_ = peakIn;
-    peakMaxOut_ = peakOut;
-    PeakEnvelope::ProcessRuns<4>({&meterOutLevel_[0], &meterOutHold_[0], &meterOutLevel_[1], &meterOutHold_[1]},
-                                 {levelL.data(), levelL.data(), levelR.data(), levelR.data()}, count);
-    ProcessLoudnessBlocks(loudnessIn_, dL, dR, loudnessOut_, wetL, wetR, transportRunning_, count);
-    if (feedSpectrum) PushSpectrumRun(dL, dR, wetL, wetR, count);
+    MeterOutputRun(dL, dR, wetL, wetR, count, feedSpectrum);
     for (int32_t j = 0; j < count; ++j) {
       const double b = bypassRamp_.Next();
       const double wL = wetL[j];
@@ -315,41 +182,3 @@ void ProcessingEngine::FinishOutput(double* const* out, int32_t n, int32_t m, in
   }
 }
 
-// PushSpectrumSample for each sample of a run: a full frame still goes out only when the next
-// sample arrives.
-void ProcessingEngine::PushSpectrumRun(const double* dryL, const double* dryR, const double* wetL,
-                                       const double* wetR, int32_t count) {
-  for (int32_t j = 0; j < count;) {
-    if (spectrumFill_ >= SpectrumFrame::kLength) PushSpectrumSample(0.5 * (dryL[j] + dryR[j]), 0.5 * (wetL[j] + wetR[j]));
-    else {
-      const int32_t room = std::min(count - j, SpectrumFrame::kLength - spectrumFill_);
-      const auto fill = static_cast<std::size_t>(spectrumFill_);
-      for (int32_t i = 0; i < room; ++i) {
-        spectrumFrame_.signalA[fill + static_cast<std::size_t>(i)] = static_cast<float>(0.5 * (dryL[j + i] + dryR[j + i]));
-        spectrumFrame_.signalB[fill + static_cast<std::size_t>(i)] = static_cast<float>(0.5 * (wetL[j + i] + wetR[j + i]));
-      }
-      spectrumFill_ += room;
-      j += room;
-      continue;
-    }
-    ++j;
-  }
-}
-
-void ProcessingEngine::PushSpectrumSample(double dry, double wet) {
-  if (spectrumFill_ >= SpectrumFrame::kLength) {
-    spectrumFrame_.controlTag = SpectrumFrame::kControlTag;
-    spectrumFrame_.channelCount = 2;
-    spectrumFrame_.channelOffset = 0;
-    spectrumFrame_.countA = SpectrumFrame::kLength;
-    spectrumFrame_.countB = SpectrumFrame::kLength;
-    spectrumFrame_.sampleRate = static_cast<float>(setup_.sampleRate);
-    spectrumFrame_.reset = 0;
-    if (sink_) sink_->PushSpectrumFrame(spectrumFrame_);
-    spectrumFill_ = 0;
-  }
-  const auto i = static_cast<std::size_t>(spectrumFill_);
-  spectrumFrame_.signalA[i] = static_cast<float>(dry);
-  spectrumFrame_.signalB[i] = static_cast<float>(wet);
-  ++spectrumFill_;
-}

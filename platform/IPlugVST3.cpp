@@ -54,6 +54,11 @@ void IPlugVST3::SetLatency(int samples) {
   }
 }
 
+void IPlugVST3::StoreLatencyForHost(int samples) {
+  StoreLatency(samples);
+  mLatencyReportPending.store(true, std::memory_order_release);
+}
+
 void IPlugVST3::OnAllParametersChanged(int source) {
   for (int i = 0; i < NParams(); ++i) OnParameterChange(i, source, -1);
 }

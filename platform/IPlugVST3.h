@@ -42,6 +42,9 @@ public:
   // Tells the host the latency when it changed. From the audio thread the report waits for
   // the next idle tick.
   void SetLatency(int samples);
+  // Stores the latency the host reads and leaves asking the host to re-read it to the next idle
+  // tick, on any thread: for code that must not call into the host (inside process()).
+  void StoreLatencyForHost(int samples);
 
   // Runs OnParameterChange for every parameter in index order (after a state restore).
   void OnAllParametersChanged(int source);

@@ -121,6 +121,7 @@ ParamValue PLUGIN_API PlugInstance::plainParamToNormalized(ParamID id, ParamValu
 }
 
 ParamValue PLUGIN_API PlugInstance::getParamNormalized(ParamID id) {
+  ServeWithoutRunLoop();
   if (id == kBypassParamId) return mHostBypass.load() ? 1.0 : 0.0;
   const IParam* param = ParamById(id);
   return param ? param->GetNormalized() : 0.0;
@@ -141,10 +142,12 @@ tresult PLUGIN_API PlugInstance::setParamNormalized(ParamID id, ParamValue value
   param->SetNormalized(value);
   if (!IsMainThread()) return kResultOk;
   try {
+    mPlug->OnParameterChange(idx, iplug::kHost, -1);
     mPlug->SendParameterValueToControls(idx, param->GetNormalized(), true);
   } catch (...) {
     return kInternalError;
   }
+  ServeWithoutRunLoop();
   return kResultOk;
 }
 

@@ -111,12 +111,14 @@ tresult PLUGIN_API PlugInstance::setupProcessing(ProcessSetup& setup) {
 }
 
 tresult PLUGIN_API PlugInstance::setProcessing(TBool state) {
-  if (state) return kResultOk;
-  try {
-    mPlug->ResetProcessing();
-  } catch (...) {
-    return kInternalError;
+  if (!state) {
+    try {
+      mPlug->ResetProcessing();
+    } catch (...) {
+      return kInternalError;
+    }
   }
+  ServeWithoutRunLoop();
   return kResultOk;
 }
 

@@ -15,7 +15,10 @@ constexpr int kBypassBytes = sizeof(int32_t);
 
 } // namespace
 
-tresult PLUGIN_API PlugInstance::getState(IBStream* state) { return WriteState(state); }
+tresult PLUGIN_API PlugInstance::getState(IBStream* state) {
+  ServeWithoutRunLoop();
+  return WriteState(state);
+}
 
 tresult PLUGIN_API PlugInstance::setState(IBStream* state) { return ReadState(state); }
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr unsigned kKnownEffects = kEffectResize | kEffectTooltips | kEffectOversampling | kEffectProcessing |
+constexpr unsigned kKnownEffects = kEffectResize | kEffectTooltips | kEffectSound |
                                    kEffectMeasurementReset | kEffectPeakDisplayReset | kEffectUpdateGUI |
                                    kEffectUpdateGUIFromUI;
 

@@ -70,12 +70,17 @@ TEST_F(ParamFixture, OnlyProcessingParametersAreAutomatable) {
     EXPECT_EQ(plug.GetParam(i)->GetCanAutomate(), !notAutomatable.count(i)) << "parameter " << i;
 }
 
-TEST_F(ParamFixture, HostAutomationOfANonAutomatableParameterLeavesItsMirror) {
+// A host that offers every parameter (a generic editor) may change one it cannot automate: a
+// change that shapes the sound is taken, one of the editor's own is left to the editor.
+TEST_F(ParamFixture, HostChangesOfNonAutomatableParametersReachOnlyTheSoundsMirrors) {
   plug.GetParam(kOSMode)->Set(3);
   plug.OnParameterChange(kOSMode, iplug::kHost, 0);
-  EXPECT_EQ(plug.Settings().osMode, 0);
-  plug.OnParameterChange(kOSMode, iplug::kUI, -1);
   EXPECT_EQ(plug.Settings().osMode, 3);
+  plug.GetParam(kInfoView_mode)->Set(1);
+  plug.OnParameterChange(kInfoView_mode, iplug::kHost, 0);
+  EXPECT_EQ(plug.Settings().infoViewMode, 0);
+  plug.OnParameterChange(kInfoView_mode, iplug::kUI, -1);
+  EXPECT_EQ(plug.Settings().infoViewMode, 1);
   plug.GetParam(kClip0InputVolume_dB)->Set(4.5);
   plug.OnParameterChange(kClip0InputVolume_dB, iplug::kHost, 0);
   EXPECT_DOUBLE_EQ(plug.Settings().clipStage[0].inputVolume_dB, 4.5);

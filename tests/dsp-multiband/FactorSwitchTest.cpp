@@ -1,6 +1,7 @@
-// Changes of oversampling factor while the engine plays: the old factor fades out, the new one
-// starts from a clean state and fades in, the latency follows at the switch, and the audio thread
-// allocates nothing on the way.
+// Changes of oversampling factor while the engine plays: a block that asks for another factor has
+// it prepared by the factor worker while the old one plays on; then the old factor fades out, the
+// new one starts from a clean state and fades in, the latency follows at the switch, and the audio
+// thread allocates nothing on the way.
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,9 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,6 +43,17 @@ struct ChainSetup {
 };
 
 void PrintTo(const ChainSetup& c, std::ostream* os) { *os << c.name; }
+
+// Waits (as a host's audio thread would go on calling) until `done` holds; false after 120 s
+// (a sanitized build prepares 256x slowly).
+bool AwaitWorker(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return true;
+}
 
 // 1x -> 4x -> 256x -> Off; the linear-phase split's cost grows with the factor, so it visits
 // lower factors.
@@ -80,15 +94,21 @@ protected:
     return fresh.LatencySamples();
   }
 
-  // Processes blocks of the input from `position` on and returns the left output.
-  std::vector<double> Run(const std::vector<double>& input, int frames) {
+  // Processes blocks of the input from `position` on and returns the left output. With
+  // `awaitFactor` the first block asks for another factor, and the next waits until the factor
+  // worker has prepared it.
+  std::vector<double> Run(const std::vector<double>& input, int frames, bool awaitFactor = false) {
     std::vector<double> left(static_cast<std::size_t>(frames));
     std::vector<double> right(static_cast<std::size_t>(frames));
+    const uint32_t designs = engine.FactorPreparer().DesignsFinished();
     for (int start = 0; start < frames; start += kBlock) {
       const auto s = static_cast<std::size_t>(start);
       const double* in[2] = {input.data() + position + s, input.data() + position + s};
       double* out[2] = {left.data() + s, right.data() + s};
       engine.Process(in, out, 2, 2, kBlock, settings, context);
+      if (awaitFactor && start == 0) {
+        EXPECT_TRUE(AwaitWorker([&] { return engine.FactorPreparer().DesignsFinished() > designs; }));
+      }
     }
     for (std::size_t i = 0; i < left.size(); ++i) {
       EXPECT_TRUE(std::isfinite(left[i]) && std::isfinite(right[i])) << "sample " << i;
@@ -145,9 +165,8 @@ TEST_P(FactorSwitchTest, ASteadyToneFadesOutAndBackInAtEveryChange) {
   ASSERT_GT(PeakOf(out, out.size() / 2, out.size()), 0.9 * kAmplitude);
   for (const int osIndex : chain.osIndices) {
     SCOPED_TRACE(std::string(chain.name) + " to " + std::to_string(1 << osIndex) + "x");
-    engine.RequestOversampling(osIndex, settings);
-    ASSERT_TRUE(engine.OversamplingChangePending());
-    out = Run(tone, span);
+    context.osIndex = osIndex;
+    out = Run(tone, span, true);
     for (std::size_t i = 0; i < out.size(); ++i) {
       ASSERT_LE(std::fabs(out[i] - previous), allowed) << "sample " << i;
       previous = out[i];
@@ -155,7 +174,6 @@ TEST_P(FactorSwitchTest, ASteadyToneFadesOutAndBackInAtEveryChange) {
     EXPECT_GE(LongestQuietRun(out, 0.02 * kAmplitude), 16) << "the output fades to silence";
     EXPECT_GT(PeakOf(out, out.size() - 20 * kBlock, out.size()), 0.9 * kAmplitude) << "and back to the tone";
 
-    EXPECT_FALSE(engine.OversamplingChangePending());
     EXPECT_TRUE(engine.CollectOversamplingChange());
     EXPECT_FALSE(engine.CollectOversamplingChange());
     EXPECT_EQ(engine.OversamplingFactor(), 1 << osIndex);
@@ -173,7 +191,8 @@ TEST_P(FactorSwitchTest, AfterASwitchTheImpulseDelayIsTheReportedLatency) {
   Prepare(0);
   for (const int osIndex : chain.osIndices) {
     SCOPED_TRACE(std::string(chain.name) + " to " + std::to_string(1 << osIndex) + "x");
-    engine.RequestOversampling(osIndex, settings);
+    context.osIndex = osIndex;
+    Run(std::vector<double>(position + 16 * kBlock, 0.0), 16 * kBlock, true);
     double peak = 0.0;
     const int delay = ImpulseDelay(peak);
     ASSERT_TRUE(engine.CollectOversamplingChange());
@@ -182,22 +201,29 @@ TEST_P(FactorSwitchTest, AfterASwitchTheImpulseDelayIsTheReportedLatency) {
   }
 }
 
-// A preset may turn the linear-phase split on after it changed the factor: asking again for the
-// waiting factor keeps its prepared split, designs the kernels, and the switch plays the split
-// with the new latency.
-TEST_F(FactorSwitchBase, AskingAgainAfterTheChainChangedBringsTheWaitingFactorUpToDate) {
+// A preset may turn the linear-phase split on after it changed the factor: the factor prepared
+// for the IIR chain still serves, the split's kernels follow through the kernel worker, and once
+// they are in the split plays with the new latency.
+TEST_F(FactorSwitchBase, AChainChangeWhileTheFactorIsPreparedEndsInTheSplitAtTheNewFactor) {
   Apply(kChains[1]); // multiband IIR
   for (int k = 1; k <= 3; ++k) settings.clipStage[static_cast<std::size_t>(k)].ceilingP_dBFS = 6.0;
   Prepare(0);
-  engine.RequestOversampling(3, settings);
+  context.osIndex = 3;
+  const std::vector<double> silence(64 * kBlock, 0.0);
+  Run(silence, kBlock);
   settings.mbLinearPhaseMode = 1;
-  engine.UpdateLatencyAndCrossover(settings); // what the plug-in does for the change
-  engine.RequestOversampling(3, settings);
-  ASSERT_TRUE(engine.OversamplingChangePending());
+  ASSERT_TRUE(AwaitWorker([&] {
+    position = 0;
+    Run(silence, kBlock);
+    return engine.OversamplingFactor() == 8 && engine.LatencySamples() == engine.LatencyFor(settings) &&
+           engine.LinearPhase().Matches(settings.mbFilterSlope, settings.mb0CrossOverFreq, settings.mb1CrossOverFreq);
+  }));
+  position = 0;
+  Run(silence, 20 * kBlock); // the fades
+  position = 0;
   double peak = 0.0;
   const int delay = ImpulseDelay(peak);
-  ASSERT_TRUE(engine.CollectOversamplingChange());
-  EXPECT_EQ(engine.OversamplingFactor(), 8);
+  EXPECT_TRUE(engine.CollectOversamplingChange());
   EXPECT_EQ(engine.LatencySamples(), FreshLatency(3));
   EXPECT_EQ(delay, engine.LatencySamples());
   EXPECT_NEAR(peak, 0.5, 0.02);
@@ -225,8 +251,11 @@ TEST(FactorSwitchAllocationTest, TheAudioThreadAllocatesNothingWhileSwitching) {
     const double* in[2] = {tone.data(), tone.data()};
     double* out[2] = {left.data(), right.data()};
     for (const int osIndex : linearPhase == 1 ? std::vector<int>{2, 3, 0} : std::vector<int>{2, 8, 0}) {
-      engine.RequestOversampling(osIndex, settings); // main thread: allowed to allocate
+      context.osIndex = osIndex;
+      const uint32_t designs = engine.FactorPreparer().DesignsFinished();
       allocations::Scope audio;
+      engine.Process(in, out, 2, 2, kBlock, settings, context);
+      EXPECT_TRUE(AwaitWorker([&] { return engine.FactorPreparer().DesignsFinished() > designs; }));
       for (int block = 0; block < 12; ++block) engine.Process(in, out, 2, 2, kBlock, settings, context);
       EXPECT_EQ(audio.Made(), 0u) << "linear phase " << linearPhase << " to " << (1 << osIndex) << "x";
       EXPECT_EQ(engine.OversamplingFactor(), 1 << osIndex);
@@ -235,9 +264,9 @@ TEST(FactorSwitchAllocationTest, TheAudioThreadAllocatesNothingWhileSwitching) {
   }
 }
 
-// A request the audio thread has not carried out yet can be replaced or taken back; Prepare
-// drops it.
-TEST(FactorSwitchRequestTest, PendingRequestsAreReplacedWithdrawnOrDroppedByPrepare) {
+// A factor asked for and not switched to yet can be replaced or taken back; Prepare sets the
+// factor itself.
+TEST(FactorSwitchRequestTest, PendingChangesAreReplacedTakenBackOrOverriddenByPrepare) {
   GlobalSettings settings;
   BlockContext context;
   ProcessingEngine engine;
@@ -253,47 +282,63 @@ TEST(FactorSwitchRequestTest, PendingRequestsAreReplacedWithdrawnOrDroppedByPrep
   auto run = [&](int blocks) {
     for (int block = 0; block < blocks; ++block) engine.Process(in, out, 2, 2, kBlock, settings, context);
   };
+  auto awaitFactor = [&](int factor) {
+    EXPECT_TRUE(AwaitWorker([&] {
+      run(1);
+      return engine.OversamplingFactor() == factor;
+    }));
+  };
 
-  // Replaced before any block ran: one switch, to the last factor asked for.
-  engine.RequestOversampling(2, settings);
-  engine.RequestOversampling(4, settings);
+  // Replaced while the worker prepares it: the switch goes to the last factor asked for.
+  context.osIndex = 2;
+  run(1);
+  context.osIndex = 4;
+  awaitFactor(16);
   run(12);
-  EXPECT_EQ(engine.OversamplingFactor(), 16);
   EXPECT_TRUE(engine.CollectOversamplingChange());
 
   // Taken back while the output fades: the factor stays and the output returns to full level.
-  engine.RequestOversampling(3, settings);
+  const uint32_t designs = engine.FactorPreparer().DesignsFinished();
+  context.osIndex = 3;
   run(1);
-  engine.RequestOversampling(4, settings);
-  EXPECT_FALSE(engine.OversamplingChangePending());
+  EXPECT_TRUE(AwaitWorker([&] { return engine.FactorPreparer().DesignsFinished() > designs; }));
+  run(1); // takes the prepared factor and starts the fade
+  context.osIndex = 4;
   run(12);
   EXPECT_EQ(engine.OversamplingFactor(), 16);
   EXPECT_FALSE(engine.CollectOversamplingChange());
   EXPECT_GT(*std::max_element(left.begin(), left.end()), 0.2) << "the tone is heard again";
 
-  // Prepare sets the factor itself.
-  engine.RequestOversampling(1, settings);
+  // Prepare sets the factor itself; a change asked for before is not carried out.
+  context.osIndex = 1;
+  run(1);
   setup.osIndex = 0;
   engine.Prepare(setup, settings);
-  EXPECT_FALSE(engine.OversamplingChangePending());
+  context.osIndex = 0;
   run(12);
   EXPECT_EQ(engine.OversamplingFactor(), 1);
   EXPECT_FALSE(engine.CollectOversamplingChange());
 }
 
-// Requests from one thread while another processes: each request is carried out, and the
-// requesting thread never needs the processing thread to stop.
-TEST(FactorSwitchRequestTest, RequestsWhileAnotherThreadProcesses) {
+// The factor changes while another thread processes without pause: each change is carried out,
+// and neither thread waits for the other.
+TEST(FactorSwitchRequestTest, ChangesWhileAnotherThreadProcesses) {
   GlobalSettings settings;
   settings.enableMultiBand = 1;
   settings.mbLinearPhaseMode = 1;
-  BlockContext context;
   ProcessingEngine engine;
   EngineSetup setup;
   setup.sampleRate = kRate;
   setup.maxBlockSize = kBlock;
   engine.Prepare(setup, settings);
+  auto latencyAt = [&](int osIndex) {
+    ProcessingEngine fresh;
+    setup.osIndex = osIndex;
+    fresh.Prepare(setup, settings);
+    return fresh.LatencySamples();
+  };
 
+  std::atomic<int> wanted{0};
   std::atomic<bool> stop{false};
   std::atomic<bool> finite{true};
   std::thread audio([&] {
@@ -302,7 +347,9 @@ TEST(FactorSwitchRequestTest, RequestsWhileAnotherThreadProcesses) {
     std::array<double, kBlock> right{};
     const double* in[2] = {tone.data(), tone.data()};
     double* out[2] = {left.data(), right.data()};
+    BlockContext context;
     while (!stop.load()) {
+      context.osIndex = wanted.load();
       engine.Process(in, out, 2, 2, kBlock, settings, context);
       for (int i = 0; i < kBlock; ++i) {
         if (!std::isfinite(left[static_cast<std::size_t>(i)])) finite = false;
@@ -310,12 +357,14 @@ TEST(FactorSwitchRequestTest, RequestsWhileAnotherThreadProcesses) {
     }
   });
   for (const int osIndex : {1, 3, 0, 2, 1, 2, 0}) {
-    engine.RequestOversampling(osIndex, settings);
-    while (engine.OversamplingChangePending()) std::this_thread::yield();
+    const int latency = latencyAt(osIndex);
+    wanted = osIndex;
+    EXPECT_TRUE(AwaitWorker([&] { return engine.LatencySamples() == latency; })) << (1 << osIndex) << "x";
   }
-  // Quick requests that replace one another.
-  for (const int osIndex : {3, 1, 2, 3}) engine.RequestOversampling(osIndex, settings);
-  while (engine.OversamplingChangePending()) std::this_thread::yield();
+  // Quick changes that replace one another.
+  for (const int osIndex : {3, 1, 2, 3}) wanted = osIndex;
+  const int latency = latencyAt(3);
+  EXPECT_TRUE(AwaitWorker([&] { return engine.LatencySamples() == latency; }));
   stop = true;
   audio.join();
   engine.CollectOversamplingChange();

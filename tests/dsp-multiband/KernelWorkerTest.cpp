@@ -144,8 +144,9 @@ TEST_F(KernelWorkerTest, OnlyTheNewestRequestIsDesigned) {
   EXPECT_EQ(audio.Made(), 0u);
 }
 
-// Switching the linear-phase chain on before it ever had kernels: the IIR chain fades out and
-// the output stays silent until the worker's kernels are in; then the split starts.
+// Switching the linear-phase chain on before it ever had kernels: the IIR chain plays on, with
+// its latency, until the worker's kernels are in; then it fades out and the split starts with
+// the split's latency.
 TEST_F(KernelWorkerTest, TheSplitStartsOnlyWithItsFirstKernels) {
   WorkerGate gate;
   engine.SetKernelDesignHook(gate.Hook());
@@ -158,12 +159,13 @@ TEST_F(KernelWorkerTest, TheSplitStartsOnlyWithItsFirstKernels) {
   gate.AwaitEntered(1);
   Run(20); // far longer than the 5 ms fade
   EXPECT_EQ(engine.ActiveChain(), ProcessingEngine::Chain::kMultiBandIIR);
-  EXPECT_EQ(*std::max_element(left.begin(), left.end()), 0.0) << "faded out and waiting";
-  EXPECT_EQ(engine.LatencySamples(), engine.LatencyFor(settings)) << "the dry path is already aligned";
+  EXPECT_GT(*std::max_element(left.begin(), left.end()), 0.1) << "the IIR chain plays on";
+  EXPECT_EQ(engine.LatencySamples(), 0) << "with its own latency";
   gate.Open();
   AwaitDesigns(1);
-  Run(1);
+  Run(8); // the fade out
   EXPECT_EQ(engine.ActiveChain(), ProcessingEngine::Chain::kMultiBandLinearPhase);
+  EXPECT_EQ(engine.LatencySamples(), engine.LatencyFor(settings));
   EXPECT_TRUE(PlaysKernelsFor(200.0));
 }
 

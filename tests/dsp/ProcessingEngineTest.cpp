@@ -436,7 +436,9 @@ TEST_F(EngineTest, StoppedTransportHaltsOnlyTheIntegratedScores) {
   EXPECT_GT(score.integrated.load(), 0.0); // the start cleared the window; it refills
 }
 
-TEST_F(EngineTest, ResamplersStillFillingGiveSilence) {
+// Cleared resamplers deliver fewer samples than they are fed until their delay has filled: what
+// they deliver ends the block, and only the samples before it are silence.
+TEST_F(EngineTest, ResamplersStillFillingDelayTheirOutput) {
   class FillingOversampler : public RepeatingOversampler {
   public:
     FillingOversampler() : RepeatingOversampler(0) {}
@@ -447,7 +449,8 @@ TEST_F(EngineTest, ResamplersStillFillingGiveSilence) {
   engine.SetOversampler(&oversampler);
   Prepare(1);
   const auto out = Run(0.5, 0.5);
-  for (double y : out.data[0]) EXPECT_EQ(y, 0.0);
+  EXPECT_EQ(out.data[0].front(), 0.0);
+  for (std::size_t i = 1; i < out.data[0].size(); ++i) EXPECT_NEAR(out.data[0][i], 0.5, 0.01) << "sample " << i;
 }
 
 TEST_F(EngineTest, ScoreMemoryStaysBoundedAt256x) {

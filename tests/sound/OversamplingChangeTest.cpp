@@ -3,9 +3,11 @@
 // impulse takes. Offline, "OS offline mode" rules the same way.
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <thread>
 
 #include "HostApplication.h"
 #include "HostedPlugin.h"
@@ -77,6 +79,22 @@ protected:
 
   int ReportedLatency() const { return static_cast<int>(plugin->Processor()->getLatencySamples()); }
 
+  // Plays on after a change of factor: first as many blocks as the plug-in's worker needs to
+  // prepare the new factor while the old one plays (a host's blocks come in real time, so each
+  // waits a little here), until the latency the host reads moves; then `blocks` more.
+  std::vector<double> PlayThroughChange(int blocks, int oldLatency) {
+    std::vector<double> left;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (ReportedLatency() == oldLatency && std::chrono::steady_clock::now() < deadline) {
+      const std::vector<double> block = Play(1);
+      left.insert(left.end(), block.begin(), block.end());
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const std::vector<double> rest = Play(blocks);
+    left.insert(left.end(), rest.begin(), rest.end());
+    return left;
+  }
+
   // The delay of an impulse played after the tone has died away.
   int ImpulseDelay() {
     const int impulseAt = 4 * kBlock;
@@ -127,8 +145,9 @@ TEST_P(OversamplingChangeTest, ChangesWhilePlayingFadeWithoutAStepAndReportTheNe
   double previous = out.back();
   for (const int osIndex : {2, 8, 0}) {
     SCOPED_TRACE(std::string(c.name) + " to " + std::to_string(1 << osIndex) + "x");
+    const int oldLatency = ReportedLatency();
     Restore({{"OS mode", static_cast<double>(osIndex)}});
-    out = Play(kSpanBlocks);
+    out = PlayThroughChange(kSpanBlocks, oldLatency);
     ExpectSmooth(out, previous);
     EXPECT_GE(LongestQuietRun(out), 16) << "the output fades to silence";
     EXPECT_GT(TailPeak(out), 0.95 * kAmplitude) << "and back to the tone";
