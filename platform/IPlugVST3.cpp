@@ -1,5 +1,7 @@
 #include "IPlugVST3.h"
 
+#include <algorithm>
+
 namespace iplug {
 
 IPlugVST3::IPlugVST3(const InstanceInfo& /*info*/, const Config& config) : IPluginBase(config) {
@@ -10,8 +12,29 @@ void IPlugVST3::SetParameterValue(int paramIdx, double normalizedValue) {
   IParam* param = GetParam(paramIdx);
   if (!param) return;
   param->SetNormalized(normalizedValue);
-  InformHostOfParamChange(paramIdx, param->GetNormalized());
+  if (InGesture(paramIdx)) {
+    if (mHost && mHost->IsMainThread()) mHost->InformHostOfParamChange(paramIdx, param->GetNormalized());
+  } else {
+    InformHostOfParamChange(paramIdx, param->GetNormalized());
+  }
   OnParameterChange(paramIdx, kUI, -1);
+}
+
+bool IPlugVST3::InGesture(int paramIdx) const {
+  return std::find(mGestures.begin(), mGestures.end(), paramIdx) != mGestures.end();
+}
+
+void IPlugVST3::BeginParameterGestureFromUI(int paramIdx) {
+  if (!GetParam(paramIdx) || InGesture(paramIdx)) return;
+  mGestures.push_back(paramIdx);
+  if (mHost && mHost->IsMainThread()) mHost->BeginInformHostOfParamChange(paramIdx);
+}
+
+void IPlugVST3::EndParameterGestureFromUI(int paramIdx) {
+  auto it = std::find(mGestures.begin(), mGestures.end(), paramIdx);
+  if (it == mGestures.end()) return;
+  mGestures.erase(it);
+  if (mHost && mHost->IsMainThread()) mHost->EndInformHostOfParamChange(paramIdx);
 }
 
 void IPlugVST3::InformHostOfParamChange(int paramIdx, double normalizedValue) {

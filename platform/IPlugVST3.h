@@ -6,6 +6,7 @@
 // change) is recorded in an atomic request that the 20 ms idle tick on the main thread serves.
 
 #include <atomic>
+#include <vector>
 
 #include "IEditorDelegate.h"
 #include "IHostConnection.h"
@@ -35,6 +36,10 @@ public:
   void SetParameterFromUI(int paramIdx, double normalizedValue) override {
     SetParameterValue(paramIdx, normalizedValue);
   }
+  // While a gesture is open the host hears one beginEdit, a performEdit per change and one
+  // endEdit, instead of a whole edit per change.
+  void BeginParameterGestureFromUI(int paramIdx) override;
+  void EndParameterGestureFromUI(int paramIdx) override;
 
   // Tells the host the latency when it changed. From the audio thread the report waits for
   // the next idle tick.
@@ -53,7 +58,10 @@ public:
   void OnTimer();
 
 private:
+  bool InGesture(int paramIdx) const;
+
   IHostConnection* mHost = nullptr;
+  std::vector<int> mGestures; // parameters whose gesture is open (main thread)
   std::atomic<bool> mLatencyReportPending{false};
 };
 
