@@ -345,11 +345,13 @@ bool IGraphics::IsPopupMenuOpen() const { return mPopupMenu && mPopupMenu->IsOpe
 
 void IGraphics::ShowMessageBox(const char* title, const char* text, EMsgBoxType type,
                                std::function<void(EMsgBoxResult)> completion) {
+  ReleaseMouseCapture();
   mDialog->ShowMessage(title, text, type, std::move(completion));
 }
 
 void IGraphics::PromptForFile(EFileAction action, const char* directory, const char* extension,
                               std::function<void(const std::string&)> completion) {
+  ReleaseMouseCapture();
   mDialog->ShowFilePrompt(action, directory ? directory : "", extension ? extension : "", std::move(completion));
 }
 

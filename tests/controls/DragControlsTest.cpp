@@ -196,3 +196,21 @@ TEST_F(ControlDrawing, KnobValueArcRunsFromTheAnchorToTheValue) {
 }
 
 } // namespace controlstest
+
+namespace controlstest {
+
+// Closing the editor in the middle of a drag still ends the host's gesture.
+TEST_F(ControlDrawing, ClosingTheEditorDuringADragEndsTheGesture) {
+  auto* knob = Attach(new IVKnobControlSVGOrv(IRECT(20, 20, 100, 130), kClip0Mix_pct, "MIX", MakeEditorLook().vstyle0,
+                                              ISVG{}));
+  const float x = knob->GetWidgetRect().MW(), y = knob->GetWidgetRect().MH();
+  SetPlain(kClip0Mix_pct, 50.0);
+  view->MouseDown(x, y);
+  view->MouseDrag(x, y - 20.f);
+  EXPECT_EQ(host.Kinds(), "BP");
+  view.reset();
+  g.reset();
+  EXPECT_EQ(host.Kinds(), "BPE");
+}
+
+} // namespace controlstest

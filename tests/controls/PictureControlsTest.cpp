@@ -160,3 +160,36 @@ TEST_F(PictureControls, RadioButtonsSelectTheEntryOfTheButtonHit) {
 }
 
 } // namespace controlstest
+
+namespace controlstest {
+
+// At every drawing scale a picture fills exactly its control's rectangle.
+TEST_F(PictureControls, PicturesSitOnTheirRectanglesAtEveryScale) {
+  for (float scale : {1.f, 1.25f, 1.5f, 2.f, 2.75f, 3.f}) {
+    SCOPED_TRACE(scale);
+    Open(scale);
+    AttachSwitch(kEnableMultiBand);
+    view->RenderAll();
+    const int l = static_cast<int>(kButton.L * scale), t = static_cast<int>(kButton.T * scale);
+    const int r = static_cast<int>(kButton.R * scale), b = static_cast<int>(kButton.B * scale);
+    ExpectNear(view->Pixel(l, t), kRed, 4);
+    ExpectNear(view->Pixel(r - 1, b - 1), kRed, 4);
+    ExpectNear(view->Pixel(l - 1, t + 5), COLOR_BLACK, 4);
+    ExpectNear(view->Pixel(r, b - 5), COLOR_BLACK, 4);
+    ExpectNear(view->Pixel(l + 5, b), COLOR_BLACK, 4);
+  }
+}
+
+// A click button whose action opens a message box is released first: it shows off again.
+TEST_F(PictureControls, AMessageBoxOpenedByAPressReleasesTheButton) {
+  g->AttachBackgroundPanel(COLOR_BLACK);
+  auto* button = Attach(new IBClickButtonControlOrv(kButton, pictures->Get("red"), pictures->Get("green"), 151));
+  view->MouseDown(40, 40);
+  g->ShowMessageBox("About", "Ferrolith");
+  EXPECT_EQ(g->GetMouseCapture(), nullptr);
+  EXPECT_EQ(button->GetValue(), 0.0);
+  view->MouseUp(40, 40);
+  EXPECT_TRUE(g->IsDialogOpen());
+}
+
+} // namespace controlstest
