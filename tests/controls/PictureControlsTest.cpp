@@ -193,3 +193,35 @@ TEST_F(PictureControls, AMessageBoxOpenedByAPressReleasesTheButton) {
 }
 
 } // namespace controlstest
+
+namespace controlstest {
+
+// The layout's group switching and tooltips act on the picture controls as on any control.
+TEST_F(PictureControls, GroupsHideAndDisableAndTooltipsShow) {
+  g->AttachBackgroundPanel(COLOR_BLACK);
+  auto* sw = static_cast<IBSwitchControlOrv*>(g->AttachControl(
+      new IBSwitchControlOrv(kButton, pictures->Get("red"), pictures->Get("green"), kMBLP_mode), -1, "MultiBand"));
+  sw->SetTooltip("Multiband linear phase mode");
+  g->EnableTooltips(true);
+  view->MouseMove(40, 40);
+  g->OnTimer(0.0);
+  g->OnTimer(1000.0);
+  EXPECT_EQ(g->GetShownTooltip(), "Multiband linear phase mode");
+
+  g->ForEachControlInGroup("MultiBand", [](IControl& c) { c.Hide(true); });
+  view->Click(40, 40);
+  EXPECT_TRUE(sw->IsHidden());
+  EXPECT_EQ(Plain(kMBLP_mode), 0.0);
+  g->ForEachControlInGroup("MultiBand", [](IControl& c) {
+    c.Hide(false);
+    c.SetDisabled(true);
+  });
+  view->Click(40, 40);
+  EXPECT_EQ(Plain(kMBLP_mode), 0.0);
+  g->ForEachControlInGroup("MultiBand", [](IControl& c) { c.SetDisabled(false); });
+  view->Click(40, 40);
+  EXPECT_EQ(Plain(kMBLP_mode), 1.0);
+  EXPECT_EQ(host.Kinds(), "BPE");
+}
+
+} // namespace controlstest
