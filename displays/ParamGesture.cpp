@@ -25,7 +25,7 @@ bool ParamGesture::SendChanges(iplug::igraphics::IControl& control) {
     if (!delegate) continue;
     if (std::find(mBegun.begin(), mBegun.end(), paramIdx) == mBegun.end()) {
       mBegun.push_back(paramIdx);
-      delegate->BeginInformHostOfParamChangeFromUI(paramIdx);
+      delegate->BeginParameterGestureFromUI(paramIdx);
     }
     delegate->SetParameterFromUI(paramIdx, value);
     sent = true;
@@ -37,7 +37,7 @@ bool ParamGesture::SendChanges(iplug::igraphics::IControl& control) {
 void ParamGesture::End() {
   if (mControl) {
     if (iplug::IEditorDelegate* delegate = mControl->GetDelegate())
-      for (int paramIdx : mBegun) delegate->EndInformHostOfParamChangeFromUI(paramIdx);
+      for (int paramIdx : mBegun) delegate->EndParameterGestureFromUI(paramIdx);
   }
   mBegun.clear();
   mSent.clear();

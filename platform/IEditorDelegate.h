@@ -37,11 +37,10 @@ public:
   // parameter, informs the host and runs OnParameterChange with the UI as source.
   virtual IParam* GetParamFromUI(int /*paramIdx*/) { return nullptr; }
   virtual void SetParameterFromUI(int paramIdx, double /*normalizedValue*/) { OnParameterChange(paramIdx, kUI, -1); }
-  // A gesture that changes a parameter over several steps (a drag): the host hears one begin
-  // before the first change and one end after the last; the changes in between are performed
-  // within it.
-  virtual void BeginInformHostOfParamChangeFromUI(int /*paramIdx*/) {}
-  virtual void EndInformHostOfParamChangeFromUI(int /*paramIdx*/) {}
+  // A user's edit that spans several changes (a drag, a run of wheel turns) is one gesture for
+  // the host: the changes set between begin and end reach it as one edit.
+  virtual void BeginParameterGestureFromUI(int /*paramIdx*/) {}
+  virtual void EndParameterGestureFromUI(int /*paramIdx*/) {}
 
   // Sends a value to the controls bound to the parameter (main thread).
   virtual void SendParameterValueToControls(int paramIdx, double value, bool normalized) {

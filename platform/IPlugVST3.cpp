@@ -16,6 +16,23 @@ void IPlugVST3::SetParameterValue(int paramIdx, double normalizedValue) {
   OnParameterChange(paramIdx, kUI, -1);
 }
 
+bool IPlugVST3::InGesture(int paramIdx) const {
+  return std::find(mGestures.begin(), mGestures.end(), paramIdx) != mGestures.end();
+}
+
+void IPlugVST3::BeginParameterGestureFromUI(int paramIdx) {
+  if (!GetParam(paramIdx) || InGesture(paramIdx) || !mHost || !mHost->IsMainThread()) return;
+  mGestures.push_back(paramIdx);
+  mHost->BeginInformHostOfParamChange(paramIdx);
+}
+
+void IPlugVST3::EndParameterGestureFromUI(int paramIdx) {
+  const auto it = std::find(mGestures.begin(), mGestures.end(), paramIdx);
+  if (it == mGestures.end()) return;
+  mGestures.erase(it);
+  if (mHost) mHost->EndInformHostOfParamChange(paramIdx);
+}
+
 void IPlugVST3::InformHostOfParamChange(int paramIdx, double normalizedValue) {
   if (!mHost || !mHost->IsMainThread()) return;
   if (InGesture(paramIdx)) {
@@ -25,23 +42,6 @@ void IPlugVST3::InformHostOfParamChange(int paramIdx, double normalizedValue) {
   mHost->BeginInformHostOfParamChange(paramIdx);
   mHost->InformHostOfParamChange(paramIdx, normalizedValue);
   mHost->EndInformHostOfParamChange(paramIdx);
-}
-
-bool IPlugVST3::InGesture(int paramIdx) const {
-  return std::find(mOpenGestures.begin(), mOpenGestures.end(), paramIdx) != mOpenGestures.end();
-}
-
-void IPlugVST3::BeginInformHostOfParamChangeFromUI(int paramIdx) {
-  if (!GetParam(paramIdx) || InGesture(paramIdx) || !mHost || !mHost->IsMainThread()) return;
-  mOpenGestures.push_back(paramIdx);
-  mHost->BeginInformHostOfParamChange(paramIdx);
-}
-
-void IPlugVST3::EndInformHostOfParamChangeFromUI(int paramIdx) {
-  const auto it = std::find(mOpenGestures.begin(), mOpenGestures.end(), paramIdx);
-  if (it == mOpenGestures.end()) return;
-  mOpenGestures.erase(it);
-  if (mHost) mHost->EndInformHostOfParamChange(paramIdx);
 }
 
 void IPlugVST3::SetLatency(int samples) {

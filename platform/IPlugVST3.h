@@ -36,8 +36,10 @@ public:
   void SetParameterFromUI(int paramIdx, double normalizedValue) override {
     SetParameterValue(paramIdx, normalizedValue);
   }
-  void BeginInformHostOfParamChangeFromUI(int paramIdx) override;
-  void EndInformHostOfParamChangeFromUI(int paramIdx) override;
+  // While a gesture is open the host hears one beginEdit, a performEdit per change and one
+  // endEdit, instead of a whole edit per change.
+  void BeginParameterGestureFromUI(int paramIdx) override;
+  void EndParameterGestureFromUI(int paramIdx) override;
 
   // Tells the host the latency when it changed. From the audio thread the report waits for
   // the next idle tick.
@@ -62,7 +64,7 @@ private:
   bool InGesture(int paramIdx) const;
 
   IHostConnection* mHost = nullptr;
-  std::vector<int> mOpenGestures; // parameters whose begin the host heard without an end yet
+  std::vector<int> mGestures; // parameters whose gesture is open (main thread)
   std::atomic<bool> mLatencyReportPending{false};
 };
 

@@ -245,6 +245,8 @@ void IGraphics::OnMouseDown(float x, float y, const IMouseMod& mod) {
     SetRegionDirty(TooltipRect());
     mShownTooltip.clear();
   }
+  mMouseX = x;
+  mMouseY = y;
   mCapture = GetMouseControl(x, y);
   if (mCapture) mCapture->OnMouseDown(x, y, mod);
 }
@@ -261,6 +263,10 @@ void IGraphics::OnMouseUp(float x, float y, const IMouseMod& mod) {
 
 void IGraphics::OnMouseDrag(float x, float y, float dX, float dY, const IMouseMod& mod) {
   if (mResizingInProcess) DragResize(x, y);
+  if (mCapture) {
+    mMouseX = x;
+    mMouseY = y;
+  }
   if (mCapture) mCapture->OnMouseDrag(x, y, dX, dY, mod);
 }
 
@@ -311,6 +317,7 @@ void IGraphics::OnDrop(float x, float y, const char* path) {
 
 void IGraphics::CreateTextEntry(IControl& caller, const IText& text, const IRECT& bounds, const char* str, int valIdx) {
   if (!mTextEntry) return;
+  ReleaseMouseCapture();
   if (mTextEntry->IsActive()) mTextEntry->End(true);
   mTextEntry->Begin(caller, text, bounds, str, valIdx);
 }
@@ -320,19 +327,31 @@ void IGraphics::ShowPopupMenu(IPopupMenu& menu, const IRECT& bounds, IControl* c
     if (caller) caller->OnPopupMenuSelection(nullptr, valIdx);
     return;
   }
+  ReleaseMouseCapture();
   if (mPopupMenu->IsOpen()) mPopupMenu->Dismiss();
   mPopupMenu->Open(menu, bounds, caller, valIdx);
+}
+
+void IGraphics::ReleaseMouseCapture() {
+  // The pressed control hears its mouse-up before the widget takes the mouse, so the release
+  // of the button that opened the widget cannot reach it a second time or end up nowhere.
+  if (IControl* captured = mCapture) {
+    mCapture = nullptr;
+    captured->OnMouseUp(mMouseX, mMouseY, IMouseMod{});
+  }
 }
 
 bool IGraphics::IsPopupMenuOpen() const { return mPopupMenu && mPopupMenu->IsOpen(); }
 
 void IGraphics::ShowMessageBox(const char* title, const char* text, EMsgBoxType type,
                                std::function<void(EMsgBoxResult)> completion) {
+  ReleaseMouseCapture();
   mDialog->ShowMessage(title, text, type, std::move(completion));
 }
 
 void IGraphics::PromptForFile(EFileAction action, const char* directory, const char* extension,
                               std::function<void(const std::string&)> completion) {
+  ReleaseMouseCapture();
   mDialog->ShowFilePrompt(action, directory ? directory : "", extension ? extension : "", std::move(completion));
 }
 

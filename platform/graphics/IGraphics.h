@@ -204,6 +204,7 @@ private:
   };
 
   void SetTextFont(cairo_t* cr, const IText& text) const;
+  void ReleaseMouseCapture();
   IControl* GetMouseControl(float x, float y) const;
   IControl* GetActiveOverlay() const;
   void UpdateHover(IControl* control, float x, float y, const IMouseMod& mod);

@@ -52,11 +52,11 @@ public:
     if (!inGesture) host.push_back({'e', idx, 0.0});
     OnParameterChange(idx, iplug::kUI, -1);
   }
-  void BeginInformHostOfParamChangeFromUI(int idx) override {
+  void BeginParameterGestureFromUI(int idx) override {
     open[idx] = true;
     host.push_back({'b', idx, 0.0});
   }
-  void EndInformHostOfParamChangeFromUI(int idx) override {
+  void EndParameterGestureFromUI(int idx) override {
     open.erase(idx);
     host.push_back({'e', idx, 0.0});
   }

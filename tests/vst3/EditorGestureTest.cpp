@@ -30,14 +30,14 @@ TEST(EditorGesture, ChangesInsideAGestureArePerformedBetweenOneBeginAndEnd) {
   testplug::TestPlug plug{iplug::InstanceInfo{}};
   RecordingHost host;
   plug.SetHostConnection(&host);
-  plug.BeginInformHostOfParamChangeFromUI(testplug::kGain);
-  plug.BeginInformHostOfParamChangeFromUI(testplug::kGain); // already open: nothing more
+  plug.BeginParameterGestureFromUI(testplug::kGain);
+  plug.BeginParameterGestureFromUI(testplug::kGain); // already open: nothing more
   plug.SetParameterFromUI(testplug::kGain, 0.3);
   plug.SetParameterFromUI(testplug::kGain, 0.4);
   plug.SetParameterFromUI(testplug::kMix, 0.5); // another parameter, not in the gesture
-  plug.EndInformHostOfParamChangeFromUI(testplug::kGain);
-  plug.EndInformHostOfParamChangeFromUI(testplug::kGain); // already ended: nothing more
-  plug.BeginInformHostOfParamChangeFromUI(999);            // no such parameter
+  plug.EndParameterGestureFromUI(testplug::kGain);
+  plug.EndParameterGestureFromUI(testplug::kGain); // already ended: nothing more
+  plug.BeginParameterGestureFromUI(999);            // no such parameter
   EXPECT_EQ(host.log, "b0 p0 p0 b2 p2 e2 e0 ");
   EXPECT_NEAR(plug.GetParam(testplug::kGain)->GetNormalized(), 0.4, 1e-9);
 }
