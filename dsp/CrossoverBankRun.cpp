@@ -195,12 +195,36 @@ SplitFunctions ChooseSplit() {
   return __builtin_cpu_supports("avx") ? kSplitQuads : kSplitPairs;
 }
 
+// Sample by sample while either bank fades between designs (rarely, and briefly).
+int32_t SplitWhileFading(CrossoverBank& left, CrossoverBank& right, int slopeIndex, const double* inL,
+                         const double* inR, int32_t count, const std::array<double*, 6>& bands) {
+  int32_t i = 0;
+  for (; i < count && (left.Fading() || right.Fading()); ++i) {
+    const CrossoverBands l = left.Split(slopeIndex, inL[i]);
+    const CrossoverBands r = right.Split(slopeIndex, inR[i]);
+    bands[0][i] = l.low;
+    bands[1][i] = r.low;
+    bands[2][i] = l.mid;
+    bands[3][i] = r.mid;
+    bands[4][i] = l.high;
+    bands[5][i] = r.high;
+  }
+  return i;
+}
+
 void Split(const SplitFunctions& functions, CrossoverBank& left, CrossoverBank& right, int slopeIndex,
            const double* inL, const double* inR, int32_t count, const std::array<double*, 6>& bands) {
   static_assert(BiquadCascade::SectionsRun(0) == 2 && BiquadCascade::SectionsRun(1) == 4);
   if (count <= 0) return;
+  int32_t done = 0;
+  if (left.Fading() || right.Fading()) {
+    done = SplitWhileFading(left, right, slopeIndex, inL, inR, count, bands);
+    if (done == count) return;
+  }
+  std::array<double*, 6> rest;
+  for (std::size_t k = 0; k < rest.size(); ++k) rest[k] = bands[k] + done;
   const int32_t flag = slopeIndex > 0 ? 1 : 0;
-  functions[static_cast<std::size_t>(flag)](left, right, inL, inR, count, bands);
+  functions[static_cast<std::size_t>(flag)](left, right, inL + done, inR + done, count - done, rest);
   const int32_t last = count - 1;
   left.splitSlopeFlag = right.splitSlopeFlag = flag;
   left.bands = {bands[0][last], bands[2][last], bands[4][last]};

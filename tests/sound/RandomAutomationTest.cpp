@@ -117,8 +117,8 @@ double StagePeak(const StageLimits& s, double in) {
   return std::max(out, delta);
 }
 
-// Allowances for the filters' overshoot, generous ones: a band of the IIR split (at the
-// crossovers the three-band run keeps) peaks well below kSplitGain times the input, a trip
+// Allowances for the filters' overshoot, generous ones: a band of the IIR split (also while it
+// fades from one design to the next) peaks well below kSplitGain times the input, a trip
 // through the half-band resamplers well below kResamplerGain times.
 constexpr double kSplitGain = 3.0;
 constexpr double kResamplerGain = 2.0;
@@ -231,12 +231,7 @@ TEST_P(RandomAutomationTest, OutputStaysWithinWhatTheGainsAllow) {
     ids[title] = info.id;
     steps[info.id] = info.stepCount;
     values[info.id] = plugin->Controller()->getParamNormalized(info.id);
-    // In the three-band chain the crossover frequencies stay put: a jump of one redesigns the
-    // IIR sections under their running state, which then rings far above the input for a few
-    // samples (crossover 1 from 10 Hz to 20 kHz: some 60 times the input peak). Until the
-    // split crossfades between designs, random jumps would only find that again.
-    const bool crossover = title.rfind("MB co freq", 0) == 0;
-    if ((info.flags & ParameterInfo::kCanAutomate) && !(c.multiBand && crossover)) automatable.push_back(info.id);
+    if (info.flags & ParameterInfo::kCanAutomate) automatable.push_back(info.id);
   }
   ASSERT_GT(automatable.size(), 120u);
 
@@ -308,7 +303,8 @@ TEST_P(RandomAutomationTest, OutputStaysWithinWhatTheGainsAllow) {
 INSTANTIATE_TEST_SUITE_P(Chains, RandomAutomationTest,
                          ::testing::Values(AutomationCase{"single band 1x", {}, false, false, 10},
                                            AutomationCase{"single band 8x", {{"OS mode", 3}}, false, true, 10},
-                                           AutomationCase{"three bands", {{"Enable MB", 1}}, true, false, 10}),
+                                           AutomationCase{"three bands", {{"Enable MB", 1}}, true, false, 10},
+                                           AutomationCase{"three bands seed 19", {{"Enable MB", 1}}, true, false, 19}),
                          [](const auto& test) {
                            std::string name = test.param.name;
                            std::replace(name.begin(), name.end(), ' ', '_');
