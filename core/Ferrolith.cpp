@@ -39,7 +39,8 @@ iplug::Config MakeConfig() {
 
 } // namespace
 
-Ferrolith::Ferrolith(const iplug::InstanceInfo& info) : iplug::IPlugVST3(info, MakeConfig()) {
+Ferrolith::Ferrolith(const iplug::InstanceInfo& info, EditorMaker makeEditor)
+    : iplug::IPlugVST3(info, MakeConfig()) {
   mPreparedSampleRate = GetSampleRate();
   mPreparedBlockSize = GetBlockSize();
   mNumInputChannels = NInChannels();
@@ -54,7 +55,7 @@ Ferrolith::Ferrolith(const iplug::InstanceInfo& info) : iplug::IPlugVST3(info, M
   ResetDSP();
   LoadDefaultPreset();
   mSettings.guiScale = GetParam(kGUIScale)->Value();
-  InitPlugControls();
+  InitPlugControls(makeEditor);
 }
 
 Ferrolith::~Ferrolith() = default;
@@ -95,4 +96,18 @@ void Ferrolith::OnEditorClose() {
   // The GUI scale parameter follows every drag of the window, so it already holds the scale
   // the window closed with, and a scale recalled while the editor is closed must win.
   mLastEditorScale = 0.f;
+}
+
+void Ferrolith::InitPlugControls(EditorMaker makeEditor) {
+  if (makeEditor) mEditor = makeEditor(*this);
+}
+
+bool Ferrolith::OnScaleAction(int action) { return mEditor && mEditor->OnScaleAction(action); }
+
+void Ferrolith::UpdateGUINow() {
+  if (mEditor) mEditor->UpdateNow();
+}
+
+void Ferrolith::IdleUpdateEditor() {
+  if (mEditor) mEditor->IdleUpdate();
 }
