@@ -32,7 +32,7 @@ std::string Hex(const TUID cid) {
 class ProductBundleTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (!std::filesystem::exists(FERROLITH_PRODUCT_BUNDLE)) GTEST_SKIP() << "the product bundle is not built";
+    ASSERT_TRUE(std::filesystem::exists(FERROLITH_PRODUCT_BUNDLE)) << "the product bundle is not built";
     std::string error;
     module = ferrolith::host::Vst3Module::Load(FERROLITH_PRODUCT_BUNDLE, error);
     ASSERT_TRUE(module) << error;
@@ -129,7 +129,8 @@ TEST_F(ProductBundleTest, StateRoundTripsIntoASecondInstance) {
   ASSERT_TRUE(first && second);
   first->Controller()->setParamNormalized(15, 0.8);
   std::vector<uint8_t> state;
-  if (!first->GetState(state)) GTEST_SKIP() << "the plug-in does not store its state yet";
+  ASSERT_TRUE(first->GetState(state));
+  ASSERT_FALSE(state.empty());
   ASSERT_EQ(second->SetState(state), kResultOk);
   // Stored values carry six decimals, far finer than any parameter's step.
   for (ParamID id = 0; id < 150; ++id)
