@@ -127,7 +127,13 @@ TEST_F(ProductBundleTest, StateRoundTripsIntoASecondInstance) {
   auto first = Create();
   auto second = Create();
   ASSERT_TRUE(first && second);
-  first->Controller()->setParamNormalized(15, 0.8);
+  // Every parameter away from its default, so that one the state leaves out cannot pass as
+  // restored by the second instance's default.
+  const auto params = first->Parameters();
+  for (ParamID id = 0; id < 150; ++id)
+    first->Controller()->setParamNormalized(id, params[id].defaultNormalizedValue < 0.5 ? 0.8 : 0.2);
+  for (ParamID id = 0; id < 150; ++id)
+    ASSERT_NE(first->Controller()->getParamNormalized(id), params[id].defaultNormalizedValue) << id;
   std::vector<uint8_t> state;
   ASSERT_TRUE(first->GetState(state));
   ASSERT_FALSE(state.empty());
