@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,8 @@ std::string Name(const SweepCase& c) {
   return std::to_string(static_cast<int>(c.rate)) + "Hz_" + std::to_string(1 << c.osIndex) + "x_" +
          chains[static_cast<int>(c.chain)];
 }
+
+void PrintTo(const SweepCase& c, std::ostream* os) { *os << Name(c); }
 
 std::vector<SweepCase> SweepCases() {
   std::vector<SweepCase> cases;
