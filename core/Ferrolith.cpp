@@ -39,7 +39,8 @@ iplug::Config MakeConfig() {
 
 } // namespace
 
-Ferrolith::Ferrolith(const iplug::InstanceInfo& info) : iplug::IPlugVST3(info, MakeConfig()) {
+Ferrolith::Ferrolith(const iplug::InstanceInfo& info, EditorMaker makeEditor)
+    : iplug::IPlugVST3(info, MakeConfig()) {
   mPreparedSampleRate = GetSampleRate();
   mPreparedBlockSize = GetBlockSize();
   mNumInputChannels = NInChannels();
@@ -54,7 +55,7 @@ Ferrolith::Ferrolith(const iplug::InstanceInfo& info) : iplug::IPlugVST3(info, M
   ResetDSP();
   LoadDefaultPreset();
   mSettings.guiScale = GetParam(kGUIScale)->Value();
-  InitPlugControls();
+  InitPlugControls(makeEditor);
 }
 
 Ferrolith::~Ferrolith() = default;
@@ -97,4 +98,18 @@ void Ferrolith::OnEditorClose() {
   iplug::IEditorDelegate::EditorSize closed = GetLastEditorSize();
   closed.scale = 0.f;
   SetLastEditorSize(closed);
+}
+
+void Ferrolith::InitPlugControls(EditorMaker makeEditor) {
+  if (makeEditor) mEditor = makeEditor(*this);
+}
+
+bool Ferrolith::OnScaleAction(int action) { return mEditor && mEditor->OnScaleAction(action); }
+
+void Ferrolith::UpdateGUINow() {
+  if (mEditor) mEditor->UpdateNow();
+}
+
+void Ferrolith::IdleUpdateEditor() {
+  if (mEditor) mEditor->IdleUpdate();
 }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -17,10 +18,9 @@
 #include "ClipResponseFileList.h"
 #include "ClipResponseSet.h"
 #include "DataFolders.h"
-#include "EditorLook.h"
+#include "EditorHooks.h"
 #include "GlobalSettings.h"
 #include "IPlugVST3.h"
-#include "LayoutEditor.h"
 #include "PresetLists.h"
 #include "ProcessingEngine.h"
 #include "RecordQueues.h"
@@ -35,7 +35,12 @@ enum ActionTag : int {
 
 class Ferrolith : public iplug::IPlugVST3 {
 public:
-  explicit Ferrolith(const iplug::InstanceInfo& info);
+  // Builds the editor side of an instance (MakeFerrolithEditor in the bundle).
+  using EditorMaker = std::unique_ptr<EditorHooks> (*)(Ferrolith& plug);
+
+  // Without an editor maker the instance has no editor: no graphics factory is installed and
+  // the scale commands do nothing.
+  explicit Ferrolith(const iplug::InstanceInfo& info, EditorMaker makeEditor = nullptr);
   ~Ferrolith() override;
 
   // Parameter changes and editor commands (indices above the parameter range).
@@ -96,6 +101,9 @@ protected:
   int HostCodeFromName(const char* name) const override;
 
 private:
+  // The editor side reads and writes the GUI scale mirror and the editor's request flags.
+  friend class FerrolithEditor;
+
   // Writes a parameter's value into its mirror field when it differs; true when it did.
   bool StoreMirrorIfChanged(int paramIdx);
   // StoreMirrorIfChanged off the main thread: into the audio thread's own mirrors.
@@ -134,22 +142,16 @@ private:
   // The oversampling index the processing should use: "OS mode", or offline the "OS offline
   // mode" unless it is "1:1".
   static int OSIndexInUse(const GlobalSettings& settings, bool offline);
-  // Installs the editor's graphics factory and layout function.
-  void InitPlugControls();
-  // Builds the editor into a new graphics; does nothing when it already holds controls.
-  void LayoutEditor(iplug::igraphics::IGraphics& graphics);
+  // Builds the editor side, which installs the editor's graphics factory and layout function.
+  void InitPlugControls(EditorMaker makeEditor);
   // The scale commands; false for any other index.
   bool OnScaleAction(int action);
-  // Sets the GUI scale mirror and parameter, rounded to the step and clamped.
-  void SetGUIScale(double scale);
   // Resize and tooltip requests, served while an editor exists.
   void IdleUpdateEditor();
 
   // Mirrors are written by the dispatcher on whichever thread a change arrives and copied for
   // each block; the mutex is held only for single field writes and those copies.
   GlobalSettings mSettings;
-  iplug::igraphics::EditorLook mLook = iplug::igraphics::MakeEditorLook();
-  iplug::igraphics::EditorLinks mLinks;
   mutable std::mutex mSettingsMutex;
   // Audio thread: the mirrors as it last copied them plus the host automation it received
   // since (written here first, so that it never waits for the main thread's lock), with the
@@ -181,6 +183,7 @@ private:
   std::atomic<bool> mResizeRequested{false};
   std::atomic<bool> mTooltipsRequested{false};
   std::atomic<bool> mEditorOpen{false};
-  std::atomic<bool> mLayoutDone{false};
   std::atomic<bool> mUpdateGUIRequested{false};
+
+  std::unique_ptr<EditorHooks> mEditor; // null without an editor
 };

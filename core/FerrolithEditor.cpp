@@ -1,10 +1,15 @@
 // The editor seen from the plug-in: building it when the host opens the window, the scale
 // commands, and the editor's share of the idle tick.
 
+#include "FerrolithEditor.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <mutex>
 
 #include "DataFolders.h"
+#include "EditorLook.h"
 #include "Ferrolith.h"
 #include "IGraphics.h"
 #include "LayoutEditor.h"
@@ -12,22 +17,45 @@
 
 using iplug::igraphics::IGraphics;
 
-void Ferrolith::InitPlugControls() {
-  SetEditorBuilders(
+class FerrolithEditor final : public EditorHooks {
+public:
+  // Installs the editor's graphics factory and layout function in the plug-in's editor delegate.
+  explicit FerrolithEditor(Ferrolith& plug);
+
+  bool OnScaleAction(int action) override;
+  void UpdateNow() override;
+  void IdleUpdate() override;
+
+private:
+  // Builds the editor into a new graphics; does nothing when it already holds controls.
+  void LayoutEditor(IGraphics& graphics);
+  // Sets the GUI scale mirror and parameter, rounded to the step and clamped.
+  void SetGUIScale(double scale);
+
+  Ferrolith& mPlug;
+  const iplug::igraphics::EditorLook mLook = iplug::igraphics::MakeEditorLook();
+  iplug::igraphics::EditorLinks mLinks;
+  std::atomic<bool> mLayoutDone{false};
+};
+
+std::unique_ptr<EditorHooks> MakeFerrolithEditor(Ferrolith& plug) { return std::make_unique<FerrolithEditor>(plug); }
+
+FerrolithEditor::FerrolithEditor(Ferrolith& plug) : mPlug(plug) {
+  mPlug.SetEditorBuilders(
     [this] {
-      return iplug::igraphics::CreatePlugGraphics(*this, mSettings.editorWidth, mSettings.editorHeight,
+      return iplug::igraphics::CreatePlugGraphics(mPlug, mPlug.mSettings.editorWidth, mPlug.mSettings.editorHeight,
                                                   iplug::igraphics::kEditorFPS,
-                                                  static_cast<float>(Settings().guiScale));
+                                                  static_cast<float>(mPlug.Settings().guiScale));
     },
     [this](IGraphics* graphics) {
       if (graphics) LayoutEditor(*graphics);
     });
 }
 
-void Ferrolith::LayoutEditor(IGraphics& graphics) {
-  const iplug::IParam* scale = GetParam(kGUIScale);
+void FerrolithEditor::LayoutEditor(IGraphics& graphics) {
+  const iplug::IParam* scale = mPlug.GetParam(kGUIScale);
   iplug::igraphics::EditorFrameSettings frame;
-  frame.tooltipsOn = Settings().tooltips > 0;
+  frame.tooltipsOn = mPlug.Settings().tooltips > 0;
   frame.minScale = static_cast<float>(scale->GetMin());
   frame.maxScale = static_cast<float>(scale->GetMax());
   frame.hiddenParams = {kGUIScale, kTooltips_mode, kAutoUpdateCheck_mode, kDisableDisplayAnimations,
@@ -37,49 +65,55 @@ void Ferrolith::LayoutEditor(IGraphics& graphics) {
   frame.resizerActions.scaleDoubleClick = kActionGUIScaleToggle;
   if (!iplug::igraphics::LayoutEditorFrame(graphics, mLook, frame)) return;
   // The manual lives with the product's own files in the user's data folder.
-  mLinks = iplug::igraphics::MakeEditorLinks(FERROLITH_VENDOR_URL, UserDataFolder(), mPaths.DataFolderPath());
+  mLinks = iplug::igraphics::MakeEditorLinks(FERROLITH_VENDOR_URL, UserDataFolder(), mPlug.Paths().DataFolderPath());
   iplug::igraphics::LayoutEditorRegions(graphics, iplug::igraphics::EditorRegions{});
   mLayoutDone = true;
-  UpdateGUINow();
+  UpdateNow();
 }
 
-void Ferrolith::SetGUIScale(double scale) {
-  const iplug::IParam* param = GetParam(kGUIScale);
+void FerrolithEditor::UpdateNow() {
+  const IGraphics* ui = mPlug.GetUI();
+  if (!mLayoutDone || !ui || ui->NControls() == 0) return;
+  mPlug.mTooltipsRequested = true;
+}
+
+void FerrolithEditor::SetGUIScale(double scale) {
+  const iplug::IParam* param = mPlug.GetParam(kGUIScale);
   scale = std::clamp(std::round(scale * 100.0) / 100.0, param->GetMin(), param->GetMax());
   {
-    std::lock_guard lock(mSettingsMutex);
-    mSettings.guiScale = scale;
+    std::lock_guard lock(mPlug.mSettingsMutex);
+    mPlug.mSettings.guiScale = scale;
   }
-  if (param->Value() != scale) SetParameterAndNotify(kGUIScale, false, scale);
+  if (param->Value() != scale) mPlug.SetParameterAndNotify(kGUIScale, false, scale);
 }
 
-bool Ferrolith::OnScaleAction(int action) {
-  const iplug::IParam* param = GetParam(kGUIScale);
+bool FerrolithEditor::OnScaleAction(int action) {
+  const iplug::IParam* param = mPlug.GetParam(kGUIScale);
   switch (action) {
     case kActionGUIScaleFromWindow:
       // The resizer already drew at the new scale; only the parameter follows.
-      if (IGraphics* ui = GetUI()) SetGUIScale(ui->GetDrawScale());
+      if (IGraphics* ui = mPlug.GetUI()) SetGUIScale(ui->GetDrawScale());
       return true;
     case kActionGUIScaleToggle:
-      SetGUIScale(std::fabs(Settings().guiScale - 1.0) <= 0.01 ? 1.25 : 1.0);
-      mResizeRequested = true;
+      SetGUIScale(std::fabs(mPlug.Settings().guiScale - 1.0) <= 0.01 ? 1.25 : 1.0);
+      mPlug.mResizeRequested = true;
       return true;
     case kActionGUIScaleMin:
       SetGUIScale(param->GetMin());
-      mResizeRequested = true;
+      mPlug.mResizeRequested = true;
       return true;
     default:
       return false;
   }
 }
 
-void Ferrolith::IdleUpdateEditor() {
-  IGraphics* ui = GetUI();
+void FerrolithEditor::IdleUpdate() {
+  IGraphics* ui = mPlug.GetUI();
   if (!ui) return;
-  if (mResizeRequested.exchange(false)) {
-    const GlobalSettings settings = Settings();
+  if (mPlug.mResizeRequested.exchange(false)) {
+    const GlobalSettings settings = mPlug.Settings();
     ui->Resize(settings.editorWidth, settings.editorHeight, static_cast<float>(settings.guiScale));
   }
-  if (!ui->IsPopupMenuOpen() && mTooltipsRequested.exchange(false))
-    ui->EnableTooltips(GetParam(kTooltips_mode)->Value() > 0.0);
+  if (!ui->IsPopupMenuOpen() && mPlug.mTooltipsRequested.exchange(false))
+    ui->EnableTooltips(mPlug.GetParam(kTooltips_mode)->Value() > 0.0);
 }

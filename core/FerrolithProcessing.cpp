@@ -6,7 +6,6 @@
 
 #include "Ferrolith.h"
 #include "HostCode.h"
-#include "IGraphics.h"
 
 void Ferrolith::ResetProcessing() {
   {
@@ -64,12 +63,6 @@ void Ferrolith::ReportHeardLatencyFromBlock() {
 void Ferrolith::UpdateGUI() {
   // The editor lives on the main thread; whoever asks, the idle tick carries it out.
   mUpdateGUIRequested = true;
-}
-
-void Ferrolith::UpdateGUINow() {
-  const iplug::igraphics::IGraphics* ui = GetUI();
-  if (!mLayoutDone || !ui || ui->NControls() == 0) return;
-  mTooltipsRequested = true;
 }
 
 void Ferrolith::OnIdleUpdate() {

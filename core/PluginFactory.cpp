@@ -1,9 +1,6 @@
-// The factory's view of the plug-in: its two classes and the creation of instances.
-
-#include <mutex>
+// The factory's view of the plug-in: its two classes.
 
 #include "FactoryDescription.h"
-#include "Ferrolith.h"
 #include "PluginIdentity.h"
 
 namespace iplug {
@@ -41,13 +38,6 @@ const FactoryDescription& GetFactoryDescription() {
     return d;
   }();
   return description;
-}
-
-IPlugVST3* MakePlugInstance(const InstanceInfo& info) {
-  // Instances are built one at a time, so work done only for the first one runs exactly once.
-  static std::recursive_mutex creationMutex;
-  std::lock_guard lock(creationMutex);
-  return new Ferrolith(info);
 }
 
 } // namespace iplug

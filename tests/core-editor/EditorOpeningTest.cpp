@@ -9,6 +9,7 @@
 
 #include "EditorSession.h"
 #include "Ferrolith.h"
+#include "FerrolithEditor.h"
 #include "IControl.h"
 #include "IGraphics.h"
 #include "ParamIds.h"
@@ -18,7 +19,7 @@ namespace {
 using ferrolith_test::EditorSession;
 
 struct Opening : ::testing::Test {
-  Ferrolith plug{iplug::InstanceInfo{}};
+  Ferrolith plug{iplug::InstanceInfo{}, MakeFerrolithEditor};
   EditorSession editor{plug};
 };
 
@@ -41,7 +42,7 @@ TEST_F(Opening, TheGraphicsIs960By720AtTheGuiScale) {
   editor.Close();
   EXPECT_EQ(plug.GetUI(), nullptr);
 
-  Ferrolith larger{iplug::InstanceInfo{}};
+  Ferrolith larger{iplug::InstanceInfo{}, MakeFerrolithEditor};
   larger.SetParameterAndNotify(kGUIScale, false, 2.0);
   EditorSession largerEditor{larger};
   largerEditor.Open();
@@ -54,7 +55,7 @@ TEST_F(Opening, ADefaultPresetWithScale150OpensTheNextEditorAt1440By1080) {
   plug.SetParameterAndNotify(kGUIScale, false, 1.5);
   ASSERT_TRUE(plug.SaveDefaultPreset());
   {
-    Ferrolith next{iplug::InstanceInfo{}};
+    Ferrolith next{iplug::InstanceInfo{}, MakeFerrolithEditor};
     EXPECT_DOUBLE_EQ(next.Settings().guiScale, 1.5);
     EditorSession nextEditor{next};
     nextEditor.Open();
@@ -63,7 +64,7 @@ TEST_F(Opening, ADefaultPresetWithScale150OpensTheNextEditorAt1440By1080) {
     EXPECT_EQ(nextEditor.View().PixelHeight(), 1080);
   }
   std::filesystem::remove(presetFile);
-  Ferrolith withoutPreset{iplug::InstanceInfo{}};
+  Ferrolith withoutPreset{iplug::InstanceInfo{}, MakeFerrolithEditor};
   EditorSession plainEditor{withoutPreset};
   plainEditor.Open();
   ExpectEditorSize(plainEditor, 1.f);

@@ -7,6 +7,7 @@
 
 #include "EditorSession.h"
 #include "Ferrolith.h"
+#include "FerrolithEditor.h"
 #include "IGraphics.h"
 #include "ParamIds.h"
 
@@ -15,7 +16,7 @@ namespace {
 using ferrolith_test::EditorSession;
 
 struct Scale : ::testing::Test {
-  Ferrolith plug{iplug::InstanceInfo{}};
+  Ferrolith plug{iplug::InstanceInfo{}, MakeFerrolithEditor};
   EditorSession editor{plug};
 
   double GuiScale() const { return plug.GetParam(kGUIScale)->Value(); }

@@ -62,6 +62,15 @@ TEST_F(DispatcherFixture, UnknownIndicesAndSourcesChangeNothing) {
   EXPECT_EQ(plug.Settings().guiScale, 2.0);
 }
 
+TEST_F(DispatcherFixture, WithoutAnEditorSideNoGraphicsIsOfferedAndScaleCommandsDoNothing) {
+  EXPECT_FALSE(plug.HasEditor());
+  for (const int action : {kActionGUIScaleFromWindow, kActionGUIScaleToggle, kActionGUIScaleMin})
+    plug.OnParameterChange(action, iplug::kUI, -1);
+  plug.OnTimer();
+  EXPECT_DOUBLE_EQ(plug.GetParam(kGUIScale)->Value(), 1.0);
+  EXPECT_DOUBLE_EQ(plug.Settings().guiScale, 1.0);
+}
+
 TEST_F(DispatcherFixture, RecallPassesEveryParameterIntoTheMirrors) {
   plug.GetParam(kEnableMultiBand)->Set(1);
   plug.GetParam(kActiveBand)->Set(2);

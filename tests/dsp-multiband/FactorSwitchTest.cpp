@@ -182,10 +182,12 @@ TEST_P(FactorSwitchTest, ASteadyToneFadesOutAndBackInAtEveryChange) {
 }
 
 // After a switch an impulse comes out exactly the newly reported latency later, on the
-// processed path and on the bypassed dry path alike.
-TEST_P(FactorSwitchTest, AfterASwitchTheImpulseDelayIsTheReportedLatency) {
+// processed path and on the bypassed dry path alike. Not for the IIR split, whose all-pass
+// spreads the impulse around its peak.
+class FactorSwitchDelayTest : public FactorSwitchBase, public ::testing::WithParamInterface<ChainSetup> {};
+
+TEST_P(FactorSwitchDelayTest, AfterASwitchTheImpulseDelayIsTheReportedLatency) {
   const ChainSetup& chain = GetParam();
-  if (chain.enableMultiBand == 1 && chain.linearPhase == 0) GTEST_SKIP() << "the IIR split's all-pass spreads the impulse";
   Apply(chain);
   settings.clipStage[0].ceilingP_dBFS = 6.0;
   Prepare(0);
@@ -230,6 +232,8 @@ TEST_F(FactorSwitchBase, AChainChangeWhileTheFactorIsPreparedEndsInTheSplitAtThe
 }
 
 INSTANTIATE_TEST_SUITE_P(Chains, FactorSwitchTest, ::testing::ValuesIn(kChains),
+                         [](const ::testing::TestParamInfo<ChainSetup>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Chains, FactorSwitchDelayTest, ::testing::Values(kChains[0], kChains[2], kChains[3]),
                          [](const ::testing::TestParamInfo<ChainSetup>& param) { return std::string(param.param.name); });
 
 // The whole switch runs in Process: fading, swapping in the spare crossover, re-timing the

@@ -1,5 +1,6 @@
-// The resampler's filter figures, measured on signals: passband ripple of the round trip,
-// images left by up-sampling and aliases left by down-sampling, and the delay contract.
+// The resampler's filter figures, measured on signals: passband ripple of the round trip (from
+// its impulse response), images left by up-sampling and aliases left by down-sampling, and the
+// delay contract.
 
 #include <gtest/gtest.h>
 
@@ -75,14 +76,21 @@ TEST(ResamplerTest, RoundTripDelaysByTheReportedLatencyAtEveryFactor) {
 }
 
 TEST(ResamplerTest, PassbandRippleOfTheRoundTrip) {
-  const auto window = analysis::KaiserWindow(4096);
-  for (int factor : {2, 8, 256}) {
+  // The round trip is linear and time-invariant at the base rate, so its impulse response gives
+  // its gain at every frequency at once.
+  // The impulse comes after the resamplers' start-up, which delivers nothing.
+  std::vector<double> impulse(4096, 0.0);
+  impulse[1024] = 1.0;
+  constexpr int kPoints = 910;
+  for (int factor : kFactors) {
+    const auto response = RoundTrip(factor, impulse);
+    // The whole response is in view: silence before it starts and after it has died away.
+    ASSERT_LT(analysis::PeakOf(response, 0, 512), 1e-12) << "factor " << factor;
+    ASSERT_LT(analysis::PeakOf(response, response.size() - 1024, response.size()), 1e-12) << "factor " << factor;
     double ripple = 0.0;
-    for (double f = 0.001; f <= resampler::kPassbandEdge; f += 0.0227) {
-      const auto input = analysis::Sine(6000, f);
-      const auto output = RoundTrip(factor, input);
-      const double gain = Amplitude(output, output.size() - window.size(), window, f);
-      ripple = std::max(ripple, std::fabs(ToDb(gain)));
+    for (int i = 0; i <= kPoints; ++i) {
+      const double f = resampler::kPassbandEdge * i / kPoints;
+      ripple = std::max(ripple, std::fabs(ToDb(analysis::Gain(response, f))));
     }
     EXPECT_LT(ripple, 1e-4) << "factor " << factor;
   }

@@ -67,6 +67,20 @@ inline double Amplitude(const std::vector<double>& x, size_t start, const std::v
   return 2.0 * std::abs(sum) / weight;
 }
 
+// The gain at frequency (a fraction of the signal's rate) of the system whose impulse response
+// is h: the magnitude of h's transform there.
+inline double Gain(const std::vector<double>& h, double frequency) {
+  std::complex<double> sum = 0.0;
+  const std::complex<double> step = std::polar(1.0, -2.0 * kPi * frequency);
+  std::complex<double> rotor = 1.0;
+  for (size_t n = 0; n < h.size(); ++n) {
+    sum += h[n] * rotor;
+    rotor *= step;
+    if ((n & 1023) == 1023) rotor /= std::abs(rotor);
+  }
+  return std::abs(sum);
+}
+
 inline std::vector<double> Sine(size_t length, double frequency, double amplitude = 1.0) {
   std::vector<double> x(length);
   for (size_t n = 0; n < length; ++n) x[n] = amplitude * std::sin(2.0 * kPi * frequency * static_cast<double>(n));

@@ -1,7 +1,8 @@
 // The reported latency against the true impulse delay of the whole plug-in, driven the way a host
 // drives it: at every oversampling factor, in single band, multiband IIR and multiband linear
-// phase, at base rates from 44.1 to 192 kHz. The same run checks that bypass plays the dry
-// impulse at the same position and that delta listening of a transparent setting is silent.
+// phase, at base rates from 44.1 to 192 kHz, one test case each (ctest runs them side by side).
+// The same run checks that bypass plays the dry impulse at the same position and that delta
+// listening of a transparent setting is silent.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -31,21 +33,43 @@ struct SweepCase {
 };
 
 std::string Name(const SweepCase& c) {
-  static const char* chains[] = {"single band", "multiband IIR", "multiband linear phase"};
-  return std::to_string(static_cast<int>(c.rate)) + " Hz, " + std::to_string(1 << c.osIndex) + "x, " +
+  static const char* chains[] = {"SingleBand", "MultibandIIR", "MultibandLinearPhase"};
+  return std::to_string(static_cast<int>(c.rate)) + "Hz_" + std::to_string(1 << c.osIndex) + "x_" +
          chains[static_cast<int>(c.chain)];
+}
+
+void PrintTo(const SweepCase& c, std::ostream* os) { *os << Name(c); }
+
+std::vector<SweepCase> SweepCases() {
+  std::vector<SweepCase> cases;
+  for (const double rate : {44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0}) {
+    for (int index = 0; index <= 8; ++index) {
+      cases.push_back({rate, index, Chain::kSingleBand});
+      cases.push_back({rate, index, Chain::kMultiBandIIR});
+    }
+  }
+  // The linear-phase split's cost grows with the factor; two rates cover its timing.
+  for (const double rate : {44100.0, 192000.0})
+    for (int index = 0; index <= 8; ++index) cases.push_back({rate, index, Chain::kMultiBandLinearPhase});
+  return cases;
 }
 
 constexpr int kBlock = 512;
 constexpr double kImpulse = 0.25; // below every ceiling
+// The right channel's impulse: another sign and size, so that a swap or mix of the channels shows.
+constexpr double kRightImpulse = -0.5 * kImpulse;
 
-class LatencySweepTest : public ::testing::Test {
+class LatencySweepTest : public ::testing::TestWithParam<SweepCase> {
 protected:
-  void SetUp() override {
-    if (!std::filesystem::exists(FERROLITH_PRODUCT_BUNDLE)) GTEST_SKIP() << "the product bundle is not built";
+  static void SetUpTestSuite() {
     std::string error;
     module = ferrolith::host::Vst3Module::Load(FERROLITH_PRODUCT_BUNDLE, error);
-    ASSERT_TRUE(module) << error;
+  }
+  static void TearDownTestSuite() { module.reset(); }
+
+  void SetUp() override {
+    ASSERT_TRUE(std::filesystem::exists(FERROLITH_PRODUCT_BUNDLE)) << "the product bundle is not built";
+    ASSERT_TRUE(module) << "the product bundle does not load";
     ASSERT_TRUE(module->FindAudioModule(classInfo));
   }
 
@@ -58,12 +82,14 @@ protected:
 
   // Processes frames of input from position start of the whole signal, with the changes at the
   // block's start, and appends the output.
+  // The right channel gets the signal scaled to kRightImpulse.
   void Run(const std::vector<double>& signal, int start, int frames, ferrolith::host::ParameterChangeList* changes,
            std::vector<double>& left, std::vector<double>& right) {
     for (int done = 0; done < frames; done += kBlock) {
       const int n = std::min(kBlock, frames - done);
       std::vector<std::vector<double>> in(2, std::vector<double>(signal.begin() + start + done,
                                                                  signal.begin() + start + done + n));
+      for (double& v : in[1]) v *= kRightImpulse / kImpulse;
       std::vector<std::vector<double>> out;
       ASSERT_EQ(plugin->Process(in, out, n, done == 0 ? changes : nullptr), kResultOk);
       left.insert(left.end(), out[0].begin(), out[0].end());
@@ -104,7 +130,10 @@ protected:
     ASSERT_TRUE(plugin->Start(c.rate, kBlock, 2, true, false));
     const int latency = static_cast<int>(plugin->Processor()->getLatencySamples());
     ASSERT_GE(latency, 0);
-    RecordProperty(Name(c), latency);
+    // Without oversampling only the linear-phase split delays the sound.
+    if (c.osIndex == 0 && c.chain != Chain::kMultiBandLinearPhase) EXPECT_EQ(latency, 0);
+    else EXPECT_GT(latency, 0);
+    RecordProperty("latency", latency);
 
     // Three segments, each long enough for its impulse to come out: normal, bypassed, delta.
     // The lead leaves room for a change of chain, which fades out and in over 5 ms each.
@@ -131,10 +160,13 @@ protected:
     };
     EXPECT_EQ(peakAt(left, 0), latency) << "processed impulse, left";
     EXPECT_EQ(peakAt(right, 0), latency) << "processed impulse, right";
-    // The IIR split's all-pass spreads a little of the impulse around its peak.
-    EXPECT_NEAR(left[static_cast<size_t>(lead + latency)], kImpulse, 0.05 * kImpulse);
+    // The impulse keeps its size; the IIR split's all-pass spreads a little of it around its peak.
+    const double tolerance = c.chain == Chain::kMultiBandIIR ? 0.05 : 0.02;
+    EXPECT_NEAR(left[static_cast<size_t>(lead + latency)], kImpulse, tolerance * kImpulse);
+    EXPECT_NEAR(right[static_cast<size_t>(lead + latency)], kRightImpulse, tolerance * std::fabs(kRightImpulse));
     EXPECT_EQ(peakAt(left, 1), latency) << "bypassed impulse";
     EXPECT_DOUBLE_EQ(left[static_cast<size_t>(segment + lead + latency)], kImpulse);
+    EXPECT_DOUBLE_EQ(right[static_cast<size_t>(segment + lead + latency)], kRightImpulse);
     double deltaPeak = 0.0;
     // The delta ramp ends one block into the segment; its end reaches the output after the latency.
     for (int i = 2 * segment + kBlock + latency; i < 3 * segment; ++i)
@@ -142,24 +174,17 @@ protected:
     EXPECT_LT(deltaPeak, 1e-6 * kImpulse) << "delta of a transparent setting";
   }
 
+  static std::unique_ptr<ferrolith::host::Vst3Module> module;
   ferrolith::host::HostApplication host{"Ferrolith Test Host"};
-  std::unique_ptr<ferrolith::host::Vst3Module> module;
   PClassInfo2 classInfo;
   std::unique_ptr<ferrolith::host::HostedPlugin> plugin;
 };
 
-TEST_F(LatencySweepTest, EveryFactorAndChainAtEveryRate) {
-  std::vector<SweepCase> cases;
-  for (const double rate : {44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0}) {
-    for (int index = 0; index <= 8; ++index) {
-      cases.push_back({rate, index, Chain::kSingleBand});
-      cases.push_back({rate, index, Chain::kMultiBandIIR});
-    }
-  }
-  // The linear-phase split's cost grows with the factor; two rates cover its timing.
-  for (const double rate : {44100.0, 192000.0})
-    for (int index = 0; index <= 8; ++index) cases.push_back({rate, index, Chain::kMultiBandLinearPhase});
-  for (const SweepCase& c : cases) Sweep(c);
-}
+std::unique_ptr<ferrolith::host::Vst3Module> LatencySweepTest::module;
+
+TEST_P(LatencySweepTest, ImpulseComesOutAfterTheReportedLatency) { Sweep(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(LatencySweep, LatencySweepTest, ::testing::ValuesIn(SweepCases()),
+                         [](const ::testing::TestParamInfo<SweepCase>& param) { return Name(param.param); });
 
 } // namespace

@@ -71,7 +71,7 @@ TEST(FactorySetting, FindsPresetsByNameOrGroupAndName) {
 class DemoRenderTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (!std::filesystem::exists(FERROLITH_PRODUCT_BUNDLE)) GTEST_SKIP() << "the product bundle is not built";
+    ASSERT_TRUE(std::filesystem::exists(FERROLITH_PRODUCT_BUNDLE)) << "the product bundle is not built";
     dir = std::filesystem::temp_directory_path() / ("ferrolith-demo-test-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
   }

@@ -74,7 +74,7 @@ void SoundTest::SetUpTestSuite() {
 void SoundTest::TearDownTestSuite() { module.reset(); }
 
 void SoundTest::SetUp() {
-  if (!std::filesystem::exists(FERROLITH_PRODUCT_BUNDLE)) GTEST_SKIP() << "the product bundle is not built";
+  ASSERT_TRUE(std::filesystem::exists(FERROLITH_PRODUCT_BUNDLE)) << "the product bundle is not built";
   ASSERT_TRUE(module) << "the product bundle does not load";
 }
 

@@ -32,7 +32,7 @@ std::string Hex(const TUID cid) {
 class ProductBundleTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (!std::filesystem::exists(FERROLITH_PRODUCT_BUNDLE)) GTEST_SKIP() << "the product bundle is not built";
+    ASSERT_TRUE(std::filesystem::exists(FERROLITH_PRODUCT_BUNDLE)) << "the product bundle is not built";
     std::string error;
     module = ferrolith::host::Vst3Module::Load(FERROLITH_PRODUCT_BUNDLE, error);
     ASSERT_TRUE(module) << error;
@@ -127,9 +127,16 @@ TEST_F(ProductBundleTest, StateRoundTripsIntoASecondInstance) {
   auto first = Create();
   auto second = Create();
   ASSERT_TRUE(first && second);
-  first->Controller()->setParamNormalized(15, 0.8);
+  // Every parameter away from its default, so that one the state leaves out cannot pass as
+  // restored by the second instance's default.
+  const auto params = first->Parameters();
+  for (ParamID id = 0; id < 150; ++id)
+    first->Controller()->setParamNormalized(id, params[id].defaultNormalizedValue < 0.5 ? 0.8 : 0.2);
+  for (ParamID id = 0; id < 150; ++id)
+    ASSERT_NE(first->Controller()->getParamNormalized(id), params[id].defaultNormalizedValue) << id;
   std::vector<uint8_t> state;
-  if (!first->GetState(state)) GTEST_SKIP() << "the plug-in does not store its state yet";
+  ASSERT_TRUE(first->GetState(state));
+  ASSERT_FALSE(state.empty());
   ASSERT_EQ(second->SetState(state), kResultOk);
   // Stored values carry six decimals, far finer than any parameter's step.
   for (ParamID id = 0; id < 150; ++id)

@@ -94,7 +94,7 @@ TEST_F(RenderTest, RendersThroughTheBundleWithSettingsByTitleAndText) {
 }
 
 TEST_F(RenderTest, ProductSettingsApplyFromTheFirstSampleAndReachUnautomatableParameters) {
-  if (!std::filesystem::exists(FERROLITH_PRODUCT_BUNDLE)) GTEST_SKIP() << "the product bundle is not built";
+  ASSERT_TRUE(std::filesystem::exists(FERROLITH_PRODUCT_BUNDLE)) << "the product bundle is not built";
   RenderOptions options;
   options.input = dir / "in.wav";
   options.output = dir / "out.wav";

@@ -1,0 +1,16 @@
+#pragma once
+// The plug-in's editor as the plug-in class calls it. The bundle builds every instance with one
+// (MakeFerrolithEditor); an instance built without one has no editor at all, so the core's own
+// tests need no graphics. Main thread only.
+
+class EditorHooks {
+public:
+  virtual ~EditorHooks() = default;
+
+  // The scale commands; false for any other index.
+  virtual bool OnScaleAction(int action) = 0;
+  // Brings a laid-out editor up to date with the modes.
+  virtual void UpdateNow() = 0;
+  // Resize and tooltip requests, served while an editor exists.
+  virtual void IdleUpdate() = 0;
+};
