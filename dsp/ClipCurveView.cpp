@@ -2,7 +2,7 @@
 
 void ClipCurveView::Prepare(double rate) {
   DriftGenerator unused(0);
-  for (ClipUnit& unit : units_) {
+  for (ClipUnit& unit : mUnits) {
     unit.SetMetered(false);
     unit.Reset(rate, unused);
   }
@@ -10,8 +10,8 @@ void ClipCurveView::Prepare(double rate) {
 
 double ClipCurveView::Evaluate(int stage, double x) {
   if (stage < 0 || stage >= kNumStages) return x;
-  ClipUnit& unit = units_[static_cast<std::size_t>(stage)];
-  const ClipSettingsExchange* exchange = exchanges_[static_cast<std::size_t>(stage)];
+  ClipUnit& unit = mUnits[static_cast<std::size_t>(stage)];
+  const ClipSettingsExchange* exchange = mExchanges[static_cast<std::size_t>(stage)];
   ClipUnitSettings settings;
   if (exchange && exchange->Read(settings)) unit.Setup(settings, false);
   return unit.ClipSample(x);

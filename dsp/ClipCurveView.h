@@ -16,7 +16,7 @@ public:
   static constexpr int kNumStages = 4;
 
   void Attach(const std::array<const ClipSettingsExchange*, kNumStages>& exchanges) {
-    exchanges_ = exchanges;
+    mExchanges = exchanges;
   }
   void Prepare(double rate);
 
@@ -27,6 +27,6 @@ public:
   double Evaluate(int stage, double x);
 
 private:
-  std::array<const ClipSettingsExchange*, kNumStages> exchanges_{};
-  std::array<ClipUnit, kNumStages> units_{};
+  std::array<const ClipSettingsExchange*, kNumStages> mExchanges{};
+  std::array<ClipUnit, kNumStages> mUnits{};
 };
