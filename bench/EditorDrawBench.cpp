@@ -68,7 +68,8 @@ struct Editor {
     if (!loaded) return;
     const ISVG svg = g->LoadSVG("resize_on.svg");
     for (int i = 0; i < 60; ++i) {
-      const float x = static_cast<float>((i % 10) * 96), y = 60.f + static_cast<float>((i / 10) * 110);
+      const int row = i / 10, column = i % 10; // a grid of 10 panels per row
+      const float x = static_cast<float>(column * 96), y = 60.f + static_cast<float>(row * 110);
       g->AttachControl(new IVPanelControlOrv(IRECT(x + 2, y, x + 94, y + 100), look.colour5, true, look.colour6,
                                              look.panelCornerRadius, look.panelFrameWidth));
       g->AttachControl(new LoadControl(IRECT(x + 20, y + 20, x + 76, y + 76), svg));

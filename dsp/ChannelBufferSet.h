@@ -10,15 +10,15 @@ public:
   // Reallocates only when the shape changes; contents are not cleared.
   void Resize(int32_t frames, int32_t channels);
 
-  double* Channel(int32_t c) { return pointers_[static_cast<std::size_t>(c)]; }
-  const double* Channel(int32_t c) const { return pointers_[static_cast<std::size_t>(c)]; }
-  double* const* Channels() { return pointers_.data(); }
-  int32_t Frames() const { return frames_; }
-  int32_t NumChannels() const { return channels_; }
+  double* Channel(int32_t c) { return mPointers[static_cast<std::size_t>(c)]; }
+  const double* Channel(int32_t c) const { return mPointers[static_cast<std::size_t>(c)]; }
+  double* const* Channels() { return mPointers.data(); }
+  int32_t Frames() const { return mFrames; }
+  int32_t NumChannels() const { return mChannels; }
 
 private:
-  std::vector<std::vector<double>> buffers_;
-  std::vector<double*> pointers_;
-  int32_t frames_ = 0;
-  int32_t channels_ = 0;
+  std::vector<std::vector<double>> mBuffers;
+  std::vector<double*> mPointers;
+  int32_t mFrames = 0;
+  int32_t mChannels = 0;
 };

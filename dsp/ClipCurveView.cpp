@@ -1,8 +1,8 @@
 #include "ClipCurveView.h"
 
 void ClipCurveView::Prepare(double rate) {
-  rate_ = rate;
-  for (ClipUnit& unit : units_) unit.SetMetered(false);
+  mRate = rate;
+  for (ClipUnit& unit : mUnits) unit.SetMetered(false);
   for (int stage = 0; stage < kNumStages; ++stage) PrepareUnit(stage);
 }
 
@@ -10,19 +10,19 @@ void ClipCurveView::PrepareUnit(int stage) {
   const auto s = static_cast<std::size_t>(stage);
   ClipUnitSettings settings;
   // A reader that overlaps a write keeps the last good snapshot.
-  if (exchanges_[s] && exchanges_[s]->Read(settings)) {
-    snapshots_[s] = settings;
-    hasSnapshot_[s] = true;
+  if (mExchanges[s] && mExchanges[s]->Read(settings)) {
+    mSnapshots[s] = settings;
+    mHasSnapshot[s] = true;
   }
   DriftGenerator drift(0);
-  units_[s].Reset(rate_, drift);
-  if (hasSnapshot_[s]) units_[s].Setup(snapshots_[s], false);
+  mUnits[s].Reset(mRate, drift);
+  if (mHasSnapshot[s]) mUnits[s].Setup(mSnapshots[s], false);
 }
 
 double ClipCurveView::Evaluate(int stage, double x) {
   if (stage < 0 || stage >= kNumStages) return x;
-  if (!inSweep_) PrepareUnit(stage);
-  return units_[static_cast<std::size_t>(stage)].ClipSample(x);
+  if (!mInSweep) PrepareUnit(stage);
+  return mUnits[static_cast<std::size_t>(stage)].ClipSample(x);
 }
 
 static float EvaluateStage(ClipCurveView& view, int stage, float x) {
@@ -39,10 +39,10 @@ float ClipCurveView::EvaluateForDisplay(float x, int callKind, int enableMultiBa
   switch (callKind) {
     case kSweepBegin:
       for (int stage = 0; stage < kNumStages; ++stage) PrepareUnit(stage);
-      inSweep_ = true;
+      mInSweep = true;
       return 0.f;
     case kSweepEnd:
-      inSweep_ = false;
+      mInSweep = false;
       return 0.f;
     default:
       return EvaluateActiveClipCurve(x, enableMultiBand, activeBand);

@@ -20,7 +20,7 @@ public:
   enum CallKind { kPoint = 0, kSweepBegin = 1, kSweepEnd = 2 };
 
   void Attach(const std::array<const ClipSettingsExchange*, kNumStages>& exchanges) {
-    exchanges_ = exchanges;
+    mExchanges = exchanges;
   }
   void Prepare(double rate);
 
@@ -36,10 +36,10 @@ public:
 private:
   void PrepareUnit(int stage);
 
-  std::array<const ClipSettingsExchange*, kNumStages> exchanges_{};
-  std::array<ClipUnit, kNumStages> units_{};
-  std::array<ClipUnitSettings, kNumStages> snapshots_{};
-  std::array<bool, kNumStages> hasSnapshot_{};
-  double rate_ = 48000.0;
-  bool inSweep_ = false;
+  std::array<const ClipSettingsExchange*, kNumStages> mExchanges{};
+  std::array<ClipUnit, kNumStages> mUnits{};
+  std::array<ClipUnitSettings, kNumStages> mSnapshots{};
+  std::array<bool, kNumStages> mHasSnapshot{};
+  double mRate = 48000.0;
+  bool mInSweep = false;
 };

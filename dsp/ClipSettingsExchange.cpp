@@ -38,20 +38,20 @@ void ClipSettingsExchange::Publish(const ClipUnitSettings& s) {
   ToWords(s, w);
   // Release stores keep the odd count ahead of every word, so a reader that sees any new word
   // also sees the count change; acquire loads in Read keep the second count read behind them.
-  const uint32_t seq = sequence_.load(std::memory_order_relaxed);
-  sequence_.store(seq + 1, std::memory_order_relaxed);
-  for (int i = 0; i < kNumWords; ++i) words_[i].store(w[i], std::memory_order_release);
-  sequence_.store(seq + 2, std::memory_order_release);
+  const uint32_t seq = mSequence.load(std::memory_order_relaxed);
+  mSequence.store(seq + 1, std::memory_order_relaxed);
+  for (int i = 0; i < kNumWords; ++i) mWords[i].store(w[i], std::memory_order_release);
+  mSequence.store(seq + 2, std::memory_order_release);
 }
 
 bool ClipSettingsExchange::Read(ClipUnitSettings& out) const {
   for (int attempt = 0; attempt < 64; ++attempt) {
-    const uint32_t before = sequence_.load(std::memory_order_acquire);
+    const uint32_t before = mSequence.load(std::memory_order_acquire);
     if (before == 0) return false;
     if (before & 1u) continue;
     double w[kNumWords];
-    for (int i = 0; i < kNumWords; ++i) w[i] = words_[i].load(std::memory_order_acquire);
-    if (sequence_.load(std::memory_order_relaxed) == before) {
+    for (int i = 0; i < kNumWords; ++i) w[i] = mWords[i].load(std::memory_order_acquire);
+    if (mSequence.load(std::memory_order_relaxed) == before) {
       out = FromWords(w);
       return true;
     }

@@ -18,6 +18,6 @@ public:
 
 private:
   static constexpr int kNumWords = 16;
-  std::atomic<uint32_t> sequence_{0};
-  std::atomic<double> words_[kNumWords]{};
+  std::atomic<uint32_t> mSequence{0};
+  std::atomic<double> mWords[kNumWords]{};
 };

@@ -20,34 +20,34 @@ std::array<double, ClipStage::kNumSmoothed> TargetsOf(const ClipStageSettings& s
 
 void ClipStage::Reset(double rate, int32_t rampLength, const ClipStageSettings& settings,
                       DriftGenerator& drift) {
-  left_.Reset(rate, drift);
-  right_.Reset(rate, drift);
+  mLeft.Reset(rate, drift);
+  mRight.Reset(rate, drift);
   const auto values = TargetsOf(settings);
-  for (std::size_t i = 0; i < smoothers_.size(); ++i) smoothers_[i].Reset(values[i], rampLength);
-  displayPublished_ = false;
+  for (std::size_t i = 0; i < mSmoothers.size(); ++i) mSmoothers[i].Reset(values[i], rampLength);
+  mDisplayPublished = false;
 }
 
 void ClipStage::SetTargets(const ClipStageSettings& settings) {
   const auto values = TargetsOf(settings);
-  for (std::size_t i = 0; i < smoothers_.size(); ++i) smoothers_[i].SetTarget(values[i]);
-  unitsRamping_ = false;
-  for (int i = kCeilingP; i <= kSatDrive; ++i) unitsRamping_ = unitsRamping_ || smoothers_[static_cast<std::size_t>(i)].Changed();
-  unitsConfigured_ = false;
-  steady_ = true;
-  for (const ParamSmoother& smoother : smoothers_) steady_ = steady_ && !smoother.Changed();
-  inputGainTarget_ = dspmath::DbToAmp(smoothers_[kInputVolume].Target());
-  outputGainTarget_ = dspmath::DbToAmp(smoothers_[kOutputVolume].Target());
+  for (std::size_t i = 0; i < mSmoothers.size(); ++i) mSmoothers[i].SetTarget(values[i]);
+  mUnitsRamping = false;
+  for (int i = kCeilingP; i <= kSatDrive; ++i) mUnitsRamping = mUnitsRamping || mSmoothers[static_cast<std::size_t>(i)].Changed();
+  mUnitsConfigured = false;
+  mSteady = true;
+  for (const ParamSmoother& smoother : mSmoothers) mSteady = mSteady && !smoother.Changed();
+  mInputGainTarget = dspmath::DbToAmp(mSmoothers[kInputVolume].Target());
+  mOutputGainTarget = dspmath::DbToAmp(mSmoothers[kOutputVolume].Target());
 }
 
 double ClipStage::GainOf(Smoothed which, double& target) {
-  ParamSmoother& s = smoothers_[which];
+  ParamSmoother& s = mSmoothers[which];
   if (!s.Changed()) return target;
   return dspmath::DbToAmp(s.Next());
 }
 
 void ClipStage::UpdateUnits(const ClipStageSettings& raw, const Context& context) {
-  if (unitsConfigured_ && !unitsRamping_) return;
-  unitsConfigured_ = true;
+  if (mUnitsConfigured && !mUnitsRamping) return;
+  mUnitsConfigured = true;
   ClipUnitSettings u;
   u.curveType = raw.mode;
   u.singleMode = raw.dualMode == 0;
@@ -80,30 +80,30 @@ void ClipStage::UpdateUnits(const ClipStageSettings& raw, const Context& context
   u.feedback_pct = Next(kSatFeedback);
   u.saturationOn = raw.satPower != 0;
   u.saturationType = context.saturationType;
-  left_.Setup(u, context.smartSilence);
-  right_.Setup(u, context.smartSilence);
+  mLeft.Setup(u, context.smartSilence);
+  mRight.Setup(u, context.smartSilence);
 
   // The display shows the pure curve: no saturation, no smart silence.
   u.feedback_pct = 0.0;
   u.drive_pct = 0.0;
   u.saturationOn = false;
   u.saturationType = 0;
-  if (!displayPublished_ || !(u == displaySettings_)) {
-    displaySettings_ = u;
-    displayPublished_ = true;
-    displayExchange_.Publish(u);
+  if (!mDisplayPublished || !(u == mDisplaySettings)) {
+    mDisplaySettings = u;
+    mDisplayPublished = true;
+    mDisplayExchange.Publish(u);
   }
 }
 
 // The raw gains (delta path, unity condition) follow the settings at once.
 void ClipStage::FollowRawGains(const ClipStageSettings& raw) {
-  if (raw.inputVolume_dB != rawInputVolume_dB_) {
-    rawInputVolume_dB_ = raw.inputVolume_dB;
-    rawInputGain_ = dspmath::DbToAmp(raw.inputVolume_dB);
+  if (raw.inputVolume_dB != mRawInputVolume_dB) {
+    mRawInputVolume_dB = raw.inputVolume_dB;
+    mRawInputGain = dspmath::DbToAmp(raw.inputVolume_dB);
   }
-  if (raw.outputVolume_dB != rawOutputVolume_dB_) {
-    rawOutputVolume_dB_ = raw.outputVolume_dB;
-    rawOutputGain_ = dspmath::DbToAmp(raw.outputVolume_dB);
+  if (raw.outputVolume_dB != mRawOutputVolume_dB) {
+    mRawOutputVolume_dB = raw.outputVolume_dB;
+    mRawOutputGain = dspmath::DbToAmp(raw.outputVolume_dB);
   }
 }
 
@@ -112,8 +112,8 @@ void ClipStage::Process(double& left, double& right, StageTap& tap, double d,
   UpdateUnits(raw, context);
 
   FollowRawGains(raw);
-  const double gIn = GainOf(kInputVolume, inputGainTarget_);
-  const double gOut = GainOf(kOutputVolume, outputGainTarget_);
+  const double gIn = GainOf(kInputVolume, mInputGainTarget);
+  const double gOut = GainOf(kOutputVolume, mOutputGainTarget);
 
   const double L = left;
   const double R = right;
@@ -134,8 +134,8 @@ void ClipStage::Process(double& left, double& right, StageTap& tap, double d,
   tap.gained = {pL, pR};
   tap.maxGained = std::max(std::fabs(pL), std::fabs(pR));
 
-  pL = left_.ClipSample(pL);
-  pR = right_.ClipSample(pR);
+  pL = mLeft.ClipSample(pL);
+  pR = mRight.ClipSample(pR);
 
   const double w = Next(kMix) / 100.0;
   pL = qL * (1.0 - w) + pL * w;
@@ -164,10 +164,10 @@ void ClipStage::Process(double& left, double& right, StageTap& tap, double d,
     const double j = d / 100.0;
     const double mL = tap.mixed[0];
     const double mR = tap.mixed[1];
-    const double xL = j * mL + (1.0 - j) * (qL * rawInputGain_ - mL);
-    const double xR = j * mR + (1.0 - j) * (qR * rawInputGain_ - mR);
-    tap.delta = {context.deltaLeft->ClipSample(xL * rawOutputGain_),
-                 context.deltaRight->ClipSample(xR * rawOutputGain_)};
+    const double xL = j * mL + (1.0 - j) * (qL * mRawInputGain - mL);
+    const double xR = j * mR + (1.0 - j) * (qR * mRawInputGain - mR);
+    tap.delta = {context.deltaLeft->ClipSample(xL * mRawOutputGain),
+                 context.deltaRight->ClipSample(xR * mRawOutputGain)};
   }
 }
 
@@ -264,8 +264,8 @@ void ClipStage::ProcessRun(const double* inL, const double* inR, double* decoded
                            const ClipStageSettings& raw, const Context& context) {
   UpdateUnits(raw, context);
   FollowRawGains(raw);
-  const double gIn = GainOf(kInputVolume, inputGainTarget_);
-  const double gOut = GainOf(kOutputVolume, outputGainTarget_);
+  const double gIn = GainOf(kInputVolume, mInputGainTarget);
+  const double gOut = GainOf(kOutputVolume, mOutputGainTarget);
   const double w = Next(kMix) / 100.0;
   const bool unity = raw.inputVolume_dB > 0.0 && raw.unityGainMode >= 1;
 
@@ -274,7 +274,7 @@ void ClipStage::ProcessRun(const double* inL, const double* inR, double* decoded
     // The channels the units see are kept in the mixed arrays until the mix.
     EncodeRun<kMode>(inL, inR, run.mixedL.data(), run.mixedR.data(), run.gainedL.data(),
                      run.gainedR.data(), gIn, count);
-    ClipUnit::ClipBlockPair(left_, run.gainedL.data(), run.outL.data(), right_, run.gainedR.data(),
+    ClipUnit::ClipBlockPair(mLeft, run.gainedL.data(), run.outL.data(), mRight, run.gainedR.data(),
                             run.outR.data(), count);
     MixAndDecodeRun<kMode>(inL, inR, run.mixedL.data(), run.mixedR.data(), run.outL.data(),
                            run.outR.data(), decodedL, decodedR, w, unity, gIn, gOut, count);

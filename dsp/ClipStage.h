@@ -66,10 +66,10 @@ public:
   // One stereo sample in place. d is 100 for normal output, 0 for delta listening; the tap's
   // delta pair is filled only while d is below 100, the only time anyone listens to it.
   void Process(double& left, double& right, StageTap& tap, double d,
-               const ClipStageSettings& settings, const Context& context);
+               const ClipStageSettings& raw, const Context& context);
 
   // Whether no ramp of the stage moves in this block (set by SetTargets).
-  bool Steady() const { return steady_; }
+  bool Steady() const { return mSteady; }
 
   // What ProcessRun reports per sample, as StageTap does for Process.
   struct Run {
@@ -79,38 +79,38 @@ public:
   // Process for count (at most Run::kLength) samples of a steady block with d = 100: the same
   // results, with the clip units working through the run at once. decoded must not overlap in.
   void ProcessRun(const double* inL, const double* inR, double* decodedL, double* decodedR,
-                  int32_t count, Run& run, const ClipStageSettings& settings,
+                  int32_t count, Run& run, const ClipStageSettings& raw,
                   const Context& context);
 
-  ClipUnit& LeftUnit() { return left_; }
-  ClipUnit& RightUnit() { return right_; }
-  const ClipUnit& LeftUnit() const { return left_; }
-  const ClipUnit& RightUnit() const { return right_; }
+  ClipUnit& LeftUnit() { return mLeft; }
+  ClipUnit& RightUnit() { return mRight; }
+  const ClipUnit& LeftUnit() const { return mLeft; }
+  const ClipUnit& RightUnit() const { return mRight; }
   // The curve settings of the stage's clip-response display.
-  const ClipSettingsExchange& DisplayExchange() const { return displayExchange_; }
+  const ClipSettingsExchange& DisplayExchange() const { return mDisplayExchange; }
 
 private:
-  void UpdateUnits(const ClipStageSettings& settings, const Context& context);
-  void FollowRawGains(const ClipStageSettings& settings);
-  double Next(Smoothed which) { return smoothers_[which].Next(); }
+  void UpdateUnits(const ClipStageSettings& raw, const Context& context);
+  void FollowRawGains(const ClipStageSettings& raw);
+  double Next(Smoothed which) { return mSmoothers[which].Next(); }
   // 10^(dB/20) of a ramp, recomputed only while it moves.
-  double GainOf(Smoothed which, double& cache);
+  double GainOf(Smoothed which, double& target);
 
-  std::array<ParamSmoother, kNumSmoothed> smoothers_{};
+  std::array<ParamSmoother, kNumSmoothed> mSmoothers{};
   // Whether a ramp that shapes the units moves in this block; when none does, the units are
   // configured once, at the block's first sample.
-  bool unitsRamping_ = true;
-  bool steady_ = false;
-  bool unitsConfigured_ = false;
-  ClipUnit left_;
-  ClipUnit right_;
-  ClipUnitSettings displaySettings_;
-  bool displayPublished_ = false;
-  ClipSettingsExchange displayExchange_;
-  double inputGainTarget_ = 1.0;
-  double outputGainTarget_ = 1.0;
-  double rawInputGain_ = 1.0;
-  double rawOutputGain_ = 1.0;
-  double rawInputVolume_dB_ = 0.0;
-  double rawOutputVolume_dB_ = 0.0;
+  bool mUnitsRamping = true;
+  bool mSteady = false;
+  bool mUnitsConfigured = false;
+  ClipUnit mLeft;
+  ClipUnit mRight;
+  ClipUnitSettings mDisplaySettings;
+  bool mDisplayPublished = false;
+  ClipSettingsExchange mDisplayExchange;
+  double mInputGainTarget = 1.0;
+  double mOutputGainTarget = 1.0;
+  double mRawInputGain = 1.0;
+  double mRawOutputGain = 1.0;
+  double mRawInputVolume_dB = 0.0;
+  double mRawOutputVolume_dB = 0.0;
 };

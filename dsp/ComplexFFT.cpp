@@ -39,19 +39,19 @@ inline Complex Twiddle(const double* table, int32_t n, int32_t k, bool eighthTab
 // The twiddles of one pass of size n (8 and up), looked up once per pass.
 class PassTwiddles {
 public:
-  explicit PassTwiddles(int32_t n_) : n(n_) {
-    const int log = Log2(n);
-    if (log >= kMinTableLog) table = twiddles[static_cast<size_t>(log)].data();
-    eighthTable = log >= kEighthTableLog;
+  explicit PassTwiddles(int32_t n) : mN(n) {
+    const int log = Log2(mN);
+    if (log >= kMinTableLog) mTable = twiddles[static_cast<size_t>(log)].data();
+    mEighthTable = log >= kEighthTableLog;
   }
   Complex operator()(int32_t k) const {
-    return table == nullptr ? Complex{kSqrtHalf, kSqrtHalf} : Twiddle(table, n, k, eighthTable);
+    return mTable == nullptr ? Complex{kSqrtHalf, kSqrtHalf} : Twiddle(mTable, mN, k, mEighthTable);
   }
 
 private:
-  int32_t n;
-  const double* table = nullptr;
-  bool eighthTable = false;
+  int32_t mN;
+  const double* mTable = nullptr;
+  bool mEighthTable = false;
 };
 
 void Forward(double* v, int32_t n) {

@@ -26,26 +26,26 @@ template <typename V, int kLanes, int kSections>
 class LaneCascades {
 public:
   [[gnu::always_inline]] explicit LaneCascades(const std::array<BiquadCascade*, kLanes>& cascades)
-      : cascades_(cascades) {
+      : mCascades(cascades) {
     for (int s = 0; s < kSections; ++s) {
-      b0_[s] = Gather(s, &Biquad::b0);
-      b1_[s] = Gather(s, &Biquad::b1);
-      b2_[s] = Gather(s, &Biquad::b2);
-      a1_[s] = Gather(s, &Biquad::a1);
-      a2_[s] = Gather(s, &Biquad::a2);
-      x1_[s] = Gather(s, &Biquad::x1);
-      x2_[s] = Gather(s, &Biquad::x2);
-      y1_[s] = Gather(s, &Biquad::y1);
-      y2_[s] = Gather(s, &Biquad::y2);
+      mB0[s] = Gather(s, &Biquad::b0);
+      mB1[s] = Gather(s, &Biquad::b1);
+      mB2[s] = Gather(s, &Biquad::b2);
+      mA1[s] = Gather(s, &Biquad::a1);
+      mA2[s] = Gather(s, &Biquad::a2);
+      mX1[s] = Gather(s, &Biquad::x1);
+      mX2[s] = Gather(s, &Biquad::x2);
+      mY1[s] = Gather(s, &Biquad::y1);
+      mY2[s] = Gather(s, &Biquad::y2);
     }
   }
 
   [[gnu::always_inline]] void Save() {
     for (int s = 0; s < kSections; ++s) {
-      Scatter(s, &Biquad::x1, x1_[s]);
-      Scatter(s, &Biquad::x2, x2_[s]);
-      Scatter(s, &Biquad::y1, y1_[s]);
-      Scatter(s, &Biquad::y2, y2_[s]);
+      Scatter(s, &Biquad::x1, mX1[s]);
+      Scatter(s, &Biquad::x2, mX2[s]);
+      Scatter(s, &Biquad::y1, mY1[s]);
+      Scatter(s, &Biquad::y2, mY2[s]);
     }
   }
 
@@ -53,12 +53,12 @@ public:
   [[gnu::always_inline]] V Step(V x) {
     for (int s = 0; s < kSections; ++s) {
       const V in = x + Biquad::kAntiDenormal;
-      const V y = b0_[s] * in + b1_[s] * x1_[s] + b2_[s] * x2_[s] - a1_[s] * y1_[s] - a2_[s] * y2_[s] +
+      const V y = mB0[s] * in + mB1[s] * mX1[s] + mB2[s] * mX2[s] - mA1[s] * mY1[s] - mA2[s] * mY2[s] +
                   Biquad::kAntiDenormal;
-      x2_[s] = x1_[s];
-      x1_[s] = in;
-      y2_[s] = y1_[s];
-      y1_[s] = y;
+      mX2[s] = mX1[s];
+      mX1[s] = in;
+      mY2[s] = mY1[s];
+      mY1[s] = y;
       x = y;
     }
     return x;
@@ -66,7 +66,7 @@ public:
 
 private:
   Biquad& Section(int lane, int section) {
-    return cascades_[static_cast<std::size_t>(lane)]->sections[static_cast<std::size_t>(section)];
+    return mCascades[static_cast<std::size_t>(lane)]->sections[static_cast<std::size_t>(section)];
   }
   // One field of a section of every lane's cascade, as a vector, and back.
   [[gnu::always_inline]] V Gather(int section, double Biquad::*field) {
@@ -82,9 +82,9 @@ private:
     for (int l = 0; l < kLanes; ++l) Section(l, section).*field = values[static_cast<std::size_t>(l)];
   }
 
-  std::array<BiquadCascade*, kLanes> cascades_;
-  V b0_[kSections], b1_[kSections], b2_[kSections], a1_[kSections], a2_[kSections];
-  V x1_[kSections], x2_[kSections], y1_[kSections], y2_[kSections];
+  std::array<BiquadCascade*, kLanes> mCascades;
+  V mB0[kSections], mB1[kSections], mB2[kSections], mA1[kSections], mA2[kSections];
+  V mX1[kSections], mX2[kSections], mY1[kSections], mY2[kSections];
 };
 
 // The low-pass and high-pass cascades of one crossover, both channels, fed the same stereo
@@ -94,19 +94,19 @@ class TwinPairs {
 public:
   [[gnu::always_inline]] TwinPairs(CrossoverBank& left, CrossoverBank& right, BiquadCascade CrossoverBank::*low,
                                    BiquadCascade CrossoverBank::*high)
-      : low_({&(left.*low), &(right.*low)}), high_({&(left.*high), &(right.*high)}) {}
+      : mLow({&(left.*low), &(right.*low)}), mHigh({&(left.*high), &(right.*high)}) {}
   [[gnu::always_inline]] void Step(Pair x, Pair& low, Pair& high) {
-    low = low_.Step(x);
-    high = high_.Step(x);
+    low = mLow.Step(x);
+    high = mHigh.Step(x);
   }
   [[gnu::always_inline]] void Save() {
-    low_.Save();
-    high_.Save();
+    mLow.Save();
+    mHigh.Save();
   }
 
 private:
-  LaneCascades<Pair, 2, kSections> low_;
-  LaneCascades<Pair, 2, kSections> high_;
+  LaneCascades<Pair, 2, kSections> mLow;
+  LaneCascades<Pair, 2, kSections> mHigh;
 };
 
 // ...or in the four lanes of one vector.
@@ -115,16 +115,16 @@ class TwinQuad {
 public:
   [[gnu::always_inline]] TwinQuad(CrossoverBank& left, CrossoverBank& right, BiquadCascade CrossoverBank::*low,
                                   BiquadCascade CrossoverBank::*high)
-      : both_({&(left.*low), &(right.*low), &(left.*high), &(right.*high)}) {}
+      : mBoth({&(left.*low), &(right.*low), &(left.*high), &(right.*high)}) {}
   [[gnu::always_inline]] void Step(Pair x, Pair& low, Pair& high) {
-    const Quad y = both_.Step(Quad{x[0], x[1], x[0], x[1]});
+    const Quad y = mBoth.Step(Quad{x[0], x[1], x[0], x[1]});
     low = Pair{y[0], y[1]};
     high = Pair{y[2], y[3]};
   }
-  [[gnu::always_inline]] void Save() { both_.Save(); }
+  [[gnu::always_inline]] void Save() { mBoth.Save(); }
 
 private:
-  LaneCascades<Quad, 4, kSections> both_;
+  LaneCascades<Quad, 4, kSections> mBoth;
 };
 
 // CrossoverBank::Split in two passes per run: crossover 1 into the low and upper parts, then the

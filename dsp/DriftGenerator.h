@@ -9,14 +9,14 @@
 
 class DriftGenerator {
 public:
-  DriftGenerator() : engine_(static_cast<uint32_t>(std::clock())) {}
-  explicit DriftGenerator(uint32_t seed) : engine_(seed) {}
+  DriftGenerator() : mEngine(static_cast<uint32_t>(std::clock())) {}
+  explicit DriftGenerator(uint32_t seed) : mEngine(seed) {}
 
-  void Seed(uint32_t seed) { engine_.seed(seed); }
+  void Seed(uint32_t seed) { mEngine.seed(seed); }
 
   // A drift counter start: the next draw times 999, wrapping at 32 bits.
-  int32_t NextCounter() { return static_cast<int32_t>(static_cast<uint32_t>(engine_()) * 999u); }
+  int32_t NextCounter() { return static_cast<int32_t>(static_cast<uint32_t>(mEngine()) * 999u); }
 
 private:
-  std::minstd_rand engine_;
+  std::minstd_rand mEngine;
 };

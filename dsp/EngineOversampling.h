@@ -9,26 +9,26 @@ class EngineOversampling : public IOversampler {
 public:
   void Setup(int32_t maxFactor, int32_t maxBlock, int32_t numInputs, int32_t numOutputs,
              double rate) override {
-    oversampler_.SetupOversampler(maxFactor, maxBlock, numInputs, numOutputs, rate);
+    mOversampler.SetupOversampler(maxFactor, maxBlock, numInputs, numOutputs, rate);
   }
-  void SelectFactor(int32_t factor) override { oversampler_.SelectOversamplerFactor(factor); }
-  int32_t CurrentFactor() const override { return oversampler_.CurrentFactor(); }
-  int32_t MaxFactor() const override { return oversampler_.MaxFactor(); }
-  int32_t RoundTripLatency() const override { return oversampler_.LatencySamples(); }
+  void SelectFactor(int32_t factor) override { mOversampler.SelectOversamplerFactor(factor); }
+  int32_t CurrentFactor() const override { return mOversampler.CurrentFactor(); }
+  int32_t MaxFactor() const override { return mOversampler.MaxFactor(); }
+  int32_t RoundTripLatency() const override { return mOversampler.LatencySamples(); }
   int32_t UpSample(int32_t channel, const double* block, int32_t frames) override {
-    return oversampler_.UpSample(channel, block, frames);
+    return mOversampler.UpSample(channel, block, frames);
   }
-  const double* UpOutput(int32_t channel) const override { return oversampler_.UpSampledBlock(channel); }
-  double* DownInput(int32_t channel) override { return oversampler_.DownSampleInput(channel); }
+  const double* UpOutput(int32_t channel) const override { return mOversampler.UpSampledBlock(channel); }
+  double* DownInput(int32_t channel) override { return mOversampler.DownSampleInput(channel); }
   int32_t DownSample(int32_t channel, int32_t count) override {
-    return oversampler_.DownSample(channel, count);
+    return mOversampler.DownSample(channel, count);
   }
   const double* DownOutput(int32_t channel) const override {
-    return oversampler_.DownSampledBlock(channel);
+    return mOversampler.DownSampledBlock(channel);
   }
 
-  size_t BytesUsed() const { return sizeof(*this) - sizeof(oversampler_) + oversampler_.BytesUsed(); }
+  size_t BytesUsed() const { return sizeof(*this) - sizeof(mOversampler) + mOversampler.BytesUsed(); }
 
 private:
-  Oversampler oversampler_;
+  Oversampler mOversampler;
 };

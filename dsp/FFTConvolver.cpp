@@ -30,8 +30,8 @@ double FlushTiny(double x) {
 FFTConvolver::FFTConvolver() { InitFFTTables(); }
 
 int32_t FFTConvolver::Partitions() const {
-  const int32_t h = fftSize / 2;
-  return h > 0 ? (impulseLength + h - 1) / h : 0;
+  const int32_t h = mFftSize / 2;
+  return h > 0 ? (mImpulseLength + h - 1) / h : 0;
 }
 
 void FFTConvolver::TransformImpulse(const ImpulseBuffer& impulse, int32_t size, ConvolverKernels& kernels) {
@@ -75,117 +75,117 @@ void FFTConvolver::TransformImpulse(const ImpulseBuffer& impulse, int32_t size, 
 }
 
 int32_t FFTConvolver::SetImpulse(const ImpulseBuffer& impulse, int32_t size) {
-  TransformImpulse(impulse, size, kernels);
-  impulseLength = kernels.impulseLength;
-  fftSize = size;
+  TransformImpulse(impulse, size, mKernels);
+  mImpulseLength = mKernels.impulseLength;
+  mFftSize = size;
   return size / 2;
 }
 
 bool FFTConvolver::SwapKernels(ConvolverKernels& other) {
-  if (other.fftSize != fftSize || other.impulseLength != impulseLength || other.channels != kernels.channels)
+  if (other.fftSize != mFftSize || other.impulseLength != mImpulseLength || other.channels != mKernels.channels)
     return false;
-  for (size_t x = 0; x < kernels.spectra.size(); ++x) {
-    if (other.spectra[x].size() != kernels.spectra[x].size() || other.flags[x].size() != kernels.flags[x].size())
+  for (size_t x = 0; x < mKernels.spectra.size(); ++x) {
+    if (other.spectra[x].size() != mKernels.spectra[x].size() || other.flags[x].size() != mKernels.flags[x].size())
       return false;
   }
-  std::swap(kernels, other);
+  std::swap(mKernels, other);
   return true;
 }
 
 void FFTConvolver::Reserve(int32_t maxFrames) {
   // Input holds less than a block (or the pre-roll) before an append; output holds less than
   // the request before a block of fftSize / 2 is added.
-  const size_t block = static_cast<size_t>(fftSize / 2);
+  const size_t block = static_cast<size_t>(mFftSize / 2);
   const size_t frames = static_cast<size_t>(std::max(maxFrames, 0));
-  for (auto& q : inputFIFOs) q.Reserve(std::max(block, static_cast<size_t>(impulseLength)) + frames);
-  for (auto& q : outputQueues) q.Reserve(block + frames);
-  workBuffer.reserve(3 * static_cast<size_t>(fftSize));
+  for (auto& q : mInputFIFOs) q.Reserve(std::max(block, static_cast<size_t>(mImpulseLength)) + frames);
+  for (auto& q : mOutputQueues) q.Reserve(block + frames);
+  mWorkBuffer.reserve(3 * static_cast<size_t>(mFftSize));
 }
 
 void FFTConvolver::Reset() {
   for (int32_t c = 0; c < kMaxChannels; ++c) {
-    inputFIFOs[static_cast<size_t>(c)].Clear();
-    outputQueues[static_cast<size_t>(c)].Clear();
-    std::fill(historyFlags[static_cast<size_t>(c)].begin(), historyFlags[static_cast<size_t>(c)].end(), 0);
-    std::fill(inputHistory[static_cast<size_t>(c)].begin(), inputHistory[static_cast<size_t>(c)].end(), 0.0);
-    std::fill(singleSlot.begin(), singleSlot.end(), 0.0);
-    std::fill(overlap[static_cast<size_t>(c)].begin(), overlap[static_cast<size_t>(c)].end(), 0.0);
-    historyPositions[static_cast<size_t>(c)] = 0;
+    mInputFIFOs[static_cast<size_t>(c)].Clear();
+    mOutputQueues[static_cast<size_t>(c)].Clear();
+    std::fill(mHistoryFlags[static_cast<size_t>(c)].begin(), mHistoryFlags[static_cast<size_t>(c)].end(), 0);
+    std::fill(mInputHistory[static_cast<size_t>(c)].begin(), mInputHistory[static_cast<size_t>(c)].end(), 0.0);
+    std::fill(mSingleSlot.begin(), mSingleSlot.end(), 0.0);
+    std::fill(mOverlap[static_cast<size_t>(c)].begin(), mOverlap[static_cast<size_t>(c)].end(), 0.0);
+    mHistoryPositions[static_cast<size_t>(c)] = 0;
   }
 }
 
 void FFTConvolver::Add(const double* const* channelData, int32_t frames, int32_t channels) {
   channels = std::clamp(channels, 0, kMaxChannels);
   const int32_t partitions = Partitions();
-  if (channels != processChannels) {
-    processChannels = channels;
+  if (channels != mProcessChannels) {
+    mProcessChannels = channels;
     // With a single partition a block's spectrum is used up within its own step, so all channels
     // share one slot instead of keeping a history each.
     if (partitions == 1)
-      singleSlot.assign(2 * static_cast<size_t>(fftSize), 0.0);
+      mSingleSlot.assign(2 * static_cast<size_t>(mFftSize), 0.0);
     else
-      singleSlot.clear();
+      mSingleSlot.clear();
     for (int32_t c = 0; c < kMaxChannels; ++c) {
       const size_t i = static_cast<size_t>(c);
-      historyPositions[i] = 0;
-      historyFlags[i].assign(static_cast<size_t>(partitions), 0);
+      mHistoryPositions[i] = 0;
+      mHistoryFlags[i].assign(static_cast<size_t>(partitions), 0);
       if (c < channels) {
         if (partitions > 1)
-          inputHistory[i].assign(2 * static_cast<size_t>(partitions) * static_cast<size_t>(fftSize), 0.0);
+          mInputHistory[i].assign(2 * static_cast<size_t>(partitions) * static_cast<size_t>(mFftSize), 0.0);
         else
-          inputHistory[i].clear();
-        overlap[i].assign(static_cast<size_t>(fftSize / 2), 0.0);
+          mInputHistory[i].clear();
+        mOverlap[i].assign(static_cast<size_t>(mFftSize / 2), 0.0);
       } else {
-        inputHistory[i].clear();
-        overlap[i].clear();
+        mInputHistory[i].clear();
+        mOverlap[i].clear();
       }
     }
   }
   if (frames <= 0) return;
-  const bool hasImpulse = partitions > 0 && impulseLength > 0;
+  const bool hasImpulse = partitions > 0 && mImpulseLength > 0;
   for (int32_t c = 0; c < channels; ++c) {
     const size_t i = static_cast<size_t>(c);
     if (!hasImpulse)
-      outputQueues[i].Append(channelData[c], static_cast<size_t>(frames));
-    else if (!overlap[i].empty())
-      inputFIFOs[i].Append(channelData[c], static_cast<size_t>(frames));
+      mOutputQueues[i].Append(channelData[c], static_cast<size_t>(frames));
+    else if (!mOverlap[i].empty())
+      mInputFIFOs[i].Append(channelData[c], static_cast<size_t>(frames));
   }
 }
 
 int32_t FFTConvolver::Avail(int32_t wanted, bool noPairing) {
-  if (Partitions() > 0 && impulseLength > 0) {
-    workBuffer.resize(3 * static_cast<size_t>(fftSize)); // product spectrum, then two output blocks
-    const size_t h = static_cast<size_t>(fftSize / 2);
-    for (int32_t c = 0; c < processChannels; ++c) {
+  if (Partitions() > 0 && mImpulseLength > 0) {
+    mWorkBuffer.resize(3 * static_cast<size_t>(mFftSize)); // product spectrum, then two output blocks
+    const size_t h = static_cast<size_t>(mFftSize / 2);
+    for (int32_t c = 0; c < mProcessChannels; ++c) {
       const size_t i = static_cast<size_t>(c);
-      if (overlap[i].empty()) continue;
-      const int32_t spectrum = std::min(c, kernels.channels - 1);
+      if (mOverlap[i].empty()) continue;
+      const int32_t spectrum = std::min(c, mKernels.channels - 1);
       bool pairingAllowed = !noPairing;
-      while (inputFIFOs[i].Size() >= h && outputQueues[i].Size() < static_cast<size_t>(std::max(wanted, 0)))
+      while (mInputFIFOs[i].Size() >= h && mOutputQueues[i].Size() < static_cast<size_t>(std::max(wanted, 0)))
         ProcessBlock(c, spectrum, pairingAllowed);
     }
   }
-  size_t available = processChannels > 0 ? outputQueues[0].Size() : 0;
-  for (int32_t c = 1; c < processChannels; ++c) available = std::min(available, outputQueues[static_cast<size_t>(c)].Size());
+  size_t available = mProcessChannels > 0 ? mOutputQueues[0].Size() : 0;
+  for (int32_t c = 1; c < mProcessChannels; ++c) available = std::min(available, mOutputQueues[static_cast<size_t>(c)].Size());
   return static_cast<int32_t>(available);
 }
 
 void FFTConvolver::ProcessBlock(int32_t c, int32_t spectrum, bool& pairingAllowed) {
   const size_t i = static_cast<size_t>(c);
-  const int32_t n = fftSize;
+  const int32_t n = mFftSize;
   const size_t h = static_cast<size_t>(n / 2);
   const int32_t partitions = Partitions();
-  auto& flags = historyFlags[i];
+  auto& flags = mHistoryFlags[i];
   uint8_t* silence = flags.size() == static_cast<size_t>(partitions) ? flags.data() : nullptr;
 
-  historyPositions[i] = (historyPositions[i] + 1) % partitions;
-  const int32_t slot = historyPositions[i];
+  mHistoryPositions[i] = (mHistoryPositions[i] + 1) % partitions;
+  const int32_t slot = mHistoryPositions[i];
   double* block = HistorySlot(c, slot);
-  const double* taken = inputFIFOs[i].Front();
+  const double* taken = mInputFIFOs[i].Front();
 
   bool pairMode = false;
-  if (pairingAllowed && c < processChannels - 1 && spectrum < kernels.channels - 1) {
-    const auto& next = inputFIFOs[i + 1];
+  if (pairingAllowed && c < mProcessChannels - 1 && spectrum < mKernels.channels - 1) {
+    const auto& next = mInputFIFOs[i + 1];
     bool pairs = next.Size() >= h;
     for (size_t j = 0; pairs && j < h; ++j) pairs = std::fabs(next.Front()[j] - taken[j]) <= kSilence;
     pairingAllowed = pairs;
@@ -206,34 +206,34 @@ void FFTConvolver::ProcessBlock(int32_t c, int32_t spectrum, bool& pairingAllowe
     block[2 * j + 1] = 0.0;
     nonSilent = nonSilent || std::fabs(x) > kSilence;
   }
-  inputFIFOs[i].Consume(h);
+  mInputFIFOs[i].Consume(h);
   if (silence == nullptr || nonSilent) std::fill(block + 2 * h, block + 2 * static_cast<size_t>(n), 0.0);
   if (nonSilent) ComplexFFT(block, n, 0);
   const uint8_t blockFlag = nonSilent ? (pairMode ? 1 : 2) : 0;
   if (silence != nullptr) silence[slot] = blockFlag;
 
   if (pairMode) {
-    inputFIFOs[i + 1].Consume(h);
-    historyPositions[i + 1] = (historyPositions[i + 1] + 1) % partitions;
-    const int32_t slot2 = historyPositions[i + 1];
+    mInputFIFOs[i + 1].Consume(h);
+    mHistoryPositions[i + 1] = (mHistoryPositions[i + 1] + 1) % partitions;
+    const int32_t slot2 = mHistoryPositions[i + 1];
     if (partitions > 1)
       std::memcpy(HistorySlot(c + 1, slot2), block, 2 * static_cast<size_t>(n) * sizeof(double));
     // The partner's silence list must describe the block it now holds.
-    auto& partnerFlags = historyFlags[i + 1];
+    auto& partnerFlags = mHistoryFlags[i + 1];
     if (partnerFlags.size() == static_cast<size_t>(partitions)) partnerFlags[static_cast<size_t>(slot2)] = blockFlag;
   }
   const uint8_t threshold = pairMode ? 1 : 2;
 
-  const auto& impulseFlagList = kernels.flags[static_cast<size_t>(spectrum)];
+  const auto& impulseFlagList = mKernels.flags[static_cast<size_t>(spectrum)];
   const bool useImpulseFlags = impulseFlagList.size() == static_cast<size_t>(partitions);
-  double* work = workBuffer.data();
+  double* work = mWorkBuffer.data();
   bool any = false;
   for (int32_t p = 0; p < partitions; ++p) {
     if (useImpulseFlags && impulseFlagList[static_cast<size_t>(p)] < threshold) continue;
     const int32_t historySlot = (slot - p + partitions) % partitions;
     if (silence != nullptr && silence[historySlot] == 0) continue;
     const double* x = HistorySlot(c, historySlot);
-    const double* s = kernels.spectra[static_cast<size_t>(spectrum)].data() + 2 * static_cast<size_t>(p) * static_cast<size_t>(n);
+    const double* s = mKernels.spectra[static_cast<size_t>(spectrum)].data() + 2 * static_cast<size_t>(p) * static_cast<size_t>(n);
     if (!any) {
       for (int32_t k = 0; k < n; ++k) {
         work[2 * k] = x[2 * k] * s[2 * k] - x[2 * k + 1] * s[2 * k + 1];
@@ -253,49 +253,49 @@ void FFTConvolver::ProcessBlock(int32_t c, int32_t spectrum, bool& pairingAllowe
     std::fill(work, work + 2 * static_cast<size_t>(n), 0.0);
 
   // Overlap-add into the two output blocks kept after the product spectrum.
-  double* tail = overlap[i].data();
+  double* tail = mOverlap[i].data();
   double* out = work + 2 * static_cast<size_t>(n);
   for (size_t j = 0; j < h; ++j) {
     out[j] = work[2 * j] + tail[j];
     tail[j] = work[2 * (h + j)];
   }
-  outputQueues[i].Append(out, h);
+  mOutputQueues[i].Append(out, h);
   if (pairMode) {
-    double* tail2 = overlap[i + 1].data();
+    double* tail2 = mOverlap[i + 1].data();
     double* out2 = out + h;
     for (size_t j = 0; j < h; ++j) {
       out2[j] = work[2 * j + 1] + tail2[j];
       tail2[j] = work[2 * (h + j) + 1];
     }
-    outputQueues[i + 1].Append(out2, h);
+    mOutputQueues[i + 1].Append(out2, h);
   }
 }
 
 double* FFTConvolver::HistorySlot(int32_t c, int32_t slot) {
-  if (Partitions() == 1) return singleSlot.data();
-  return inputHistory[static_cast<size_t>(c)].data() + 2 * static_cast<size_t>(slot) * static_cast<size_t>(fftSize);
+  if (Partitions() == 1) return mSingleSlot.data();
+  return mInputHistory[static_cast<size_t>(c)].data() + 2 * static_cast<size_t>(slot) * static_cast<size_t>(mFftSize);
 }
 
 const std::array<const double*, FFTConvolver::kMaxChannels>& FFTConvolver::Get() {
   for (int32_t c = 0; c < kMaxChannels; ++c) {
-    const auto& q = outputQueues[static_cast<size_t>(c)];
-    outputPointers[static_cast<size_t>(c)] = c < processChannels && q.Size() > 0 ? q.Front() : nullptr;
+    const auto& q = mOutputQueues[static_cast<size_t>(c)];
+    mOutputPointers[static_cast<size_t>(c)] = c < mProcessChannels && q.Size() > 0 ? q.Front() : nullptr;
   }
-  return outputPointers;
+  return mOutputPointers;
 }
 
 void FFTConvolver::Advance(int32_t frames) {
-  for (int32_t c = 0; c < processChannels; ++c)
-    outputQueues[static_cast<size_t>(c)].Consume(static_cast<size_t>(std::max(frames, 0)));
+  for (int32_t c = 0; c < mProcessChannels; ++c)
+    mOutputQueues[static_cast<size_t>(c)].Consume(static_cast<size_t>(std::max(frames, 0)));
 }
 
 size_t FFTConvolver::BytesUsed() const {
-  size_t bytes = sizeof(*this) + (workBuffer.capacity() + singleSlot.capacity()) * sizeof(double);
+  size_t bytes = sizeof(*this) + (mWorkBuffer.capacity() + mSingleSlot.capacity()) * sizeof(double);
   for (int32_t c = 0; c < kMaxChannels; ++c) {
     const size_t i = static_cast<size_t>(c);
-    bytes += (kernels.spectra[i].capacity() + inputHistory[i].capacity() + overlap[i].capacity()) * sizeof(double);
-    bytes += kernels.flags[i].capacity() + historyFlags[i].capacity();
-    bytes += inputFIFOs[i].BytesUsed() + outputQueues[i].BytesUsed();
+    bytes += (mKernels.spectra[i].capacity() + mInputHistory[i].capacity() + mOverlap[i].capacity()) * sizeof(double);
+    bytes += mKernels.flags[i].capacity() + mHistoryFlags[i].capacity();
+    bytes += mInputFIFOs[i].BytesUsed() + mOutputQueues[i].BytesUsed();
   }
   return bytes;
 }

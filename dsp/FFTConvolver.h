@@ -49,23 +49,23 @@ public:
   static void TransformImpulse(const ImpulseBuffer& impulse, int32_t fftSize, ConvolverKernels& kernels);
   // Transforms the impulses (scaled by 1/fftSize) and returns fftSize / 2, the added delay.
   int32_t SetImpulse(const ImpulseBuffer& impulse, int32_t fftSize);
-  // Exchanges the loaded impulses with `kernels` of the same FFT size, length and channel count,
+  // Exchanges the loaded impulses with `other` of the same FFT size, length and channel count,
   // keeping the stream; false (and nothing exchanged) when they differ. Allocates nothing.
-  bool SwapKernels(ConvolverKernels& kernels);
+  bool SwapKernels(ConvolverKernels& other);
   // Sizes the queues for blocks of up to maxFrames, so that processing does not allocate.
   void Reserve(int32_t maxFrames);
   void Reset();
-  void ForgetChannelCount() { processChannels = -1; }
+  void ForgetChannelCount() { mProcessChannels = -1; }
   void Add(const double* const* channelData, int32_t frames, int32_t channels);
   int32_t Avail(int32_t wanted, bool noPairing);
   const std::array<const double*, kMaxChannels>& Get();
   void Advance(int32_t frames);
 
-  int32_t FftSize() const { return fftSize; }
-  int32_t ImpulseLength() const { return impulseLength; }
-  int32_t ProcessChannels() const { return processChannels; }
+  int32_t FftSize() const { return mFftSize; }
+  int32_t ImpulseLength() const { return mImpulseLength; }
+  int32_t ProcessChannels() const { return mProcessChannels; }
   // Silence list of channel c: 0 silent block, 1 transformed for a pair, 2 transformed alone.
-  const std::vector<uint8_t>& HistoryFlags(int32_t c) const { return historyFlags[static_cast<size_t>(c)]; }
+  const std::vector<uint8_t>& HistoryFlags(int32_t c) const { return mHistoryFlags[static_cast<size_t>(c)]; }
   size_t BytesUsed() const;
 
 private:
@@ -73,17 +73,17 @@ private:
   void ProcessBlock(int32_t c, int32_t spectrum, bool& pairingAllowed);
   double* HistorySlot(int32_t c, int32_t slot);
 
-  ConvolverKernels kernels;
-  int32_t fftSize = 0;
-  int32_t impulseLength = 0;
-  int32_t processChannels = -1;
-  std::array<FFTConvolverQueue, kMaxChannels> outputQueues;
-  std::array<FFTConvolverQueue, kMaxChannels> inputFIFOs;
-  std::array<int32_t, kMaxChannels> historyPositions{};
-  std::array<std::vector<double>, kMaxChannels> inputHistory; // empty with a single partition
-  std::vector<double> singleSlot;                             // the one slot all channels share then
-  std::array<std::vector<uint8_t>, kMaxChannels> historyFlags;
-  std::array<std::vector<double>, kMaxChannels> overlap;
-  std::vector<double> workBuffer;
-  std::array<const double*, kMaxChannels> outputPointers{};
+  ConvolverKernels mKernels;
+  int32_t mFftSize = 0;
+  int32_t mImpulseLength = 0;
+  int32_t mProcessChannels = -1;
+  std::array<FFTConvolverQueue, kMaxChannels> mOutputQueues;
+  std::array<FFTConvolverQueue, kMaxChannels> mInputFIFOs;
+  std::array<int32_t, kMaxChannels> mHistoryPositions{};
+  std::array<std::vector<double>, kMaxChannels> mInputHistory; // empty with a single partition
+  std::vector<double> mSingleSlot;                             // the one slot all channels share then
+  std::array<std::vector<uint8_t>, kMaxChannels> mHistoryFlags;
+  std::array<std::vector<double>, kMaxChannels> mOverlap;
+  std::vector<double> mWorkBuffer;
+  std::array<const double*, kMaxChannels> mOutputPointers{};
 };

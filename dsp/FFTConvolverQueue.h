@@ -10,29 +10,29 @@
 
 class FFTConvolverQueue {
 public:
-  void Reserve(size_t samples) { data.reserve(samples); }
+  void Reserve(size_t samples) { mData.reserve(samples); }
   void Append(const double* samples, size_t count) {
-    if (read == data.size()) Clear();
-    if (data.size() + count > data.capacity() && read > 0) Compact();
-    data.insert(data.end(), samples, samples + count);
+    if (mRead == mData.size()) Clear();
+    if (mData.size() + count > mData.capacity() && mRead > 0) Compact();
+    mData.insert(mData.end(), samples, samples + count);
   }
-  size_t Size() const { return data.size() - read; }
-  const double* Front() const { return data.data() + read; }
-  void Consume(size_t count) { read += std::min(count, Size()); }
+  size_t Size() const { return mData.size() - mRead; }
+  const double* Front() const { return mData.data() + mRead; }
+  void Consume(size_t count) { mRead += std::min(count, Size()); }
   void Clear() {
-    data.clear();
-    read = 0;
+    mData.clear();
+    mRead = 0;
   }
-  size_t BytesUsed() const { return data.capacity() * sizeof(double); }
+  size_t BytesUsed() const { return mData.capacity() * sizeof(double); }
 
 private:
   void Compact() {
     const size_t unread = Size();
-    std::memmove(data.data(), data.data() + read, unread * sizeof(double));
-    data.resize(unread);
-    read = 0;
+    std::memmove(mData.data(), mData.data() + mRead, unread * sizeof(double));
+    mData.resize(unread);
+    mRead = 0;
   }
 
-  std::vector<double> data;
-  size_t read = 0;
+  std::vector<double> mData;
+  size_t mRead = 0;
 };

@@ -35,10 +35,10 @@ public:
   void Build(int32_t slopeIndex, double crossover1_Hz, double crossover2_Hz);
   // Loaded kernels designed for these settings.
   bool Matches(int32_t slopeIndex, double crossover1_Hz, double crossover2_Hz) const {
-    return kernels.Matches(slopeIndex, crossover1_Hz, crossover2_Hz);
+    return mKernels.Matches(slopeIndex, crossover1_Hz, crossover2_Hz);
   }
   // Some kernels were loaded since Prepare (before that the split is silent).
-  bool HasKernels() const { return kernels.Designed(); }
+  bool HasKernels() const { return mKernels.Designed(); }
   // What a kernel design for this crossover's rate and factor asks for.
   LinearPhaseKernelRequest RequestFor(int32_t slopeIndex, double crossover1_Hz, double crossover2_Hz) const;
   // Swaps in kernels designed elsewhere for this rate and factor; `set` gets the old ones. The
@@ -51,10 +51,10 @@ public:
 
   // Splits frames samples (at the processing rate) into the six band outputs.
   void Split(const double* left, const double* right, int32_t frames);
-  const double* BandOutput(int32_t channel) const { return bandOutputs[static_cast<size_t>(channel)].data(); }
+  const double* BandOutput(int32_t channel) const { return mBandOutputs[static_cast<size_t>(channel)].data(); }
 
-  int32_t KernelLength() const { return kernels.KernelLength(); }
-  const double* Kernel(int32_t band) const { return kernels.Kernel(band); }
+  int32_t KernelLength() const { return mKernels.KernelLength(); }
+  const double* Kernel(int32_t band) const { return mKernels.Kernel(band); }
   // Delay of the split in base-rate samples.
   int32_t LatencySamples() const;
   size_t BytesUsed() const;
@@ -62,11 +62,11 @@ public:
 private:
   void PreRoll();
 
-  FFTConvolver convolver;
-  LinearPhaseKernels kernels; // the loaded kernels' design
-  double rate = -1.0;
-  int32_t factor = -1;
-  int32_t maxFrames = 0;
-  bool restartRequested = true;
-  std::array<std::vector<double>, kChannels> bandOutputs;
+  FFTConvolver mConvolver;
+  LinearPhaseKernels mKernels; // the loaded kernels' design
+  double mRate = -1.0;
+  int32_t mFactor = -1;
+  int32_t mMaxFrames = 0;
+  bool mRestartRequested = true;
+  std::array<std::vector<double>, kChannels> mBandOutputs;
 };

@@ -6,38 +6,38 @@
 
 #include "ComplexFFT.h"
 
-void LinearPhaseKernels::Prepare(double rate_, int32_t factor_) {
+void LinearPhaseKernels::Prepare(double rate, int32_t factor) {
   InitFFTTables();
   int32_t powerOfTwo = 1;
-  while (powerOfTwo < kMaxFactor && powerOfTwo * 2 <= factor_) powerOfTwo *= 2;
-  rate = rate_;
-  factor = powerOfTwo;
-  kernelLength = kBaseKernelLength * factor;
-  const size_t n = static_cast<size_t>(kernelLength);
-  fftScratch.assign(2 * n, 0.0);
-  binOrder.resize(n);
-  for (size_t p = 0; p < n; ++p) binOrder[p] = FFTBinOfPosition(static_cast<int32_t>(p), kernelLength);
-  ResetCrossoverBank(bank);
-  impulse.SetChannels(kChannels);
-  impulse.SetLength(kernelLength);
-  for (auto& channel : impulse.channels) std::fill(channel.begin(), channel.end(), 0.0);
-  designed = false;
+  while (powerOfTwo < kMaxFactor && powerOfTwo * 2 <= factor) powerOfTwo *= 2;
+  mRate = rate;
+  mFactor = powerOfTwo;
+  mKernelLength = kBaseKernelLength * mFactor;
+  const size_t n = static_cast<size_t>(mKernelLength);
+  mFftScratch.assign(2 * n, 0.0);
+  mBinOrder.resize(n);
+  for (size_t p = 0; p < n; ++p) mBinOrder[p] = FFTBinOfPosition(static_cast<int32_t>(p), mKernelLength);
+  ResetCrossoverBank(mBank);
+  mImpulse.SetChannels(kChannels);
+  mImpulse.SetLength(mKernelLength);
+  for (auto& channel : mImpulse.channels) std::fill(channel.begin(), channel.end(), 0.0);
+  mDesigned = false;
 }
 
 void LinearPhaseKernels::Design(int32_t slopeIndex, double crossover1_Hz, double crossover2_Hz) {
-  if (factor < 1) return; // not prepared
-  crossover1 = crossover1_Hz;
-  crossover2 = crossover2_Hz;
-  slope = slopeIndex;
-  designed = true;
+  if (mFactor < 1) return; // not prepared
+  mCrossover1 = crossover1_Hz;
+  mCrossover2 = crossover2_Hz;
+  mSlope = slopeIndex;
+  mDesigned = true;
 
-  ResetCrossoverBank(bank);
-  SetupCrossoverBank(bank, slopeIndex, crossover1_Hz, crossover2_Hz, rate * factor);
+  ResetCrossoverBank(mBank);
+  SetupCrossoverBank(mBank, slopeIndex, crossover1_Hz, crossover2_Hz, mRate * mFactor);
   DesignMagnitudes(slopeIndex);
   for (int32_t band = 0; band < 3; ++band) {
-    MakeLinearPhaseKernel(impulse.channels[static_cast<size_t>(2 * band)]);
+    MakeLinearPhaseKernel(mImpulse.channels[static_cast<size_t>(2 * band)]);
     // Left and right of a band share its kernel; the splits feed left, right, left, right, ...
-    impulse.channels[static_cast<size_t>(2 * band + 1)] = impulse.channels[static_cast<size_t>(2 * band)];
+    mImpulse.channels[static_cast<size_t>(2 * band + 1)] = mImpulse.channels[static_cast<size_t>(2 * band)];
   }
 }
 
@@ -58,18 +58,18 @@ std::complex<double> CascadeResponse(const BiquadCascade& cascade, int32_t secti
 // The magnitudes of the bank's three bands at the n frequency bins, in natural order, into the
 // left channel of each band's kernel pair.
 void LinearPhaseKernels::DesignMagnitudes(int32_t slopeIndex) {
-  const int32_t n = kernelLength;
+  const int32_t n = mKernelLength;
   const int32_t sections = BiquadCascade::SectionsRun(slopeIndex > 0 ? 1 : 0);
   for (int32_t k = 0; k <= n / 2; ++k) {
     const std::complex<double> z1 = std::polar(1.0, -2.0 * 3.14159265358979323846 * k / n);
-    const std::complex<double> hp1 = CascadeResponse(bank.hp1, sections, z1);
-    const double low = std::abs(CascadeResponse(bank.lp1, sections, z1)); // its all-pass has gain 1
-    const double mid = std::abs(hp1 * CascadeResponse(bank.lp2, sections, z1));
-    const double high = std::abs(hp1 * CascadeResponse(bank.hp2, sections, z1));
+    const std::complex<double> hp1 = CascadeResponse(mBank.hp1, sections, z1);
+    const double low = std::abs(CascadeResponse(mBank.lp1, sections, z1)); // its all-pass has gain 1
+    const double mid = std::abs(hp1 * CascadeResponse(mBank.lp2, sections, z1));
+    const double high = std::abs(hp1 * CascadeResponse(mBank.hp2, sections, z1));
     for (int32_t bin : {k, (n - k) % n}) {
-      impulse.channels[0][static_cast<size_t>(bin)] = low;
-      impulse.channels[2][static_cast<size_t>(bin)] = mid;
-      impulse.channels[4][static_cast<size_t>(bin)] = high;
+      mImpulse.channels[0][static_cast<size_t>(bin)] = low;
+      mImpulse.channels[2][static_cast<size_t>(bin)] = mid;
+      mImpulse.channels[4][static_cast<size_t>(bin)] = high;
     }
   }
 }
@@ -77,10 +77,10 @@ void LinearPhaseKernels::DesignMagnitudes(int32_t slopeIndex) {
 // Replaces the magnitudes (natural bin order) by the symmetric kernel centred on sample n / 2,
 // windowed by a squared Hann window that is exactly 1 at the centre.
 void LinearPhaseKernels::MakeLinearPhaseKernel(std::vector<double>& kernel) {
-  const int32_t n = kernelLength;
-  double* scratch = fftScratch.data();
+  const int32_t n = mKernelLength;
+  double* scratch = mFftScratch.data();
   for (int32_t p = 0; p < n; ++p) {
-    scratch[2 * p] = kernel[static_cast<size_t>(binOrder[static_cast<size_t>(p)])];
+    scratch[2 * p] = kernel[static_cast<size_t>(mBinOrder[static_cast<size_t>(p)])];
     scratch[2 * p + 1] = 0.0;
   }
   ComplexFFT(scratch, n, 1);
@@ -91,8 +91,8 @@ void LinearPhaseKernels::MakeLinearPhaseKernel(std::vector<double>& kernel) {
 }
 
 size_t LinearPhaseKernels::BytesUsed() const {
-  size_t bytes = sizeof(*this) + fftScratch.capacity() * sizeof(double) + binOrder.capacity() * sizeof(int32_t);
-  for (const auto& channel : impulse.channels) bytes += channel.capacity() * sizeof(double);
+  size_t bytes = sizeof(*this) + mFftScratch.capacity() * sizeof(double) + mBinOrder.capacity() * sizeof(int32_t);
+  for (const auto& channel : mImpulse.channels) bytes += channel.capacity() * sizeof(double);
   return bytes;
 }
 

@@ -44,32 +44,32 @@ public:
   void Design(int32_t slopeIndex, double crossover1_Hz, double crossover2_Hz);
   // The last Design was for these settings (exact comparison: a NaN never matches).
   bool Matches(int32_t slopeIndex, double crossover1_Hz, double crossover2_Hz) const {
-    return designed && slopeIndex == slope && crossover1_Hz == crossover1 && crossover2_Hz == crossover2;
+    return mDesigned && slopeIndex == mSlope && crossover1_Hz == mCrossover1 && crossover2_Hz == mCrossover2;
   }
-  bool Designed() const { return designed; }
+  bool Designed() const { return mDesigned; }
 
-  double Rate() const { return rate; }
-  int32_t Factor() const { return factor; }
-  int32_t KernelLength() const { return kernelLength; }
-  const ImpulseBuffer& Impulse() const { return impulse; }
-  const double* Kernel(int32_t band) const { return impulse.channels[static_cast<size_t>(2 * band)].data(); }
+  double Rate() const { return mRate; }
+  int32_t Factor() const { return mFactor; }
+  int32_t KernelLength() const { return mKernelLength; }
+  const ImpulseBuffer& Impulse() const { return mImpulse; }
+  const double* Kernel(int32_t band) const { return mImpulse.channels[static_cast<size_t>(2 * band)].data(); }
   size_t BytesUsed() const;
 
 private:
   void DesignMagnitudes(int32_t slopeIndex);
   void MakeLinearPhaseKernel(std::vector<double>& kernel);
 
-  ImpulseBuffer impulse; // the kernels: low, low, mid, mid, high, high
-  int32_t kernelLength = kBaseKernelLength;
-  std::vector<double> fftScratch;
-  std::vector<int32_t> binOrder; // frequency bin at each position of the FFT's permuted order
-  double rate = -1.0;
-  int32_t factor = -1;
-  CrossoverBank bank;
-  double crossover1 = -1.0;
-  double crossover2 = -1.0;
-  int32_t slope = -1;
-  bool designed = false;
+  ImpulseBuffer mImpulse; // the kernels: low, low, mid, mid, high, high
+  int32_t mKernelLength = kBaseKernelLength;
+  std::vector<double> mFftScratch;
+  std::vector<int32_t> mBinOrder; // frequency bin at each position of the FFT's permuted order
+  double mRate = -1.0;
+  int32_t mFactor = -1;
+  CrossoverBank mBank;
+  double mCrossover1 = -1.0;
+  double mCrossover2 = -1.0;
+  int32_t mSlope = -1;
+  bool mDesigned = false;
 };
 
 // Kernels designed and transformed for the convolver, ready to be swapped into a running

@@ -105,26 +105,26 @@ namespace {
 // bounds, a relative 1e-9 apart around the threshold's power, take the logarithm.
 class RelativeGateTest {
 public:
-  explicit RelativeGateTest(double threshold) : threshold_(threshold) {
+  explicit RelativeGateTest(double threshold) : mThreshold(threshold) {
     const double power = std::exp((threshold + 0.691) / 4.342944819);
     if (std::isfinite(power) && power > kSilentPower) {
       const double high = power * (1.0 + 1e-9);
       const double low = power * (1.0 - 1e-9);
-      if (LoudnessOfPower(high) >= threshold) passAtOrAbove_ = high;
-      if (low > kSilentPower && !(LoudnessOfPower(low) >= threshold)) failAtOrBelow_ = low;
+      if (LoudnessOfPower(high) >= threshold) mPassAtOrAbove = high;
+      if (low > kSilentPower && !(LoudnessOfPower(low) >= threshold)) mFailAtOrBelow = low;
     }
   }
   bool operator()(double q) const {
-    if (q >= passAtOrAbove_) return true;
-    if (q <= failAtOrBelow_ && q > kSilentPower) return false;
-    return LoudnessOfPower(q) >= threshold_;
+    if (q >= mPassAtOrAbove) return true;
+    if (q <= mFailAtOrBelow && q > kSilentPower) return false;
+    return LoudnessOfPower(q) >= mThreshold;
   }
 
 private:
   static constexpr double kSilentPower = 4.667e-15;
-  double threshold_;
-  double passAtOrAbove_ = std::numeric_limits<double>::infinity();
-  double failAtOrBelow_ = -std::numeric_limits<double>::infinity();
+  double mThreshold;
+  double mPassAtOrAbove = std::numeric_limits<double>::infinity();
+  double mFailAtOrBelow = -std::numeric_limits<double>::infinity();
 };
 
 } // namespace
@@ -209,73 +209,73 @@ using Quad = double __attribute__((vector_size(32)));
 class WindowRun {
 public:
   WindowRun(LoudnessMeter& meter, bool measuring)
-      : meter_(meter), w_(meter.momentary), measuring_(measuring), ring_(w_.ring.data()),
-        length_(w_.length), hopLength_(w_.hopLength), n_(static_cast<double>(w_.length)),
-        position_(w_.position), hopCounter_(w_.hopCounter), sum_(w_.runningSum), mean_(w_.mean),
-        maxPower_(w_.momentaryMaxPower), full_(w_.full), hop_(w_.hop) {}
+      : mMeter(meter), mW(meter.momentary), mMeasuring(measuring), mRing(mW.ring.data()),
+        mLength(mW.length), mHopLength(mW.hopLength), mN(static_cast<double>(mW.length)),
+        mPosition(mW.position), mHopCounter(mW.hopCounter), mSum(mW.runningSum), mMean(mW.mean),
+        mMaxPower(mW.momentaryMaxPower), mFull(mW.full), mHop(mW.hop) {}
 
   void Add(double power) {
     // The mean before this step, should a hop need it.
-    const double sumBefore = sum_;
-    const bool meanBeforeKnown = meanCurrent_;
-    sum_ += power;
-    const double outgoing = ring_[position_];
-    ring_[position_] = power;
-    if (++position_ >= length_) {
-      position_ = 0;
-      full_ = true;
+    const double sumBefore = mSum;
+    const bool meanBeforeKnown = mMeanCurrent;
+    mSum += power;
+    const double outgoing = mRing[mPosition];
+    mRing[mPosition] = power;
+    if (++mPosition >= mLength) {
+      mPosition = 0;
+      mFull = true;
     }
-    hop_ = false;
-    if (++hopCounter_ >= hopLength_) {
-      hopCounter_ = 0;
-      hop_ = true;
+    mHop = false;
+    if (++mHopCounter >= mHopLength) {
+      mHopCounter = 0;
+      mHop = true;
     }
-    if (full_) {
-      sum_ = std::max(0.0, sum_ - outgoing);
-      meanCurrent_ = false;
-      if (hop_) {
-        const double before = meanBeforeKnown ? mean_ : sumBefore / n_;
-        maxPower_ = std::max(maxPower_, before);
-        mean_ = sum_ / n_;
-        meanCurrent_ = true;
-        if (measuring_) UpdateIntegratedLoudness(meter_.gate, mean_);
+    if (mFull) {
+      mSum = std::max(0.0, mSum - outgoing);
+      mMeanCurrent = false;
+      if (mHop) {
+        const double before = meanBeforeKnown ? mMean : sumBefore / mN;
+        mMaxPower = std::max(mMaxPower, before);
+        mMean = mSum / mN;
+        mMeanCurrent = true;
+        if (mMeasuring) UpdateIntegratedLoudness(mMeter.gate, mMean);
       }
     } else {
-      mean_ = sum_ / n_;
-      meanCurrent_ = true;
-      maxPower_ = mean_;
+      mMean = mSum / mN;
+      mMeanCurrent = true;
+      mMaxPower = mMean;
     }
   }
 
   void Finish() {
-    if (!meanCurrent_) mean_ = sum_ / n_;
-    w_.position = position_;
-    w_.hopCounter = hopCounter_;
-    w_.runningSum = sum_;
-    w_.mean = mean_;
-    w_.hop = hop_;
-    w_.full = full_;
-    w_.momentaryMaxPower = maxPower_;
-    meter_.momentaryMaxPower.store(maxPower_, std::memory_order_relaxed);
-    meter_.integratedLoudness.store(meter_.gate.integratedLoudness, std::memory_order_relaxed);
+    if (!mMeanCurrent) mMean = mSum / mN;
+    mW.position = mPosition;
+    mW.hopCounter = mHopCounter;
+    mW.runningSum = mSum;
+    mW.mean = mMean;
+    mW.hop = mHop;
+    mW.full = mFull;
+    mW.momentaryMaxPower = mMaxPower;
+    mMeter.momentaryMaxPower.store(mMaxPower, std::memory_order_relaxed);
+    mMeter.integratedLoudness.store(mMeter.gate.integratedLoudness, std::memory_order_relaxed);
   }
 
 private:
-  LoudnessMeter& meter_;
-  PowerWindow& w_;
-  const bool measuring_;
-  double* const ring_;
-  const int32_t length_;
-  const int32_t hopLength_;
-  const double n_;
-  int32_t position_;
-  int32_t hopCounter_;
-  double sum_;
-  double mean_;
-  double maxPower_;
-  bool full_;
-  bool meanCurrent_ = true; // whether mean_ == sum_ / length holds for the present sum
-  bool hop_;
+  LoudnessMeter& mMeter;
+  PowerWindow& mW;
+  const bool mMeasuring;
+  double* const mRing;
+  const int32_t mLength;
+  const int32_t mHopLength;
+  const double mN;
+  int32_t mPosition;
+  int32_t mHopCounter;
+  double mSum;
+  double mMean;
+  double mMaxPower;
+  bool mFull;
+  bool mMeanCurrent = true; // whether mMean == mSum / length holds for the present sum
+  bool mHop;
 };
 
 std::array<KWeightingSection*, 2> Shelves(LoudnessMeter& m) { return {&m.shelfLeft, &m.shelfRight}; }
@@ -287,25 +287,25 @@ std::array<KWeightingSection*, 2> HighPasses(LoudnessMeter& m) {
 class MeterRun {
 public:
   MeterRun(LoudnessMeter& meter, bool measuring)
-      : meter_(meter), shelf_(Shelves(meter)), highPass_(HighPasses(meter)),
-        window_(meter, measuring) {}
+      : mMeter(meter), mShelf(Shelves(meter)), mHighPass(HighPasses(meter)),
+        mWindow(meter, measuring) {}
   void Step(double left, double right) {
     Pair k = {left, right};
-    shelf_.Process(k);
-    highPass_.Process(k);
-    window_.Add(k[0] * k[0] + k[1] * k[1]);
+    mShelf.Process(k);
+    mHighPass.Process(k);
+    mWindow.Add(k[0] * k[0] + k[1] * k[1]);
   }
   void Finish() {
-    shelf_.Store(Shelves(meter_));
-    highPass_.Store(HighPasses(meter_));
-    window_.Finish();
+    mShelf.Store(Shelves(mMeter));
+    mHighPass.Store(HighPasses(mMeter));
+    mWindow.Finish();
   }
 
 private:
-  LoudnessMeter& meter_;
-  SectionLanes<Pair, 2> shelf_;
-  SectionLanes<Pair, 2> highPass_;
-  WindowRun window_;
+  LoudnessMeter& mMeter;
+  SectionLanes<Pair, 2> mShelf;
+  SectionLanes<Pair, 2> mHighPass;
+  WindowRun mWindow;
 };
 
 struct TwoMeterRun {

@@ -33,101 +33,101 @@ int Oversampler::LatencyForFactor(int factor) {
 }
 
 void Oversampler::FreeOversampler() {
-  for (auto& chain : upChains)
+  for (auto& chain : mUpChains)
     for (auto& r : chain) r.reset();
-  for (auto& chain : downChains)
+  for (auto& chain : mDownChains)
     for (auto& r : chain) r.reset();
   for (int c = 0; c < kMaxChannels; ++c) {
-    upOutput[static_cast<size_t>(c)].reset();
-    downInput[static_cast<size_t>(c)].reset();
-    downOutput[static_cast<size_t>(c)].reset();
+    mUpOutput[static_cast<size_t>(c)].reset();
+    mDownInput[static_cast<size_t>(c)].reset();
+    mDownOutput[static_cast<size_t>(c)].reset();
   }
-  bufferBytes = 0;
-  currentFactor = -1;
-  maxFactor = -1;
-  sampleRate = -1.0;
-  maxBlock = inputChannels = outputChannels = -1;
-  currentIndex = 0;
+  mBufferBytes = 0;
+  mCurrentFactor = -1;
+  mMaxFactor = -1;
+  mSampleRate = -1.0;
+  mMaxBlock = mInputChannels = mOutputChannels = -1;
+  mCurrentIndex = 0;
 }
 
-void Oversampler::SetupOversampler(int maxFactor_, int maxBlock_, int inputChannels_,
-                                   int outputChannels_, double rate) {
-  maxFactor_ = 1 << IndexOf(maxFactor_);
-  maxBlock_ = std::max(1, maxBlock_);
-  inputChannels_ = std::clamp(inputChannels_, 1, kMaxChannels);
-  outputChannels_ = std::clamp(outputChannels_, 1, kMaxChannels);
-  if (maxFactor_ == maxFactor && maxBlock_ == maxBlock && inputChannels_ == inputChannels &&
-      outputChannels_ == outputChannels && rate == sampleRate)
+void Oversampler::SetupOversampler(int maxFactor, int maxBlock, int inputChannels,
+                                   int outputChannels, double rate) {
+  maxFactor = 1 << IndexOf(maxFactor);
+  maxBlock = std::max(1, maxBlock);
+  inputChannels = std::clamp(inputChannels, 1, kMaxChannels);
+  outputChannels = std::clamp(outputChannels, 1, kMaxChannels);
+  if (maxFactor == mMaxFactor && maxBlock == mMaxBlock && inputChannels == mInputChannels &&
+      outputChannels == mOutputChannels && rate == mSampleRate)
     return;
   FreeOversampler();
-  maxFactor = maxFactor_;
-  maxBlock = maxBlock_;
-  inputChannels = inputChannels_;
-  outputChannels = outputChannels_;
-  sampleRate = rate;
-  const size_t wide = static_cast<size_t>(maxFactor) * static_cast<size_t>(maxBlock);
-  const size_t narrow = static_cast<size_t>(maxBlock) + 1; // a down-sampler may finish one early
-  for (int c = 0; c < inputChannels; ++c) {
-    upOutput[static_cast<size_t>(c)] = MakeBuffer(wide);
-    for (int index = 0; (1 << index) <= maxFactor; ++index)
-      upChains[static_cast<size_t>(index)][static_cast<size_t>(c)] =
-          std::make_unique<Resampler>(Resampler::Direction::kUp, 1 << index, maxBlock);
+  mMaxFactor = maxFactor;
+  mMaxBlock = maxBlock;
+  mInputChannels = inputChannels;
+  mOutputChannels = outputChannels;
+  mSampleRate = rate;
+  const size_t wide = static_cast<size_t>(mMaxFactor) * static_cast<size_t>(mMaxBlock);
+  const size_t narrow = static_cast<size_t>(mMaxBlock) + 1; // a down-sampler may finish one early
+  for (int c = 0; c < mInputChannels; ++c) {
+    mUpOutput[static_cast<size_t>(c)] = MakeBuffer(wide);
+    for (int index = 0; (1 << index) <= mMaxFactor; ++index)
+      mUpChains[static_cast<size_t>(index)][static_cast<size_t>(c)] =
+          std::make_unique<Resampler>(Resampler::Direction::kUp, 1 << index, mMaxBlock);
   }
-  for (int c = 0; c < outputChannels; ++c) {
-    downInput[static_cast<size_t>(c)] = MakeBuffer(wide);
-    downOutput[static_cast<size_t>(c)] = MakeBuffer(narrow);
-    for (int index = 0; (1 << index) <= maxFactor; ++index)
-      downChains[static_cast<size_t>(index)][static_cast<size_t>(c)] =
+  for (int c = 0; c < mOutputChannels; ++c) {
+    mDownInput[static_cast<size_t>(c)] = MakeBuffer(wide);
+    mDownOutput[static_cast<size_t>(c)] = MakeBuffer(narrow);
+    for (int index = 0; (1 << index) <= mMaxFactor; ++index)
+      mDownChains[static_cast<size_t>(index)][static_cast<size_t>(c)] =
           std::make_unique<Resampler>(Resampler::Direction::kDown, 1 << index,
-                                      maxBlock << index);
+                                      mMaxBlock << index);
   }
-  bufferBytes = (static_cast<size_t>(inputChannels + outputChannels) * wide +
-                 static_cast<size_t>(outputChannels) * narrow) * sizeof(double);
-  currentFactor = 1;
-  currentIndex = 0;
+  mBufferBytes = (static_cast<size_t>(mInputChannels + mOutputChannels) * wide +
+                 static_cast<size_t>(mOutputChannels) * narrow) * sizeof(double);
+  mCurrentFactor = 1;
+  mCurrentIndex = 0;
 }
 
 void Oversampler::SelectOversamplerFactor(int factor) {
   const int index = IndexOf(factor);
-  currentIndex = (1 << index) <= maxFactor ? index : 0;
-  currentFactor = 1 << currentIndex;
-  for (auto& chain : upChains)
+  mCurrentIndex = (1 << index) <= mMaxFactor ? index : 0;
+  mCurrentFactor = 1 << mCurrentIndex;
+  for (auto& chain : mUpChains)
     for (auto& r : chain)
       if (r) r->clear();
-  for (auto& chain : downChains)
+  for (auto& chain : mDownChains)
     for (auto& r : chain)
       if (r) r->clear();
 }
 
 int Oversampler::UpSample(int channel, const double* block, int frames) {
-  auto& r = upChains[static_cast<size_t>(currentIndex)][static_cast<size_t>(channel)];
+  auto& r = mUpChains[static_cast<size_t>(mCurrentIndex)][static_cast<size_t>(channel)];
   if (!r) return 0;
-  frames = std::clamp(frames, 0, maxBlock);
-  return r->process(block, frames, upOutput[static_cast<size_t>(channel)].get());
+  frames = std::clamp(frames, 0, mMaxBlock);
+  return r->process(block, frames, mUpOutput[static_cast<size_t>(channel)].get());
 }
 
-double* Oversampler::UpSampledBlock(int channel) const { return upOutput[static_cast<size_t>(channel)].get(); }
+double* Oversampler::UpSampledBlock(int channel) const { return mUpOutput[static_cast<size_t>(channel)].get(); }
 
-double* Oversampler::DownSampleInput(int channel) const { return downInput[static_cast<size_t>(channel)].get(); }
+double* Oversampler::DownSampleInput(int channel) const { return mDownInput[static_cast<size_t>(channel)].get(); }
 
 int Oversampler::DownSample(int channel, int count) {
-  auto& r = downChains[static_cast<size_t>(currentIndex)][static_cast<size_t>(channel)];
+  auto& r = mDownChains[static_cast<size_t>(mCurrentIndex)][static_cast<size_t>(channel)];
   if (!r) return 0;
-  count = std::clamp(count, 0, maxBlock * maxFactor);
-  return r->process(downInput[static_cast<size_t>(channel)].get(), count,
-                    downOutput[static_cast<size_t>(channel)].get());
+  count = std::clamp(count, 0, mMaxBlock * mMaxFactor);
+  return r->process(mDownInput[static_cast<size_t>(channel)].get(), count,
+                    mDownOutput[static_cast<size_t>(channel)].get());
 }
 
 const double* Oversampler::DownSampledBlock(int channel) const {
-  return downOutput[static_cast<size_t>(channel)].get();
+  return mDownOutput[static_cast<size_t>(channel)].get();
 }
 
 size_t Oversampler::BytesUsed() const {
-  size_t bytes = sizeof(*this) + bufferBytes;
-  for (const auto& chain : upChains)
+  size_t bytes = sizeof(*this) + mBufferBytes;
+  for (const auto& chain : mUpChains)
     for (const auto& r : chain)
       if (r) bytes += r->BytesUsed();
-  for (const auto& chain : downChains)
+  for (const auto& chain : mDownChains)
     for (const auto& r : chain)
       if (r) bytes += r->BytesUsed();
   return bytes;

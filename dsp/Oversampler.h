@@ -44,11 +44,11 @@ public:
   int DownSample(int channel, int count);
   const double* DownSampledBlock(int channel) const;
 
-  int CurrentFactor() const { return currentFactor; }
-  int MaxFactor() const { return maxFactor; }
-  double SampleRate() const { return sampleRate; }
+  int CurrentFactor() const { return mCurrentFactor; }
+  int MaxFactor() const { return mMaxFactor; }
+  double SampleRate() const { return mSampleRate; }
   // Base-rate delay of up- and down-sampling at the current factor (0 at factor 1).
-  int LatencySamples() const { return LatencyForFactor(currentFactor); }
+  int LatencySamples() const { return LatencyForFactor(mCurrentFactor); }
   static int LatencyForFactor(int factor);
   // Heap and object bytes held for the settings given to SetupOversampler.
   size_t BytesUsed() const;
@@ -61,18 +61,18 @@ private:
   static AlignedBuffer MakeBuffer(size_t count);
   static int IndexOf(int factor);
 
-  int currentFactor = -1;
-  int maxFactor = -1;
-  double sampleRate = -1.0;
-  int maxBlock = -1;
-  int inputChannels = -1;
-  int outputChannels = -1;
-  size_t bufferBytes = 0;
-  std::array<AlignedBuffer, kMaxChannels> upOutput;
-  std::array<AlignedBuffer, kMaxChannels> downInput;
-  std::array<AlignedBuffer, kMaxChannels> downOutput;
+  int mCurrentFactor = -1;
+  int mMaxFactor = -1;
+  double mSampleRate = -1.0;
+  int mMaxBlock = -1;
+  int mInputChannels = -1;
+  int mOutputChannels = -1;
+  size_t mBufferBytes = 0;
+  std::array<AlignedBuffer, kMaxChannels> mUpOutput;
+  std::array<AlignedBuffer, kMaxChannels> mDownInput;
+  std::array<AlignedBuffer, kMaxChannels> mDownOutput;
   // [factor index][channel]
-  std::array<std::array<std::unique_ptr<Resampler>, kMaxChannels>, kNumFactors> upChains;
-  std::array<std::array<std::unique_ptr<Resampler>, kMaxChannels>, kNumFactors> downChains;
-  int currentIndex = 0;
+  std::array<std::array<std::unique_ptr<Resampler>, kMaxChannels>, kNumFactors> mUpChains;
+  std::array<std::array<std::unique_ptr<Resampler>, kMaxChannels>, kNumFactors> mDownChains;
+  int mCurrentIndex = 0;
 };

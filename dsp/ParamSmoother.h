@@ -9,42 +9,42 @@ class ParamSmoother {
 public:
   // Prepares a fresh ramp state at the given value; the target is kept.
   void Reset(double value, int32_t rampLength) {
-    current_ = value;
-    length_ = rampLength > 0 ? rampLength : 1;
-    counter_ = 0;
+    mCurrent = value;
+    mLength = rampLength > 0 ? rampLength : 1;
+    mCounter = 0;
   }
 
   void SetTarget(double value) {
-    if (value != target_ || std::isnan(value) || std::isnan(target_)) {
-      target_ = value;
-      step_ = (value - current_) / length_;
-      counter_ = 0;
-      changed_ = true;
+    if (value != mTarget || std::isnan(value) || std::isnan(mTarget)) {
+      mTarget = value;
+      mStep = (value - mCurrent) / mLength;
+      mCounter = 0;
+      mChanged = true;
     } else {
-      changed_ = false;
+      mChanged = false;
     }
   }
 
   double Next() {
-    if (!changed_) return target_;
-    if (counter_ < length_) {
-      current_ += step_;
-      ++counter_;
-      return current_;
+    if (!mChanged) return mTarget;
+    if (mCounter < mLength) {
+      mCurrent += mStep;
+      ++mCounter;
+      return mCurrent;
     }
-    current_ = target_;
-    return target_;
+    mCurrent = mTarget;
+    return mTarget;
   }
 
-  double Target() const { return target_; }
-  int32_t Length() const { return length_; }
-  bool Changed() const { return changed_; }
+  double Target() const { return mTarget; }
+  int32_t Length() const { return mLength; }
+  bool Changed() const { return mChanged; }
 
 private:
-  double step_ = 0.0;
-  double current_ = 0.0;
-  double target_ = 0.0;
-  int32_t length_ = 1;
-  int32_t counter_ = 0;
-  bool changed_ = false;
+  double mStep = 0.0;
+  double mCurrent = 0.0;
+  double mTarget = 0.0;
+  int32_t mLength = 1;
+  int32_t mCounter = 0;
+  bool mChanged = false;
 };

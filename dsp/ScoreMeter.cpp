@@ -7,155 +7,155 @@
 #include "ScoreMeterLanes.h"
 
 void ScoreMeter::Init(double rate) {
-  windowLength_ = std::max<int32_t>(1, static_cast<int32_t>(0.4 * rate));
-  hopLength_ = std::max<int32_t>(1, static_cast<int32_t>(0.1 * rate));
-  bucketLength_ = (windowLength_ + kMaxBuckets - 1) / kMaxBuckets;
-  wholeBuckets_ = windowLength_ / bucketLength_;
-  remainder_ = windowLength_ - wholeBuckets_ * bucketLength_;
-  inverseBucketLength_ = 1.0 / bucketLength_;
+  mWindowLength = std::max<int32_t>(1, static_cast<int32_t>(0.4 * rate));
+  mHopLength = std::max<int32_t>(1, static_cast<int32_t>(0.1 * rate));
+  mBucketLength = (mWindowLength + kMaxBuckets - 1) / kMaxBuckets;
+  mWholeBuckets = mWindowLength / mBucketLength;
+  mRemainder = mWindowLength - mWholeBuckets * mBucketLength;
+  mInverseBucketLength = 1.0 / mBucketLength;
   // K whole buckets plus the one partly inside the window. Room for the most any rate needs is
   // kept, so that a later Init for another rate (a change of oversampling while the stream
   // runs) allocates nothing.
-  buckets_.reserve(static_cast<std::size_t>(kMaxBuckets) + 1);
-  buckets_.assign(static_cast<std::size_t>(wholeBuckets_) + 1, 0.0);
-  history_.assign(kHistoryLength, 0.0);
+  mBuckets.reserve(static_cast<std::size_t>(kMaxBuckets) + 1);
+  mBuckets.assign(static_cast<std::size_t>(mWholeBuckets) + 1, 0.0);
+  mHistory.assign(kHistoryLength, 0.0);
   Clear();
 }
 
 void ScoreMeter::Clear() {
-  std::fill(buckets_.begin(), buckets_.end(), 0.0);
-  std::fill(history_.begin(), history_.end(), 0.0);
-  bucketPos_ = 0;
-  wholeSum_ = 0.0;
-  currentSum_ = 0.0;
-  currentCount_ = 0;
-  windowSum_ = 0.0;
-  maxWindowSum_ = 0.0;
-  hopCounter_ = 0;
-  historyIndex_ = 0;
-  historyWrapped_ = false;
-  historySum_ = 0.0;
-  integratedMean_ = 0.0;
+  std::fill(mBuckets.begin(), mBuckets.end(), 0.0);
+  std::fill(mHistory.begin(), mHistory.end(), 0.0);
+  mBucketPos = 0;
+  mWholeSum = 0.0;
+  mCurrentSum = 0.0;
+  mCurrentCount = 0;
+  mWindowSum = 0.0;
+  mMaxWindowSum = 0.0;
+  mHopCounter = 0;
+  mHistoryIndex = 0;
+  mHistoryWrapped = false;
+  mHistorySum = 0.0;
+  mIntegratedMean = 0.0;
 }
 
 std::size_t ScoreMeter::MemoryBytes() const {
-  return (buckets_.capacity() + history_.capacity()) * sizeof(double);
+  return (mBuckets.capacity() + mHistory.capacity()) * sizeof(double);
 }
 
 // AddSample's exact-window steps with the running state in registers.
 class ScoreMeter::ExactRun {
 public:
   explicit ExactRun(ScoreMeter& m)
-      : m_(m), slots_(m.buckets_.data()), position_(m.bucketPos_), sum_(m.wholeSum_),
-        maxSum_(m.maxWindowSum_), hopCounter_(m.hopCounter_) {}
+      : mMeter(m), mSlots(m.mBuckets.data()), mPosition(m.mBucketPos), mSum(m.mWholeSum),
+        mMaxSum(m.mMaxWindowSum), mHopCounter(m.mHopCounter) {}
   void Add(double v) {
     const double a = std::isfinite(v) ? std::fabs(v) : 0.0;
-    const int32_t next = m_.NextIndex(position_);
-    sum_ = dspmath::Max(0.0, sum_ + a - slots_[next]);
-    slots_[position_] = a;
-    position_ = next;
-    maxSum_ = dspmath::Max(maxSum_, sum_);
-    if (++hopCounter_ >= m_.hopLength_) {
-      hopCounter_ = 0;
-      if (m_.integrating) m_.UpdateHistory(sum_ / m_.windowLength_);
+    const int32_t next = mMeter.NextIndex(mPosition);
+    mSum = dspmath::Max(0.0, mSum + a - mSlots[next]);
+    mSlots[mPosition] = a;
+    mPosition = next;
+    mMaxSum = dspmath::Max(mMaxSum, mSum);
+    if (++mHopCounter >= mMeter.mHopLength) {
+      mHopCounter = 0;
+      if (mMeter.integrating) mMeter.UpdateHistory(mSum / mMeter.mWindowLength);
     }
   }
   // Steps before the ring wraps or a hop falls due: AddPlain takes them without those checks.
   int32_t PlainSteps() const {
-    return std::min(m_.wholeBuckets_ - position_, m_.hopLength_ - 1 - hopCounter_);
+    return std::min(mMeter.mWholeBuckets - mPosition, mMeter.mHopLength - 1 - mHopCounter);
   }
   void AddPlain(double v) {
     const double a = std::isfinite(v) ? std::fabs(v) : 0.0;
-    sum_ = dspmath::Max(0.0, sum_ + a - slots_[position_ + 1]);
-    slots_[position_] = a;
-    ++position_;
-    maxSum_ = dspmath::Max(maxSum_, sum_);
-    ++hopCounter_;
+    mSum = dspmath::Max(0.0, mSum + a - mSlots[mPosition + 1]);
+    mSlots[mPosition] = a;
+    ++mPosition;
+    mMaxSum = dspmath::Max(mMaxSum, mSum);
+    ++mHopCounter;
   }
   void Finish() {
-    m_.bucketPos_ = position_;
-    m_.wholeSum_ = sum_;
-    m_.windowSum_ = sum_;
-    m_.maxWindowSum_ = maxSum_;
-    m_.hopCounter_ = hopCounter_;
+    mMeter.mBucketPos = mPosition;
+    mMeter.mWholeSum = mSum;
+    mMeter.mWindowSum = mSum;
+    mMeter.mMaxWindowSum = mMaxSum;
+    mMeter.mHopCounter = mHopCounter;
   }
 
 private:
-  ScoreMeter& m_;
-  double* const slots_;
-  int32_t position_;
-  double sum_;
-  double maxSum_;
-  int32_t hopCounter_;
+  ScoreMeter& mMeter;
+  double* const mSlots;
+  int32_t mPosition;
+  double mSum;
+  double mMaxSum;
+  int32_t mHopCounter;
 };
 
 // AddToBuckets with the running state in registers.
 class ScoreMeter::BucketRun {
 public:
   explicit BucketRun(ScoreMeter& m)
-      : m_(m), buckets_(m.buckets_.data()), position_(m.bucketPos_), wholeSum_(m.wholeSum_),
-        currentSum_(m.currentSum_), currentCount_(m.currentCount_), windowSum_(m.windowSum_),
-        maxSum_(m.maxWindowSum_), hopCounter_(m.hopCounter_) {}
+      : mMeter(m), mBuckets(m.mBuckets.data()), mPosition(m.mBucketPos), mWholeSum(m.mWholeSum),
+        mCurrentSum(m.mCurrentSum), mCurrentCount(m.mCurrentCount), mWindowSum(m.mWindowSum),
+        mMaxSum(m.mMaxWindowSum), mHopCounter(m.mHopCounter) {}
   void Add(double v) {
     const double a = std::isfinite(v) ? std::fabs(v) : 0.0;
-    currentSum_ += a;
-    if (++currentCount_ == m_.bucketLength_) {
-      const int32_t next = m_.NextIndex(position_);
-      wholeSum_ = dspmath::Max(0.0, wholeSum_ + currentSum_ - buckets_[next]);
-      buckets_[position_] = currentSum_;
-      position_ = next;
-      currentSum_ = 0.0;
-      currentCount_ = 0;
+    mCurrentSum += a;
+    if (++mCurrentCount == mMeter.mBucketLength) {
+      const int32_t next = mMeter.NextIndex(mPosition);
+      mWholeSum = dspmath::Max(0.0, mWholeSum + mCurrentSum - mBuckets[next]);
+      mBuckets[mPosition] = mCurrentSum;
+      mPosition = next;
+      mCurrentSum = 0.0;
+      mCurrentCount = 0;
     }
     // The window is the current partial bucket, K whole buckets and the share of one more
     // bucket that fills it up to N samples; that share may be negative when the partial bucket
     // already holds more than the remainder. With the write position p in a ring of K + 1,
     // bucket K + 1 back sits at p and bucket K back at p + 1.
-    double sum = currentSum_ + wholeSum_;
-    const int32_t extra = m_.remainder_ - currentCount_;
+    double sum = mCurrentSum + mWholeSum;
+    const int32_t extra = mMeter.mRemainder - mCurrentCount;
     if (extra > 0) {
-      sum += buckets_[position_] * extra * m_.inverseBucketLength_;
+      sum += mBuckets[mPosition] * extra * mMeter.mInverseBucketLength;
     } else if (extra < 0) {
-      sum += buckets_[m_.NextIndex(position_)] * extra * m_.inverseBucketLength_;
+      sum += mBuckets[mMeter.NextIndex(mPosition)] * extra * mMeter.mInverseBucketLength;
     }
-    windowSum_ = dspmath::Max(0.0, sum);
-    maxSum_ = dspmath::Max(maxSum_, windowSum_);
-    if (++hopCounter_ >= m_.hopLength_) {
-      hopCounter_ = 0;
-      if (m_.integrating) m_.UpdateHistory(windowSum_ / m_.windowLength_);
+    mWindowSum = dspmath::Max(0.0, sum);
+    mMaxSum = dspmath::Max(mMaxSum, mWindowSum);
+    if (++mHopCounter >= mMeter.mHopLength) {
+      mHopCounter = 0;
+      if (mMeter.integrating) mMeter.UpdateHistory(mWindowSum / mMeter.mWindowLength);
     }
   }
   void Finish() {
-    m_.bucketPos_ = position_;
-    m_.wholeSum_ = wholeSum_;
-    m_.currentSum_ = currentSum_;
-    m_.currentCount_ = currentCount_;
-    m_.windowSum_ = windowSum_;
-    m_.maxWindowSum_ = maxSum_;
-    m_.hopCounter_ = hopCounter_;
+    mMeter.mBucketPos = mPosition;
+    mMeter.mWholeSum = mWholeSum;
+    mMeter.mCurrentSum = mCurrentSum;
+    mMeter.mCurrentCount = mCurrentCount;
+    mMeter.mWindowSum = mWindowSum;
+    mMeter.mMaxWindowSum = mMaxSum;
+    mMeter.mHopCounter = mHopCounter;
   }
 
 private:
-  ScoreMeter& m_;
-  double* const buckets_;
-  int32_t position_;
-  double wholeSum_;
-  double currentSum_;
-  int32_t currentCount_;
-  double windowSum_;
-  double maxSum_;
-  int32_t hopCounter_;
+  ScoreMeter& mMeter;
+  double* const mBuckets;
+  int32_t mPosition;
+  double mWholeSum;
+  double mCurrentSum;
+  int32_t mCurrentCount;
+  double mWindowSum;
+  double mMaxSum;
+  int32_t mHopCounter;
 };
 
 void ScoreMeter::AddToBuckets(double v) {
-  if (buckets_.empty()) return;
+  if (mBuckets.empty()) return;
   BucketRun run(*this);
   run.Add(v);
   run.Finish();
 }
 
-bool ScoreMeter::IsExact() const { return bucketLength_ == 1 && !buckets_.empty(); }
-bool ScoreMeter::IsBucketed() const { return bucketLength_ != 1 && !buckets_.empty(); }
+bool ScoreMeter::IsExact() const { return mBucketLength == 1 && !mBuckets.empty(); }
+bool ScoreMeter::IsBucketed() const { return mBucketLength != 1 && !mBuckets.empty(); }
 
 void ScoreMeter::AddSamples(const double* v, int32_t count) {
   if (IsBucketed()) {
@@ -225,16 +225,16 @@ void ScoreMeter::AddSamples(const std::array<ScoreMeter*, 4>& meters,
 void ScoreMeter::UpdateHistory(double v) {
   const double level = std::fabs(v) <= 4.667e-15 ? -144.0 : std::log(v) * 4.342944819 - 0.691;
   if (level >= -144.0) {
-    if (historyWrapped_) historySum_ -= history_[historyIndex_];
-    if (historySum_ < 0.0) historySum_ = 0.0;
-    historySum_ += v;
-    history_[historyIndex_] = v;
-    ++historyIndex_;
+    if (mHistoryWrapped) mHistorySum -= mHistory[mHistoryIndex];
+    if (mHistorySum < 0.0) mHistorySum = 0.0;
+    mHistorySum += v;
+    mHistory[mHistoryIndex] = v;
+    ++mHistoryIndex;
   }
-  const int32_t n = historyWrapped_ ? kHistoryLength : historyIndex_;
-  if (n > 0) integratedMean_ = historySum_ / n;
-  if (historyIndex_ >= kHistoryLength) {
-    historyIndex_ = 0;
-    historyWrapped_ = true;
+  const int32_t n = mHistoryWrapped ? kHistoryLength : mHistoryIndex;
+  if (n > 0) mIntegratedMean = mHistorySum / n;
+  if (mHistoryIndex >= kHistoryLength) {
+    mHistoryIndex = 0;
+    mHistoryWrapped = true;
   }
 }

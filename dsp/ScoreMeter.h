@@ -36,31 +36,31 @@ public:
                          const std::array<const double*, 4>& values, int32_t count);
   // Inline: it runs twice per sample of every metered unit.
   void AddSample(double v) {
-    if (bucketLength_ != 1) {
+    if (mBucketLength != 1) {
       AddToBuckets(v);
       return;
     }
-    if (buckets_.empty()) return;
+    if (mBuckets.empty()) return;
     // Exact window: one sample per slot.
     const double a = std::isfinite(v) ? std::fabs(v) : 0.0;
-    double* slots = buckets_.data();
-    const int32_t next = NextIndex(bucketPos_);
-    wholeSum_ = std::max(0.0, wholeSum_ + a - slots[next]);
-    slots[bucketPos_] = a;
-    bucketPos_ = next;
-    windowSum_ = wholeSum_;
+    double* slots = mBuckets.data();
+    const int32_t next = NextIndex(mBucketPos);
+    mWholeSum = std::max(0.0, mWholeSum + a - slots[next]);
+    slots[mBucketPos] = a;
+    mBucketPos = next;
+    mWindowSum = mWholeSum;
     CountSample();
   }
 
   // The means are divided out when read: the per-sample path only sums and compares.
-  double MomentaryMean() const { return windowSum_ / windowLength_; }
-  double MomentaryMax() const { return maxWindowSum_ / windowLength_; }
-  double IntegratedMean() const { return integratedMean_; }
+  double MomentaryMean() const { return mWindowSum / mWindowLength; }
+  double MomentaryMax() const { return mMaxWindowSum / mWindowLength; }
+  double IntegratedMean() const { return mIntegratedMean; }
 
   bool integrating = false;
 
-  int32_t WindowLength() const { return windowLength_; }
-  int32_t BucketLength() const { return bucketLength_; }
+  int32_t WindowLength() const { return mWindowLength; }
+  int32_t BucketLength() const { return mBucketLength; }
   // Bytes held by the meter's buffers.
   std::size_t MemoryBytes() const;
 
@@ -72,34 +72,34 @@ private:
   bool IsBucketed() const;
   void AddToBuckets(double v);
   void CountSample() {
-    maxWindowSum_ = std::max(maxWindowSum_, windowSum_);
-    if (++hopCounter_ >= hopLength_) {
-      hopCounter_ = 0;
+    mMaxWindowSum = std::max(mMaxWindowSum, mWindowSum);
+    if (++mHopCounter >= mHopLength) {
+      mHopCounter = 0;
       if (integrating) UpdateHistory(MomentaryMean());
     }
   }
   void UpdateHistory(double v);
-  int32_t NextIndex(int32_t i) const { return i == wholeBuckets_ ? 0 : i + 1; }
+  int32_t NextIndex(int32_t i) const { return i == mWholeBuckets ? 0 : i + 1; }
 
-  std::vector<double> buckets_; // completed bucket sums, ring; newest at bucketPos_ - 1
-  int32_t windowLength_ = 1;    // N samples
-  int32_t bucketLength_ = 1;    // b samples per bucket
-  int32_t wholeBuckets_ = 0;    // K: whole buckets inside N
-  int32_t remainder_ = 0;       // N - K b
-  double inverseBucketLength_ = 1.0;
-  int32_t bucketPos_ = 0;
-  double wholeSum_ = 0.0;       // sum of the newest K completed buckets
-  double currentSum_ = 0.0;     // the bucket being filled
-  int32_t currentCount_ = 0;
+  std::vector<double> mBuckets; // completed bucket sums, ring; newest at mBucketPos - 1
+  int32_t mWindowLength = 1;    // N samples
+  int32_t mBucketLength = 1;    // b samples per bucket
+  int32_t mWholeBuckets = 0;    // K: whole buckets inside N
+  int32_t mRemainder = 0;       // N - K b
+  double mInverseBucketLength = 1.0;
+  int32_t mBucketPos = 0;
+  double mWholeSum = 0.0;       // sum of the newest K completed buckets
+  double mCurrentSum = 0.0;     // the bucket being filled
+  int32_t mCurrentCount = 0;
 
-  double windowSum_ = 0.0;
-  double maxWindowSum_ = 0.0;
-  int32_t hopLength_ = 0;
-  int32_t hopCounter_ = 0;
+  double mWindowSum = 0.0;
+  double mMaxWindowSum = 0.0;
+  int32_t mHopLength = 0;
+  int32_t mHopCounter = 0;
 
-  std::vector<double> history_;
-  int32_t historyIndex_ = 0;
-  bool historyWrapped_ = false;
-  double historySum_ = 0.0;
-  double integratedMean_ = 0.0;
+  std::vector<double> mHistory;
+  int32_t mHistoryIndex = 0;
+  bool mHistoryWrapped = false;
+  double mHistorySum = 0.0;
+  double mIntegratedMean = 0.0;
 };

@@ -10,16 +10,16 @@ struct ScoreMeterLanes {
   // Whether the four can share one position, count and hop counter.
   static bool InStep(const std::array<ScoreMeter*, 4>& m) {
     const ScoreMeter& first = *m[0];
-    if (first.buckets_.empty()) return false;
+    if (first.mBuckets.empty()) return false;
     for (int e = 1; e < 4; ++e) {
       const ScoreMeter& other = *m[static_cast<std::size_t>(e)];
       for (int f = 0; f < e; ++f)
         if (m[static_cast<std::size_t>(f)] == &other) return false;
-      if (other.bucketLength_ != first.bucketLength_ || other.wholeBuckets_ != first.wholeBuckets_ ||
-          other.remainder_ != first.remainder_ || other.windowLength_ != first.windowLength_ ||
-          other.hopLength_ != first.hopLength_ || other.bucketPos_ != first.bucketPos_ ||
-          other.currentCount_ != first.currentCount_ || other.hopCounter_ != first.hopCounter_ ||
-          other.buckets_.size() != first.buckets_.size())
+      if (other.mBucketLength != first.mBucketLength || other.mWholeBuckets != first.mWholeBuckets ||
+          other.mRemainder != first.mRemainder || other.mWindowLength != first.mWindowLength ||
+          other.mHopLength != first.mHopLength || other.mBucketPos != first.mBucketPos ||
+          other.mCurrentCount != first.mCurrentCount || other.mHopCounter != first.mHopCounter ||
+          other.mBuckets.size() != first.mBuckets.size())
         return false;
     }
     return true;
@@ -37,16 +37,16 @@ struct ScoreMeterLanes {
                                                        const std::array<const double*, 4>& values,
                                                        int32_t count) {
     const ScoreMeter& first = *m[0];
-    const int32_t hopLength = first.hopLength_;
+    const int32_t hopLength = first.mHopLength;
     std::array<double*, 4> slots{};
     Lanes sum, largest;
     for (std::size_t e = 0; e < 4; ++e) {
-      slots[e] = m[e]->buckets_.data();
-      sum[e] = m[e]->wholeSum_;
-      largest[e] = m[e]->maxWindowSum_;
+      slots[e] = m[e]->mBuckets.data();
+      sum[e] = m[e]->mWholeSum;
+      largest[e] = m[e]->mMaxWindowSum;
     }
-    int32_t position = first.bucketPos_;
-    int32_t hopCounter = first.hopCounter_;
+    int32_t position = first.mBucketPos;
+    int32_t hopCounter = first.mHopCounter;
     const Lanes zero = {0.0, 0.0, 0.0, 0.0};
     for (int32_t i = 0; i < count; ++i) {
       Lanes v = {values[0][i], values[1][i], values[2][i], values[3][i]};
@@ -60,16 +60,16 @@ struct ScoreMeterLanes {
       if (++hopCounter >= hopLength) {
         hopCounter = 0;
         for (std::size_t e = 0; e < 4; ++e)
-          if (m[e]->integrating) m[e]->UpdateHistory(sum[e] / m[e]->windowLength_);
+          if (m[e]->integrating) m[e]->UpdateHistory(sum[e] / m[e]->mWindowLength);
       }
     }
     for (std::size_t e = 0; e < 4; ++e) {
       ScoreMeter& meter = *m[e];
-      meter.bucketPos_ = position;
-      meter.hopCounter_ = hopCounter;
-      meter.wholeSum_ = sum[e];
-      meter.windowSum_ = sum[e];
-      meter.maxWindowSum_ = largest[e];
+      meter.mBucketPos = position;
+      meter.mHopCounter = hopCounter;
+      meter.mWholeSum = sum[e];
+      meter.mWindowSum = sum[e];
+      meter.mMaxWindowSum = largest[e];
     }
   }
 
@@ -78,22 +78,22 @@ struct ScoreMeterLanes {
                                                   const std::array<const double*, 4>& values,
                                                   int32_t count) {
     const ScoreMeter& first = *m[0];
-    const int32_t bucketLength = first.bucketLength_;
-    const int32_t remainder = first.remainder_;
-    const double inverseBucketLength = first.inverseBucketLength_;
-    const int32_t hopLength = first.hopLength_;
+    const int32_t bucketLength = first.mBucketLength;
+    const int32_t remainder = first.mRemainder;
+    const double inverseBucketLength = first.mInverseBucketLength;
+    const int32_t hopLength = first.mHopLength;
     std::array<double*, 4> buckets{};
     Lanes whole, current, window, largest;
     for (std::size_t e = 0; e < 4; ++e) {
-      buckets[e] = m[e]->buckets_.data();
-      whole[e] = m[e]->wholeSum_;
-      current[e] = m[e]->currentSum_;
-      window[e] = m[e]->windowSum_;
-      largest[e] = m[e]->maxWindowSum_;
+      buckets[e] = m[e]->mBuckets.data();
+      whole[e] = m[e]->mWholeSum;
+      current[e] = m[e]->mCurrentSum;
+      window[e] = m[e]->mWindowSum;
+      largest[e] = m[e]->mMaxWindowSum;
     }
-    int32_t position = first.bucketPos_;
-    int32_t currentCount = first.currentCount_;
-    int32_t hopCounter = first.hopCounter_;
+    int32_t position = first.mBucketPos;
+    int32_t currentCount = first.mCurrentCount;
+    int32_t hopCounter = first.mHopCounter;
     const Lanes zero = {0.0, 0.0, 0.0, 0.0};
     // The buckets the window's share comes from change only when a bucket completes.
     int32_t next = first.NextIndex(position);
@@ -126,18 +126,18 @@ struct ScoreMeterLanes {
       if (++hopCounter >= hopLength) {
         hopCounter = 0;
         for (std::size_t e = 0; e < 4; ++e)
-          if (m[e]->integrating) m[e]->UpdateHistory(window[e] / m[e]->windowLength_);
+          if (m[e]->integrating) m[e]->UpdateHistory(window[e] / m[e]->mWindowLength);
       }
     }
     for (std::size_t e = 0; e < 4; ++e) {
       ScoreMeter& meter = *m[e];
-      meter.bucketPos_ = position;
-      meter.currentCount_ = currentCount;
-      meter.hopCounter_ = hopCounter;
-      meter.wholeSum_ = whole[e];
-      meter.currentSum_ = current[e];
-      meter.windowSum_ = window[e];
-      meter.maxWindowSum_ = largest[e];
+      meter.mBucketPos = position;
+      meter.mCurrentCount = currentCount;
+      meter.mHopCounter = hopCounter;
+      meter.mWholeSum = whole[e];
+      meter.mCurrentSum = current[e];
+      meter.mWindowSum = window[e];
+      meter.mMaxWindowSum = largest[e];
     }
   }
 };

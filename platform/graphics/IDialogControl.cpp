@@ -90,8 +90,9 @@ IRECT IDialogControl::PanelRect() const {
   const size_t lines = std::max<size_t>(1, static_cast<size_t>(std::count(mText.begin(), mText.end(), '\n') + 1));
   float h = kPad + kTitleH + static_cast<float>(lines) * kLineH + kPad + kButtonH + kPad;
   if (mKind == EKind::File) h += kFieldH + kPad;
-  // Long lines wrap: leave room for them too.
-  h += static_cast<float>(mText.size() / 60) * kLineH;
+  // Long lines wrap: leave room for one more line per whole 60 characters.
+  const size_t wrappedLines = mText.size() / 60;
+  h += static_cast<float>(wrappedLines) * kLineH;
   const float w = std::min(kPanelWidth, b.W() - 20.f);
   return {b.MW() - w / 2.f, b.MH() - h / 2.f, b.MW() + w / 2.f, b.MH() + h / 2.f};
 }

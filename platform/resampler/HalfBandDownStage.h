@@ -26,14 +26,14 @@ private:
   static constexpr int kChunk = 512;
   void ProcessPairs(const double* input, int pairs, double* output);
 
-  const HalfBandFilter& filter;
-  int phase;
-  int history;
-  std::vector<double> filterStream; // history of 2T - 1, then the filtered sample of each pair
-  std::vector<double> centreStream; // history of T, then the other sample of each pair
-  std::vector<double> acc;
-  bool hasCarry = false;
-  double carry = 0.0;
+  const HalfBandFilter& mFilter;
+  int mPhase;
+  int mHistory;
+  std::vector<double> mFilterStream; // history of 2T - 1, then the filtered sample of each pair
+  std::vector<double> mCentreStream; // history of T, then the other sample of each pair
+  std::vector<double> mAcc;
+  bool mHasCarry = false;
+  double mCarry = 0.0;
 };
 
 } // namespace resampler

@@ -7,28 +7,28 @@
 
 namespace resampler {
 
-HalfBandUpStage::HalfBandUpStage(const HalfBandFilter& filter_)
-    : filter(filter_), history(2 * filter_.halfLength - 1),
-      stream(static_cast<size_t>(history + kChunk), 0.0), acc(kChunk, 0.0) {}
+HalfBandUpStage::HalfBandUpStage(const HalfBandFilter& filter)
+    : mFilter(filter), mHistory(2 * filter.halfLength - 1),
+      mStream(static_cast<size_t>(mHistory + kChunk), 0.0), mAcc(kChunk, 0.0) {}
 
-void HalfBandUpStage::Clear() { std::fill(stream.begin(), stream.end(), 0.0); }
+void HalfBandUpStage::Clear() { std::fill(mStream.begin(), mStream.end(), 0.0); }
 
 size_t HalfBandUpStage::BytesUsed() const {
-  return sizeof(*this) + (stream.capacity() + acc.capacity()) * sizeof(double);
+  return sizeof(*this) + (mStream.capacity() + mAcc.capacity()) * sizeof(double);
 }
 
 void HalfBandUpStage::Process(const double* input, int count, double* output) {
-  const int t = filter.halfLength;
-  double* s = stream.data();
+  const int t = mFilter.halfLength;
+  double* s = mStream.data();
   while (count > 0) {
     const int n = std::min(count, kChunk);
-    std::memcpy(s + history, input, static_cast<size_t>(n) * sizeof(double));
-    FoldedHalfBand(filter.sideTaps.data(), t, s, n, acc.data());
+    std::memcpy(s + mHistory, input, static_cast<size_t>(n) * sizeof(double));
+    FoldedHalfBand(mFilter.sideTaps.data(), t, s, n, mAcc.data());
     for (int j = 0; j < n; ++j) {
-      output[2 * j] = acc[static_cast<size_t>(j)];
+      output[2 * j] = mAcc[static_cast<size_t>(j)];
       output[2 * j + 1] = s[j + t]; // the centre tap, 1/2 doubled by the up-sampling gain
     }
-    std::memmove(s, s + n, static_cast<size_t>(history) * sizeof(double));
+    std::memmove(s, s + n, static_cast<size_t>(mHistory) * sizeof(double));
     input += n;
     output += 2 * n;
     count -= n;

@@ -20,10 +20,10 @@ public:
 
 private:
   static constexpr int kChunk = 512;
-  const HalfBandFilter& filter;
-  int history;
-  std::vector<double> stream; // history, then up to kChunk new samples
-  std::vector<double> acc;
+  const HalfBandFilter& mFilter;
+  int mHistory;
+  std::vector<double> mStream; // history, then up to kChunk new samples
+  std::vector<double> mAcc;
 };
 
 } // namespace resampler

@@ -41,74 +41,74 @@ int Resampler::RoundTripLatency(int factor) {
   return delay;
 }
 
-Resampler::Resampler(Direction direction_, int factor_, int maxInputLength)
-    : direction(direction_), numStages(StagesOf(factor_)) {
+Resampler::Resampler(Direction direction, int factor, int maxInputLength)
+    : mDirection(direction), mNumStages(StagesOf(factor)) {
   (void)maxInputLength; // passes are chunked internally, so no buffer grows with the block
-  factor = 1 << numStages;
-  const int upDelay = UpDelay(numStages);
-  if (direction == Direction::kUp) {
-    for (int s = 1; s <= numStages; ++s)
-      upStages.push_back(std::make_unique<HalfBandUpStage>(HalfBandForStage(s)));
+  mFactor = 1 << mNumStages;
+  const int upDelay = UpDelay(mNumStages);
+  if (mDirection == Direction::kUp) {
+    for (int s = 1; s <= mNumStages; ++s)
+      mUpStages.push_back(std::make_unique<HalfBandUpStage>(HalfBandForStage(s)));
     // Whole input samples' worth of the delay is swallowed; the rest stays in the output.
-    primingOutputs = upDelay / factor;
-    chunk = std::max(16, 2048 >> std::max(0, numStages - 1));
+    mPrimingOutputs = upDelay / mFactor;
+    mChunk = std::max(16, 2048 >> std::max(0, mNumStages - 1));
   } else {
     int delay = upDelay;
-    for (int s = numStages; s >= 1; --s) {
+    for (int s = mNumStages; s >= 1; --s) {
       const int phase = DownPhase(delay, s);
-      downStages.push_back(std::make_unique<HalfBandDownStage>(HalfBandForStage(s), phase));
+      mDownStages.push_back(std::make_unique<HalfBandDownStage>(HalfBandForStage(s), phase));
       delay = (delay + HalfBandForStage(s).Delay() - phase) / 2;
     }
     // Its own share of the round trip: what the up-sampler has not already swallowed.
-    primingOutputs = delay - (upDelay + factor - 1) / factor;
-    chunk = std::max(2048, 2 * factor);
+    mPrimingOutputs = delay - (upDelay + mFactor - 1) / mFactor;
+    mChunk = std::max(2048, 2 * mFactor);
   }
-  const size_t scratch = static_cast<size_t>(direction == Direction::kUp ? chunk * factor / 2 : chunk / 2);
-  if (numStages > 1) {
-    scratchA.assign(scratch, 0.0);
-    scratchB.assign(scratch, 0.0);
+  const size_t scratch = static_cast<size_t>(mDirection == Direction::kUp ? mChunk * mFactor / 2 : mChunk / 2);
+  if (mNumStages > 1) {
+    mScratchA.assign(scratch, 0.0);
+    mScratchB.assign(scratch, 0.0);
   }
-  primingLeft = primingOutputs;
+  mPrimingLeft = mPrimingOutputs;
 }
 
 Resampler::~Resampler() = default;
 
 size_t Resampler::BytesUsed() const {
-  size_t bytes = sizeof(*this) + (scratchA.capacity() + scratchB.capacity()) * sizeof(double);
-  for (const auto& stage : upStages) bytes += stage->BytesUsed();
-  for (const auto& stage : downStages) bytes += stage->BytesUsed();
+  size_t bytes = sizeof(*this) + (mScratchA.capacity() + mScratchB.capacity()) * sizeof(double);
+  for (const auto& stage : mUpStages) bytes += stage->BytesUsed();
+  for (const auto& stage : mDownStages) bytes += stage->BytesUsed();
   return bytes;
 }
 
 void Resampler::clear() {
-  for (auto& stage : upStages) stage->Clear();
-  for (auto& stage : downStages) stage->Clear();
-  primingLeft = primingOutputs;
+  for (auto& stage : mUpStages) stage->Clear();
+  for (auto& stage : mDownStages) stage->Clear();
+  mPrimingLeft = mPrimingOutputs;
 }
 
 int Resampler::process(const double* input, int count, double* output) {
   if (count <= 0) return 0;
-  if (numStages == 0) {
+  if (mNumStages == 0) {
     std::memmove(output, input, static_cast<size_t>(count) * sizeof(double));
     return count;
   }
-  return direction == Direction::kUp ? RunUp(input, count, output) : RunDown(input, count, output);
+  return mDirection == Direction::kUp ? RunUp(input, count, output) : RunDown(input, count, output);
 }
 
 int Resampler::RunUp(const double* input, int count, double* output) {
   int written = 0;
   while (count > 0) {
-    const int n = std::min(count, chunk);
+    const int n = std::min(count, mChunk);
     const double* source = input;
     int length = n;
-    for (int s = 0; s < numStages; ++s) {
-      double* target = s == numStages - 1 ? output + written
-                       : (s % 2 == 0 ? scratchA.data() : scratchB.data());
-      upStages[static_cast<size_t>(s)]->Process(source, length, target);
+    for (int s = 0; s < mNumStages; ++s) {
+      double* target = s == mNumStages - 1 ? output + written
+                       : (s % 2 == 0 ? mScratchA.data() : mScratchB.data());
+      mUpStages[static_cast<size_t>(s)]->Process(source, length, target);
       source = target;
       length *= 2;
     }
-    written += Drop(output + written, length, factor);
+    written += Drop(output + written, length, mFactor);
     input += n;
     count -= n;
   }
@@ -118,13 +118,13 @@ int Resampler::RunUp(const double* input, int count, double* output) {
 int Resampler::RunDown(const double* input, int count, double* output) {
   int written = 0;
   while (count > 0) {
-    const int n = std::min(count, chunk);
+    const int n = std::min(count, mChunk);
     const double* source = input;
     int length = n;
-    for (int s = 0; s < numStages; ++s) {
-      double* target = s == numStages - 1 ? output + written
-                       : (s % 2 == 0 ? scratchA.data() : scratchB.data());
-      length = downStages[static_cast<size_t>(s)]->Process(source, length, target);
+    for (int s = 0; s < mNumStages; ++s) {
+      double* target = s == mNumStages - 1 ? output + written
+                       : (s % 2 == 0 ? mScratchA.data() : mScratchB.data());
+      length = mDownStages[static_cast<size_t>(s)]->Process(source, length, target);
       source = target;
     }
     written += Drop(output + written, length, 1);
@@ -136,9 +136,9 @@ int Resampler::RunDown(const double* input, int count, double* output) {
 
 // Swallows the first outputs while the resampler's own delay fills, `unit` samples at a time.
 int Resampler::Drop(double* output, int produced, int unit) {
-  if (primingLeft == 0) return produced;
-  const int units = std::min(primingLeft, produced / unit);
-  primingLeft -= units;
+  if (mPrimingLeft == 0) return produced;
+  const int units = std::min(mPrimingLeft, produced / unit);
+  mPrimingLeft -= units;
   const int dropped = units * unit;
   std::memmove(output, output + dropped, static_cast<size_t>(produced - dropped) * sizeof(double));
   return produced - dropped;

@@ -40,8 +40,8 @@ public:
   int process(const double* input, int count, double* output);
   void clear();
 
-  int Factor() const { return factor; }
-  Direction GetDirection() const { return direction; }
+  int Factor() const { return mFactor; }
+  Direction GetDirection() const { return mDirection; }
   size_t BytesUsed() const;
 
   // Delay of up-sampling followed by down-sampling at this factor, in base-rate samples.
@@ -52,14 +52,14 @@ private:
   int RunDown(const double* input, int count, double* output);
   int Drop(double* output, int produced, int unit);
 
-  Direction direction;
-  int factor;
-  int numStages;
-  int chunk; // base-rate samples (up) or factor x base-rate samples (down) per pass
-  int primingOutputs;
-  int primingLeft;
-  std::vector<std::unique_ptr<resampler::HalfBandUpStage>> upStages;     // base rate first
-  std::vector<std::unique_ptr<resampler::HalfBandDownStage>> downStages; // highest rate first
-  std::vector<double> scratchA;
-  std::vector<double> scratchB;
+  Direction mDirection;
+  int mFactor;
+  int mNumStages;
+  int mChunk; // base-rate samples (up) or factor x base-rate samples (down) per pass
+  int mPrimingOutputs;
+  int mPrimingLeft;
+  std::vector<std::unique_ptr<resampler::HalfBandUpStage>> mUpStages;     // base rate first
+  std::vector<std::unique_ptr<resampler::HalfBandDownStage>> mDownStages; // highest rate first
+  std::vector<double> mScratchA;
+  std::vector<double> mScratchB;
 };

@@ -11,10 +11,10 @@ size_t MadeOnThisThread();
 
 class Scope {
 public:
-  Scope() : start(MadeOnThisThread()) {}
-  size_t Made() const { return MadeOnThisThread() - start; }
+  Scope() : mStart(MadeOnThisThread()) {}
+  size_t Made() const { return MadeOnThisThread() - mStart; }
 
 private:
-  size_t start;
+  size_t mStart;
 };
 } // namespace allocations

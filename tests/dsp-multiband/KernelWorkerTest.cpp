@@ -27,20 +27,20 @@ class WorkerGate {
 public:
   std::function<void()> Hook() {
     return [this] {
-      entered.fetch_add(1);
-      entered.notify_all();
-      while (!open.load()) std::this_thread::yield();
+      mEntered.fetch_add(1);
+      mEntered.notify_all();
+      while (!mOpen.load()) std::this_thread::yield();
     };
   }
   // Waits until the worker has come to the gate `count` times in all.
   void AwaitEntered(int count) {
-    for (int now = entered.load(); now < count; now = entered.load()) entered.wait(now);
+    for (int now = mEntered.load(); now < count; now = mEntered.load()) mEntered.wait(now);
   }
-  void Open() { open = true; }
+  void Open() { mOpen = true; }
 
 private:
-  std::atomic<int> entered{0};
-  std::atomic<bool> open{false};
+  std::atomic<int> mEntered{0};
+  std::atomic<bool> mOpen{false};
 };
 
 class KernelWorkerTest : public ::testing::Test {

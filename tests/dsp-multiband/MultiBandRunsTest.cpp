@@ -141,7 +141,7 @@ Setup HardClips(std::array<double, 3> ceilings_dB, std::array<double, 3> gains_d
   };
 }
 
-Setup Then(Setup first, std::function<void(GlobalSettings&)> second) {
+Setup Then(const Setup& first, const std::function<void(GlobalSettings&)>& second) {
   return [=](GlobalSettings& s, BlockContext& c) {
     first(s, c);
     second(s);

@@ -27,46 +27,46 @@ public:
 
 class RepeatingOversampler : public IOversampler {
 public:
-  explicit RepeatingOversampler(int32_t latency) : latency_(latency) {}
+  explicit RepeatingOversampler(int32_t latency) : mLatency(latency) {}
   void Setup(int32_t maxFactor, int32_t maxBlock, int32_t, int32_t, double) override {
-    maxFactor_ = maxFactor;
-    maxBlock_ = maxBlock;
+    mMaxFactor = maxFactor;
+    mMaxBlock = maxBlock;
     // Room for every factor, so that selecting one allocates nothing.
     for (int c = 0; c < 2; ++c) {
-      up_[c].reserve(static_cast<std::size_t>(maxFactor * maxBlock));
-      down_[c].reserve(static_cast<std::size_t>(maxFactor * maxBlock));
-      base_[c].reserve(static_cast<std::size_t>(maxBlock));
+      mUp[c].reserve(static_cast<std::size_t>(maxFactor * maxBlock));
+      mDown[c].reserve(static_cast<std::size_t>(maxFactor * maxBlock));
+      mBase[c].reserve(static_cast<std::size_t>(maxBlock));
     }
   }
   void SelectFactor(int32_t factor) override {
-    factor_ = factor;
+    mFactor = factor;
     for (int c = 0; c < 2; ++c) {
-      up_[c].assign(static_cast<std::size_t>(factor * maxBlock_), 0.0);
-      down_[c].assign(static_cast<std::size_t>(factor * maxBlock_), 0.0);
-      base_[c].assign(static_cast<std::size_t>(maxBlock_), 0.0);
+      mUp[c].assign(static_cast<std::size_t>(factor * mMaxBlock), 0.0);
+      mDown[c].assign(static_cast<std::size_t>(factor * mMaxBlock), 0.0);
+      mBase[c].assign(static_cast<std::size_t>(mMaxBlock), 0.0);
     }
   }
-  int32_t CurrentFactor() const override { return factor_; }
-  int32_t MaxFactor() const override { return maxFactor_; }
-  int32_t RoundTripLatency() const override { return factor_ > 1 ? latency_ : 0; }
+  int32_t CurrentFactor() const override { return mFactor; }
+  int32_t MaxFactor() const override { return mMaxFactor; }
+  int32_t RoundTripLatency() const override { return mFactor > 1 ? mLatency : 0; }
   int32_t UpSample(int32_t c, const double* block, int32_t frames) override {
-    for (int32_t i = 0; i < frames * factor_; ++i) up_[c][static_cast<std::size_t>(i)] = block[i / factor_];
-    return frames * factor_;
+    for (int32_t i = 0; i < frames * mFactor; ++i) mUp[c][static_cast<std::size_t>(i)] = block[i / mFactor];
+    return frames * mFactor;
   }
-  const double* UpOutput(int32_t c) const override { return up_[c].data(); }
-  double* DownInput(int32_t c) override { return down_[c].data(); }
+  const double* UpOutput(int32_t c) const override { return mUp[c].data(); }
+  double* DownInput(int32_t c) override { return mDown[c].data(); }
   int32_t DownSample(int32_t c, int32_t count) override {
-    for (int32_t i = 0; i < count / factor_; ++i) {
-      base_[c][static_cast<std::size_t>(i)] = down_[c][static_cast<std::size_t>(i * factor_)];
+    for (int32_t i = 0; i < count / mFactor; ++i) {
+      mBase[c][static_cast<std::size_t>(i)] = mDown[c][static_cast<std::size_t>(i * mFactor)];
     }
-    return count / factor_;
+    return count / mFactor;
   }
-  const double* DownOutput(int32_t c) const override { return base_[c].data(); }
+  const double* DownOutput(int32_t c) const override { return mBase[c].data(); }
 
 private:
-  int32_t latency_;
-  int32_t factor_ = 1;
-  int32_t maxFactor_ = 256;
-  int32_t maxBlock_ = 0;
-  std::vector<double> up_[2], down_[2], base_[2];
+  int32_t mLatency;
+  int32_t mFactor = 1;
+  int32_t mMaxFactor = 256;
+  int32_t mMaxBlock = 0;
+  std::vector<double> mUp[2], mDown[2], mBase[2];
 };

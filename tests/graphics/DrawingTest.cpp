@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "HeadlessRenderer.h"
@@ -53,7 +54,7 @@ TEST_P(Drawing, ShapesLandWhereTheirPointsSayAtEveryScale) {
     gr.DrawArc(IColor(255, 0, 255, 255), 120, 30, 20, 0.f, 90.f, 1.f, 2.f);
   }));
   view.RenderAll();
-  EXPECT_EQ(view.PixelWidth(), static_cast<int>(200 * GetParam() + 0.5f));
+  EXPECT_EQ(view.PixelWidth(), static_cast<int>(std::lround(200 * GetParam())));
   ExpectColor(At(20, 20), IColor(255, 255, 0, 0));
   ExpectColor(At(35, 20), IColor(255, 0, 0, 0));
   ExpectColor(At(60, 30), IColor(255, 0, 255, 0));
