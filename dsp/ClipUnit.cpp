@@ -30,39 +30,39 @@ ClipUnitSettings ClipUnitSettings::HardClip(double ceilingP_dB, double ceilingN_
 }
 
 void ClipUnit::Reset(double rate, DriftGenerator& drift) {
-  if (metered_) {
-    clipMeter_.Init(rate);
-    amountMeter_.Init(rate);
+  if (mMetered) {
+    mClipMeter.Init(rate);
+    mAmountMeter.Init(rate);
   }
-  dual_ = false;
-  cache_ = ClipUnitSettings{};
-  hasSettings_ = false;
-  tube_.Reset(rate, drift.NextCounter());
-  tape_.Reset(rate, drift.NextCounter());
-  tubeSelected_ = true;
-  saturationOn_ = false;
-  drive_pct_ = 0.0;
+  mDual = false;
+  mCache = ClipUnitSettings{};
+  mHasSettings = false;
+  mTube.Reset(rate, drift.NextCounter());
+  mTape.Reset(rate, drift.NextCounter());
+  mTubeSelected = true;
+  mSaturationOn = false;
+  mDrive_pct = 0.0;
 }
 
 bool ClipUnit::Setup(const ClipUnitSettings& settings, bool smartSilence) {
-  smartSilence_ = smartSilence;
-  if (hasSettings_ && settings == cache_) return false;
-  cache_ = settings;
-  hasSettings_ = true;
-  dual_ = !settings.singleMode;
-  saturationOn_ = settings.saturationOn;
+  mSmartSilence = smartSilence;
+  if (mHasSettings && settings == mCache) return false;
+  mCache = settings;
+  mHasSettings = true;
+  mDual = !settings.singleMode;
+  mSaturationOn = settings.saturationOn;
   ComputeCoefficients();
   return true;
 }
 
 void ClipUnit::ComputeCoefficients() {
-  positive_.Configure(cache_.curveType, cache_.ceilingP_dB, cache_.toneP_pct, cache_.advanced_pct);
-  negative_.Configure(cache_.curveType, cache_.ceilingN_dB, cache_.toneN_pct, cache_.advanced_pct);
-  const int32_t type = cache_.saturationType;
+  mPositive.Configure(mCache.curveType, mCache.ceilingP_dB, mCache.toneP_pct, mCache.advanced_pct);
+  mNegative.Configure(mCache.curveType, mCache.ceilingN_dB, mCache.toneN_pct, mCache.advanced_pct);
+  const int32_t type = mCache.saturationType;
   if (type >= kTubeClean && type <= kTapeDirty) {
-    drive_pct_ = cache_.drive_pct;
-    tubeSelected_ = type <= kTubeDirty;
-    (tubeSelected_ ? tube_ : tape_).Configure(type, cache_.drive_pct / 100.0, cache_.feedback_pct);
+    mDrive_pct = mCache.drive_pct;
+    mTubeSelected = type <= kTubeDirty;
+    (mTubeSelected ? mTube : mTape).Configure(type, mCache.drive_pct / 100.0, mCache.feedback_pct);
   }
 }
 
@@ -137,12 +137,12 @@ QuadsFunction ChooseQuads() {
 
 void ClipUnit::ShapeRun(const double* in, double* out, int32_t n, RunValues& clipValues,
                         RunValues& amountValues) {
-  const bool positiveOn = !hasSettings_ || cache_.positiveOn;
+  const bool positiveOn = !mHasSettings || mCache.positiveOn;
   // The default sound: one Tanh curve at a tone low enough for the series everywhere below the
   // ceiling, no saturation. Written without branches, four samples at a time where the processor
   // has AVX2, else two; the values are those of Shape.
-  const ClipCurve& c = positive_;
-  const bool seriesTanh = !dual_ && !saturationOn_ && positiveOn && c.curveType == kCurveTanh &&
+  const ClipCurve& c = mPositive;
+  const bool seriesTanh = !mDual && !mSaturationOn && positiveOn && c.curveType == kCurveTanh &&
                           c.ceiling > 0.0 && c.tanhSteepness < dspmath::kTanhSeriesLimit;
   if (seriesTanh) {
     const double inverseCeiling = c.inverseCeiling;
@@ -171,8 +171,8 @@ void ClipUnit::ShapeRun(const double* in, double* out, int32_t n, RunValues& cli
     }
     if (n > 0) {
       // The curve's last-sample fields, as Apply leaves them.
-      positive_.clipped = clipValues[static_cast<std::size_t>(n - 1)] != 0.0;
-      positive_.amount = amountValues[static_cast<std::size_t>(n - 1)];
+      mPositive.clipped = clipValues[static_cast<std::size_t>(n - 1)] != 0.0;
+      mPositive.amount = amountValues[static_cast<std::size_t>(n - 1)];
     }
   } else {
     for (int32_t i = 0; i < n; ++i) {
@@ -184,7 +184,7 @@ void ClipUnit::ShapeRun(const double* in, double* out, int32_t n, RunValues& cli
 }
 
 void ClipUnit::ClipBlock(const double* in, double* out, int32_t count) {
-  if (smartSilence_ || !metered_) {
+  if (mSmartSilence || !mMetered) {
     for (int32_t i = 0; i < count; ++i) out[i] = ClipSample(in[i]);
     return;
   }
@@ -193,13 +193,13 @@ void ClipUnit::ClipBlock(const double* in, double* out, int32_t count) {
   for (int32_t start = 0; start < count; start += kRunLength) {
     const int32_t n = std::min(kRunLength, count - start);
     ShapeRun(in + start, out + start, n, clipValues, amountValues);
-    ScoreMeter::AddSamples(clipMeter_, clipValues.data(), amountMeter_, amountValues.data(), n);
+    ScoreMeter::AddSamples(mClipMeter, clipValues.data(), mAmountMeter, amountValues.data(), n);
   }
 }
 
 void ClipUnit::ClipBlockPair(ClipUnit& left, const double* inL, double* outL, ClipUnit& right,
                              const double* inR, double* outR, int32_t count) {
-  if (left.smartSilence_ || !left.metered_ || right.smartSilence_ || !right.metered_ || &left == &right) {
+  if (left.mSmartSilence || !left.mMetered || right.mSmartSilence || !right.mMetered || &left == &right) {
     left.ClipBlock(inL, outL, count);
     right.ClipBlock(inR, outR, count);
     return;
@@ -212,7 +212,7 @@ void ClipUnit::ClipBlockPair(ClipUnit& left, const double* inL, double* outL, Cl
     const int32_t n = std::min(kRunLength, count - start);
     left.ShapeRun(inL + start, outL + start, n, clipL, amountL);
     right.ShapeRun(inR + start, outR + start, n, clipR, amountR);
-    ScoreMeter::AddSamples({&left.clipMeter_, &left.amountMeter_, &right.clipMeter_, &right.amountMeter_},
+    ScoreMeter::AddSamples({&left.mClipMeter, &left.mAmountMeter, &right.mClipMeter, &right.mAmountMeter},
                            {clipL.data(), amountL.data(), clipR.data(), amountR.data()}, n);
   }
 }

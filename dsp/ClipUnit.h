@@ -58,15 +58,15 @@ public:
 
   // Units whose scores nobody reads (final clip, delta clip, display units) skip the metering,
   // which changes nothing they output. Set before Reset, which then allocates no meter buffers.
-  void SetMetered(bool metered) { metered_ = metered; }
+  void SetMetered(bool metered) { mMetered = metered; }
 
-  ScoreMeter& ClipMeter() { return clipMeter_; }
-  ScoreMeter& AmountMeter() { return amountMeter_; }
-  const ScoreMeter& ClipMeter() const { return clipMeter_; }
-  const ScoreMeter& AmountMeter() const { return amountMeter_; }
-  const ClipCurve& PositiveCurve() const { return positive_; }
-  const ClipCurve& NegativeCurve() const { return negative_; }
-  bool IsDual() const { return dual_; }
+  ScoreMeter& ClipMeter() { return mClipMeter; }
+  ScoreMeter& AmountMeter() { return mAmountMeter; }
+  const ScoreMeter& ClipMeter() const { return mClipMeter; }
+  const ScoreMeter& AmountMeter() const { return mAmountMeter; }
+  const ClipCurve& PositiveCurve() const { return mPositive; }
+  const ClipCurve& NegativeCurve() const { return mNegative; }
+  bool IsDual() const { return mDual; }
 
 private:
   static constexpr int32_t kRunLength = 64;
@@ -79,58 +79,58 @@ private:
   // The saturation and the curves of one finite sample, and the values the two meters take.
   double Shape(double x, double& clipValue, double& amountValue);
 
-  ClipCurve positive_;
-  ClipCurve negative_;
-  bool dual_ = false;
-  ScoreMeter clipMeter_;
-  ScoreMeter amountMeter_;
-  ClipUnitSettings cache_;
-  bool hasSettings_ = false;
-  bool smartSilence_ = false;
-  bool metered_ = true;
+  ClipCurve mPositive;
+  ClipCurve mNegative;
+  bool mDual = false;
+  ScoreMeter mClipMeter;
+  ScoreMeter mAmountMeter;
+  ClipUnitSettings mCache;
+  bool mHasSettings = false;
+  bool mSmartSilence = false;
+  bool mMetered = true;
   static constexpr double kSilenceThreshold = 1e-12;
-  bool saturationOn_ = false;
-  bool tubeSelected_ = true;
-  double drive_pct_ = 0.0;
-  SaturationModel tube_;
-  SaturationModel tape_;
+  bool mSaturationOn = false;
+  bool mTubeSelected = true;
+  double mDrive_pct = 0.0;
+  SaturationModel mTube;
+  SaturationModel mTape;
 };
 
 inline double ClipUnit::ClipSample(double x) {
   if (!std::isfinite(x)) x = 0.0;
-  if (smartSilence_ && std::fabs(x) < kSilenceThreshold) return x;
+  if (mSmartSilence && std::fabs(x) < kSilenceThreshold) return x;
   double clipValue;
   double amountValue;
   x = Shape(x, clipValue, amountValue);
-  if (metered_) {
-    clipMeter_.AddSample(clipValue);
-    amountMeter_.AddSample(amountValue);
+  if (mMetered) {
+    mClipMeter.AddSample(clipValue);
+    mAmountMeter.AddSample(amountValue);
   }
   return x;
 }
 
 inline double ClipUnit::Shape(double x, double& clipValue, double& amountValue) {
   double saturationAmount = 0.0;
-  if (saturationOn_) {
-    const double drive = drive_pct_ / 100.0;
-    SaturationModel& model = tubeSelected_ ? tube_ : tape_;
-    x = tubeSelected_ ? model.SaturateTube(x, drive) : model.SaturateTape(x, drive);
+  if (mSaturationOn) {
+    const double drive = mDrive_pct / 100.0;
+    SaturationModel& model = mTubeSelected ? mTube : mTape;
+    x = mTubeSelected ? model.SaturateTube(x, drive) : model.SaturateTape(x, drive);
     saturationAmount = std::fabs(model.Amount());
   }
   // Before the first Setup after a reset both halves count as switched on.
-  const bool positiveOn = !hasSettings_ || cache_.positiveOn;
-  const bool negativeOn = !hasSettings_ || cache_.negativeOn;
+  const bool positiveOn = !mHasSettings || mCache.positiveOn;
+  const bool negativeOn = !mHasSettings || mCache.negativeOn;
 
-  if (dual_) {
+  if (mDual) {
     const bool isPositive = x > 0.0;
-    ClipCurve& half = isPositive ? positive_ : negative_;
+    ClipCurve& half = isPositive ? mPositive : mNegative;
     if (isPositive ? positiveOn : negativeOn) x = half.Apply(isPositive ? 0 : 1, x);
     clipValue = half.clipped ? 1.0 : 0.0;
     amountValue = std::fabs(half.amount) + saturationAmount;
   } else {
-    if (positiveOn) x = positive_.Apply(0, x);
-    clipValue = positive_.clipped ? 1.0 : 0.0;
-    amountValue = saturationOn_ ? saturationAmount : std::fabs(positive_.amount);
+    if (positiveOn) x = mPositive.Apply(0, x);
+    clipValue = mPositive.clipped ? 1.0 : 0.0;
+    amountValue = mSaturationOn ? saturationAmount : std::fabs(mPositive.amount);
   }
   return x;
 }

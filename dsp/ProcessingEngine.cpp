@@ -15,111 +15,111 @@ constexpr double kChainFadeSeconds = 0.005;
 } // namespace
 
 ProcessingEngine::ProcessingEngine() {
-  curveView_.Attach({&stages_[0].DisplayExchange(), &stages_[1].DisplayExchange(),
-                     &stages_[2].DisplayExchange(), &stages_[3].DisplayExchange()});
+  mCurveView.Attach({&mStages[0].DisplayExchange(), &mStages[1].DisplayExchange(),
+                     &mStages[2].DisplayExchange(), &mStages[3].DisplayExchange()});
 }
 
 void ProcessingEngine::Prepare(const EngineSetup& setup, const GlobalSettings& settings) {
-  setup_ = setup;
+  mSetup = setup;
   // A host that reports no usable rate still gets a consistent state.
-  if (!(setup_.sampleRate > 0.0) || !std::isfinite(setup_.sampleRate)) setup_.sampleRate = 44100.0;
-  setup_.maxBlockSize = std::max<int32_t>(1, setup.maxBlockSize);
-  setup_.numInputChannels = std::max<int32_t>(0, setup.numInputChannels);
-  setup_.numOutputChannels = std::max<int32_t>(0, setup.numOutputChannels);
-  const double fs = setup_.sampleRate;
-  const int32_t B = setup_.maxBlockSize;
+  if (!(mSetup.sampleRate > 0.0) || !std::isfinite(mSetup.sampleRate)) mSetup.sampleRate = 44100.0;
+  mSetup.maxBlockSize = std::max<int32_t>(1, setup.maxBlockSize);
+  mSetup.numInputChannels = std::max<int32_t>(0, setup.numInputChannels);
+  mSetup.numOutputChannels = std::max<int32_t>(0, setup.numOutputChannels);
+  const double fs = mSetup.sampleRate;
+  const int32_t B = mSetup.maxBlockSize;
 
   // A factor prepared or asked for while processing ran is not needed: the factor is set here.
   ReturnPreparedFactor();
-  factorRequested_ = false;
-  factorWorker_.Start();
-  kernelWorker_.Start();
-  kernelsRequested_ = false;
+  mFactorRequested = false;
+  mFactorWorker.Start();
+  mKernelWorker.Start();
+  mKernelsRequested = false;
   // Every factor's resamplers are built here, so a later change of factor allocates nothing.
-  oversampler_->Setup(kMaxOversamplingFactor, B, 2, 2, fs);
-  const int32_t factor = SupportedFactor(setup_.osIndex);
-  if (isPrepared_ && factor != factor_) {
+  mOversampler->Setup(kMaxOversamplingFactor, B, 2, 2, fs);
+  const int32_t factor = SupportedFactor(mSetup.osIndex);
+  if (mIsPrepared && factor != mFactor) {
     // As a switch while playing would: meters and scores of the old factor are out of date.
     RequestMeasurementReset();
     RequestPeakDisplayReset();
   }
 
-  for (ClipUnit& unit : finalClip_) unit.SetMetered(false);
-  for (ClipUnit& unit : deltaClip_) unit.SetMetered(false);
-  InitLoudnessMeter(loudnessIn_, fs);
-  InitLoudnessMeter(loudnessOut_, fs);
+  for (ClipUnit& unit : mFinalClip) unit.SetMetered(false);
+  for (ClipUnit& unit : mDeltaClip) unit.SetMetered(false);
+  InitLoudnessMeter(mLoudnessIn, fs);
+  InitLoudnessMeter(mLoudnessOut, fs);
   // The bypass crossfade is stepped at the base rate, so its ramp spans one base-rate block at
   // every oversampling factor.
-  bypassRamp_.Reset(1.0 - settings.bypassMode, B);
+  mBypassRamp.Reset(1.0 - settings.bypassMode, B);
 
-  linearPhase_.Prepare(fs, factor, B);
+  mLinearPhase.Prepare(fs, factor, B);
   // Preparation keeps the convolver's stream when rate and factor stay; the audio in it is stale.
-  linearPhaseClean_ = false;
-  activeChain_ = Chain::kSingleBand;
-  dryInputCopy_.Resize(B, setup_.numInputChannels);
-  chainInput_.Resize(B, 2);
+  mLinearPhaseClean = false;
+  mActiveChain = Chain::kSingleBand;
+  mDryInputCopy.Resize(B, mSetup.numInputChannels);
+  mChainInput.Resize(B, 2);
   // Preparation starts the chain at once (silent only while the resamplers fill); fades serve
   // chain and factor changes while the stream runs.
-  chainOutputFade_ = 1.0;
-  chainInputFade_ = 1.0;
-  factorOutputFade_ = 1.0;
-  factorInputFade_ = 1.0;
-  chainFadeStep_ = 1.0 / std::max(1.0, kChainFadeSeconds * fs);
-  for (DelayRing& ring : dryDelay_) ring.Allocate();
+  mChainOutputFade = 1.0;
+  mChainInputFade = 1.0;
+  mFactorOutputFade = 1.0;
+  mFactorInputFade = 1.0;
+  mChainFadeStep = 1.0 / std::max(1.0, kChainFadeSeconds * fs);
+  for (DelayRing& ring : mDryDelay) ring.Allocate();
 
   StartFactor(factor, settings);
   if (ChainOf(settings) == Chain::kMultiBandLinearPhase) {
-    linearPhase_.Build(settings.mbFilterSlope, settings.mb0CrossOverFreq, settings.mb1CrossOverFreq);
+    mLinearPhase.Build(settings.mbFilterSlope, settings.mb0CrossOverFreq, settings.mb1CrossOverFreq);
   }
-  activeChain_ = ChainOf(settings);
-  curveView_.Prepare(processingRate_);
-  factorSwitchesSeen_ = factorSwitches_.load(std::memory_order_acquire);
+  mActiveChain = ChainOf(settings);
+  mCurveView.Prepare(mProcessingRate);
+  mFactorSwitchesSeen = mFactorSwitches.load(std::memory_order_acquire);
   PublishReadouts();
-  isPrepared_ = true;
+  mIsPrepared = true;
 }
 
 int32_t ProcessingEngine::SupportedFactor(int32_t osIndex) const {
   const int32_t wanted = FactorOfIndex(osIndex);
-  return wanted <= oversampler_->MaxFactor() ? wanted : 1;
+  return wanted <= mOversampler->MaxFactor() ? wanted : 1;
 }
 
 // Everything that depends on the processing rate, from a clean state. Allocates nothing once
 // Prepare has run, so the audio thread uses it to switch factors; the linear-phase crossover
 // must already be prepared for the factor.
 void ProcessingEngine::StartFactor(int32_t factor, const GlobalSettings& settings) {
-  const double fs = setup_.sampleRate;
-  const int32_t B = setup_.maxBlockSize;
-  oversampler_->SelectFactor(factor);
-  factor_ = std::max<int32_t>(1, oversampler_->CurrentFactor());
-  resamplingLatency_ = factor_ > 1 ? oversampler_->RoundTripLatency() : 0;
-  processingRate_ = factor_ * fs;
-  factorLatency_.store({resamplingLatency_, linearPhase_.LatencySamples()}, std::memory_order_release);
-  const double R = processingRate_;
+  const double fs = mSetup.sampleRate;
+  const int32_t B = mSetup.maxBlockSize;
+  mOversampler->SelectFactor(factor);
+  mFactor = std::max<int32_t>(1, mOversampler->CurrentFactor());
+  mResamplingLatency = mFactor > 1 ? mOversampler->RoundTripLatency() : 0;
+  mProcessingRate = mFactor * fs;
+  mFactorLatency.store({mResamplingLatency, mLinearPhase.LatencySamples()}, std::memory_order_release);
+  const double R = mProcessingRate;
 
   const int32_t rampLength = std::max<int32_t>(1, static_cast<int32_t>(B / fs * R));
-  for (std::size_t s = 0; s < stages_.size(); ++s) {
-    stages_[s].Reset(R, rampLength, settings.clipStage[s], drift_);
+  for (std::size_t s = 0; s < mStages.size(); ++s) {
+    mStages[s].Reset(R, rampLength, settings.clipStage[s], mDrift);
   }
-  for (ClipUnit& unit : finalClip_) unit.Reset(fs, drift_);
-  for (ClipUnit& unit : deltaClip_) unit.Reset(R, drift_);
-  deltaRamp_.Reset(1.0 - settings.deltaMode, rampLength);
-  mbOutputVolume_.Reset(settings.mbOutputVolume_dB, rampLength);
+  for (ClipUnit& unit : mFinalClip) unit.Reset(fs, mDrift);
+  for (ClipUnit& unit : mDeltaClip) unit.Reset(R, mDrift);
+  mDeltaRamp.Reset(1.0 - settings.deltaMode, rampLength);
+  mMbOutputVolume.Reset(settings.mbOutputVolume_dB, rampLength);
 
-  for (DCFilter& filter : dcFilter_) filter.Reset();
-  for (CrossoverBank& bank : crossover_) ResetCrossoverBank(bank);
-  for (DelayRing& ring : dryDelay_) ring.Clear();
+  for (DCFilter& filter : mDcFilter) filter.Reset();
+  for (CrossoverBank& bank : mCrossover) ResetCrossoverBank(bank);
+  for (DelayRing& ring : mDryDelay) ring.Clear();
   ApplySettings(settings);
   SetDryDelay(LatencyFor(settings));
 
   const double releaseR = dspmath::ReleaseCoefficient(0.5, R);
   const double releaseFs = dspmath::ReleaseCoefficient(0.5, fs);
   for (int c = 0; c < 2; ++c) {
-    meterInLevel_[static_cast<std::size_t>(c)].Setup(0.0, releaseR, 0);
-    meterInHold_[static_cast<std::size_t>(c)].Setup(0.0, releaseR, static_cast<int32_t>(2.0 * R));
-    meterOutLevel_[static_cast<std::size_t>(c)].Setup(0.0, releaseFs, 0);
-    meterOutHold_[static_cast<std::size_t>(c)].Setup(0.0, releaseFs, static_cast<int32_t>(2.0 * fs));
+    mMeterInLevel[static_cast<std::size_t>(c)].Setup(0.0, releaseR, 0);
+    mMeterInHold[static_cast<std::size_t>(c)].Setup(0.0, releaseR, static_cast<int32_t>(2.0 * R));
+    mMeterOutLevel[static_cast<std::size_t>(c)].Setup(0.0, releaseFs, 0);
+    mMeterOutHold[static_cast<std::size_t>(c)].Setup(0.0, releaseFs, static_cast<int32_t>(2.0 * fs));
   }
-  clipLevelEnvelope_.Setup(0.0, releaseR, 0);
+  mClipLevelEnvelope.Setup(0.0, releaseR, 0);
   PreparePeakHistory(settings.peakDisplaySpeed);
 }
 
@@ -127,7 +127,7 @@ void ProcessingEngine::UpdateLatencyAndCrossover(const GlobalSettings& settings)
   ApplySettings(settings);
   SetDryDelay(LatencyFor(settings));
   if (ChainOf(settings) == Chain::kMultiBandLinearPhase) {
-    linearPhase_.Build(settings.mbFilterSlope, settings.mb0CrossOverFreq, settings.mb1CrossOverFreq);
+    mLinearPhase.Build(settings.mbFilterSlope, settings.mb0CrossOverFreq, settings.mb1CrossOverFreq);
   }
 }
 
@@ -151,51 +151,51 @@ ProcessingEngine::SettingsInForce ProcessingEngine::SettingsInForce::Of(const Gl
 
 bool ProcessingEngine::FollowFactorAndSettings(const GlobalSettings& settings, const BlockContext& context) {
   FollowFactor(settings, context);
-  if (preparedFactor_ && factorOutputFade_ <= 0.0) SwitchFactor(settings);
+  if (mPreparedFactor && mFactorOutputFade <= 0.0) SwitchFactor(settings);
   FollowSettings(settings, context);
-  for (std::size_t s = 0; s < stages_.size(); ++s) stages_[s].SetTargets(settings.clipStage[s]);
-  bypassRamp_.SetTarget(1.0 - settings.bypassMode);
-  deltaRamp_.SetTarget(1.0 - settings.deltaMode);
-  mbOutputVolume_.SetTarget(settings.mbOutputVolume_dB);
-  return preparedFactor_ != nullptr;
+  for (std::size_t s = 0; s < mStages.size(); ++s) mStages[s].SetTargets(settings.clipStage[s]);
+  mBypassRamp.SetTarget(1.0 - settings.bypassMode);
+  mDeltaRamp.SetTarget(1.0 - settings.deltaMode);
+  mMbOutputVolume.SetTarget(settings.mbOutputVolume_dB);
+  return mPreparedFactor != nullptr;
 }
 
 void ProcessingEngine::FollowSettings(const GlobalSettings& settings, const BlockContext& context) {
-  if (!(SettingsInForce::Of(settings) == inForce_)) ApplySettings(settings);
-  if (settings.peakDisplaySpeed != peakSpeedInForce_) PreparePeakHistory(settings.peakDisplaySpeed);
+  if (!(SettingsInForce::Of(settings) == mInForce)) ApplySettings(settings);
+  if (settings.peakDisplaySpeed != mPeakSpeedInForce) PreparePeakHistory(settings.peakDisplaySpeed);
   FollowLinearPhaseKernels(settings, context.renderingOffline);
 }
 
 void ProcessingEngine::FollowLinearPhaseKernels(const GlobalSettings& settings, bool offline) {
   if (!offline) {
-    if (LinearPhaseKernelSet* set = kernelWorker_.TakeResult()) {
+    if (LinearPhaseKernelSet* set = mKernelWorker.TakeResult()) {
       // Until the newest request is answered, it is still on its way; an older answer is nearer
       // the settings than what plays, unless it was designed for an earlier factor (dropped).
-      const bool answered = set->Matches(kernelRequest_);
-      linearPhase_.Adopt(*set);
-      kernelWorker_.ReturnSet();
-      if (answered) kernelsRequested_ = false;
+      const bool answered = set->Matches(mKernelRequest);
+      mLinearPhase.Adopt(*set);
+      mKernelWorker.ReturnSet();
+      if (answered) mKernelsRequested = false;
     }
   }
   if (ChainOf(settings) != Chain::kMultiBandLinearPhase) return;
   const int32_t slope = settings.mbFilterSlope;
   const double f1 = settings.mb0CrossOverFreq;
   const double f2 = settings.mb1CrossOverFreq;
-  if (linearPhase_.Matches(slope, f1, f2)) return;
+  if (mLinearPhase.Matches(slope, f1, f2)) return;
   if (offline) {
-    linearPhase_.Build(slope, f1, f2);
+    mLinearPhase.Build(slope, f1, f2);
     return;
   }
   // The old kernels play on until the worker's arrive.
-  const LinearPhaseKernelRequest request = linearPhase_.RequestFor(slope, f1, f2);
-  if (kernelsRequested_ && request == kernelRequest_) return;
-  kernelWorker_.Request(request);
-  kernelRequest_ = request;
-  kernelsRequested_ = true;
+  const LinearPhaseKernelRequest request = mLinearPhase.RequestFor(slope, f1, f2);
+  if (mKernelsRequested && request == mKernelRequest) return;
+  mKernelWorker.Request(request);
+  mKernelRequest = request;
+  mKernelsRequested = true;
 }
 
 void ProcessingEngine::ApplySettings(const GlobalSettings& settings) {
-  inForce_ = SettingsInForce::Of(settings);
+  mInForce = SettingsInForce::Of(settings);
   const ClipStageSettings& stage0 = settings.clipStage[0];
   double ceilingP;
   double ceilingN;
@@ -208,37 +208,37 @@ void ProcessingEngine::ApplySettings(const GlobalSettings& settings) {
   } else {
     ceilingP = ceilingN = stage0.ceilingP_dBFS + stage0.outputVolume_dB;
   }
-  if (factor_ == 1) {
+  if (mFactor == 1) {
     // Without oversampling a sample landing exactly on the ceiling stays unclipped.
     ceilingP += 0.0004;
     ceilingN += 0.0004;
   }
   const auto finalSettings = ClipUnitSettings::HardClip(ceilingP, ceilingN, stage0.dualMode == 0);
-  for (ClipUnit& unit : finalClip_) unit.Setup(finalSettings, false);
+  for (ClipUnit& unit : mFinalClip) unit.Setup(finalSettings, false);
   const auto deltaSettings = ClipUnitSettings::HardClip(3.0, 3.0, true);
-  for (ClipUnit& unit : deltaClip_) unit.Setup(deltaSettings, false);
+  for (ClipUnit& unit : mDeltaClip) unit.Setup(deltaSettings, false);
 
   SetupCrossoverBanks(settings);
   if (ChainOf(settings) == Chain::kMultiBandLinearPhase) {
     // Coming back into use, the convolver must not replay what it held when it was left.
-    if (activeChain_ != Chain::kMultiBandLinearPhase && !linearPhaseClean_) {
-      linearPhase_.RestartStream();
-      linearPhaseClean_ = true;
+    if (mActiveChain != Chain::kMultiBandLinearPhase && !mLinearPhaseClean) {
+      mLinearPhase.RestartStream();
+      mLinearPhaseClean = true;
     }
   }
 }
 
 void ProcessingEngine::SetDryDelay(int32_t latency) {
-  for (DelayRing& ring : dryDelay_) {
+  for (DelayRing& ring : mDryDelay) {
     if (ring.Length() != latency) ring.SetLength(latency);
   }
-  latencySamples_.store(latency, std::memory_order_release);
+  mLatencySamples.store(latency, std::memory_order_release);
 }
 
 void ProcessingEngine::SetupCrossoverBanks(const GlobalSettings& settings) {
-  for (CrossoverBank& bank : crossover_) {
+  for (CrossoverBank& bank : mCrossover) {
     SetupCrossoverBank(bank, settings.mbFilterSlope, settings.mb0CrossOverFreq,
-                       settings.mb1CrossOverFreq, processingRate_);
+                       settings.mb1CrossOverFreq, mProcessingRate);
   }
 }
 
@@ -251,20 +251,20 @@ ProcessingEngine::Chain ProcessingEngine::ChainOf(const GlobalSettings& settings
 // lookahead, and both report their delays exactly, so no per-factor correction is added.
 int32_t ProcessingEngine::LatencyFor(const GlobalSettings& settings) const {
   static_assert(std::atomic<FactorLatency>::is_always_lock_free);
-  const FactorLatency parts = factorLatency_.load(std::memory_order_acquire);
+  const FactorLatency parts = mFactorLatency.load(std::memory_order_acquire);
   return parts.resampling + (ChainOf(settings) == Chain::kMultiBandLinearPhase ? parts.linearPhase : 0);
 }
 
 std::size_t ProcessingEngine::MemoryBytes() const {
   std::size_t bytes = sizeof(*this) + ScoreMeterMemoryBytes();
-  if (oversampler_ == &ownOversampling_) bytes += ownOversampling_.BytesUsed() - sizeof(ownOversampling_);
-  bytes += linearPhase_.BytesUsed() - sizeof(linearPhase_);
+  if (mOversampler == &mOwnOversampling) bytes += mOwnOversampling.BytesUsed() - sizeof(mOwnOversampling);
+  bytes += mLinearPhase.BytesUsed() - sizeof(mLinearPhase);
   auto bufferBytes = [](const ChannelBufferSet& set) {
     return static_cast<std::size_t>(set.Frames()) * static_cast<std::size_t>(set.NumChannels()) * sizeof(double);
   };
-  bytes += bufferBytes(dryInputCopy_) + bufferBytes(chainInput_);
-  bytes += dryDelay_.size() * DelayRing::kCapacity * sizeof(double);
-  for (const LoudnessMeter* meter : {&loudnessIn_, &loudnessOut_}) {
+  bytes += bufferBytes(mDryInputCopy) + bufferBytes(mChainInput);
+  bytes += mDryDelay.size() * DelayRing::kCapacity * sizeof(double);
+  for (const LoudnessMeter* meter : {&mLoudnessIn, &mLoudnessOut}) {
     bytes += (meter->momentary.ring.capacity() + meter->gate.blocks.capacity()) * sizeof(double);
   }
   return bytes;

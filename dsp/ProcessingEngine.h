@@ -90,16 +90,16 @@ public:
   ProcessingEngine();
 
   // Where records go; attach before Prepare. Not owned.
-  void SetRecordSink(IRecordSink* sink) { sink_ = sink; }
+  void SetRecordSink(IRecordSink* sink) { mSink = sink; }
   // Replaces the engine's own oversampling (tests); nullptr restores it. Not owned.
   void SetOversampler(IOversampler* oversampler) {
-    oversampler_ = oversampler ? oversampler : &ownOversampling_;
+    mOversampler = oversampler ? oversampler : &mOwnOversampling;
   }
   // Makes the saturation drift repeatable (tests); otherwise seeded from the processor time.
-  void SeedDriftGenerator(uint32_t seed) { drift_.Seed(seed); }
+  void SeedDriftGenerator(uint32_t seed) { mDrift.Seed(seed); }
   // Keeps the chains sample by sample even in blocks they could work through in runs (tests
   // compare the two ways).
-  void SetRunsAllowed(bool allowed) { runsAllowed_ = allowed; }
+  void SetRunsAllowed(bool allowed) { mRunsAllowed = allowed; }
 
   // Brings every processing member to a known state for the setup; ends with
   // UpdateLatencyAndCrossover. Allocates.
@@ -115,8 +115,8 @@ public:
   // The factor an oversampling index gives (1 for an index the oversampler does not offer).
   int32_t SupportedFactor(int32_t osIndex) const;
 
-  void RequestMeasurementReset() { measurementResetRequested_.store(true, std::memory_order_release); }
-  void RequestPeakDisplayReset() { peakDisplayResetRequested_.store(true, std::memory_order_release); }
+  void RequestMeasurementReset() { mMeasurementResetRequested.store(true, std::memory_order_release); }
+  void RequestPeakDisplayReset() { mPeakDisplayResetRequested.store(true, std::memory_order_release); }
 
   // One host block. in has numInputs channel pointers, out numOutputs; frames may exceed the
   // prepared block size (processed in pieces). Channels beyond the prepared counts are ignored;
@@ -126,28 +126,28 @@ public:
 
   // Latency in base-rate samples to report to the host, as derived by the last Prepare, block or
   // UpdateLatencyAndCrossover. Any thread.
-  int32_t LatencySamples() const { return latencySamples_.load(std::memory_order_acquire); }
+  int32_t LatencySamples() const { return mLatencySamples.load(std::memory_order_acquire); }
   // The latency a block with these settings has at the factor in use. Any thread.
   int32_t LatencyFor(const GlobalSettings& settings) const;
-  int32_t OversamplingFactor() const { return factor_; }
+  int32_t OversamplingFactor() const { return mFactor; }
 
-  const EngineReadouts& Readouts() const { return readouts_; }
+  const EngineReadouts& Readouts() const { return mReadouts; }
   // Loudness of the latency-aligned input and of the output; their results are atomics.
-  const LoudnessMeter& InputLoudness() const { return loudnessIn_; }
-  const LoudnessMeter& OutputLoudness() const { return loudnessOut_; }
-  ClipCurveView& CurveView() { return curveView_; }
+  const LoudnessMeter& InputLoudness() const { return mLoudnessIn; }
+  const LoudnessMeter& OutputLoudness() const { return mLoudnessOut; }
+  ClipCurveView& CurveView() { return mCurveView; }
 
   // Inspection for tests and the bench.
-  const ClipUnit& FinalClip(int c) const { return finalClip_[static_cast<std::size_t>(c)]; }
-  const ClipUnit& DeltaClip(int c) const { return deltaClip_[static_cast<std::size_t>(c)]; }
-  const DelayRing& DryDelay(int c) const { return dryDelay_[static_cast<std::size_t>(c)]; }
-  const PeakHistoryAccumulator& PeakHistory() const { return peakHistory_; }
-  const LinearPhaseCrossover& LinearPhase() const { return linearPhase_; }
-  const LinearPhaseKernelWorker& KernelWorker() const { return kernelWorker_; }
-  const FactorWorker& FactorPreparer() const { return factorWorker_; }
+  const ClipUnit& FinalClip(int c) const { return mFinalClip[static_cast<std::size_t>(c)]; }
+  const ClipUnit& DeltaClip(int c) const { return mDeltaClip[static_cast<std::size_t>(c)]; }
+  const DelayRing& DryDelay(int c) const { return mDryDelay[static_cast<std::size_t>(c)]; }
+  const PeakHistoryAccumulator& PeakHistory() const { return mPeakHistory; }
+  const LinearPhaseCrossover& LinearPhase() const { return mLinearPhase; }
+  const LinearPhaseKernelWorker& KernelWorker() const { return mKernelWorker; }
+  const FactorWorker& FactorPreparer() const { return mFactorWorker; }
   // Runs on the kernel worker thread at the start of each design; set before the first block
   // that may ask for kernels (tests hold the worker there).
-  void SetKernelDesignHook(std::function<void()> hook) { kernelWorker_.SetDesignHook(std::move(hook)); }
+  void SetKernelDesignHook(std::function<void()> hook) { mKernelWorker.SetDesignHook(std::move(hook)); }
   // Bytes held by all score meters of the instance.
   std::size_t ScoreMeterMemoryBytes() const;
   // Bytes held by the whole engine as prepared: oversampler, linear-phase crossover, buffers and
@@ -158,7 +158,7 @@ public:
   enum class Chain : int32_t { kSingleBand, kMultiBandIIR, kMultiBandLinearPhase };
   static Chain ChainOf(const GlobalSettings& settings);
   // The chain that ran the last block; a change of chain fades the old one out first.
-  Chain ActiveChain() const { return activeChain_; }
+  Chain ActiveChain() const { return mActiveChain; }
 
 private:
   // Changes that wait until the output (or the chain's) has faded out.
@@ -185,7 +185,7 @@ private:
   // Whether the chains may work through runs as far as the engine's own ramps go: the delta is
   // not heard and not moving.
   bool RunsPossible() const {
-    return runsAllowed_ && !deltaRamp_.Changed() && 100.0 * deltaRamp_.Target() >= 100.0;
+    return mRunsAllowed && !mDeltaRamp.Changed() && 100.0 * mDeltaRamp.Target() >= 100.0;
   }
   void SwitchChain(Chain chain, const GlobalSettings& settings);
   void RestartDryPath(int32_t latency);
@@ -244,29 +244,29 @@ private:
   ClipStage::Context StageContext(int stage, const GlobalSettings& settings,
                                   const BlockContext& context);
 
-  EngineSetup setup_;
-  bool isPrepared_ = false;
-  int32_t factor_ = 1;
-  int32_t resamplingLatency_ = 0; // round trip of the prepared factor, read once at Prepare
-  double processingRate_ = 44100.0;
-  DriftGenerator drift_;
-  IRecordSink* sink_ = nullptr;
-  bool runsAllowed_ = true;
-  EngineOversampling ownOversampling_;
-  IOversampler* oversampler_ = &ownOversampling_;
-  LoudnessMeter loudnessIn_;
-  LoudnessMeter loudnessOut_;
+  EngineSetup mSetup;
+  bool mIsPrepared = false;
+  int32_t mFactor = 1;
+  int32_t mResamplingLatency = 0; // round trip of the prepared factor, read once at Prepare
+  double mProcessingRate = 44100.0;
+  DriftGenerator mDrift;
+  IRecordSink* mSink = nullptr;
+  bool mRunsAllowed = true;
+  EngineOversampling mOwnOversampling;
+  IOversampler* mOversampler = &mOwnOversampling;
+  LoudnessMeter mLoudnessIn;
+  LoudnessMeter mLoudnessOut;
 
-  std::array<ClipStage, kNumStages> stages_{};
-  std::array<ClipUnit, 2> finalClip_{};
-  std::array<ClipUnit, 2> deltaClip_{};
-  ParamSmoother bypassRamp_;
-  ParamSmoother deltaRamp_;
+  std::array<ClipStage, kNumStages> mStages{};
+  std::array<ClipUnit, 2> mFinalClip{};
+  std::array<ClipUnit, 2> mDeltaClip{};
+  ParamSmoother mBypassRamp;
+  ParamSmoother mDeltaRamp;
 
-  ChannelBufferSet dryInputCopy_;
-  std::array<DelayRing, 2> dryDelay_{};
-  std::array<DCFilter, 2> dcFilter_{};
-  bool dcBlockWasOn_ = false; // in the previous block
+  ChannelBufferSet mDryInputCopy;
+  std::array<DelayRing, 2> mDryDelay{};
+  std::array<DCFilter, 2> mDcFilter{};
+  bool mDcBlockWasOn = false; // in the previous block
 
   // The settings ApplySettings derives from, as last applied; a block whose settings differ in
   // them applies them again.
@@ -286,69 +286,69 @@ private:
     static SettingsInForce Of(const GlobalSettings& settings);
     bool operator==(const SettingsInForce&) const = default;
   };
-  SettingsInForce inForce_;
-  int32_t peakSpeedInForce_ = -1;
+  SettingsInForce mInForce;
+  int32_t mPeakSpeedInForce = -1;
 
-  std::array<CrossoverBank, 2> crossover_{}; // left, right
-  LinearPhaseCrossover linearPhase_;
-  bool linearPhaseClean_ = false; // the convolver holds only silence
+  std::array<CrossoverBank, 2> mCrossover{}; // left, right
+  LinearPhaseCrossover mLinearPhase;
+  bool mLinearPhaseClean = false; // the convolver holds only silence
   // Kernels asked of the worker and not yet received (audio thread); a request is not repeated.
-  bool kernelsRequested_ = false;
-  LinearPhaseKernelRequest kernelRequest_;
-  ParamSmoother mbOutputVolume_;
+  bool mKernelsRequested = false;
+  LinearPhaseKernelRequest mKernelRequest;
+  ParamSmoother mMbOutputVolume;
 
   // Chain changes: the running chain's output fades to silence, then the new chain starts from
   // a clean state with its input fading in, so neither end of the change clicks. A change that
   // moves the latency also fades the whole output (below), since the dry path's delay changes.
-  Chain activeChain_ = Chain::kSingleBand;
-  double chainOutputFade_ = 1.0;
-  double chainInputFade_ = 1.0;
-  double chainFadeStep_ = 1.0;
-  ChannelBufferSet chainInput_;
+  Chain mActiveChain = Chain::kSingleBand;
+  double mChainOutputFade = 1.0;
+  double mChainInputFade = 1.0;
+  double mChainFadeStep = 1.0;
+  ChannelBufferSet mChainInput;
 
   // Factor changes: a block that asks for another factor has the factor worker prepare it
-  // (factorRequest_); the worker's product, once taken (preparedFactor_), makes the output fade
+  // (mFactorRequest); the worker's product, once taken (mPreparedFactor), makes the output fade
   // out, and where it is silent the audio thread swaps the prepared crossover in, restarts at
   // the new factor and hands the old crossover back for the worker to free. Then the input (dry
   // and chain alike) fades in. A change of latency within the factor uses the same fades.
-  FactorWorker factorWorker_;
-  PreparedFactor* preparedFactor_ = nullptr; // audio thread, between TakeResult and ReturnSet
-  bool factorRequested_ = false;
-  FactorRequest factorRequest_;
-  double factorOutputFade_ = 1.0;
-  double factorInputFade_ = 1.0;
+  FactorWorker mFactorWorker;
+  PreparedFactor* mPreparedFactor = nullptr; // audio thread, between TakeResult and ReturnSet
+  bool mFactorRequested = false;
+  FactorRequest mFactorRequest;
+  double mFactorOutputFade = 1.0;
+  double mFactorInputFade = 1.0;
   // Switches completed, and the processing rate of the last; read by the main thread.
-  std::atomic<uint32_t> factorSwitches_{0};
-  std::atomic<double> switchedRate_{0.0};
-  uint32_t factorSwitchesSeen_ = 0; // main thread
+  std::atomic<uint32_t> mFactorSwitches{0};
+  std::atomic<double> mSwitchedRate{0.0};
+  uint32_t mFactorSwitchesSeen = 0; // main thread
 
-  std::array<PeakEnvelope, 2> meterInLevel_{};
-  std::array<PeakEnvelope, 2> meterInHold_{};
-  std::array<PeakEnvelope, 2> meterOutLevel_{};
-  std::array<PeakEnvelope, 2> meterOutHold_{};
-  PeakEnvelope clipLevelEnvelope_;
-  double peakMaxIn_ = 0.0;
-  double peakMaxOut_ = 0.0;
+  std::array<PeakEnvelope, 2> mMeterInLevel{};
+  std::array<PeakEnvelope, 2> mMeterInHold{};
+  std::array<PeakEnvelope, 2> mMeterOutLevel{};
+  std::array<PeakEnvelope, 2> mMeterOutHold{};
+  PeakEnvelope mClipLevelEnvelope;
+  double mPeakMaxIn = 0.0;
+  double mPeakMaxOut = 0.0;
 
-  PeakHistoryAccumulator peakHistory_;
-  PeakHistoryRecord peakHistoryRecord_;
-  int32_t peakHistoryPending_ = 0;
-  SpectrumFrame spectrumFrame_;
-  int32_t spectrumFill_ = 0;
+  PeakHistoryAccumulator mPeakHistory;
+  PeakHistoryRecord mPeakHistoryRecord;
+  int32_t mPeakHistoryPending = 0;
+  SpectrumFrame mSpectrumFrame;
+  int32_t mSpectrumFill = 0;
 
-  bool transportRunning_ = false;
-  std::atomic<bool> measurementResetRequested_{false};
-  std::atomic<bool> peakDisplayResetRequested_{false};
-  std::atomic<int32_t> latencySamples_{0};
+  bool mTransportRunning = false;
+  std::atomic<bool> mMeasurementResetRequested{false};
+  std::atomic<bool> mPeakDisplayResetRequested{false};
+  std::atomic<int32_t> mLatencySamples{0};
   // The parts of the latency that depend on the factor: resampling round trip and linear-phase
   // split. Written where the factor starts.
   struct FactorLatency {
     int32_t resampling = 0;
     int32_t linearPhase = 0;
   };
-  std::atomic<FactorLatency> factorLatency_{};
+  std::atomic<FactorLatency> mFactorLatency{};
 
-  EngineReadouts readouts_;
-  ClipCurveView curveView_;
-  LinearPhaseKernelWorker kernelWorker_;
+  EngineReadouts mReadouts;
+  ClipCurveView mCurveView;
+  LinearPhaseKernelWorker mKernelWorker;
 };

@@ -15,9 +15,9 @@
 void ProcessingEngine::Process(const double* const* in, double* const* out, int32_t numInputs,
                                int32_t numOutputs, int32_t frames, const GlobalSettings& settings,
                                const BlockContext& context) {
-  const int32_t n = std::min(numInputs, setup_.numInputChannels);
-  const int32_t m = std::min(numOutputs, setup_.numOutputChannels);
-  if (!isPrepared_ || std::min(n, m) <= 0 || frames <= 0 || !in || !out) return;
+  const int32_t n = std::min(numInputs, mSetup.numInputChannels);
+  const int32_t m = std::min(numOutputs, mSetup.numOutputChannels);
+  if (!mIsPrepared || std::min(n, m) <= 0 || frames <= 0 || !in || !out) return;
   ScopedDenormalFlush flush;
 
   // A block longer than prepared is cut into prepared-size pieces, and a piece ends where a
@@ -26,7 +26,7 @@ void ProcessingEngine::Process(const double* const* in, double* const* out, int3
   std::array<double*, kMaxPieceChannels> outPiece{};
   const int32_t nPiece = std::min(n, kMaxPieceChannels);
   const int32_t mPiece = std::min(m, kMaxPieceChannels);
-  const int32_t B = setup_.maxBlockSize;
+  const int32_t B = mSetup.maxBlockSize;
   for (int32_t offset = 0; offset < frames;) {
     const int32_t length = std::min(B, frames - offset);
     if (offset == 0) {
@@ -52,13 +52,13 @@ int32_t ProcessingEngine::ProcessPiece(const double* const* in, double* const* o
   frames = FramesUntilSwitch(frames, waiting);
   // 4. Transport and measurement resets.
   FollowTransport(settings, context);
-  if (measurementResetRequested_.exchange(false, std::memory_order_acq_rel)) ResetMeasurements();
+  if (mMeasurementResetRequested.exchange(false, std::memory_order_acq_rel)) ResetMeasurements();
   // 5. The input copies the chain and the dry path read, faded in after a switch.
   CopyInput(in, n, frames);
   // 6. The chain, directly or inside the oversampler.
   RunChains(out, n, m, frames, settings, context);
   // 7. The chain's own fades around a change of chain.
-  if (waiting.chain || chainOutputFade_ < 1.0) FadeOutChain(out, m, frames, waiting.chain);
+  if (waiting.chain || mChainOutputFade < 1.0) FadeOutChain(out, m, frames, waiting.chain);
   // 8. The base-rate output stage: DC filter, final clip, dry path, meters, bypass.
   FinishOutput(out, n, m, frames, settings);
   // 9. The whole output's fades around a change of factor or latency.
@@ -71,16 +71,16 @@ int32_t ProcessingEngine::ProcessPiece(const double* const* in, double* const* o
 void ProcessingEngine::CopyInput(const double* const* in, int32_t n, int32_t frames) {
   for (int32_t c = 0; c < n; ++c) {
     if (!in[c]) continue;
-    double* copy = dryInputCopy_.Channel(c);
+    double* copy = mDryInputCopy.Channel(c);
     for (int32_t i = 0; i < frames; ++i) copy[i] = dspmath::Finite(in[c][i]);
   }
-  if (factorInputFade_ < 1.0) FadeInFactorInput(n, frames);
+  if (mFactorInputFade < 1.0) FadeInFactorInput(n, frames);
 }
 
 void ProcessingEngine::RunChains(double* const* out, int32_t n, int32_t m, int32_t frames,
                                  const GlobalSettings& settings, const BlockContext& context) {
   const double* const* chainInput = FadedChainInput(n, frames);
-  if (factor_ == 1) {
+  if (mFactor == 1) {
     ProcessChain(chainInput, out, frames, n, m, settings, context);
     return;
   }
@@ -90,14 +90,14 @@ void ProcessingEngine::RunChains(double* const* out, int32_t n, int32_t m, int32
   std::array<double*, 2> down{};
   int32_t count = 0;
   for (int32_t c = 0; c < upChannels; ++c) {
-    count = oversampler_->UpSample(c, chainInput[c], frames);
-    up[static_cast<std::size_t>(c)] = oversampler_->UpOutput(c);
+    count = mOversampler->UpSample(c, chainInput[c], frames);
+    up[static_cast<std::size_t>(c)] = mOversampler->UpOutput(c);
   }
-  for (int32_t c = 0; c < downChannels; ++c) down[static_cast<std::size_t>(c)] = oversampler_->DownInput(c);
+  for (int32_t c = 0; c < downChannels; ++c) down[static_cast<std::size_t>(c)] = mOversampler->DownInput(c);
   ProcessChain(up.data(), down.data(), count, n, m, settings, context);
 
   int32_t available = 0;
-  for (int32_t c = 0; c < downChannels; ++c) available = oversampler_->DownSample(c, count);
+  for (int32_t c = 0; c < downChannels; ++c) available = mOversampler->DownSample(c, count);
   // Cleared resamplers give fewer samples than they were fed until their delay has filled: what
   // they give is the end of the block, and only the samples before it are silence.
   const int32_t delivered = std::clamp(available, 0, frames);
@@ -105,7 +105,7 @@ void ProcessingEngine::RunChains(double* const* out, int32_t n, int32_t m, int32
   for (int32_t c = 0; c < downChannels; ++c) {
     if (!out[c]) continue;
     std::fill_n(out[c], head, 0.0);
-    std::copy_n(oversampler_->DownOutput(c), delivered, out[c] + head);
+    std::copy_n(mOversampler->DownOutput(c), delivered, out[c] + head);
   }
 }
 
@@ -114,18 +114,18 @@ void ProcessingEngine::FinishOutput(double* const* out, int32_t n, int32_t m, in
   const StereoChannelMap map = StereoChannelMap::For(n, m);
   double* outL = out[map.leftDestination];
   double* outR = out[map.rightDestination];
-  const double* dryL = dryInputCopy_.Channel(map.leftSource);
-  const double* dryR = dryInputCopy_.Channel(map.rightSource);
+  const double* dryL = mDryInputCopy.Channel(map.leftSource);
+  const double* dryR = mDryInputCopy.Channel(map.rightSource);
   if (!outL || !outR || !dryL || !dryR) return;
 
   const bool dcBlock = settings.dcBlockMode > 0;
   const bool finisher = settings.finisherMode == 1;
   // Switched on, the DC filter starts from silence: memory kept from an earlier stretch, with
   // other gains, would otherwise come back as a transient of that stretch's size.
-  if (dcBlock && !dcBlockWasOn_) {
-    for (DCFilter& filter : dcFilter_) filter.Reset();
+  if (dcBlock && !mDcBlockWasOn) {
+    for (DCFilter& filter : mDcFilter) filter.Reset();
   }
-  dcBlockWasOn_ = dcBlock;
+  mDcBlockWasOn = dcBlock;
   if (!dcBlock && !finisher) {
     // Only the guard against non-finite samples; written so that it runs two at a time.
     for (int32_t i = 0; i < frames; ++i) {
@@ -139,12 +139,12 @@ void ProcessingEngine::FinishOutput(double* const* out, int32_t n, int32_t m, in
     double l = dspmath::Finite(outL[i]);
     double r = dspmath::Finite(outR[i]);
     if (dcBlock) {
-      l = dcFilter_[0].Process(l);
-      r = dcFilter_[1].Process(r);
+      l = mDcFilter[0].Process(l);
+      r = mDcFilter[1].Process(r);
     }
     if (finisher) {
-      l = finalClip_[0].ClipSample(l);
-      r = finalClip_[1].ClipSample(r);
+      l = mFinalClip[0].ClipSample(l);
+      r = mFinalClip[1].ClipSample(r);
     }
     outL[i] = l;
     if (map.writesRight) outR[i] = r;
@@ -168,12 +168,12 @@ void ProcessingEngine::FinishOutput(double* const* out, int32_t n, int32_t m, in
     double* dL = delayedL.data();
     double* dR = delayedR.data();
     for (int32_t j = 0; j < count; ++j) {
-      dL[j] = dryDelay_[0].Process(dryL[start + j]);
-      dR[j] = dryDelay_[1].Process(dryR[start + j]);
+      dL[j] = mDryDelay[0].Process(dryL[start + j]);
+      dR[j] = mDryDelay[1].Process(dryR[start + j]);
     }
     MeterOutputRun(dL, dR, wetL, wetR, count, feedSpectrum);
     for (int32_t j = 0; j < count; ++j) {
-      const double b = bypassRamp_.Next();
+      const double b = mBypassRamp.Next();
       const double wL = wetL[j];
       const double wR = wetR[j];
       wetL[j] = dL[j] * dryGain * (1.0 - b) + wL * b;

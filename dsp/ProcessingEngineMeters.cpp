@@ -12,13 +12,13 @@ void ProcessingEngine::FollowTransport(const GlobalSettings& settings, const Blo
   bool running = true;
   if (settings.dawSyncMode > 0 && context.hasTransportTempo) {
     running = context.transportRunning;
-    if (running && !transportRunning_) {
+    if (running && !mTransportRunning) {
       RequestMeasurementReset();
       RequestPeakDisplayReset();
     }
   }
-  transportRunning_ = running;
-  for (ClipStage& stage : stages_) {
+  mTransportRunning = running;
+  for (ClipStage& stage : mStages) {
     for (ClipUnit* unit : {&stage.LeftUnit(), &stage.RightUnit()}) {
       unit->ClipMeter().integrating = running;
       unit->AmountMeter().integrating = running;
@@ -27,19 +27,19 @@ void ProcessingEngine::FollowTransport(const GlobalSettings& settings, const Blo
 }
 
 void ProcessingEngine::ResetMeasurements() {
-  for (ClipStage& stage : stages_) {
+  for (ClipStage& stage : mStages) {
     for (ClipUnit* unit : {&stage.LeftUnit(), &stage.RightUnit()}) {
       unit->ClipMeter().Clear();
       unit->AmountMeter().Clear();
     }
   }
-  ClearLoudnessMeter(loudnessIn_);
-  ClearLoudnessMeter(loudnessOut_);
-  for (auto* envelopes : {&meterInLevel_, &meterInHold_, &meterOutLevel_, &meterOutHold_}) {
+  ClearLoudnessMeter(mLoudnessIn);
+  ClearLoudnessMeter(mLoudnessOut);
+  for (auto* envelopes : {&mMeterInLevel, &mMeterInHold, &mMeterOutLevel, &mMeterOutHold}) {
     for (PeakEnvelope& e : *envelopes) e.Clear();
   }
-  peakMaxIn_ = 0.0;
-  peakMaxOut_ = 0.0;
+  mPeakMaxIn = 0.0;
+  mPeakMaxOut = 0.0;
 }
 
 // PushSpectrumSample for each sample of a run: a full frame still goes out only when the next
@@ -47,15 +47,15 @@ void ProcessingEngine::ResetMeasurements() {
 void ProcessingEngine::PushSpectrumRun(const double* dryL, const double* dryR, const double* wetL,
                                        const double* wetR, int32_t count) {
   for (int32_t j = 0; j < count;) {
-    if (spectrumFill_ >= SpectrumFrame::kLength) PushSpectrumSample(0.5 * (dryL[j] + dryR[j]), 0.5 * (wetL[j] + wetR[j]));
+    if (mSpectrumFill >= SpectrumFrame::kLength) PushSpectrumSample(0.5 * (dryL[j] + dryR[j]), 0.5 * (wetL[j] + wetR[j]));
     else {
-      const int32_t room = std::min(count - j, SpectrumFrame::kLength - spectrumFill_);
-      const auto fill = static_cast<std::size_t>(spectrumFill_);
+      const int32_t room = std::min(count - j, SpectrumFrame::kLength - mSpectrumFill);
+      const auto fill = static_cast<std::size_t>(mSpectrumFill);
       for (int32_t i = 0; i < room; ++i) {
-        spectrumFrame_.signalA[fill + static_cast<std::size_t>(i)] = static_cast<float>(0.5 * (dryL[j + i] + dryR[j + i]));
-        spectrumFrame_.signalB[fill + static_cast<std::size_t>(i)] = static_cast<float>(0.5 * (wetL[j + i] + wetR[j + i]));
+        mSpectrumFrame.signalA[fill + static_cast<std::size_t>(i)] = static_cast<float>(0.5 * (dryL[j + i] + dryR[j + i]));
+        mSpectrumFrame.signalB[fill + static_cast<std::size_t>(i)] = static_cast<float>(0.5 * (wetL[j + i] + wetR[j + i]));
       }
-      spectrumFill_ += room;
+      mSpectrumFill += room;
       j += room;
       continue;
     }
@@ -64,21 +64,21 @@ void ProcessingEngine::PushSpectrumRun(const double* dryL, const double* dryR, c
 }
 
 void ProcessingEngine::PushSpectrumSample(double dry, double wet) {
-  if (spectrumFill_ >= SpectrumFrame::kLength) {
-    spectrumFrame_.controlTag = SpectrumFrame::kControlTag;
-    spectrumFrame_.channelCount = 2;
-    spectrumFrame_.channelOffset = 0;
-    spectrumFrame_.countA = SpectrumFrame::kLength;
-    spectrumFrame_.countB = SpectrumFrame::kLength;
-    spectrumFrame_.sampleRate = static_cast<float>(setup_.sampleRate);
-    spectrumFrame_.reset = 0;
-    if (sink_) sink_->PushSpectrumFrame(spectrumFrame_);
-    spectrumFill_ = 0;
+  if (mSpectrumFill >= SpectrumFrame::kLength) {
+    mSpectrumFrame.controlTag = SpectrumFrame::kControlTag;
+    mSpectrumFrame.channelCount = 2;
+    mSpectrumFrame.channelOffset = 0;
+    mSpectrumFrame.countA = SpectrumFrame::kLength;
+    mSpectrumFrame.countB = SpectrumFrame::kLength;
+    mSpectrumFrame.sampleRate = static_cast<float>(mSetup.sampleRate);
+    mSpectrumFrame.reset = 0;
+    if (mSink) mSink->PushSpectrumFrame(mSpectrumFrame);
+    mSpectrumFill = 0;
   }
-  const auto i = static_cast<std::size_t>(spectrumFill_);
-  spectrumFrame_.signalA[i] = static_cast<float>(dry);
-  spectrumFrame_.signalB[i] = static_cast<float>(wet);
-  ++spectrumFill_;
+  const auto i = static_cast<std::size_t>(mSpectrumFill);
+  mSpectrumFrame.signalA[i] = static_cast<float>(dry);
+  mSpectrumFrame.signalB[i] = static_cast<float>(wet);
+  ++mSpectrumFill;
 }
 
 // MeterStep and PeakHistoryStep for each sample of a run.
@@ -94,25 +94,25 @@ void ProcessingEngine::MeterRun(const ClipStage::Run& run, int32_t count,
     levelR[k] = std::fabs(run.gainedR[k]);
     levelMax[k] = std::max(levelL[k], levelR[k]);
   }
-  PeakEnvelope::ProcessRuns<5>({&clipLevelEnvelope_, &meterInLevel_[0], &meterInHold_[0],
-                                &meterInLevel_[1], &meterInHold_[1]},
+  PeakEnvelope::ProcessRuns<5>({&mClipLevelEnvelope, &mMeterInLevel[0], &mMeterInHold[0],
+                                &mMeterInLevel[1], &mMeterInHold[1]},
                                {levelMax.data(), levelL.data(), levelL.data(), levelR.data(),
                                 levelR.data()},
                                count);
   if (settings.peakDisplayPause != 0 || settings.disableDisplayAnimations != 0) return;
   for (int32_t i = 0; i < count;) {
     // The samples before the one that completes a point only raise its maxima.
-    const int32_t plain = std::min(count - i, peakHistory_.pointLength - 1 - peakHistory_.counter);
+    const int32_t plain = std::min(count - i, mPeakHistory.pointLength - 1 - mPeakHistory.counter);
     if (plain > 0) {
-      double gained = peakHistory_.currentMax[0];
-      double mixed = peakHistory_.currentMax[1];
+      double gained = mPeakHistory.currentMax[0];
+      double mixed = mPeakHistory.currentMax[1];
       for (const int32_t end = i + plain; i < end; ++i) {
         const auto k = static_cast<std::size_t>(i);
         gained = std::max(gained, std::max(std::fabs(run.gainedL[k]), std::fabs(run.gainedR[k])));
         mixed = std::max(mixed, std::max(std::fabs(run.mixedL[k]), std::fabs(run.mixedR[k])));
       }
-      peakHistory_.currentMax = {gained, mixed};
-      peakHistory_.counter += plain;
+      mPeakHistory.currentMax = {gained, mixed};
+      mPeakHistory.counter += plain;
       continue;
     }
     const auto k = static_cast<std::size_t>(i++);
@@ -124,47 +124,47 @@ void ProcessingEngine::MeterRun(const ClipStage::Run& run, int32_t count,
 }
 
 void ProcessingEngine::MeterStep(const StageTap& tap) {
-  clipLevelEnvelope_.Process(tap.maxGained);
+  mClipLevelEnvelope.Process(tap.maxGained);
   const double l = std::fabs(tap.gained[0]);
   const double r = std::fabs(tap.gained[1]);
-  meterInLevel_[0].Process(l);
-  meterInHold_[0].Process(l);
-  meterInLevel_[1].Process(r);
-  meterInHold_[1].Process(r);
+  mMeterInLevel[0].Process(l);
+  mMeterInHold[0].Process(l);
+  mMeterInLevel[1].Process(r);
+  mMeterInHold[1].Process(r);
 }
 
 void ProcessingEngine::PeakHistoryStep(const StageTap& tap, const GlobalSettings& settings) {
   if (settings.peakDisplayPause != 0 || settings.disableDisplayAnimations != 0) return;
   const double gained = std::max(std::fabs(tap.gained[0]), std::fabs(tap.gained[1]));
   const double mixed = std::max(std::fabs(tap.mixed[0]), std::fabs(tap.mixed[1]));
-  if (!peakHistory_.Add(gained, mixed)) return;
+  if (!mPeakHistory.Add(gained, mixed)) return;
 
   // A completed point is sent when the next one completes; a reset request rides on the first
   // record pushed after it was made.
-  const bool resetRequested = peakDisplayResetRequested_.exchange(false, std::memory_order_acq_rel);
-  if (peakHistoryPending_ > 0) {
-    PeakHistoryRecord& r = peakHistoryRecord_;
+  const bool resetRequested = mPeakDisplayResetRequested.exchange(false, std::memory_order_acq_rel);
+  if (mPeakHistoryPending > 0) {
+    PeakHistoryRecord& r = mPeakHistoryRecord;
     r.controlTag = PeakHistoryRecord::kControlTag;
     r.channelCount = 5;
     r.channelOffset = 0;
     r.countA = 1;
     r.countB = 1;
-    r.sampleRate = static_cast<float>(processingRate_);
+    r.sampleRate = static_cast<float>(mProcessingRate);
     r.reset = resetRequested ? 1 : 0;
-    if (sink_) sink_->PushPeakHistoryRecord(r);
-    peakHistoryPending_ = 0;
+    if (mSink) mSink->PushPeakHistoryRecord(r);
+    mPeakHistoryPending = 0;
   }
-  const auto p = static_cast<std::size_t>(peakHistoryPending_);
-  peakHistoryRecord_.value[p] = static_cast<float>(peakHistory_.previousMax[1]);
-  peakHistoryRecord_.value[p + 1] = static_cast<float>(peakHistory_.previousMax[0]);
-  ++peakHistoryPending_;
+  const auto p = static_cast<std::size_t>(mPeakHistoryPending);
+  mPeakHistoryRecord.value[p] = static_cast<float>(mPeakHistory.previousMax[1]);
+  mPeakHistoryRecord.value[p + 1] = static_cast<float>(mPeakHistory.previousMax[0]);
+  ++mPeakHistoryPending;
 }
 
 void ProcessingEngine::PreparePeakHistory(int32_t speedIndex) {
-  peakSpeedInForce_ = speedIndex;
-  peakHistory_.Prepare(speedIndex, kInfiniteSpeedIndex, processingRate_);
-  readouts_.peakHistoryMsPerPoint.store(peakHistory_.msPerPoint, std::memory_order_relaxed);
-  readouts_.peakHistoryInfiniteIndex.store(peakHistory_.infiniteIndex, std::memory_order_relaxed);
+  mPeakSpeedInForce = speedIndex;
+  mPeakHistory.Prepare(speedIndex, kInfiniteSpeedIndex, mProcessingRate);
+  mReadouts.peakHistoryMsPerPoint.store(mPeakHistory.msPerPoint, std::memory_order_relaxed);
+  mReadouts.peakHistoryInfiniteIndex.store(mPeakHistory.infiniteIndex, std::memory_order_relaxed);
 }
 
 std::size_t ProcessingEngine::ScoreMeterMemoryBytes() const {
@@ -172,38 +172,38 @@ std::size_t ProcessingEngine::ScoreMeterMemoryBytes() const {
   auto add = [&bytes](const ClipUnit& unit) {
     bytes += unit.ClipMeter().MemoryBytes() + unit.AmountMeter().MemoryBytes();
   };
-  for (const ClipStage& stage : stages_) {
+  for (const ClipStage& stage : mStages) {
     add(stage.LeftUnit());
     add(stage.RightUnit());
   }
-  for (const ClipUnit& unit : finalClip_) add(unit);
-  for (const ClipUnit& unit : deltaClip_) add(unit);
+  for (const ClipUnit& unit : mFinalClip) add(unit);
+  for (const ClipUnit& unit : mDeltaClip) add(unit);
   return bytes;
 }
 
 void ProcessingEngine::PublishReadouts() {
   constexpr auto relaxed = std::memory_order_relaxed;
   for (std::size_t c = 0; c < 2; ++c) {
-    readouts_.input[c].level.store(meterInLevel_[c].value, relaxed);
-    readouts_.input[c].hold.store(meterInHold_[c].value, relaxed);
-    readouts_.input[c].maximum.store(meterInLevel_[c].maxValue, relaxed);
-    readouts_.output[c].level.store(meterOutLevel_[c].value, relaxed);
-    readouts_.output[c].hold.store(meterOutHold_[c].value, relaxed);
-    readouts_.output[c].maximum.store(meterOutLevel_[c].maxValue, relaxed);
+    mReadouts.input[c].level.store(mMeterInLevel[c].value, relaxed);
+    mReadouts.input[c].hold.store(mMeterInHold[c].value, relaxed);
+    mReadouts.input[c].maximum.store(mMeterInLevel[c].maxValue, relaxed);
+    mReadouts.output[c].level.store(mMeterOutLevel[c].value, relaxed);
+    mReadouts.output[c].hold.store(mMeterOutHold[c].value, relaxed);
+    mReadouts.output[c].maximum.store(mMeterOutLevel[c].maxValue, relaxed);
   }
-  readouts_.clipLevel.store(clipLevelEnvelope_.value, relaxed);
-  readouts_.peakMaxIn.store(peakMaxIn_, relaxed);
-  readouts_.peakMaxOut.store(peakMaxOut_, relaxed);
+  mReadouts.clipLevel.store(mClipLevelEnvelope.value, relaxed);
+  mReadouts.peakMaxIn.store(mPeakMaxIn, relaxed);
+  mReadouts.peakMaxOut.store(mPeakMaxOut, relaxed);
   auto publish = [](ScoreReadout& out, const ScoreMeter& meter) {
     out.momentary.store(meter.MomentaryMean(), relaxed);
     out.momentaryMax.store(meter.MomentaryMax(), relaxed);
     out.integrated.store(meter.IntegratedMean(), relaxed);
   };
-  for (std::size_t s = 0; s < stages_.size(); ++s) {
-    publish(readouts_.clipScore[s][0], stages_[s].LeftUnit().ClipMeter());
-    publish(readouts_.clipScore[s][1], stages_[s].RightUnit().ClipMeter());
-    publish(readouts_.saturationScore[s][0], stages_[s].LeftUnit().AmountMeter());
-    publish(readouts_.saturationScore[s][1], stages_[s].RightUnit().AmountMeter());
+  for (std::size_t s = 0; s < mStages.size(); ++s) {
+    publish(mReadouts.clipScore[s][0], mStages[s].LeftUnit().ClipMeter());
+    publish(mReadouts.clipScore[s][1], mStages[s].RightUnit().ClipMeter());
+    publish(mReadouts.saturationScore[s][0], mStages[s].LeftUnit().AmountMeter());
+    publish(mReadouts.saturationScore[s][1], mStages[s].RightUnit().AmountMeter());
   }
 }
 
@@ -213,8 +213,8 @@ void ProcessingEngine::MeterOutputRun(const double* dryL, const double* dryR, co
                                       const double* wetR, int32_t count, bool feedSpectrum) {
   std::array<double, kOutputRun> levelL;
   std::array<double, kOutputRun> levelR;
-  double peakIn = peakMaxIn_;
-  double peakOut = peakMaxOut_;
+  double peakIn = mPeakMaxIn;
+  double peakOut = mPeakMaxOut;
   for (int32_t j = 0; j < count; ++j) {
     const double aL = std::fabs(wetL[j]);
     const double aR = std::fabs(wetR[j]);
@@ -223,10 +223,10 @@ void ProcessingEngine::MeterOutputRun(const double* dryL, const double* dryR, co
     peakIn = std::max({peakIn, std::fabs(dryL[j]), std::fabs(dryR[j])});
     peakOut = std::max({peakOut, aL, aR});
   }
-  peakMaxIn_ = peakIn;
-  peakMaxOut_ = peakOut;
-  PeakEnvelope::ProcessRuns<4>({&meterOutLevel_[0], &meterOutHold_[0], &meterOutLevel_[1], &meterOutHold_[1]},
+  mPeakMaxIn = peakIn;
+  mPeakMaxOut = peakOut;
+  PeakEnvelope::ProcessRuns<4>({&mMeterOutLevel[0], &mMeterOutHold[0], &mMeterOutLevel[1], &mMeterOutHold[1]},
                                {levelL.data(), levelL.data(), levelR.data(), levelR.data()}, count);
-  ProcessLoudnessBlocks(loudnessIn_, dryL, dryR, loudnessOut_, wetL, wetR, transportRunning_, count);
+  ProcessLoudnessBlocks(mLoudnessIn, dryL, dryR, mLoudnessOut, wetL, wetR, mTransportRunning, count);
   if (feedSpectrum) PushSpectrumRun(dryL, dryR, wetL, wetR, count);
 }

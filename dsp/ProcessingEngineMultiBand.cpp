@@ -34,7 +34,7 @@ void ProcessingEngine::ProcessChain(const double* const* in, double* const* out,
                                     const BlockContext& context) {
   StereoPair pair;
   if (!StereoPair::Of(in, out, n, m, pair)) return;
-  if (activeChain_ == Chain::kSingleBand) ProcessSingleBand(pair, frames, settings, context);
+  if (mActiveChain == Chain::kSingleBand) ProcessSingleBand(pair, frames, settings, context);
   else ProcessMultiBand(pair, frames, settings, context);
 }
 
@@ -46,19 +46,19 @@ void ProcessingEngine::ProcessMultiBand(const StereoPair& pair, int32_t frames,
   double* dstL = pair.outL;
   double* dstR = pair.outR;
 
-  const bool linearPhase = activeChain_ == Chain::kMultiBandLinearPhase;
+  const bool linearPhase = mActiveChain == Chain::kMultiBandLinearPhase;
   if (linearPhase) {
-    linearPhase_.Split(srcL, srcR, frames);
-    linearPhaseClean_ = false;
+    mLinearPhase.Split(srcL, srcR, frames);
+    mLinearPhaseClean = false;
   }
   std::array<ClipStage::Context, kNumBands> stageContext{};
   for (int k = 0; k < kNumBands; ++k) stageContext[static_cast<std::size_t>(k)] = StageContext(k + 1, settings, context);
 
   // Nothing ramps and nobody listens to the delta: the split and the stages work through runs.
   // A stage that is off takes no part, so its ramps do not matter.
-  bool steady = RunsPossible() && !mbOutputVolume_.Changed();
+  bool steady = RunsPossible() && !mMbOutputVolume.Changed();
   for (std::size_t stage = 1; stage <= kNumBands; ++stage) {
-    steady = steady && (settings.clipStage[stage].active < 1 || stages_[stage].Steady());
+    steady = steady && (settings.clipStage[stage].active < 1 || mStages[stage].Steady());
   }
   if (steady) {
     ProcessMultiBandRuns(pair, frames, settings, stageContext);
@@ -69,24 +69,24 @@ void ProcessingEngine::ProcessMultiBand(const StereoPair& pair, int32_t frames,
   const int slope = settings.mbFilterSlope;
   const int selectedBand = std::clamp(settings.activeBand, 0, kNumBands - 1);
   const bool monitor = settings.monitorMode == 1;
-  double volume_dB = mbOutputVolume_.Next();
+  double volume_dB = mMbOutputVolume.Next();
   double g = dspmath::DbToAmp(volume_dB);
   for (int32_t i = 0; i < frames; ++i) {
     if (i > 0) {
-      const double next_dB = mbOutputVolume_.Next();
+      const double next_dB = mMbOutputVolume.Next();
       if (next_dB != volume_dB) g = dspmath::DbToAmp(volume_dB = next_dB);
     }
-    const double c = deltaRamp_.Next();
+    const double c = mDeltaRamp.Next();
     const double d = 100.0 * c;
 
     std::array<std::array<double, 2>, kNumBands> band;
     if (linearPhase) {
       for (int k = 0; k < kNumBands; ++k) {
-        band[static_cast<std::size_t>(k)] = {linearPhase_.BandOutput(2 * k)[i], linearPhase_.BandOutput(2 * k + 1)[i]};
+        band[static_cast<std::size_t>(k)] = {mLinearPhase.BandOutput(2 * k)[i], mLinearPhase.BandOutput(2 * k + 1)[i]};
       }
     } else {
-      const CrossoverBands l = crossover_[0].Split(slope, srcL[i]);
-      const CrossoverBands r = crossover_[1].Split(slope, srcR[i]);
+      const CrossoverBands l = mCrossover[0].Split(slope, srcL[i]);
+      const CrossoverBands r = mCrossover[1].Split(slope, srcR[i]);
       band = {{{l.low, r.low}, {l.mid, r.mid}, {l.high, r.high}}};
     }
 
@@ -101,7 +101,7 @@ void ProcessingEngine::ProcessMultiBand(const StereoPair& pair, int32_t frames,
       const std::size_t stage = kk + 1;
       if (settings.clipStage[stage].active >= 1) {
         StageTap tap;
-        stages_[stage].Process(bL, bR, tap, d, settings.clipStage[stage], stageContext[kk]);
+        mStages[stage].Process(bL, bR, tap, d, settings.clipStage[stage], stageContext[kk]);
         if (k == selectedBand) selected = tap;
       }
       sum[0] += bandGain[kk] * bL;
@@ -142,10 +142,10 @@ void ProcessingEngine::ProcessMultiBandRuns(
   const bool writesRight = pair.writesRight;
   constexpr int32_t kRun = ClipStage::Run::kLength;
   const std::array<double, kNumBands> bandGain = BandGains(settings);
-  const bool linearPhase = activeChain_ == Chain::kMultiBandLinearPhase;
+  const bool linearPhase = mActiveChain == Chain::kMultiBandLinearPhase;
   const int selectedBand = std::clamp(settings.activeBand, 0, kNumBands - 1);
   const bool monitor = settings.monitorMode == 1;
-  const double g = dspmath::DbToAmp(mbOutputVolume_.Target());
+  const double g = dspmath::DbToAmp(mMbOutputVolume.Target());
 
   // Band k of channel c at index 2k + c: the IIR split's output, and the active stages' output.
   std::array<std::array<double, kRun>, 2 * kNumBands> split;
@@ -168,10 +168,10 @@ void ProcessingEngine::ProcessMultiBandRuns(
     std::array<const double*, 2 * kNumBands> bands;
     if (linearPhase) {
       for (int32_t j = 0; j < 2 * kNumBands; ++j) {
-        bands[static_cast<std::size_t>(j)] = linearPhase_.BandOutput(j) + start;
+        bands[static_cast<std::size_t>(j)] = mLinearPhase.BandOutput(j) + start;
       }
     } else {
-      SplitStereoRun(crossover_[0], crossover_[1], settings.mbFilterSlope, srcL + start, srcR + start,
+      SplitStereoRun(mCrossover[0], mCrossover[1], settings.mbFilterSlope, srcL + start, srcR + start,
                      count, splitData);
       std::copy(splitData.begin(), splitData.end(), bands.begin());
     }
@@ -183,7 +183,7 @@ void ProcessingEngine::ProcessMultiBandRuns(
       if (settings.clipStage[stage].active < 1) continue;
       double* pL = processed[2 * kk].data();
       double* pR = processed[2 * kk + 1].data();
-      stages_[stage].ProcessRun(bands[2 * kk], bands[2 * kk + 1], pL, pR, count,
+      mStages[stage].ProcessRun(bands[2 * kk], bands[2 * kk + 1], pL, pR, count,
                                 k == selectedBand ? selected : unselected, settings.clipStage[stage],
                                 stageContext[kk]);
       heard[2 * kk] = pL;

@@ -12,8 +12,8 @@ ClipStage::Context ProcessingEngine::StageContext(int stage, const GlobalSetting
   ClipStage::Context c;
   c.saturationType = settings.clipStage[static_cast<std::size_t>(stage)].satType;
   c.smartSilence = settings.smartSilenceMode > 0;
-  c.deltaLeft = &deltaClip_[0];
-  c.deltaRight = &deltaClip_[1];
+  c.deltaLeft = &mDeltaClip[0];
+  c.deltaRight = &mDeltaClip[1];
   return c;
 }
 
@@ -22,7 +22,7 @@ void ProcessingEngine::ProcessSingleBand(const StereoPair& pair, int32_t frames,
                                          const BlockContext& context) {
   const ClipStage::Context stageContext = StageContext(0, settings, context);
   const ClipStageSettings& stageSettings = settings.clipStage[0];
-  ClipStage& stage = stages_[0];
+  ClipStage& stage = mStages[0];
   // Nothing ramps and nobody listens to the delta: the stage works through runs of samples.
   if (RunsPossible() && stage.Steady()) {
     ProcessSingleBandRuns(pair, frames, settings, stageContext);
@@ -31,7 +31,7 @@ void ProcessingEngine::ProcessSingleBand(const StereoPair& pair, int32_t frames,
   for (int32_t i = 0; i < frames; ++i) {
     double L = pair.inL[i];
     double R = pair.inR[i];
-    const double d = 100.0 * deltaRamp_.Next();
+    const double d = 100.0 * mDeltaRamp.Next();
     StageTap tap;
     stage.Process(L, R, tap, d, stageSettings, stageContext);
     double oL = L;
@@ -60,7 +60,7 @@ void ProcessingEngine::ProcessSingleBandRuns(const StereoPair& pair, int32_t fra
   const bool monitor = settings.monitorMode == 1;
   for (int32_t start = 0; start < frames; start += kRun) {
     const int32_t count = std::min(kRun, frames - start);
-    stages_[0].ProcessRun(pair.inL + start, pair.inR + start, decodedL.data(), decodedR.data(), count, run,
+    mStages[0].ProcessRun(pair.inL + start, pair.inR + start, decodedL.data(), decodedR.data(), count, run,
                           settings.clipStage[0], stageContext);
     const double* heardL = monitor ? run.outL.data() : decodedL.data();
     const double* heardR = monitor ? run.outR.data() : decodedR.data();

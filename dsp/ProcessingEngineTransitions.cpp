@@ -13,18 +13,18 @@
 #include "ProcessingEngine.h"
 
 bool ProcessingEngine::CollectOversamplingChange() {
-  const uint32_t switches = factorSwitches_.load(std::memory_order_acquire);
-  if (switches == factorSwitchesSeen_) return false;
-  factorSwitchesSeen_ = switches;
-  curveView_.Prepare(switchedRate_.load(std::memory_order_relaxed));
+  const uint32_t switches = mFactorSwitches.load(std::memory_order_acquire);
+  if (switches == mFactorSwitchesSeen) return false;
+  mFactorSwitchesSeen = switches;
+  mCurveView.Prepare(mSwitchedRate.load(std::memory_order_relaxed));
   return true;
 }
 
 FactorRequest ProcessingEngine::FactorRequestFor(int32_t factor, const GlobalSettings& settings) const {
   FactorRequest request;
-  request.rate = setup_.sampleRate;
+  request.rate = mSetup.sampleRate;
   request.factor = factor;
-  request.maxBlock = setup_.maxBlockSize;
+  request.maxBlock = mSetup.maxBlockSize;
   // The kernels depend on the processing rate and take long to design at high factors: the
   // linear-phase chain gets them with the crossover, so that the switch finds them ready.
   if (ChainOf(settings) == Chain::kMultiBandLinearPhase) {
@@ -37,40 +37,40 @@ FactorRequest ProcessingEngine::FactorRequestFor(int32_t factor, const GlobalSet
 }
 
 void ProcessingEngine::ReturnPreparedFactor() {
-  if (!preparedFactor_) return;
-  factorWorker_.ReturnSet();
-  preparedFactor_ = nullptr;
+  if (!mPreparedFactor) return;
+  mFactorWorker.ReturnSet();
+  mPreparedFactor = nullptr;
 }
 
 void ProcessingEngine::FollowFactor(const GlobalSettings& settings, const BlockContext& context) {
-  const int32_t wanted = context.osIndex < 0 ? factor_ : SupportedFactor(context.osIndex);
-  if (wanted == factor_) {
+  const int32_t wanted = context.osIndex < 0 ? mFactor : SupportedFactor(context.osIndex);
+  if (wanted == mFactor) {
     // Nothing to change, or the change was taken back (a fade-out begun turns into a fade-in).
     ReturnPreparedFactor();
-    factorRequested_ = false;
+    mFactorRequested = false;
     // An answer to a request taken back goes straight back.
-    if (factorWorker_.TakeResult()) factorWorker_.ReturnSet();
+    if (mFactorWorker.TakeResult()) mFactorWorker.ReturnSet();
     return;
   }
-  if (preparedFactor_ && preparedFactor_->designedFor.factor == wanted) return;
+  if (mPreparedFactor && mPreparedFactor->designedFor.factor == wanted) return;
   ReturnPreparedFactor();
   const FactorRequest request = FactorRequestFor(wanted, settings);
-  if (!factorRequested_ || !(request == factorRequest_)) {
-    factorWorker_.Request(request);
-    factorRequest_ = request;
-    factorRequested_ = true;
+  if (!mFactorRequested || !(request == mFactorRequest)) {
+    mFactorWorker.Request(request);
+    mFactorRequest = request;
+    mFactorRequested = true;
   }
   // Offline the block waits for the worker, so the change lands where it did in any render.
   // Answers to earlier requests go back; the worker designs the newest after them.
   for (;;) {
-    if (PreparedFactor* product = factorWorker_.TakeResult()) {
+    if (PreparedFactor* product = mFactorWorker.TakeResult()) {
       // A crossover for the wanted factor serves even when the chain changed since it was
       // asked for: the kernels then follow through the kernel worker.
       if (product->designedFor.factor == wanted) {
-        preparedFactor_ = product;
+        mPreparedFactor = product;
         return;
       }
-      factorWorker_.ReturnSet();
+      mFactorWorker.ReturnSet();
     }
     if (!context.renderingOffline) return;
     std::this_thread::yield();
@@ -79,52 +79,52 @@ void ProcessingEngine::FollowFactor(const GlobalSettings& settings, const BlockC
 
 // Audio thread, output faded out: the new factor starts from silence.
 void ProcessingEngine::SwitchFactor(const GlobalSettings& settings) {
-  const int32_t factor = preparedFactor_->designedFor.factor;
-  std::swap(linearPhase_, preparedFactor_->crossover); // moves buffers; allocates nothing
-  preparedFactor_->isDesigned = false;                // it holds the old factor's crossover now
+  const int32_t factor = mPreparedFactor->designedFor.factor;
+  std::swap(mLinearPhase, mPreparedFactor->crossover); // moves buffers; allocates nothing
+  mPreparedFactor->isDesigned = false;                // it holds the old factor's crossover now
   ReturnPreparedFactor();                              // the worker frees it
-  factorRequested_ = false;
-  linearPhaseClean_ = true; // prepared from scratch
+  mFactorRequested = false;
+  mLinearPhaseClean = true; // prepared from scratch
   StartFactor(factor, settings);
   // Meters and scores of the old factor describe a sound no longer heard.
   ResetMeasurements();
-  peakDisplayResetRequested_.store(true, std::memory_order_release);
-  factorOutputFade_ = 0.0;
-  factorInputFade_ = 0.0;
-  switchedRate_.store(processingRate_, std::memory_order_relaxed);
-  factorSwitches_.fetch_add(1, std::memory_order_release);
+  mPeakDisplayResetRequested.store(true, std::memory_order_release);
+  mFactorOutputFade = 0.0;
+  mFactorInputFade = 0.0;
+  mSwitchedRate.store(mProcessingRate, std::memory_order_relaxed);
+  mFactorSwitches.fetch_add(1, std::memory_order_release);
 }
 
 // After a switch the input fades in, in place, before the chain and the dry path read it: both
 // then rise smoothly out of their cleared state, whatever delay the new factor has.
 void ProcessingEngine::FadeInFactorInput(int32_t n, int32_t frames) {
   const int32_t channels = std::min(n, 2);
-  double fade = factorInputFade_;
+  double fade = mFactorInputFade;
   for (int32_t c = 0; c < channels; ++c) {
-    fade = factorInputFade_;
-    double* x = dryInputCopy_.Channel(c);
+    fade = mFactorInputFade;
+    double* x = mDryInputCopy.Channel(c);
     for (int32_t i = 0; i < frames; ++i) {
-      fade = std::min(1.0, fade + chainFadeStep_);
+      fade = std::min(1.0, fade + mChainFadeStep);
       x[i] *= fade;
     }
   }
-  factorInputFade_ = fade;
+  mFactorInputFade = fade;
 }
 
 // Fades the whole output, the dry path included (its delay changes with the factor), down while
 // a factor change waits and back up after it.
 void ProcessingEngine::FadeFactorOutput(double* const* out, int32_t m, int32_t frames, bool fadeOut) {
   const int32_t channels = std::min(m, 2);
-  const double step = fadeOut ? -chainFadeStep_ : chainFadeStep_;
+  const double step = fadeOut ? -mChainFadeStep : mChainFadeStep;
   for (int32_t c = 0; c < channels; ++c) {
     if (!out[c]) continue;
-    double fade = factorOutputFade_;
+    double fade = mFactorOutputFade;
     for (int32_t i = 0; i < frames; ++i) {
       fade = std::clamp(fade + step, 0.0, 1.0);
       out[c][i] *= fade;
     }
   }
-  factorOutputFade_ = EndOfFade(factorOutputFade_, step, frames);
+  mFactorOutputFade = EndOfFade(mFactorOutputFade, step, frames);
 }
 
 // Audio thread, piece start: the linear-phase split is switched to only once its first kernels
@@ -138,14 +138,14 @@ ProcessingEngine::WaitingChanges ProcessingEngine::StartWaitingChanges(const Glo
   WaitingChanges waiting;
   waiting.factor = factorWanted;
   const Chain wanted = ChainOf(settings);
-  const bool kernelsWanted = wanted == Chain::kMultiBandLinearPhase && !linearPhase_.HasKernels();
-  waiting.chain = wanted != activeChain_ && !kernelsWanted;
+  const bool kernelsWanted = wanted == Chain::kMultiBandLinearPhase && !mLinearPhase.HasKernels();
+  waiting.chain = wanted != mActiveChain && !kernelsWanted;
   waiting.latency = LatencyFor(settings) != LatencySamples() && !kernelsWanted;
-  if (waiting.latency && factorOutputFade_ <= 0.0) {
+  if (waiting.latency && mFactorOutputFade <= 0.0) {
     RestartDryPath(LatencyFor(settings));
     waiting.latency = false;
   }
-  if (waiting.chain && chainOutputFade_ <= 0.0 && !waiting.latency) {
+  if (waiting.chain && mChainOutputFade <= 0.0 && !waiting.latency) {
     SwitchChain(wanted, settings);
     waiting.chain = false;
   }
@@ -156,12 +156,12 @@ ProcessingEngine::WaitingChanges ProcessingEngine::StartWaitingChanges(const Glo
 // fade-out ends rather than at the next host block, so a long block loses no more than the fade.
 int32_t ProcessingEngine::FramesUntilSwitch(int32_t frames, const WaitingChanges& waiting) const {
   auto framesToSilence = [this](double fade) {
-    return static_cast<int32_t>(std::ceil(fade / chainFadeStep_ - 1e-6));
+    return static_cast<int32_t>(std::ceil(fade / mChainFadeStep - 1e-6));
   };
-  if ((waiting.factor || waiting.latency) && factorOutputFade_ > 0.0) {
-    frames = std::min(frames, framesToSilence(factorOutputFade_));
+  if ((waiting.factor || waiting.latency) && mFactorOutputFade > 0.0) {
+    frames = std::min(frames, framesToSilence(mFactorOutputFade));
   }
-  if (waiting.chain && chainOutputFade_ > 0.0) frames = std::min(frames, framesToSilence(chainOutputFade_));
+  if (waiting.chain && mChainOutputFade > 0.0) frames = std::min(frames, framesToSilence(mChainOutputFade));
   return std::max(frames, 1);
 }
 
@@ -169,71 +169,71 @@ int32_t ProcessingEngine::FramesUntilSwitch(int32_t frames, const WaitingChanges
 // After a switch a linear-phase split switched to without kernels (the chain changed after the
 // factor was prepared) keeps it down until the worker's kernels arrive.
 void ProcessingEngine::FadeWholeOutput(double* const* out, int32_t m, int32_t frames, const WaitingChanges& waiting) {
-  const bool splitSilent = activeChain_ == Chain::kMultiBandLinearPhase && !linearPhase_.HasKernels();
-  const bool holdOut = waiting.factor || waiting.latency || (factorOutputFade_ <= 0.0 && splitSilent);
-  if (holdOut || factorOutputFade_ < 1.0) FadeFactorOutput(out, m, frames, holdOut);
+  const bool splitSilent = mActiveChain == Chain::kMultiBandLinearPhase && !mLinearPhase.HasKernels();
+  const bool holdOut = waiting.factor || waiting.latency || (mFactorOutputFade <= 0.0 && splitSilent);
+  if (holdOut || mFactorOutputFade < 1.0) FadeFactorOutput(out, m, frames, holdOut);
 }
 
 void ProcessingEngine::SwitchChain(Chain chain, const GlobalSettings& settings) {
-  activeChain_ = chain;
+  mActiveChain = chain;
   if (chain == Chain::kMultiBandIIR) {
     // Filter state left from an earlier use is stale audio.
-    for (CrossoverBank& bank : crossover_) ResetCrossoverBank(bank);
+    for (CrossoverBank& bank : mCrossover) ResetCrossoverBank(bank);
     SetupCrossoverBanks(settings);
-  } else if (chain == Chain::kMultiBandLinearPhase && !linearPhaseClean_) {
-    linearPhase_.RestartStream();
-    linearPhaseClean_ = true;
+  } else if (chain == Chain::kMultiBandLinearPhase && !mLinearPhaseClean) {
+    mLinearPhase.RestartStream();
+    mLinearPhaseClean = true;
   }
   // The resamplers still hold the old chain's input and output; the new chain starts from
   // cleared ones, whose output begins after their delay.
-  if (factor_ > 1) oversampler_->SelectFactor(factor_);
+  if (mFactor > 1) mOversampler->SelectFactor(mFactor);
   // When the whole input and output fade in from this block on, the chain's own fades would
   // only steepen them.
-  const bool everythingFadesIn = factorInputFade_ <= 0.0;
-  chainInputFade_ = everythingFadesIn ? 1.0 : 0.0;
-  if (everythingFadesIn) chainOutputFade_ = 1.0;
+  const bool everythingFadesIn = mFactorInputFade <= 0.0;
+  mChainInputFade = everythingFadesIn ? 1.0 : 0.0;
+  if (everythingFadesIn) mChainOutputFade = 1.0;
 }
 
 // Audio thread, piece start, whole output faded out: the dry path takes its new delay from
 // silence, and the input (dry and chain alike) and the output fade back in.
 void ProcessingEngine::RestartDryPath(int32_t latency) {
-  for (DelayRing& ring : dryDelay_) ring.Clear();
+  for (DelayRing& ring : mDryDelay) ring.Clear();
   SetDryDelay(latency);
-  factorInputFade_ = 0.0;
+  mFactorInputFade = 0.0;
 }
 
 // The chain's input (at most two channels) with the fade-in after a chain start applied; the dry
 // copy itself stays untouched for the dry path.
 const double* const* ProcessingEngine::FadedChainInput(int32_t n, int32_t frames) {
-  if (chainInputFade_ >= 1.0) return dryInputCopy_.Channels();
+  if (mChainInputFade >= 1.0) return mDryInputCopy.Channels();
   const int32_t channels = std::min(n, 2);
-  double fade = chainInputFade_;
+  double fade = mChainInputFade;
   for (int32_t c = 0; c < channels; ++c) {
-    fade = chainInputFade_;
-    const double* source = dryInputCopy_.Channel(c);
-    double* faded = chainInput_.Channel(c);
+    fade = mChainInputFade;
+    const double* source = mDryInputCopy.Channel(c);
+    double* faded = mChainInput.Channel(c);
     for (int32_t i = 0; i < frames; ++i) {
-      fade = std::min(1.0, fade + chainFadeStep_);
+      fade = std::min(1.0, fade + mChainFadeStep);
       faded[i] = source[i] * fade;
     }
   }
-  chainInputFade_ = fade;
-  return chainInput_.Channels();
+  mChainInputFade = fade;
+  return mChainInput.Channels();
 }
 
 // Fades the chain's base-rate output down while a change of chain waits or the new chain's
 // resamplers fill (out), else back up.
 void ProcessingEngine::FadeOutChain(double* const* out, int32_t m, int32_t frames, bool fadeOut) {
   const int32_t channels = std::min(m, 2);
-  const double step = fadeOut ? -chainFadeStep_ : chainFadeStep_;
-  double fade = chainOutputFade_;
+  const double step = fadeOut ? -mChainFadeStep : mChainFadeStep;
+  double fade = mChainOutputFade;
   for (int32_t c = 0; c < channels; ++c) {
     if (!out[c]) continue;
-    fade = chainOutputFade_;
+    fade = mChainOutputFade;
     for (int32_t i = 0; i < frames; ++i) {
       fade = std::clamp(fade + step, 0.0, 1.0);
       out[c][i] *= fade;
     }
   }
-  chainOutputFade_ = EndOfFade(chainOutputFade_, step, frames);
+  mChainOutputFade = EndOfFade(mChainOutputFade, step, frames);
 }

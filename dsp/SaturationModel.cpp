@@ -11,23 +11,23 @@ constexpr double kLn10Over20 = 0.11512925464970228;
 } // namespace
 
 void SaturationModel::Reset(double rate, int32_t counterStart) {
-  drift_ = 1.0;
-  counter_ = static_cast<uint32_t>(counterStart);
-  bias_ = Ramp{};
-  driftRamp_ = Ramp{};
-  level_ = Ramp{};
+  mDrift = 1.0;
+  mCounter = static_cast<uint32_t>(counterStart);
+  mBias = Ramp{};
+  mDriftRamp = Ramp{};
+  mLevel = Ramp{};
   ClearRunningState();
-  blockLength_ = std::max<int32_t>(1, static_cast<int32_t>(0.01667 * rate));
-  countdown_ = 1;
+  mBlockLength = std::max<int32_t>(1, static_cast<int32_t>(0.01667 * rate));
+  mCountdown = 1;
 }
 
 void SaturationModel::ClearRunningState() {
-  prevLimited_ = 0.0;
-  prevAverage1_ = 0.0;
-  prevAverage2_ = 0.0;
-  slowAverage_ = 0.0;
-  accumulator_ = 0.0;
-  amount_ = 0.0;
+  mPrevLimited = 0.0;
+  mPrevAverage1 = 0.0;
+  mPrevAverage2 = 0.0;
+  mSlowAverage = 0.0;
+  mAccumulator = 0.0;
+  mAmount = 0.0;
 }
 
 void SaturationModel::Configure(int32_t type, double drive, double feedback_pct) {
@@ -36,33 +36,33 @@ void SaturationModel::Configure(int32_t type, double drive, double feedback_pct)
   static constexpr double kLevelDepth[3] = {0.0, 3.0, 7.0};
   const bool isTube = type <= kTubeDirty;
   const int variant = type % 3;
-  biasTarget_ = isTube ? 4.0 : 0.0;
-  range_ = 9.0;
-  driftDepth_ = kDriftDepth[variant];
-  levelDepth_ = kLevelDepth[variant];
-  inputWeight_ = 1.0;
-  tapeScale_ = 1.0;
-  outputGain_ = isTube ? 1.0 : std::pow(2.0, -10.42 * drive / 6.0);
-  feedbackCoefficient_ = isTube ? feedback_pct / 100.0 : feedback_pct / 200.0;
+  mBiasTarget = isTube ? 4.0 : 0.0;
+  mRange = 9.0;
+  mDriftDepth = kDriftDepth[variant];
+  mLevelDepth = kLevelDepth[variant];
+  mInputWeight = 1.0;
+  mTapeScale = 1.0;
+  mOutputGain = isTube ? 1.0 : std::pow(2.0, -10.42 * drive / 6.0);
+  mFeedbackCoefficient = isTube ? feedback_pct / 100.0 : feedback_pct / 200.0;
 }
 
 // Block update when due, then one interpolation step and the feedback accumulator.
 void SaturationModel::StepControls(double x) {
-  const int32_t c = countdown_;
-  countdown_ = c >= 2 ? c - 1 : 0;
+  const int32_t c = mCountdown;
+  mCountdown = c >= 2 ? c - 1 : 0;
   if (c < 2) {
-    const int32_t n = blockLength_;
-    bias_.Start(biasTarget_, n);
-    ++counter_;
-    drift_ = std::sin(static_cast<double>(static_cast<int32_t>(counter_)) * drift_);
-    driftRamp_.Start(drift_ * driftDepth_, n);
-    level_.Start(std::fabs(x) * levelDepth_, n);
-    countdown_ = n;
+    const int32_t n = mBlockLength;
+    mBias.Start(mBiasTarget, n);
+    ++mCounter;
+    mDrift = std::sin(static_cast<double>(static_cast<int32_t>(mCounter)) * mDrift);
+    mDriftRamp.Start(mDrift * mDriftDepth, n);
+    mLevel.Start(std::fabs(x) * mLevelDepth, n);
+    mCountdown = n;
   }
-  bias_.current += bias_.step;
-  driftRamp_.current += driftRamp_.step;
-  level_.current += level_.step;
-  accumulator_ = feedbackCoefficient_ * accumulator_ + inputWeight_ * x;
+  mBias.current += mBias.step;
+  mDriftRamp.current += mDriftRamp.step;
+  mLevel.current += mLevel.step;
+  mAccumulator = mFeedbackCoefficient * mAccumulator + mInputWeight * x;
 }
 
 // The ratio stays within kTubeRatioLimit as long as the level term is at most 4.8 above the
@@ -80,44 +80,44 @@ double SaturationModel::TubeRatio(double a, double b, double v) {
 
 double SaturationModel::SaturateTube(double x, double drive) {
   StepControls(x);
-  const double a = (bias_.current - level_.current) * 0.25;
-  const double b = (range_ - level_.current - driftRamp_.current) / 9.0;
-  const double v = 3.705064 * std::tanh(1.6788040181225603 * accumulator_);
+  const double a = (mBias.current - mLevel.current) * 0.25;
+  const double b = (mRange - mLevel.current - mDriftRamp.current) / 9.0;
+  const double v = 3.705064 * std::tanh(1.6788040181225603 * mAccumulator);
   const double r = std::clamp(TubeRatio(a, b, v), -kTubeRatioLimit, kTubeRatioLimit);
-  slowAverage_ = kKeepOld * slowAverage_ + kTakeNew * r;
-  double y = (drive * drive * (r - slowAverage_ - x) + x) * outputGain_;
+  mSlowAverage = kKeepOld * mSlowAverage + kTakeNew * r;
+  double y = (drive * drive * (r - mSlowAverage - x) + x) * mOutputGain;
   y *= std::exp(drive * 6.5 * kLn10Over20);
-  if (!std::isfinite(y) || !std::isfinite(accumulator_)) {
+  if (!std::isfinite(y) || !std::isfinite(mAccumulator)) {
     // A runaway state would otherwise stay until the next reset.
     ClearRunningState();
     y = x;
   }
-  amount_ = y - x;
+  mAmount = y - x;
   return y;
 }
 
 double SaturationModel::SaturateTape(double x, double drive) {
   StepControls(x);
-  const double a = bias_.current - level_.current;
-  const double b = range_ - level_.current - driftRamp_.current;
-  const double acc = accumulator_;
+  const double a = mBias.current - mLevel.current;
+  const double b = mRange - mLevel.current - mDriftRamp.current;
+  const double acc = mAccumulator;
   const double m = acc != 0.0 ? std::sin(acc) / std::sin(2.0 * acc) * a : 0.5 * a;
   const double q = drive * drive * drive * (b * (acc - std::tan(acc)) + m);
-  slowAverage_ = kKeepOld * slowAverage_ + kTakeNew * q;
-  double z = std::clamp((q - slowAverage_) * tapeScale_, -kTapeLimit, kTapeLimit);
+  mSlowAverage = kKeepOld * mSlowAverage + kTakeNew * q;
+  double z = std::clamp((q - mSlowAverage) * mTapeScale, -kTapeLimit, kTapeLimit);
   if (std::isnan(z)) z = 0.0;
-  const double s1 = 0.5 * (prevLimited_ + z);
-  const double s2 = 0.5 * (s1 + prevAverage1_);
-  const double s3 = 0.5 * (s2 + prevAverage2_);
-  prevLimited_ = z;
-  prevAverage1_ = s1;
-  prevAverage2_ = s2;
-  double y = (s3 + x) * outputGain_;
+  const double s1 = 0.5 * (mPrevLimited + z);
+  const double s2 = 0.5 * (s1 + mPrevAverage1);
+  const double s3 = 0.5 * (s2 + mPrevAverage2);
+  mPrevLimited = z;
+  mPrevAverage1 = s1;
+  mPrevAverage2 = s2;
+  double y = (s3 + x) * mOutputGain;
   y *= std::exp(drive * 7.6 * kLn10Over20);
-  if (!std::isfinite(y) || !std::isfinite(slowAverage_) || !std::isfinite(accumulator_)) {
+  if (!std::isfinite(y) || !std::isfinite(mSlowAverage) || !std::isfinite(mAccumulator)) {
     ClearRunningState();
     y = x;
   }
-  amount_ = y - x;
+  mAmount = y - x;
   return y;
 }

@@ -35,9 +35,9 @@ public:
   double SaturateTape(double x, double drive);
 
   // Output minus input of the last sample.
-  double Amount() const { return amount_; }
-  double FeedbackCoefficient() const { return feedbackCoefficient_; }
-  int32_t BlockLength() const { return blockLength_; }
+  double Amount() const { return mAmount; }
+  double FeedbackCoefficient() const { return mFeedbackCoefficient; }
+  int32_t BlockLength() const { return mBlockLength; }
 
 private:
   struct Ramp {
@@ -54,25 +54,25 @@ private:
   void StepControls(double x);
   void ClearRunningState();
 
-  double drift_ = 1.0;
-  double biasTarget_ = 4.0;
-  double range_ = 9.0;
-  double driftDepth_ = 0.0;
-  double levelDepth_ = 0.0;
-  double inputWeight_ = 1.0;
-  double tapeScale_ = 1.0;
-  double outputGain_ = 1.0;
-  Ramp bias_;
-  Ramp driftRamp_;
-  Ramp level_;
-  uint32_t counter_ = 0;
-  double prevLimited_ = 0.0;
-  double prevAverage1_ = 0.0;
-  double prevAverage2_ = 0.0;
-  double slowAverage_ = 0.0;
-  int32_t blockLength_ = 1;
-  int32_t countdown_ = 1;
-  double feedbackCoefficient_ = 0.0;
-  double accumulator_ = 0.0;
-  double amount_ = 0.0;
+  double mDrift = 1.0;
+  double mBiasTarget = 4.0;
+  double mRange = 9.0;
+  double mDriftDepth = 0.0;
+  double mLevelDepth = 0.0;
+  double mInputWeight = 1.0;
+  double mTapeScale = 1.0;
+  double mOutputGain = 1.0;
+  Ramp mBias;
+  Ramp mDriftRamp;
+  Ramp mLevel;
+  uint32_t mCounter = 0;
+  double mPrevLimited = 0.0;
+  double mPrevAverage1 = 0.0;
+  double mPrevAverage2 = 0.0;
+  double mSlowAverage = 0.0;
+  int32_t mBlockLength = 1;
+  int32_t mCountdown = 1;
+  double mFeedbackCoefficient = 0.0;
+  double mAccumulator = 0.0;
+  double mAmount = 0.0;
 };

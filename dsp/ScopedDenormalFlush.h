@@ -9,15 +9,15 @@
 
 class ScopedDenormalFlush {
 public:
-  ScopedDenormalFlush() : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | kFlushToZero | kDenormalsAreZero); }
-  ~ScopedDenormalFlush() { _mm_setcsr(saved_); }
+  ScopedDenormalFlush() : mSaved(_mm_getcsr()) { _mm_setcsr(mSaved | kFlushToZero | kDenormalsAreZero); }
+  ~ScopedDenormalFlush() { _mm_setcsr(mSaved); }
   ScopedDenormalFlush(const ScopedDenormalFlush&) = delete;
   ScopedDenormalFlush& operator=(const ScopedDenormalFlush&) = delete;
 
 private:
   static constexpr unsigned kFlushToZero = 0x8000;
   static constexpr unsigned kDenormalsAreZero = 0x0040;
-  unsigned saved_;
+  unsigned mSaved;
 };
 #else
 class ScopedDenormalFlush {};

@@ -147,20 +147,20 @@ class DcFilterBound {
 public:
   double Next(bool on, double in) {
     if (!on) {
-      wasOn_ = false;
+      mWasOn = false;
       return in;
     }
-    if (!wasOn_) memory_ = 0.0;
-    wasOn_ = true;
-    const double out = in + std::max(memory_, in);
-    memory_ = kDecay * memory_ + (1.0 - kDecay) * in;
+    if (!mWasOn) mMemory = 0.0;
+    mWasOn = true;
+    const double out = in + std::max(mMemory, in);
+    mMemory = kDecay * mMemory + (1.0 - kDecay) * in;
     return out;
   }
 
 private:
   static inline const double kDecay = std::pow(0.999, kAutomationBlock);
-  double memory_ = 0.0;
-  bool wasOn_ = false;
+  double mMemory = 0.0;
+  bool mWasOn = false;
 };
 
 struct AutomationCase {
