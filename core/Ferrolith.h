@@ -28,9 +28,23 @@
 
 // Editor commands sent through OnParameterChange above the parameter range.
 enum ActionTag : int {
+  kActionAbout = 151,
+  kActionCheckUpdate = 152,
+  kActionPresetLoad = 155,
+  kActionPresetSave = 156,
+  kActionPresetSaveDefault = 157,
+  kActionPresetRescan = 158,
   kActionGUIScaleFromWindow = 159,
   kActionGUIScaleToggle = 160,
   kActionGUIScaleMin = 161,
+  kActionGUIScaleMenu = 162,
+  kActionClipCopy = 169,
+  kActionClipPaste = 170,
+  kActionClipReset = 171,
+  kActionClipLoad = 172,
+  kActionClipSave = 173,
+  kActionClipListFiles = 174,
+  kActionClipLoadListed = 175,
 };
 
 class Ferrolith : public iplug::IPlugVST3 {
@@ -92,6 +106,12 @@ public:
   UpdateCheckResult CheckForUpdate() const;
   std::string AboutText() const;
 
+  // The clip file menu of a stage panel; it acts on the active stage.
+  iplug::igraphics::IControl* MakeClipFileMenu(const iplug::igraphics::IRECT& bounds,
+                                               const iplug::igraphics::ISVG& off, const iplug::igraphics::ISVG& on);
+  // The stage the clip commands address: 0 in single-band mode, 1-3 for the active band, -1 none.
+  int ActiveClipStage() const;
+
 protected:
   int HostCodeFromName(const char* name) const override;
 
@@ -144,6 +164,15 @@ private:
   void SetGUIScale(double scale);
   // Resize and tooltip requests, served while an editor exists.
   void IdleUpdateEditor();
+  // The menus' commands (about, update check, presets, scale items, clip files); false for any
+  // other index.
+  bool OnMenuAction(int action);
+  // Attaches the header's menus: plug-in menu, preset menu and update icon.
+  void LayoutHeaderMenus(iplug::igraphics::IGraphics& graphics);
+  // About box, update checks and the update icon, served while an editor exists.
+  void IdleUpdateMenus(iplug::igraphics::IGraphics& graphics);
+  // Loads a clip file into a stage; tells the user when the file is gone or unreadable.
+  void LoadClipFileWithNotice(int stage, const std::string& path);
 
   // Mirrors are written by the dispatcher on whichever thread a change arrives and copied for
   // each block; the mutex is held only for single field writes and those copies.

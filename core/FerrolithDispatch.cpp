@@ -94,7 +94,7 @@ void Ferrolith::OnParameterChange(int paramIdx, int source, int /*sampleOffset*/
     default: return;
   }
 
-  if (OnScaleAction(paramIdx)) return;
+  if (OnScaleAction(paramIdx) || OnMenuAction(paramIdx)) return;
 
   bool processingChanged = false;
   for (int stage = 0; stage < kNumClipStages; ++stage)

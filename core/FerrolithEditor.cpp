@@ -37,7 +37,9 @@ void Ferrolith::LayoutEditor(IGraphics& graphics) {
   if (!iplug::igraphics::LayoutEditorFrame(graphics, mLook, frame)) return;
   // The manual lives with the product's own files in the user's data folder.
   mLinks = iplug::igraphics::MakeEditorLinks(FERROLITH_VENDOR_URL, UserDataFolder(), mPaths.DataFolderPath());
-  iplug::igraphics::LayoutEditorRegions(graphics, iplug::igraphics::EditorRegions{});
+  iplug::igraphics::EditorRegions regions;
+  regions.headerBar = [this](IGraphics& g) { LayoutHeaderMenus(g); };
+  iplug::igraphics::LayoutEditorRegions(graphics, regions);
   mLayoutDone = true;
   UpdateGUINow();
 }
@@ -81,4 +83,5 @@ void Ferrolith::IdleUpdateEditor() {
   }
   if (!ui->IsPopupMenuOpen() && mTooltipsRequested.exchange(false))
     ui->EnableTooltips(GetParam(kTooltips_mode)->Value() > 0.0);
+  IdleUpdateMenus(*ui);
 }
