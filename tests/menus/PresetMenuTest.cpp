@@ -135,6 +135,25 @@ TEST_F(PresetMenu, SaveAndLoadGoThroughThePromptsAndTheChosenPath) {
   EXPECT_EQ(plug.GetParam(kClip0Ceiling_dBFS)->Value(), -2.0);
 }
 
+TEST_F(PresetMenu, ADroppedFileIsLoadedAndAnythingElseIsLeftAlone) {
+  plug.SetParameterAndNotify(kClip0Ceiling_dBFS, false, -6.0);
+  const std::string preset = SaveUserPreset("Dropped.ovs");
+  plug.SetParameterAndNotify(kClip0Ceiling_dBFS, false, -1.0);
+  editor.Graphics().OnDrop(450, 20, preset.c_str());
+  EXPECT_EQ(Menu().ChosenPath(), preset);
+  EXPECT_EQ(plug.GetParam(kClip0Ceiling_dBFS)->Value(), -6.0);
+
+  const std::string junk = plug.Paths().DataFolderPath() + "/junk.ovs";
+  std::FILE* f = std::fopen(junk.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("<not a preset", f);
+  std::fclose(f);
+  plug.SetParameterAndNotify(kClip0Ceiling_dBFS, false, -2.0);
+  editor.Graphics().OnDrop(450, 20, junk.c_str());
+  editor.Graphics().OnDrop(450, 20, (plug.Paths().DataFolderPath() + "/missing.ovs").c_str());
+  EXPECT_EQ(plug.GetParam(kClip0Ceiling_dBFS)->Value(), -2.0);
+}
+
 TEST_F(PresetMenu, UserPresetsAppearAfterTheRescanAndApply) {
   OpenMenu();
   EXPECT_EQ(SubMenu(*OpenPanel(editor), "User"), nullptr);
