@@ -7,8 +7,8 @@ class EditorHooks {
 public:
   virtual ~EditorHooks() = default;
 
-  // The scale commands; false for any other index.
-  virtual bool OnScaleAction(int action) = 0;
+  // The editor's commands (scale, menus); false for any other index.
+  virtual bool OnEditorAction(int action) = 0;
   // Brings a laid-out editor up to date with the modes.
   virtual void UpdateNow() = 0;
   // Resize and tooltip requests, served while an editor exists.

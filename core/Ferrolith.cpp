@@ -104,7 +104,7 @@ void Ferrolith::InitPlugControls(EditorMaker makeEditor) {
   if (makeEditor) mEditor = makeEditor(*this);
 }
 
-bool Ferrolith::OnScaleAction(int action) { return mEditor && mEditor->OnScaleAction(action); }
+bool Ferrolith::OnEditorAction(int action) { return mEditor && mEditor->OnEditorAction(action); }
 
 void Ferrolith::UpdateGUINow() {
   if (mEditor) mEditor->UpdateNow();

@@ -28,9 +28,23 @@
 
 // Editor commands sent through OnParameterChange above the parameter range.
 enum ActionTag : int {
+  kActionAbout = 151,
+  kActionCheckUpdate = 152,
+  kActionPresetLoad = 155,
+  kActionPresetSave = 156,
+  kActionPresetSaveDefault = 157,
+  kActionPresetRescan = 158,
   kActionGUIScaleFromWindow = 159,
   kActionGUIScaleToggle = 160,
   kActionGUIScaleMin = 161,
+  kActionGUIScaleMenu = 162,
+  kActionClipCopy = 169,
+  kActionClipPaste = 170,
+  kActionClipReset = 171,
+  kActionClipLoad = 172,
+  kActionClipSave = 173,
+  kActionClipListFiles = 174,
+  kActionClipLoadListed = 175,
 };
 
 class Ferrolith : public iplug::IPlugVST3 {
@@ -97,6 +111,9 @@ public:
   UpdateCheckResult CheckForUpdate() const;
   std::string AboutText() const;
 
+  // The stage the clip commands address: 0 in single-band mode, 1-3 for the active band, -1 none.
+  int ActiveClipStage() const;
+
 protected:
   int HostCodeFromName(const char* name) const override;
 
@@ -145,7 +162,7 @@ private:
   // Builds the editor side, which installs the editor's graphics factory and layout function.
   void InitPlugControls(EditorMaker makeEditor);
   // The scale commands; false for any other index.
-  bool OnScaleAction(int action);
+  bool OnEditorAction(int action);
   // Resize and tooltip requests, served while an editor exists.
   void IdleUpdateEditor();
 

@@ -32,3 +32,10 @@ bool Ferrolith::SaveClipResponseFile(int stage, const std::string& path) const {
 }
 
 void Ferrolith::ScanClipResponseFiles() { mClipFileList.Scan(mPaths.DataFolderPath(), "clp"); }
+
+int Ferrolith::ActiveClipStage() const {
+  const GlobalSettings settings = Settings();
+  if (settings.enableMultiBand == 0) return 0;
+  if (settings.activeBand >= 0 && settings.activeBand <= 2) return 1 + settings.activeBand;
+  return -1;
+}

@@ -82,7 +82,7 @@ void Ferrolith::OnParameterChange(int paramIdx, int source, int /*sampleOffset*/
     default: return;
   }
 
-  if (OnScaleAction(paramIdx)) return;
+  if (OnEditorAction(paramIdx)) return;
 
   for (int stage = 0; stage < kNumClipStages; ++stage)
     OnStageParameterChange(paramIdx, stage, kClipStageParamCount * stage);

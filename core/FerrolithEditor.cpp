@@ -9,34 +9,11 @@
 #include <mutex>
 
 #include "DataFolders.h"
-#include "EditorLook.h"
 #include "Ferrolith.h"
 #include "IGraphics.h"
-#include "LayoutEditor.h"
 #include "ParamIds.h"
 
 using iplug::igraphics::IGraphics;
-
-class FerrolithEditor final : public EditorHooks {
-public:
-  // Installs the editor's graphics factory and layout function in the plug-in's editor delegate.
-  explicit FerrolithEditor(Ferrolith& plug);
-
-  bool OnScaleAction(int action) override;
-  void UpdateNow() override;
-  void IdleUpdate() override;
-
-private:
-  // Builds the editor into a new graphics; does nothing when it already holds controls.
-  void LayoutEditor(IGraphics& graphics);
-  // Sets the GUI scale mirror and parameter, rounded to the step and clamped.
-  void SetGUIScale(double scale);
-
-  Ferrolith& mPlug;
-  const iplug::igraphics::EditorLook mLook = iplug::igraphics::MakeEditorLook();
-  iplug::igraphics::EditorLinks mLinks;
-  std::atomic<bool> mLayoutDone{false};
-};
 
 std::unique_ptr<EditorHooks> MakeFerrolithEditor(Ferrolith& plug) { return std::make_unique<FerrolithEditor>(plug); }
 
@@ -66,7 +43,9 @@ void FerrolithEditor::LayoutEditor(IGraphics& graphics) {
   if (!iplug::igraphics::LayoutEditorFrame(graphics, mLook, frame)) return;
   // The manual lives with the product's own files in the user's data folder.
   mLinks = iplug::igraphics::MakeEditorLinks(FERROLITH_VENDOR_URL, UserDataFolder(), mPlug.Paths().DataFolderPath());
-  iplug::igraphics::LayoutEditorRegions(graphics, iplug::igraphics::EditorRegions{});
+  iplug::igraphics::EditorRegions regions;
+  regions.headerBar = [this](IGraphics& g) { LayoutHeaderMenus(g); };
+  iplug::igraphics::LayoutEditorRegions(graphics, regions);
   mLayoutDone = true;
   UpdateNow();
 }
@@ -86,6 +65,8 @@ void FerrolithEditor::SetGUIScale(double scale) {
   }
   if (param->Value() != scale) mPlug.SetParameterAndNotify(kGUIScale, false, scale);
 }
+
+bool FerrolithEditor::OnEditorAction(int action) { return OnScaleAction(action) || OnMenuAction(action); }
 
 bool FerrolithEditor::OnScaleAction(int action) {
   const iplug::IParam* param = mPlug.GetParam(kGUIScale);
@@ -116,4 +97,5 @@ void FerrolithEditor::IdleUpdate() {
   }
   if (!ui->IsPopupMenuOpen() && mPlug.mTooltipsRequested.exchange(false))
     ui->EnableTooltips(mPlug.GetParam(kTooltips_mode)->Value() > 0.0);
+  IdleUpdateMenus(*ui);
 }

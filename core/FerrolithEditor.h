@@ -1,13 +1,61 @@
 #pragma once
 // The editor side of the plug-in class: its look, the graphics factory and layout installed in
-// the editor delegate, the scale commands and the editor's share of the idle tick. Linked by
-// the bundle and the editor tests only; the plug-in class itself sees it through EditorHooks.
+// the editor delegate, the scale and menu commands and the editor's share of the idle tick.
+// Linked by the bundle and the editor tests only; the plug-in class itself sees it through
+// EditorHooks.
 
+#include <atomic>
 #include <memory>
+#include <string>
 
 #include "EditorHooks.h"
+#include "EditorLook.h"
+#include "LayoutEditor.h"
 
 class Ferrolith;
 
+namespace iplug::igraphics {
+class IControl;
+class IGraphics;
+struct IRECT;
+struct ISVG;
+} // namespace iplug::igraphics
+
+class FerrolithEditor final : public EditorHooks {
+public:
+  // Installs the editor's graphics factory and layout function in the plug-in's editor delegate.
+  explicit FerrolithEditor(Ferrolith& plug);
+
+  bool OnEditorAction(int action) override;
+  void UpdateNow() override;
+  void IdleUpdate() override;
+
+private:
+  // Builds the editor into a new graphics; does nothing when it already holds controls.
+  void LayoutEditor(iplug::igraphics::IGraphics& graphics);
+  // Sets the GUI scale mirror and parameter, rounded to the step and clamped.
+  void SetGUIScale(double scale);
+  // The scale commands; false for any other index.
+  bool OnScaleAction(int action);
+  // The menus' commands (about, update check, presets, scale items, clip files); false for any
+  // other index.
+  bool OnMenuAction(int action);
+  // Attaches the header's menus: plug-in menu, preset menu and update icon.
+  void LayoutHeaderMenus(iplug::igraphics::IGraphics& graphics);
+  // About box, update checks and the update icon, served while an editor exists.
+  void IdleUpdateMenus(iplug::igraphics::IGraphics& graphics);
+  // Loads a clip file into a stage; tells the user when the file is gone or unreadable.
+  void LoadClipFileWithNotice(int stage, const std::string& path);
+
+  Ferrolith& mPlug;
+  const iplug::igraphics::EditorLook mLook = iplug::igraphics::MakeEditorLook();
+  iplug::igraphics::EditorLinks mLinks;
+  std::atomic<bool> mLayoutDone{false};
+};
+
 // Builds the editor side of `plug`; pass it to the Ferrolith constructor.
 std::unique_ptr<EditorHooks> MakeFerrolithEditor(Ferrolith& plug);
+
+// The clip file menu of a stage panel; it acts on the plug-in's active stage.
+iplug::igraphics::IControl* MakeClipFileMenu(Ferrolith& plug, const iplug::igraphics::IRECT& bounds,
+                                             const iplug::igraphics::ISVG& off, const iplug::igraphics::ISVG& on);

@@ -42,7 +42,8 @@ std::vector<FrameFinding> inspectEditorFrame (const ScreenGrab& shot, float scal
                               "at (" + std::to_string (static_cast<int> (x)) + ", " + std::to_string (static_cast<int> (y))
                                   + ") pt: " + describe (actual) + ", expected " + describe (expected) });
     };
-    expectAt (480, 10, { 40, 42, 44 }, "header strip colour at the top");
+    // Between the preset menu and the maker's logo, where no header control lies.
+    expectAt (680, 10, { 40, 42, 44 }, "header strip colour at the top");
     expectAt (20, 30, { 34, 36, 38 }, "header colour below the strip");
     expectAt (940, 30, { 34, 36, 38 }, "header colour at the right end");
     expectAt (480, 41, bodyAt (41), "body gradient just below the header");

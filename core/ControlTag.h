@@ -1,0 +1,8 @@
+#pragma once
+// Tags under which the editor attaches the controls that the plug-in looks up.
+
+enum ControlTag : int {
+  kCtrlTagPluginMenu = 1,
+  kCtrlTagPresetMenu = 3,
+  kCtrlTagUpdateIcon = 4,
+};

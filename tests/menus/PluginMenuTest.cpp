@@ -1,0 +1,174 @@
+// The plug-in menu through the real plug-in: its items and check marks, toggles and the list
+// sub-menu setting parameters, the scale items, the commands and the links.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ControlTag.h"
+#include "EditorSession.h"
+#include "Ferrolith.h"
+#include "IGraphics.h"
+#include "IPopupMenuControl.h"
+#include "ISBInfoMenuOrv.h"
+#include "MenuDriver.h"
+#include "ParamIds.h"
+
+namespace {
+
+using namespace ferrolith_test;
+using iplug::igraphics::ISBInfoMenuOrv;
+
+struct PluginMenu : ::testing::Test {
+  Ferrolith plug{iplug::InstanceInfo{}};
+  EditorSession editor{plug};
+  std::vector<std::string> opened;
+
+  void SetUp() override {
+    editor.Open();
+    Menu().SetLinkOpener([this](const std::string& link) {
+      opened.push_back(link);
+      return true;
+    });
+  }
+  ISBInfoMenuOrv& Menu() {
+    return *dynamic_cast<ISBInfoMenuOrv*>(editor.Graphics().FindControlByTag(kCtrlTagPluginMenu));
+  }
+  const iplug::igraphics::IPopupMenu& OpenMenu() {
+    ClickControl(editor, kCtrlTagPluginMenu);
+    const auto* menu = OpenPanel(editor);
+    EXPECT_NE(menu, nullptr);
+    return *menu;
+  }
+  double Value(int param) { return plug.GetParam(param)->Value(); }
+};
+
+TEST_F(PluginMenu, OpensWithTheEntriesInTableOrder) {
+  const auto& menu = OpenMenu();
+  const std::vector<std::string> expected = {
+    ">> Plugin menu <<", "--", "About ...", "--", "Open manual ...", "Change log ...", "Download ...", "--",
+    "Check for update ...", "Auto update check", "--", "Open data folder ...", "--", "Tooltips", "--",
+    "Reset GUI scale", "Set min GUI scale", "GUI scale", "--", "Disable displays", "Disable meters",
+    "Disable sat response", "--", "Offline oversampling", "Smart silence processing", "Delta limit"};
+  EXPECT_EQ(ItemTexts(menu), expected);
+  EXPECT_EQ(ItemTexts(*SubMenu(menu, "GUI scale")),
+            (std::vector<std::string>{"100%", "125%", "150%", "175%", "200%", "225%", "250%", "275%", "300%"}));
+  EXPECT_TRUE(CheckedTexts(*SubMenu(menu, "GUI scale")).empty());
+  EXPECT_EQ(ItemTexts(*SubMenu(menu, "Offline oversampling")),
+            (std::vector<std::string>{"1:1", "Off", "2x", "4x", "8x", "16x", "32x", "64x", "128x", "256x"}));
+}
+
+struct Toggle {
+  int param;
+  const char* text;
+};
+
+class PluginMenuToggle : public PluginMenu, public ::testing::WithParamInterface<Toggle> {};
+
+TEST_P(PluginMenuToggle, TheCheckMarkShowsTheParameterAndChoosingFlipsIt) {
+  const Toggle t = GetParam();
+  for (double start : {0.0, 1.0}) {
+    plug.SetParameterAndNotify(t.param, false, start);
+    const auto& menu = OpenMenu();
+    const auto checked = CheckedTexts(menu);
+    EXPECT_EQ(std::find(checked.begin(), checked.end(), t.text) != checked.end(), start == 1.0) << t.text;
+    ASSERT_TRUE(Choose(editor, {t.text}));
+    EXPECT_EQ(Value(t.param), 1.0 - start) << t.text;
+    EXPECT_FALSE(editor.Graphics().IsPopupMenuOpen());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Toggles, PluginMenuToggle,
+                         ::testing::Values(Toggle{kAutoUpdateCheck_mode, "Auto update check"},
+                                           Toggle{kTooltips_mode, "Tooltips"},
+                                           Toggle{kDisableDisplayAnimations, "Disable displays"},
+                                           Toggle{kDisableMeterAnimations, "Disable meters"},
+                                           Toggle{kDisableResponseAnimations, "Disable sat response"},
+                                           Toggle{kSmartSilence_mode, "Smart silence processing"},
+                                           Toggle{kDeltaClip_mode, "Delta limit"}));
+
+TEST_F(PluginMenu, OfflineOversamplingMarksTheCurrentFactorAndSetsTheChosenOne) {
+  plug.SetParameterAndNotify(kOSOfflineMode, false, 2.0);
+  const auto& menu = OpenMenu();
+  EXPECT_EQ(CheckedTexts(*SubMenu(menu, "Offline oversampling")), std::vector<std::string>{"2x"});
+  ASSERT_TRUE(Choose(editor, {"Offline oversampling", "16x"}));
+  EXPECT_EQ(Value(kOSOfflineMode), 5.0);
+  OpenMenu();
+  ASSERT_TRUE(Choose(editor, {"Offline oversampling", "16x"})); // the marked item again
+  EXPECT_EQ(Value(kOSOfflineMode), 5.0);
+}
+
+TEST_F(PluginMenu, ScaleItemsStoreTheirIndexAndSetTheScale) {
+  const std::vector<std::pair<const char*, double>> cases = {
+    {"200%", 2.0}, {"100%", 1.0}, {"275%", 2.75}, {"300%", 3.0}, {"125%", 1.25}};
+  for (const auto& [text, scale] : cases) {
+    OpenMenu();
+    ASSERT_TRUE(Choose(editor, {"GUI scale", text}));
+    EXPECT_DOUBLE_EQ(Value(kGUIScale), scale) << text;
+    EXPECT_DOUBLE_EQ(plug.Settings().guiScale, scale) << text;
+  }
+  EXPECT_EQ(Menu().ChosenGroupItem(), 1);
+  editor.Idle();
+  EXPECT_FLOAT_EQ(editor.Graphics().GetDrawScale(), 1.25f);
+}
+
+TEST_F(PluginMenu, ScaleCommandsResetAndMinimise) {
+  plug.SetParameterAndNotify(kGUIScale, false, 2.0);
+  OpenMenu();
+  ASSERT_TRUE(Choose(editor, {"Reset GUI scale"}));
+  EXPECT_DOUBLE_EQ(Value(kGUIScale), 1.0);
+  OpenMenu();
+  ASSERT_TRUE(Choose(editor, {"Reset GUI scale"}));
+  EXPECT_DOUBLE_EQ(Value(kGUIScale), 1.25);
+  OpenMenu();
+  ASSERT_TRUE(Choose(editor, {"Set min GUI scale"}));
+  EXPECT_DOUBLE_EQ(Value(kGUIScale), 1.0);
+}
+
+TEST_F(PluginMenu, LinksOpenTheManualTheChangeLogTwiceAndTheDataFolder) {
+  for (const char* item : {"Open manual ...", "Change log ...", "Download ...", "Open data folder ..."}) {
+    OpenMenu();
+    ASSERT_TRUE(Choose(editor, {item}));
+  }
+  ASSERT_EQ(opened.size(), 4u);
+  EXPECT_TRUE(opened[0].ends_with("/Ferrolith/Ferrolith manual.pdf")) << opened[0];
+  EXPECT_TRUE(opened[1].ends_with("/products/Ferrolith#Changelog")) << opened[1];
+  EXPECT_EQ(opened[2], opened[1]);
+  EXPECT_EQ(opened[3], plug.Paths().DataFolderPath());
+}
+
+TEST_F(PluginMenu, TheTitleOrDismissingChangesNothing) {
+  const double tooltips = Value(kTooltips_mode);
+  OpenMenu();
+  ASSERT_TRUE(Choose(editor, {">> Plugin menu <<"}));
+  EXPECT_FALSE(editor.Graphics().IsPopupMenuOpen());
+  OpenMenu();
+  editor.View().Click(900, 700); // outside every panel
+  EXPECT_FALSE(editor.Graphics().IsPopupMenuOpen());
+  EXPECT_EQ(Value(kTooltips_mode), tooltips);
+  EXPECT_TRUE(opened.empty());
+  EXPECT_FALSE(editor.Graphics().IsDialogOpen());
+}
+
+TEST_F(PluginMenu, AboutShowsTheAboutBoxAtTheNextTick) {
+  OpenMenu();
+  ASSERT_TRUE(Choose(editor, {"About ..."}));
+  EXPECT_FALSE(editor.Graphics().IsDialogOpen());
+  editor.Idle();
+  EXPECT_TRUE(editor.Graphics().IsDialogOpen());
+  editor.View().RenderAll();
+  editor.View().WritePNG(FERROLITH_TEST_OUTPUT "/about-box.png");
+}
+
+TEST_F(PluginMenu, TheMenuDrawsOverTheEditor) {
+  OpenMenu();
+  editor.View().RenderAll();
+  editor.View().WritePNG(FERROLITH_TEST_OUTPUT "/plugin-menu.png");
+  const auto& panel = editor.Graphics().GetPopupMenuControl()->GetPanels().at(0);
+  const auto c = editor.View().Pixel(static_cast<int>(panel.rect.L) + 3, static_cast<int>(panel.rect.B) - 3);
+  EXPECT_GT(c.R, 230);
+  EXPECT_GT(c.G, 230);
+}
+
+} // namespace
