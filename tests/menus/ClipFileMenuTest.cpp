@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 constexpr float kX = 112.f, kY = 112.f;
 
 struct ClipFileMenu : ::testing::Test {
-  Ferrolith plug{iplug::InstanceInfo{}};
+  Ferrolith plug{iplug::InstanceInfo{}, MakeFerrolithEditor};
   EditorSession editor{plug};
 
   void SetUp() override {

@@ -12,6 +12,7 @@
 
 #include "EditorSession.h"
 #include "Ferrolith.h"
+#include "FerrolithEditor.h"
 #include "IGraphics.h"
 #include "SVGDocument.h"
 
@@ -113,7 +114,7 @@ private:
 };
 
 TEST(Pictures, DrawAsASheet) {
-  Ferrolith plug{iplug::InstanceInfo{}};
+  Ferrolith plug{iplug::InstanceInfo{}, MakeFerrolithEditor};
   ferrolith_test::EditorSession editor{plug};
   editor.Open();
   IGraphics& g = editor.Graphics();

@@ -9,6 +9,7 @@
 #include "ControlTag.h"
 #include "EditorSession.h"
 #include "Ferrolith.h"
+#include "FerrolithEditor.h"
 #include "IGraphics.h"
 #include "IPopupMenuControl.h"
 #include "ISBInfoMenuOrv.h"
@@ -21,7 +22,7 @@ using namespace ferrolith_test;
 using iplug::igraphics::ISBInfoMenuOrv;
 
 struct PluginMenu : ::testing::Test {
-  Ferrolith plug{iplug::InstanceInfo{}};
+  Ferrolith plug{iplug::InstanceInfo{}, MakeFerrolithEditor};
   EditorSession editor{plug};
   std::vector<std::string> opened;
 

@@ -11,6 +11,7 @@
 #include "ControlTag.h"
 #include "EditorSession.h"
 #include "Ferrolith.h"
+#include "FerrolithEditor.h"
 #include "IBPresetMenuNewOrv.h"
 #include "IGraphics.h"
 #include "MenuDriver.h"
@@ -26,7 +27,7 @@ namespace fs = std::filesystem;
 constexpr float kPrevX = 584.f, kNextX = 610.f, kButtonY = 20.f;
 
 struct PresetMenu : ::testing::Test {
-  Ferrolith plug{iplug::InstanceInfo{}};
+  Ferrolith plug{iplug::InstanceInfo{}, MakeFerrolithEditor};
   EditorSession editor{plug};
 
   void SetUp() override {

@@ -6,6 +6,7 @@
 #include "ControlTag.h"
 #include "EditorSession.h"
 #include "Ferrolith.h"
+#include "FerrolithEditor.h"
 #include "IBUpdateControlOrv.h"
 #include "IGraphics.h"
 #include "MenuDriver.h"
@@ -16,7 +17,7 @@ using namespace ferrolith_test;
 using iplug::igraphics::IBUpdateControlOrv;
 
 struct UpdateIcon : ::testing::Test {
-  Ferrolith plug{iplug::InstanceInfo{}};
+  Ferrolith plug{iplug::InstanceInfo{}, MakeFerrolithEditor};
   EditorSession editor{plug};
   void SetUp() override { editor.Open(); }
   IBUpdateControlOrv& Icon() {
