@@ -44,11 +44,15 @@ void RunUnit(benchmark::State& state, const ClipUnitSettings& settings) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(signal.size()));
 }
 
-void BM_Curve(benchmark::State& state) {
-  RunUnit(state, CurveSettings(static_cast<int32_t>(state.range(0))));
-}
-BENCHMARK(BM_Curve)->ArgName("curve")->Arg(kCurveTanh)->Arg(kCurveSin)->Arg(kCurveExp)
-    ->Arg(kCurveClipPro)->Arg(kCurveClipAdv)->Arg(kCurveHardClip);
+void BM_Curve(benchmark::State& state) { RunUnit(state, CurveSettings(static_cast<int32_t>(state.range(0)))); }
+BENCHMARK(BM_Curve)
+    ->ArgName("curve")
+    ->Arg(kCurveTanh)
+    ->Arg(kCurveSin)
+    ->Arg(kCurveExp)
+    ->Arg(kCurveClipPro)
+    ->Arg(kCurveClipAdv)
+    ->Arg(kCurveHardClip);
 
 void BM_Saturation(benchmark::State& state) {
   ClipUnitSettings s = CurveSettings(kCurveHardClip);

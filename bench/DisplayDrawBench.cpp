@@ -98,35 +98,40 @@ struct Displays {
     g.SetResourcePath(FERROLITH_BENCH_RESOURCES);
     g.LoadFont("Roboto-Regular", "Roboto-Regular.ttf");
     g.AttachBackgroundPanel(IColor(255, 20, 22, 24));
-    meterIn = static_cast<IVMeterControlOrv<2>*>(
-        g.AttachControl(new IVMeterControlOrv<2>(IRECT(29.2f, 60.f, 102.8f, 486.667f), 141, 164, "  ", Style(kAccent), 16.f, false)));
-    meterOut = static_cast<IVMeterControlOrv<2>*>(
-        g.AttachControl(new IVMeterControlOrv<2>(IRECT(857.2f, 60.f, 930.8f, 486.667f), 141, 164, "  ", Style(kAccent), 16.f, false)));
+    meterIn = static_cast<IVMeterControlOrv<2>*>(g.AttachControl(
+        new IVMeterControlOrv<2>(IRECT(29.2f, 60.f, 102.8f, 486.667f), 141, 164, "  ", Style(kAccent), 16.f, false)));
+    meterOut = static_cast<IVMeterControlOrv<2>*>(g.AttachControl(
+        new IVMeterControlOrv<2>(IRECT(857.2f, 60.f, 930.8f, 486.667f), 141, 164, "  ", Style(kAccent), 16.f, false)));
     IVMeterControlOrv<2>::Config meter;
     meter.barColor = meter.holdColor = kAccent;
     meter.showCeilingMarker = true;
     meterIn->Configure(meter);
     meterOut->Configure(meter);
 
-    peak = static_cast<IVPeakLevelControlOrv<5, 1>*>(g.AttachControl(new IVPeakLevelControlOrv<5, 1>(kDisplayArea, "Scope", Style(kAccent), false, false)));
+    peak = static_cast<IVPeakLevelControlOrv<5, 1>*>(
+        g.AttachControl(new IVPeakLevelControlOrv<5, 1>(kDisplayArea, "Scope", Style(kAccent), false, false)));
     IVPeakLevelControlOrv<5, 1>::Config pc;
-    pc.traceColor = {IColor(255, 175, 180, 185), IColor(255, 87, 92, 97), kAccent, IColor(255, 70, 70, 70), IColor(255, 70, 70, 70)};
-    pc.fillColor = {IColor(64, 115, 120, 125), IColor(64, 115, 120, 125), kAccent, IColor(255, 70, 70, 70), IColor(255, 70, 70, 70)};
+    pc.traceColor = {IColor(255, 175, 180, 185), IColor(255, 87, 92, 97), kAccent, IColor(255, 70, 70, 70),
+                     IColor(255, 70, 70, 70)};
+    pc.fillColor = {IColor(64, 115, 120, 125), IColor(64, 115, 120, 125), kAccent, IColor(255, 70, 70, 70),
+                    IColor(255, 70, 70, 70)};
     pc.traceEnabled = {true, true, false, false, false};
     pc.traceFilled = {true, true, false, false, false};
     pc.gainLine[0] = {true, kAccent, 2.f};
     peak->Configure(pc);
     for (int i = 0; i < 2000; ++i) SendPeak();
 
-    spectrum = static_cast<IVSpectrumExtControlMBOrv<2, 4096, 0, 0>*>(g.AttachControl(new IVSpectrumExtControlMBOrv<2, 4096, 0, 0>(
-        kDisplayArea, {-1, -1, -1, -1, -1, 14, 148, 16, 17, 54, 84, 114, 51, 81, 111, 79, 109, 139, 80, 110, 140},
-        "IVSpectrumExtControlOrv", Style(kAccent), 48000.f, true, false)));
+    spectrum = static_cast<IVSpectrumExtControlMBOrv<2, 4096, 0, 0>*>(g.AttachControl(
+        new IVSpectrumExtControlMBOrv<2, 4096, 0, 0>(kDisplayArea, {-1,  -1, -1, -1,  -1, 14,  148, 16, 17,  54, 84,
+                                                                    114, 51, 81, 111, 79, 109, 139, 80, 110, 140},
+                                                     "IVSpectrumExtControlOrv", Style(kAccent), 48000.f, true, false)));
     spectrum->Configure({});
     for (uint32_t i = 0; i < 8; ++i) spectrum->OnDelegateMessage(0, sizeof(SpectrumFrame), NoiseFrame(i).get());
 
-    clip = static_cast<IVClipDisplayControlOrv*>(g.AttachControl(new IVClipDisplayControlOrv(
-        kDisplayArea, {25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42}, " ", Style(kAccent), 3.f,
-        [](float x, int) { return 0.7f * std::tanh(x / 0.7f); })));
+    clip = static_cast<IVClipDisplayControlOrv*>(g.AttachControl(
+        new IVClipDisplayControlOrv(kDisplayArea,
+                                    {25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42}, " ",
+                                    Style(kAccent), 3.f, [](float x, int) { return 0.7f * std::tanh(x / 0.7f); })));
     clip->SetViewMode(4);
     view.RenderAll();
   }
@@ -198,7 +203,8 @@ BENCHMARK(BM_ClipDisplayFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 void BM_AllDisplaysRedraw(benchmark::State& state) {
   Displays d(static_cast<float>(state.range(0)));
   for (auto _ : state) {
-    for (IControl* c : std::initializer_list<IControl*>{d.meterIn, d.meterOut, d.peak, d.spectrum, d.clip}) c->SetDirty(false);
+    for (IControl* c : std::initializer_list<IControl*>{d.meterIn, d.meterOut, d.peak, d.spectrum, d.clip})
+      c->SetDirty(false);
     benchmark::DoNotOptimize(d.view.RenderDirty());
   }
 }

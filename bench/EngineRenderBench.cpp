@@ -73,10 +73,9 @@ void RenderOneMinute(benchmark::State& state, const GlobalSettings& settings, in
       benchmark::DoNotOptimize(outLeft.data());
     }
   }
-  state.counters["x_realtime"] = benchmark::Counter(
-      kSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-  state.counters["score_meter_MB"] =
-      static_cast<double>(engine.ScoreMeterMemoryBytes()) / (1024.0 * 1024.0);
+  state.counters["x_realtime"] =
+      benchmark::Counter(kSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["score_meter_MB"] = static_cast<double>(engine.ScoreMeterMemoryBytes()) / (1024.0 * 1024.0);
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   state.counters["peak_RSS_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
@@ -109,13 +108,23 @@ void BM_EngineMultiBand(benchmark::State& state) {
   settings.enableMultiBand = 1;
   RenderOneMinute(state, settings, static_cast<int>(state.range(0)), Source::kDrivenNoise);
 }
-BENCHMARK(BM_EngineMultiBand)->ArgName("osIndex")->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)
-    ->UseRealTime()->Iterations(1);
+BENCHMARK(BM_EngineMultiBand)
+    ->ArgName("osIndex")
+    ->Arg(0)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 void BM_EngineOversampled(benchmark::State& state) {
   RenderOneMinute(state, GlobalSettings{}, static_cast<int>(state.range(0)));
 }
-BENCHMARK(BM_EngineOversampled)->ArgName("osIndex")->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)
-    ->UseRealTime()->Iterations(1);
+BENCHMARK(BM_EngineOversampled)
+    ->ArgName("osIndex")
+    ->Arg(2)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 } // namespace

@@ -21,12 +21,14 @@ constexpr int kBlock = 512;
 
 std::vector<double> Signal(size_t length) {
   std::vector<double> x(length);
-  for (size_t i = 0; i < length; ++i) x[i] = 0.5 * std::sin(0.05 * static_cast<double>(i)) + 0.2 * std::sin(0.9 * static_cast<double>(i));
+  for (size_t i = 0; i < length; ++i)
+    x[i] = 0.5 * std::sin(0.05 * static_cast<double>(i)) + 0.2 * std::sin(0.9 * static_cast<double>(i));
   return x;
 }
 
 void SetRealtime(benchmark::State& state, double baseSamplesPerIteration) {
-  state.counters["x_realtime"] = benchmark::Counter(baseSamplesPerIteration / kRate, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["x_realtime"] =
+      benchmark::Counter(baseSamplesPerIteration / kRate, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // Stereo up- and down-sampling of one block, as the block processing does it.

@@ -18,8 +18,7 @@ std::string Format(const char* format, Args... args) {
 // Fixed-point text with a point as decimal separator whatever the host set the locale to.
 std::string Fixed(double value, int decimals) {
   char buffer[400]; // room for the largest double in fixed notation
-  const auto [end, error] =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
   return error == std::errc() ? std::string(buffer, end) : std::string("0");
 }
 
@@ -27,8 +26,7 @@ std::string Fixed(double value, int decimals) {
 
 std::string BuildAboutText(const AboutInfo& info) {
   // A rate of zero or less (never set up) would give an infinite or undefined delay in ms.
-  const double latencyMs =
-      info.sampleRate > 0.0 ? info.latencySamples * 1000.0 / info.sampleRate : 0.0;
+  const double latencyMs = info.sampleRate > 0.0 ? info.latencySamples * 1000.0 / info.sampleRate : 0.0;
 
   std::string text;
   text += "Manufacturer: " + info.maker + "\n";
@@ -37,11 +35,12 @@ std::string BuildAboutText(const AboutInfo& info) {
   text += "Build date: " + info.buildDate + "\n";
   text += "Build time: " + info.buildTime + "\n";
   text += "\n";
-  text += "Format: " + info.apiName + " " + info.archName + " (" + info.platform + ", " +
-          info.drawingBackend + ")\n";
+  text += "Format: " + info.apiName + " " + info.archName + " (" + info.platform + ", " + info.drawingBackend + ")\n";
   text += "Host: " + info.hostName + "\n";
-  text += "Channels: " + Format("%d-%d (%d-%d)", info.inputsConnected, info.outputsConnected,
-                                info.inputsProvided, info.outputsProvided) + "\n";
+  text +=
+      "Channels: " +
+      Format("%d-%d (%d-%d)", info.inputsConnected, info.outputsConnected, info.inputsProvided, info.outputsProvided) +
+      "\n";
   text += "Plugin delay: " + Format("%d smp (", info.latencySamples) + Fixed(latencyMs, 1) + " ms)\n";
   text += "Sample Rate: " + Fixed(info.sampleRate, 2) + " Hz\n";
   text += "Block Size: " + Format("%d smp", info.blockSize) + "\n";

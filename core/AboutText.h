@@ -14,7 +14,7 @@ struct AboutInfo {
   std::string archName = "x86-64";
   std::string platform = "Linux x86-64";
   std::string drawingBackend = "Cairo";
-  std::string hostName;  // the display name of the identified host ("Unknown" when none)
+  std::string hostName; // the display name of the identified host ("Unknown" when none)
   int inputsConnected = 0;
   int outputsConnected = 0;
   int inputsProvided = 0;

@@ -21,8 +21,8 @@ enum PresetGroup : int {
 };
 
 // Titles of the preset menu's groups, by group number.
-inline constexpr std::array<const char*, kNumPresetGroups> kPresetGroupNames = {
-    "Top", "General", "Master", "Drums", "Bass", "Guitar"};
+inline constexpr std::array<const char*, kNumPresetGroups> kPresetGroupNames = {"Top",   "General", "Master",
+                                                                                "Drums", "Bass",    "Guitar"};
 
 struct PresetValue {
   int paramIndex;

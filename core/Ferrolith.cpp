@@ -2,8 +2,8 @@
 
 #include "ClipResponseClipboard.h"
 #include "HostCode.h"
-#include "ParamKeyTable.h"
 #include "ParamIds.h"
+#include "ParamKeyTable.h"
 #include "ParamTable.h"
 #include "PluginIdentity.h"
 #include "StateContainer.h"
@@ -39,8 +39,7 @@ iplug::Config MakeConfig() {
 
 } // namespace
 
-Ferrolith::Ferrolith(const iplug::InstanceInfo& info, EditorMaker makeEditor)
-    : iplug::IPlugVST3(info, MakeConfig()) {
+Ferrolith::Ferrolith(const iplug::InstanceInfo& info, EditorMaker makeEditor) : iplug::IPlugVST3(info, MakeConfig()) {
   mPreparedSampleRate = GetSampleRate();
   mPreparedBlockSize = GetBlockSize();
   mNumInputChannels = NInChannels();

@@ -192,8 +192,8 @@ private:
   int mPreparedBlockSize = 0;
   int mNumInputChannels = 0;
   int mNumOutputChannels = 0;
-  int mOSIndex = 0;       // oversampling index prepared: 0 none, 1..8 = 2x..256x
-  bool mOnline = true;    // false while the host renders offline
+  int mOSIndex = 0;    // oversampling index prepared: 0 none, 1..8 = 2x..256x
+  bool mOnline = true; // false while the host renders offline
 
   std::atomic<bool> mAboutRequested{false};
   std::atomic<bool> mUpdateCheckRequested{false};

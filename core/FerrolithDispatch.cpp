@@ -71,7 +71,9 @@ GlobalSettings Ferrolith::Settings() const {
 
 void Ferrolith::OnParameterChange(int paramIdx, int source, int /*sampleOffset*/) {
   switch (source) {
-    case kSourceReset: case kSourcePresetRecall: case kSourceUI: break;
+    case kSourceReset:
+    case kSourcePresetRecall:
+    case kSourceUI: break;
     case kSourceHost: {
       // A parameter a host may not automate still reaches the sound when the host changes it
       // (a generic editor, a controller): a change that shapes the sound must be heard.

@@ -19,14 +19,14 @@ std::unique_ptr<EditorHooks> MakeFerrolithEditor(Ferrolith& plug) { return std::
 
 FerrolithEditor::FerrolithEditor(Ferrolith& plug) : mPlug(plug) {
   mPlug.SetEditorBuilders(
-    [this] {
-      return iplug::igraphics::CreatePlugGraphics(mPlug, mPlug.mSettings.editorWidth, mPlug.mSettings.editorHeight,
-                                                  iplug::igraphics::kEditorFPS,
-                                                  static_cast<float>(mPlug.Settings().guiScale));
-    },
-    [this](IGraphics* graphics) {
-      if (graphics) LayoutEditor(*graphics);
-    });
+      [this] {
+        return iplug::igraphics::CreatePlugGraphics(mPlug, mPlug.mSettings.editorWidth, mPlug.mSettings.editorHeight,
+                                                    iplug::igraphics::kEditorFPS,
+                                                    static_cast<float>(mPlug.Settings().guiScale));
+      },
+      [this](IGraphics* graphics) {
+        if (graphics) LayoutEditor(*graphics);
+      });
 }
 
 void FerrolithEditor::LayoutEditor(IGraphics& graphics) {
@@ -35,9 +35,18 @@ void FerrolithEditor::LayoutEditor(IGraphics& graphics) {
   frame.tooltipsOn = mPlug.Settings().tooltips > 0;
   frame.minScale = static_cast<float>(scale->GetMin());
   frame.maxScale = static_cast<float>(scale->GetMax());
-  frame.hiddenParams = {kGUIScale, kTooltips_mode, kAutoUpdateCheck_mode, kDisableDisplayAnimations,
-                        kDisableMeterAnimations, kDisableResponseAnimations, kOSOfflineMode,
-                        kSmartSilence_mode, kDeltaClip_mode, kClip0Active, kClip0Solo, kClip0Mute};
+  frame.hiddenParams = {kGUIScale,
+                        kTooltips_mode,
+                        kAutoUpdateCheck_mode,
+                        kDisableDisplayAnimations,
+                        kDisableMeterAnimations,
+                        kDisableResponseAnimations,
+                        kOSOfflineMode,
+                        kSmartSilence_mode,
+                        kDeltaClip_mode,
+                        kClip0Active,
+                        kClip0Solo,
+                        kClip0Mute};
   frame.resizerActions.scaleRescale = kActionGUIScaleFromWindow;
   frame.resizerActions.scaleDoubleClick = kActionGUIScaleToggle;
   if (!iplug::igraphics::LayoutEditorFrame(graphics, mLook, frame)) return;
@@ -83,8 +92,7 @@ bool FerrolithEditor::OnScaleAction(int action) {
       SetGUIScale(param->GetMin());
       mPlug.mResizeRequested = true;
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

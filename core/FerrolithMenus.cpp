@@ -43,32 +43,31 @@ PluginMenuEntry Entry(const char* text, int kind, int index, std::string link = 
 std::vector<PluginMenuEntry> PluginMenuEntries(const iplug::IParam& autoCheck, const EditorLinks& links) {
   const PluginMenuEntry separator = Entry("--", kMenuSeparator, -1);
   std::vector<PluginMenuEntry> entries = {
-    Entry("About ...", kMenuAction, kActionAbout),
-    separator,
-    Entry("Open manual ...", kMenuOpenLink, -1, links.manualPath),
-    Entry("Change log ...", kMenuOpenLink, -1, links.changelog),
-    Entry("Download ...", kMenuOpenLink, -1, links.changelog),
-    separator,
-    Entry("Check for update ...", kMenuAction, kActionCheckUpdate),
-    Entry(autoCheck.GetName(), kMenuParamToggle, kAutoUpdateCheck_mode),
-    separator,
-    Entry("Open data folder ...", kMenuOpenLink, -1, links.dataFolder),
-    separator,
-    Entry("Tooltips", kMenuParamToggle, kTooltips_mode),
-    separator,
-    Entry("Reset GUI scale", kMenuAction, kActionGUIScaleToggle),
-    Entry("Set min GUI scale", kMenuAction, kActionGUIScaleMin),
-    Entry("GUI scale", kMenuGroup, -1, {}, 0),
+      Entry("About ...", kMenuAction, kActionAbout),
+      separator,
+      Entry("Open manual ...", kMenuOpenLink, -1, links.manualPath),
+      Entry("Change log ...", kMenuOpenLink, -1, links.changelog),
+      Entry("Download ...", kMenuOpenLink, -1, links.changelog),
+      separator,
+      Entry("Check for update ...", kMenuAction, kActionCheckUpdate),
+      Entry(autoCheck.GetName(), kMenuParamToggle, kAutoUpdateCheck_mode),
+      separator,
+      Entry("Open data folder ...", kMenuOpenLink, -1, links.dataFolder),
+      separator,
+      Entry("Tooltips", kMenuParamToggle, kTooltips_mode),
+      separator,
+      Entry("Reset GUI scale", kMenuAction, kActionGUIScaleToggle),
+      Entry("Set min GUI scale", kMenuAction, kActionGUIScaleMin),
+      Entry("GUI scale", kMenuGroup, -1, {}, 0),
   };
   for (const char* item : kScaleItems) entries.push_back(Entry(item, kMenuGroupItem, kActionGUIScaleMenu, {}, 0));
-  for (const PluginMenuEntry& entry : {separator,
-                                       Entry("Disable displays", kMenuParamToggle, kDisableDisplayAnimations),
-                                       Entry("Disable meters", kMenuParamToggle, kDisableMeterAnimations),
-                                       Entry("Disable sat response", kMenuParamToggle, kDisableResponseAnimations),
-                                       separator,
-                                       Entry("Offline oversampling", kMenuParamList, kOSOfflineMode),
-                                       Entry("Smart silence processing", kMenuParamToggle, kSmartSilence_mode),
-                                       Entry("Delta limit", kMenuParamToggle, kDeltaClip_mode)})
+  for (const PluginMenuEntry& entry :
+       {separator, Entry("Disable displays", kMenuParamToggle, kDisableDisplayAnimations),
+        Entry("Disable meters", kMenuParamToggle, kDisableMeterAnimations),
+        Entry("Disable sat response", kMenuParamToggle, kDisableResponseAnimations), separator,
+        Entry("Offline oversampling", kMenuParamList, kOSOfflineMode),
+        Entry("Smart silence processing", kMenuParamToggle, kSmartSilence_mode),
+        Entry("Delta limit", kMenuParamToggle, kDeltaClip_mode)})
     entries.push_back(entry);
   return entries;
 }
@@ -100,6 +99,7 @@ private:
   bool Apply(const std::vector<iplug::IPreset>& list, int index) {
     if (index < 0 || index >= static_cast<int>(list.size())) return false;
     // A copy: applying may rescan or replace the list the record came from.
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
     const iplug::IPreset record = list[static_cast<size_t>(index)];
     mPlug.ApplyPresetRecord(record, true);
     return true;
@@ -184,11 +184,10 @@ void FerrolithEditor::LoadClipFileWithNotice(int stage, const std::string& path)
   if (stage < 0 || path.empty() || mPlug.LoadClipResponseFile(stage, path)) return;
   // The list was read when the menu opened; the file may have gone since. The settings stay.
   if (IGraphics* ui = mPlug.GetUI())
-    ui->ShowMessageBox("Clip preset menu",
-                       ("The clip file \"" + SafeMenuText(ClipFileDisplayName(path)) +
-                        "\" could not be loaded: it was moved, deleted or is not a clip file. "
-                        "The clip settings are unchanged.")
-                         .c_str());
+    ui->ShowMessageBox("Clip preset menu", ("The clip file \"" + SafeMenuText(ClipFileDisplayName(path)) +
+                                            "\" could not be loaded: it was moved, deleted or is not a clip file. "
+                                            "The clip settings are unchanged.")
+                                               .c_str());
 }
 
 bool FerrolithEditor::OnMenuAction(int action) {
@@ -254,14 +253,11 @@ bool FerrolithEditor::OnMenuAction(int action) {
                         });
       return true;
     }
-    case kActionClipListFiles:
-      mPlug.ScanClipResponseFiles();
-      return true;
+    case kActionClipListFiles: mPlug.ScanClipResponseFiles(); return true;
     case kActionClipLoadListed:
       if (ui) LoadClipFileWithNotice(mPlug.ActiveClipStage(), mPlug.ClipFileList().ChosenPath());
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

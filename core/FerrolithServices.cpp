@@ -6,8 +6,7 @@
 #include "PluginIdentity.h"
 
 UpdateCheckResult Ferrolith::CheckForUpdate() const {
-  return CUpdateChecker().CheckForUpdate(CUpdateChecker::GetProductName(identity::kPluginName),
-                                         identity::kVersionText);
+  return CUpdateChecker().CheckForUpdate(CUpdateChecker::GetProductName(identity::kPluginName), identity::kVersionText);
 }
 
 std::string Ferrolith::AboutText() const {

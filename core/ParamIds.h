@@ -181,9 +181,7 @@ enum EClipStageOffset : int {
   kClipMixOffset = kClip0Mix_pct - kClipStageBase,
 };
 
-constexpr int ClipParamIdx(int stage, int offset) {
-  return kClipStageBase + kClipStageParamCount * stage + offset;
-}
+constexpr int ClipParamIdx(int stage, int offset) { return kClipStageBase + kClipStageParamCount * stage + offset; }
 
 static_assert(kClip0Mute == kClipStageBase + kClipStageParamCount - 1);
 static_assert(kClip1Mute == ClipParamIdx(1, kClipStageParamCount - 1));

@@ -19,9 +19,9 @@ struct ParamKind {
   double max = 1.0;
   double step = 1.0;
   const char* unit = "";
-  bool isSigned = false;     // a non-zero value is shown with its sign
-  double curvePower = 0.0;   // 0: linear; else value = min + range * normalised^curvePower
-  std::span<const char* const> labels{};    // enumerations: the text of each value, from 0
+  bool isSigned = false;                   // a non-zero value is shown with its sign
+  double curvePower = 0.0;                 // 0: linear; else value = min + range * normalised^curvePower
+  std::span<const char* const> labels{};   // enumerations: the text of each value, from 0
   std::span<const ValueText> valueTexts{}; // doubles: texts at single values
 
   constexpr bool IsEnum() const { return type == iplug::IParam::kTypeEnum; }
@@ -30,9 +30,7 @@ struct ParamKind {
 
 // An enumeration of the values 0 to labels.size() - 1.
 constexpr ParamKind Enumeration(std::span<const char* const> labels) {
-  return {.type = iplug::IParam::kTypeEnum,
-          .max = static_cast<double>(labels.size()) - 1.0,
-          .labels = labels};
+  return {.type = iplug::IParam::kTypeEnum, .max = static_cast<double>(labels.size()) - 1.0, .labels = labels};
 }
 
 namespace param_kind {

@@ -44,9 +44,13 @@ struct MirrorMember {
 };
 
 template <class Settings>
-constexpr MirrorMember<Settings> Mirror(int32_t Settings::*field) { return {field, nullptr}; }
+constexpr MirrorMember<Settings> Mirror(int32_t Settings::*field) {
+  return {field, nullptr};
+}
 template <class Settings>
-constexpr MirrorMember<Settings> Mirror(double Settings::*field) { return {nullptr, field}; }
+constexpr MirrorMember<Settings> Mirror(double Settings::*field) {
+  return {nullptr, field};
+}
 
 // What the dispatcher sets off once a changed value is in its mirror; any combination, carried
 // out in the order listed.
@@ -67,10 +71,10 @@ struct ParamRow {
   const char* group = "";
   ParamKind kind;
   bool automatable = true;
-  ParamText key;          // identifier in ParamKeyTable; empty when the table leaves it out
-  int keyPosition = -1;   // its entry in ParamKeyTable
-  int stage = -1;         // clip stage 0-3, or -1 for a global parameter or display option
-  MirrorMember<GlobalSettings> globalMirror;  // globals
+  ParamText key;                               // identifier in ParamKeyTable; empty when the table leaves it out
+  int keyPosition = -1;                        // its entry in ParamKeyTable
+  int stage = -1;                              // clip stage 0-3, or -1 for a global parameter or display option
+  MirrorMember<GlobalSettings> globalMirror;   // globals
   MirrorMember<ClipStageSettings> stageMirror; // stage parameters, in clipStage[stage]
   unsigned effects = kEffectNone;
 

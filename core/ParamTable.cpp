@@ -22,8 +22,7 @@ void DeclareParam(iplug::IPluginBase& plug, GlobalSettings& settings, const Para
   if (kind.curvePower > 0.0)
     param.Declare(row.name.c_str(), defaultValue, kind.min, kind.max, kind.step, kind.unit, row.Flags(), row.group,
                   IParam::ShapePowCurve(kind.curvePower));
-  else
-    param.Declare(row.name.c_str(), defaultValue, kind.min, kind.max, kind.step, kind.unit, row.Flags(), row.group);
+  else param.Declare(row.name.c_str(), defaultValue, kind.min, kind.max, kind.step, kind.unit, row.Flags(), row.group);
   for (const ValueText& text : kind.valueTexts) param.SetDisplayText(text.value, text.text);
 }
 

@@ -19,8 +19,8 @@ ClassUID MakeLegacyClassUID() {
     bytes[7 + i] = i < nameLength ? static_cast<uint8_t>(std::tolower(static_cast<unsigned char>(kPluginName[i]))) : 0;
   ClassUID uid{};
   for (size_t w = 0; w < 4; ++w)
-    uid[w] = (uint32_t(bytes[4 * w]) << 24) | (uint32_t(bytes[4 * w + 1]) << 16) |
-             (uint32_t(bytes[4 * w + 2]) << 8) | uint32_t(bytes[4 * w + 3]);
+    uid[w] = (uint32_t(bytes[4 * w]) << 24) | (uint32_t(bytes[4 * w + 1]) << 16) | (uint32_t(bytes[4 * w + 2]) << 8) |
+             uint32_t(bytes[4 * w + 3]);
   return uid;
 }
 

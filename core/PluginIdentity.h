@@ -18,8 +18,8 @@ constexpr const char* kBundleID = "com.Orvelon.vst3.Ferrolith";
 constexpr const char* kAppGroupID = "group.com.Orvelon.Ferrolith";
 
 constexpr uint32_t FourCC(const char (&code)[5]) {
-  return (uint32_t(uint8_t(code[0])) << 24) | (uint32_t(uint8_t(code[1])) << 16) |
-         (uint32_t(uint8_t(code[2])) << 8) | uint32_t(uint8_t(code[3]));
+  return (uint32_t(uint8_t(code[0])) << 24) | (uint32_t(uint8_t(code[1])) << 16) | (uint32_t(uint8_t(code[2])) << 8) |
+         uint32_t(uint8_t(code[3]));
 }
 constexpr uint32_t kMfrCode = FourCC("Orvl");
 constexpr uint32_t kPluginCode = FourCC("Frlt");

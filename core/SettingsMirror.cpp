@@ -8,8 +8,7 @@ namespace {
 
 template <class Settings>
 MirrorField FieldIn(Settings& settings, const MirrorMember<Settings>& member) {
-  return {member.asInt ? &(settings.*member.asInt) : nullptr,
-          member.asDouble ? &(settings.*member.asDouble) : nullptr};
+  return {member.asInt ? &(settings.*member.asInt) : nullptr, member.asDouble ? &(settings.*member.asDouble) : nullptr};
 }
 
 } // namespace

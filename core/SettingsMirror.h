@@ -14,4 +14,4 @@ struct MirrorField {
 };
 
 // The mirror field of a parameter, or none for an index outside 0..149.
-MirrorField MirrorFieldOf(GlobalSettings& settings, int paramIdx);
+MirrorField MirrorFieldOf(GlobalSettings& g, int paramIdx);

@@ -25,8 +25,7 @@ void DrawHorizontalLineInRect(IGraphics& g, const IColor& color, const IRECT& r,
   g.DrawLine(color, r.L, y, r.R, y, blend, thickness);
 }
 
-void DrawVerticalLineInRect(IGraphics& g, const IColor& color, const IRECT& r, float p, float blend,
-                            float thickness) {
+void DrawVerticalLineInRect(IGraphics& g, const IColor& color, const IRECT& r, float p, float blend, float thickness) {
   const float x = r.L + p * r.W();
   g.DrawLine(color, x, r.T, x, r.B, blend, thickness);
 }

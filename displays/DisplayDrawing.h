@@ -17,11 +17,9 @@ using iplug::igraphics::IRECT;
 // the area it marked dirty.
 void ClipToRect(IGraphics& g, const IControl& control, const IRECT& r);
 // A horizontal line across r at position p from its bottom (0) to its top (1).
-void DrawHorizontalLineInRect(IGraphics& g, const IColor& color, const IRECT& r, float p, float blend,
-                              float thickness);
+void DrawHorizontalLineInRect(IGraphics& g, const IColor& color, const IRECT& r, float p, float blend, float thickness);
 // A vertical line across r at position p from its left (0) to its right (1).
-void DrawVerticalLineInRect(IGraphics& g, const IColor& color, const IRECT& r, float p, float blend,
-                            float thickness);
+void DrawVerticalLineInRect(IGraphics& g, const IColor& color, const IRECT& r, float p, float blend, float thickness);
 // Dashes of `dash` length with gaps of the same length from the first point to the second.
 void DrawDottedLine(IGraphics& g, const IColor& color, float x1, float y1, float x2, float y2, float blend,
                     float thickness, float dash);

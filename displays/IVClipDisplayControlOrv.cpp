@@ -32,8 +32,9 @@ IColor WithAlpha(IColor c, int alpha) {
 
 } // namespace
 
-IVClipDisplayControlOrv::IVClipDisplayControlOrv(const IRECT& bounds, std::initializer_list<int> params, const char* label,
-                                                 const IVStyle& style, float curveThickness, ClipCurveFunc curve)
+IVClipDisplayControlOrv::IVClipDisplayControlOrv(const IRECT& bounds, std::initializer_list<int> params,
+                                                 const char* label, const IVStyle& style, float curveThickness,
+                                                 ClipCurveFunc curve)
     : IControl(bounds, params), IVectorBase(style, false, false), mCurveThickness(curveThickness),
       mCurve(std::move(curve)) {
   mParamCache.fill(-1.0);
@@ -52,21 +53,15 @@ void IVClipDisplayControlOrv::SetLevelMarker(float level) {
   SetDirty(false);
 }
 
-float IVClipDisplayControlOrv::RealValue(int slot) const {
-  return static_cast<float>(SlotRealValue(*this, slot));
-}
+float IVClipDisplayControlOrv::RealValue(int slot) const { return static_cast<float>(SlotRealValue(*this, slot)); }
 
-float IVClipDisplayControlOrv::CeilingGain(int slot) const {
-  return std::exp(RealValue(slot) * std::log(10.f) / 20.f);
-}
+float IVClipDisplayControlOrv::CeilingGain(int slot) const { return std::exp(RealValue(slot) * std::log(10.f) / 20.f); }
 
 float IVClipDisplayControlOrv::NegativeCeilingGain() const {
   return CeilingGain(RealValue(kSlotLinkCeiling) >= 0.5f ? kSlotCeilingP : kSlotCeilingN);
 }
 
-float IVClipDisplayControlOrv::Curve(float x) const {
-  return mCurve ? mCurve(x, kClipCurvePoint) : x;
-}
+float IVClipDisplayControlOrv::Curve(float x) const { return mCurve ? mCurve(x, kClipCurvePoint) : x; }
 
 bool IVClipDisplayControlOrv::NegativeHandlesActive() const {
   return RealValue(kSlotDualMode) >= 0.5f && RealValue(kSlotLinkTone) < 0.5f;
@@ -115,7 +110,8 @@ void IVClipDisplayControlOrv::Draw(IGraphics& g) {
   ClipToRect(g, *this, GetRECT());
   DrawBackground(g, GetRECT());
   DrawLabel(g);
-  if (mStyle.drawFrame) g.DrawRect(mStyle.GetColor(iplug::igraphics::kFR), GetWidgetRect(), GetBlend(), mStyle.frameThickness);
+  if (mStyle.drawFrame)
+    g.DrawRect(mStyle.GetColor(iplug::igraphics::kFR), GetWidgetRect(), GetBlend(), mStyle.frameThickness);
   if (RefreshParamCache()) ComputeCurveLayout();
   // A plot without area has nothing to show; the curve is not evaluated either.
   if (!mPlotRect.HasArea()) return;
@@ -226,13 +222,9 @@ void IVClipDisplayControlOrv::OnMouseOut() {
   SetDirty(false);
 }
 
-void IVClipDisplayControlOrv::OnMouseDown(float, float, const IMouseMod&) {
-  mGesture.Begin(*this);
-}
+void IVClipDisplayControlOrv::OnMouseDown(float, float, const IMouseMod&) { mGesture.Begin(*this); }
 
-void IVClipDisplayControlOrv::OnMouseUp(float, float, const IMouseMod&) {
-  mGesture.End();
-}
+void IVClipDisplayControlOrv::OnMouseUp(float, float, const IMouseMod&) { mGesture.End(); }
 
 void IVClipDisplayControlOrv::OnMouseDrag(float, float, float dX, float dY, const IMouseMod& mod) {
   int dragged = -1;

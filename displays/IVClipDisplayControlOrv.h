@@ -29,9 +29,24 @@ public:
   static constexpr float kHandleReach = 8.f;
   // Value slots, in the order of the stage's curve parameters.
   enum Slot {
-    kSlotMode = 0, kSlotDualMode, kSlotLinkCeiling, kSlotLinkTone, kSlotCeilingP, kSlotToneP, kSlotPowerP,
-    kSlotAdvPA, kSlotAdvPB, kSlotAdvPC, kSlotAdvPD, kSlotCeilingN, kSlotToneN, kSlotPowerN,
-    kSlotAdvNA, kSlotAdvNB, kSlotAdvNC, kSlotAdvND
+    kSlotMode = 0,
+    kSlotDualMode,
+    kSlotLinkCeiling,
+    kSlotLinkTone,
+    kSlotCeilingP,
+    kSlotToneP,
+    kSlotPowerP,
+    kSlotAdvPA,
+    kSlotAdvPB,
+    kSlotAdvPC,
+    kSlotAdvPD,
+    kSlotCeilingN,
+    kSlotToneN,
+    kSlotPowerN,
+    kSlotAdvNA,
+    kSlotAdvNB,
+    kSlotAdvNC,
+    kSlotAdvND
   };
   struct Point {
     float x = 0.f, y = 0.f;

@@ -118,7 +118,8 @@ template <int NChannels>
 void IVMeterControlOrv<NChannels>::Draw(IGraphics& g) {
   ClipToRect(g, *this, GetRECT());
   if (mDrawBackground) DrawBackground(g, GetRECT());
-  if (mStyle.drawFrame) g.DrawRect(mStyle.GetColor(iplug::igraphics::kFR), GetWidgetRect(), GetBlend(), mStyle.frameThickness);
+  if (mStyle.drawFrame)
+    g.DrawRect(mStyle.GetColor(iplug::igraphics::kFR), GetWidgetRect(), GetBlend(), mStyle.frameThickness);
   DrawLabel(g);
   DrawWidget(g);
   ClipToRect(g, *this, GetRECT());
@@ -183,7 +184,8 @@ void IVMeterControlOrv<NChannels>::DrawBar(IGraphics& g, int channel) {
     g.PathMoveTo(r.L, y);
     g.PathLineTo(r.R, y);
   }
-  g.PathStroke(IFillPattern::CreateLinearGradient(r.L, r.T, r.L, r.B, {{WithAlpha(color, 12), 0.f}, {WithAlpha(color, 0), 1.f}}),
+  g.PathStroke(IFillPattern::CreateLinearGradient(r.L, r.T, r.L, r.B,
+                                                  {{WithAlpha(color, 12), 0.f}, {WithAlpha(color, 0), 1.f}}),
                kSegmentThickness, GetBlend());
   bool any = false;
   for (float y = r.T + 2.f; y < r.B; y += kSegmentPitch) {
@@ -193,7 +195,8 @@ void IVMeterControlOrv<NChannels>::DrawBar(IGraphics& g, int channel) {
     any = true;
   }
   if (any)
-    g.PathStroke(IFillPattern::CreateLinearGradient(r.L, r.T, r.L, r.B, {{WithAlpha(color, 229), 0.f}, {WithAlpha(color, 25), 1.f}}),
+    g.PathStroke(IFillPattern::CreateLinearGradient(r.L, r.T, r.L, r.B,
+                                                    {{WithAlpha(color, 229), 0.f}, {WithAlpha(color, 25), 1.f}}),
                  kSegmentThickness, GetBlend());
   const float holdY = MarkSegmentY(r, mHoldDB[c]);
   g.DrawLine(mHoldColor[c], r.L, holdY, r.R, holdY, GetBlend(), kSegmentThickness);

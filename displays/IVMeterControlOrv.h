@@ -16,8 +16,8 @@ using iplug::igraphics::IColor;
 using iplug::igraphics::IGraphics;
 using iplug::igraphics::IMouseMod;
 using iplug::igraphics::IRECT;
-using iplug::igraphics::IVStyle;
 using iplug::igraphics::IText;
+using iplug::igraphics::IVStyle;
 
 template <int NChannels>
 class IVMeterControlOrv : public iplug::igraphics::IControl, public iplug::igraphics::IVectorBase {

@@ -142,7 +142,8 @@ void IVPeakLevelControlOrv<NValues, NSamples>::Draw(IGraphics& g) {
   DrawWidget(g);
   ClipToRect(g, *this, GetRECT());
   DrawLabel(g);
-  if (mStyle.drawFrame) g.DrawRect(mStyle.GetColor(iplug::igraphics::kFR), GetWidgetRect(), GetBlend(), mStyle.frameThickness);
+  if (mStyle.drawFrame)
+    g.DrawRect(mStyle.GetColor(iplug::igraphics::kFR), GetWidgetRect(), GetBlend(), mStyle.frameThickness);
 }
 
 template <int NValues, int NSamples>
@@ -170,7 +171,8 @@ void IVPeakLevelControlOrv<NValues, NSamples>::DrawAxis(IGraphics& g, int pass) 
     if (!mark.enabled) continue;
     const float pos = mScale.Position(mark.dB);
     if (pass == 0 && mark.line)
-      DrawHorizontalLineInRect(g, mark.dB == 0.f ? line.WithContrast(76) : line, p, pos, GetBlend(), mStyle.frameThickness);
+      DrawHorizontalLineInRect(g, mark.dB == 0.f ? line.WithContrast(76) : line, p, pos, GetBlend(),
+                               mStyle.frameThickness);
     if (pass == 1 && mark.label && p.H() > 100.f) {
       const float y = p.B - pos * p.H();
       g.DrawText(style, Format("%.f", static_cast<double>(mark.dB)).c_str(),
@@ -199,8 +201,9 @@ void IVPeakLevelControlOrv<NValues, NSamples>::DrawTrace(IGraphics& g, int trace
     g.PathLineTo(p.L, yc);
     g.PathClose();
     const IColor& fill = mFillColor[t];
-    g.PathFill(inverted ? IFillPattern::CreateLinearGradient(p.L, p.B, p.L, p.T, {{fill, 0.f}, {WithAlpha(fill, 25), 1.f}})
-                        : IFillPattern::CreateLinearGradient(p.L, p.B, p.L, p.T, {{WithAlpha(fill, 25), 0.f}, {fill, 1.f}}),
+    g.PathFill(inverted
+                   ? IFillPattern::CreateLinearGradient(p.L, p.B, p.L, p.T, {{fill, 0.f}, {WithAlpha(fill, 25), 1.f}})
+                   : IFillPattern::CreateLinearGradient(p.L, p.B, p.L, p.T, {{WithAlpha(fill, 25), 0.f}, {fill, 1.f}}),
                GetBlend());
   }
   tracePath();
@@ -208,8 +211,7 @@ void IVPeakLevelControlOrv<NValues, NSamples>::DrawTrace(IGraphics& g, int trace
   IFillPattern stroke(color);
   if (trace == 3)
     stroke = IFillPattern::CreateLinearGradient(p.L, p.B - p.H() / 2.f, p.L, p.T, {{color, 0.f}, {kTraceFade, 1.f}});
-  else if (inverted)
-    stroke = IFillPattern::CreateLinearGradient(p.L, p.B, p.L, p.T, {{kTraceFade, 0.f}, {color, 1.f}});
+  else if (inverted) stroke = IFillPattern::CreateLinearGradient(p.L, p.B, p.L, p.T, {{kTraceFade, 0.f}, {color, 1.f}});
   g.PathStroke(stroke, mTrackSize, GetBlend());
 }
 

@@ -29,8 +29,9 @@ constexpr std::array<float, 27> kGridFrequencies{20,   30,   40,   50,   60,   7
 } // namespace
 
 template <int NSignals, int NSamples, int ReservedA, int ReservedB>
-IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::IVSpectrumExtControlMBOrv(const IRECT& bounds, std::initializer_list<int> params, const char* label,
-                                    const IVStyle& style, float sampleRate, bool drawGrid, bool drawBackground)
+IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::IVSpectrumExtControlMBOrv(
+    const IRECT& bounds, std::initializer_list<int> params, const char* label, const IVStyle& style, float sampleRate,
+    bool drawGrid, bool drawBackground)
     : IControl(bounds, params), IVectorBase(style, false, false), mAnalyzer(sampleRate), mDrawGrid(drawGrid),
       mDrawBackground(drawBackground) {
   mCached.fill(-1.0);
@@ -38,7 +39,8 @@ IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::IVSpectrumE
 }
 
 template <int NSignals, int NSamples, int ReservedA, int ReservedB>
-void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::OnDelegateMessage(int msgTag, int dataSize, const void* data) {
+void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::OnDelegateMessage(int msgTag, int dataSize,
+                                                                                            const void* data) {
   if (msgTag != 0 || IsDisabled()) return;
   if (mAnalyzer.AddFrame(data, dataSize)) SetDirty(false);
 }
@@ -59,7 +61,8 @@ void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::Config
 }
 
 template <int NSignals, int NSamples, int ReservedA, int ReservedB>
-void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::SetSignalsEnabled(bool signalA, bool signalB) {
+void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::SetSignalsEnabled(bool signalA,
+                                                                                            bool signalB) {
   mAnalyzer.SetSignalEnabled(0, signalA);
   mAnalyzer.SetSignalEnabled(1, signalB);
   SetDirty(false);
@@ -108,7 +111,8 @@ template <int NSignals, int NSamples, int ReservedA, int ReservedB>
 void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::Draw(IGraphics& g) {
   ClipToRect(g, *this, GetRECT());
   if (mDrawBackground) DrawBackground(g, GetWidgetRect());
-  if (mStyle.drawFrame) g.DrawRect(mStyle.GetColor(iplug::igraphics::kFR), GetWidgetRect(), GetBlend(), mStyle.frameThickness);
+  if (mStyle.drawFrame)
+    g.DrawRect(mStyle.GetColor(iplug::igraphics::kFR), GetWidgetRect(), GetBlend(), mStyle.frameThickness);
   DrawWidget(g);
   ClipToRect(g, *this, GetRECT());
   DrawLabel(g);
@@ -120,7 +124,8 @@ void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::DrawWi
   if (!mPlotRect.HasArea()) return;
   LayoutBands(false);
   if (mDrawGrid) DrawGrid(g);
-  const std::array<std::pair<IColor, IColor>, 2> colors{std::pair{mFillColorA, mLineColorA}, std::pair{mFillColorB, mLineColorB}};
+  const std::array<std::pair<IColor, IColor>, 2> colors{std::pair{mFillColorA, mLineColorA},
+                                                        std::pair{mFillColorB, mLineColorB}};
   for (int s = 0; s < SpectrumAnalyzer::kNumSignals; ++s) {
     if (!mAnalyzer.IsSignalEnabled(s)) continue;
     const auto& [fill, line] = colors[static_cast<size_t>(s)];
@@ -151,9 +156,11 @@ void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::DrawGr
   }
   IText centred = mStyle.labelText;
   centred.align = EAlign::Center;
-  const std::array<std::pair<float, const char*>, 9> labels{std::pair{20.f, "%.f"}, {50.f, "%.f"}, {100.f, "%.f"},
-                                                           {200.f, "%.f"}, {500.f, "%.f"}, {1000.f, "%.fk"},
-                                                           {2000.f, "%.fk"}, {5000.f, "%.fk"}, {10000.f, "%.fk"}};
+  const std::array<std::pair<float, const char*>, 9> labels{std::pair{20.f, "%.f"}, {50.f, "%.f"},
+                                                            {100.f, "%.f"},         {200.f, "%.f"},
+                                                            {500.f, "%.f"},         {1000.f, "%.fk"},
+                                                            {2000.f, "%.fk"},       {5000.f, "%.fk"},
+                                                            {10000.f, "%.fk"}};
   for (const auto& [f, format] : labels) {
     const float x = p.L + std::trunc(FrequencyPosition(f) * p.W());
     const double shown = f >= 1000.f ? f / 1000.f : f;
@@ -162,8 +169,10 @@ void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::DrawGr
 }
 
 template <int NSignals, int NSamples, int ReservedA, int ReservedB>
-void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::DrawCurve(IGraphics& g, const SpectrumAnalyzer::Bins& bins, const IColor& fill, const IColor& line,
-                         bool filled) {
+void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::DrawCurve(IGraphics& g,
+                                                                                    const SpectrumAnalyzer::Bins& bins,
+                                                                                    const IColor& fill,
+                                                                                    const IColor& line, bool filled) {
   const IRECT& p = mPlotRect;
   const auto& points = mCurve.Build(bins, mAnalyzer.SampleRate(), p, mTilt);
   if (points.size() < 2) return;
@@ -185,7 +194,8 @@ void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::DrawCu
     g.PathLineTo(p.R, p.B + 1.f);
     g.PathLineTo(p.L, p.B + 1.f);
     g.PathClose();
-    g.PathFill(IFillPattern::CreateLinearGradient(p.L, p.B, p.L, p.T, {{WithAlpha(fill, 25), 0.f}, {fill, 1.f}}), GetBlend());
+    g.PathFill(IFillPattern::CreateLinearGradient(p.L, p.B, p.L, p.T, {{WithAlpha(fill, 25), 0.f}, {fill, 1.f}}),
+               GetBlend());
   }
   smoothPath();
   g.PathStroke(IFillPattern(line), mCurveLineWidth, GetBlend());
@@ -216,7 +226,8 @@ void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::DrawBa
 }
 
 template <int NSignals, int NSamples, int ReservedA, int ReservedB>
-std::array<std::string, 3> IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::ReadoutTexts(float x, float y) const {
+std::array<std::string, 3>
+IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::ReadoutTexts(float x, float y) const {
   const IRECT& p = mPlotRect;
   return {Format("%.f", std::pow(10.0, static_cast<double>((x - p.L) / p.W() * kLogSpan + kLogMin))),
           Format("%.f", static_cast<double>((p.B - y) / p.H() * kMagnitudeSpanDB + kMagnitudeFloorDB)),

@@ -26,8 +26,8 @@ using iplug::igraphics::IVStyle;
 // NSignals signals of NSamples samples per record; the last two arguments are reserved and 0.
 template <int NSignals, int NSamples, int ReservedA, int ReservedB>
 class IVSpectrumExtControlMBOrv : public iplug::igraphics::IControl, public iplug::igraphics::IVectorBase {
-  static_assert(NSignals == SpectrumAnalyzer::kNumSignals && NSamples == SpectrumFrame::kLength &&
-                    ReservedA == 0 && ReservedB == 0,
+  static_assert(NSignals == SpectrumAnalyzer::kNumSignals && NSamples == SpectrumFrame::kLength && ReservedA == 0 &&
+                    ReservedB == 0,
                 "the display analyses SpectrumFrames");
 
 public:
@@ -35,8 +35,16 @@ public:
   static constexpr float kHandleHalf = 6.f;
   // Value slots; 0-4 are reserved and unlinked, 15-20 (solo, mute) only redraw the display.
   enum Slot {
-    kSlotMultiBand = 5, kSlotActiveBand, kSlotCrossover1, kSlotCrossover2,
-    kSlotBandLevel1, kSlotBandLevel2, kSlotBandLevel3, kSlotBandActive1, kSlotBandActive2, kSlotBandActive3
+    kSlotMultiBand = 5,
+    kSlotActiveBand,
+    kSlotCrossover1,
+    kSlotCrossover2,
+    kSlotBandLevel1,
+    kSlotBandLevel2,
+    kSlotBandLevel3,
+    kSlotBandActive1,
+    kSlotBandActive2,
+    kSlotBandActive3
   };
   // Handles in hover order: crossover 1, crossover 2, level of band 1, 2, 3.
   enum Handle { kCrossover1 = 0, kCrossover2, kLevel1, kLevel2, kLevel3, kNumHandles };

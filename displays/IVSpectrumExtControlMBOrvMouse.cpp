@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "IParam.h"
 #include "IVSpectrumExtControlMBOrv.h"
 #include "SlotValues.h"
-#include "IParam.h"
 #include "SpectrumAxes.h"
 
 namespace ferrolith::displays {
@@ -15,13 +15,15 @@ namespace ferrolith::displays {
 using namespace spectrum;
 
 template <int NSignals, int NSamples, int ReservedA, int ReservedB>
-bool IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::HandleContains(int handle, float x, float y) const {
+bool IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::HandleContains(int handle, float x,
+                                                                                         float y) const {
   const IRECT& r = mHandleRect[static_cast<size_t>(handle)];
   return !r.Empty() && r.Contains(x, y);
 }
 
 template <int NSignals, int NSamples, int ReservedA, int ReservedB>
-void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::OnMouseOver(float x, float y, const IMouseMod&) {
+void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::OnMouseOver(float x, float y,
+                                                                                      const IMouseMod&) {
   mPointerX = x;
   mPointerY = y;
   mMouseIsOver = true;
@@ -38,7 +40,8 @@ void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::OnMous
 }
 
 template <int NSignals, int NSamples, int ReservedA, int ReservedB>
-void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::OnMouseDown(float x, float y, const IMouseMod& mod) {
+void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::OnMouseDown(float x, float y,
+                                                                                      const IMouseMod& mod) {
   mPointerX = x;
   mPointerY = y;
   mGesture.Begin(*this);
@@ -62,7 +65,8 @@ void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::OnMous
 }
 
 template <int NSignals, int NSamples, int ReservedA, int ReservedB>
-void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::OnMouseDrag(float x, float y, float dX, float dY, const IMouseMod&) {
+void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::OnMouseDrag(float x, float y, float dX,
+                                                                                      float dY, const IMouseMod&) {
   mPointerX = x;
   mPointerY = y;
   const float w = mPlotRect.W(), h = mPlotRect.H();
@@ -79,18 +83,21 @@ void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::OnMous
   const double decades = dX / w * kLogSpan;
   if (mHover[kCrossover1]) {
     const double f = std::pow(10.0, std::log10(SlotRealValue(*this, kSlotCrossover1)) + decades);
-    SetSlotFromRealValue(*this, kSlotCrossover1, std::min(SlotRealValue(*this, kSlotCrossover2) - 1.0, std::max(10.0, f)));
+    SetSlotFromRealValue(*this, kSlotCrossover1,
+                         std::min(SlotRealValue(*this, kSlotCrossover2) - 1.0, std::max(10.0, f)));
   }
   if (mHover[kCrossover2]) {
     const double f = std::pow(10.0, std::log10(SlotRealValue(*this, kSlotCrossover2)) + decades);
-    SetSlotFromRealValue(*this, kSlotCrossover2, std::min(20000.0, std::max(SlotRealValue(*this, kSlotCrossover1) + 1.0, f)));
+    SetSlotFromRealValue(*this, kSlotCrossover2,
+                         std::min(20000.0, std::max(SlotRealValue(*this, kSlotCrossover1) + 1.0, f)));
   }
   LayoutBands(true);
   mGesture.SendChanges(*this);
 }
 
 template <int NSignals, int NSamples, int ReservedA, int ReservedB>
-void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::OnMouseDoubleClick(float x, float y, const IMouseMod&) {
+void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::OnMouseDoubleClick(float x, float y,
+                                                                                             const IMouseMod&) {
   if (!IsMultiBand()) return;
   mGesture.Begin(*this);
   for (int handle : {kLevel1, kLevel2, kLevel3, kCrossover1, kCrossover2}) {

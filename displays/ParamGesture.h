@@ -29,8 +29,8 @@ public:
 
 private:
   iplug::igraphics::IControl* mControl = nullptr;
-  std::vector<double> mSent;   // per slot: the value the host last heard
-  std::vector<int> mBegun;     // parameters whose host gesture is open
+  std::vector<double> mSent; // per slot: the value the host last heard
+  std::vector<int> mBegun;   // parameters whose host gesture is open
 };
 
 } // namespace ferrolith::displays

@@ -55,7 +55,7 @@ void ComplexFFT(float* data, int count) {
 void RealFFT(float* data, int n) {
   ComplexFFT(data, n / 2);
   // Split step: bins k and n/2 - k of the half-size transform give those of the real one.
-  const double theta = kPi / (n / 2);
+  const double theta = 2.0 * kPi / n; // n is even
   const double s = std::sin(0.5 * theta);
   const double wpr = -2.0 * s * s, wpi = std::sin(theta);
   double wr = 1.0 + wpr, wi = wpi;

@@ -24,7 +24,8 @@ ScaleMarkTable MakeTable(std::initializer_list<float> levels, std::initializer_l
 
 ScaleMarkTable MakeStepTable(float top, float step, int count) {
   ScaleMarkTable table{};
-  for (int i = 0; i < count; ++i) table[static_cast<std::size_t>(i)] = ScaleMark{true, top - step * static_cast<float>(i), true, true};
+  for (int i = 0; i < count; ++i)
+    table[static_cast<std::size_t>(i)] = ScaleMark{true, top - step * static_cast<float>(i), true, true};
   return table;
 }
 

@@ -13,9 +13,7 @@ namespace {
 float Finite(float x) { return std::isfinite(x) ? x : 0.f; }
 
 // The coefficient of a follower that takes `frames` frames for 20 dB; none (0) for no time.
-float Coefficient(float frames) {
-  return frames > 0.f && std::isfinite(frames) ? std::pow(10.f, -1.f / frames) : 0.f;
-}
+float Coefficient(float frames) { return frames > 0.f && std::isfinite(frames) ? std::pow(10.f, -1.f / frames) : 0.f; }
 
 } // namespace
 

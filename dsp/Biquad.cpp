@@ -3,15 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-void DesignBiquad(Biquad& section, int32_t type, double frequency_Hz, double /*gain_dB*/, double q,
-                  double rate_Hz) {
+void DesignBiquad(Biquad& section, int32_t type, double frequency_Hz, double /*gain_dB*/, double q, double rate_Hz) {
   section.type = type;
   section.a0 = 1.0;
   section.a1 = section.a2 = section.b0 = section.b1 = section.b2 = 0.0;
   if (!(rate_Hz > 0.0) || !(q > 0.0)) return;
-  const double f = std::isnan(frequency_Hz)
-                       ? 0.0
-                       : std::clamp(frequency_Hz, 0.0, Biquad::kMaxFrequencyFraction * rate_Hz);
+  const double f =
+      std::isnan(frequency_Hz) ? 0.0 : std::clamp(frequency_Hz, 0.0, Biquad::kMaxFrequencyFraction * rate_Hz);
   const double w = 2.0 * 3.14159265358979323846 * f / rate_Hz;
   const double alpha = std::sin(w) / (2.0 * q);
   const double c = std::cos(w);

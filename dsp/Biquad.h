@@ -24,8 +24,7 @@ struct Biquad {
 // Computes the coefficients (normalised by a0) for type at frequency_Hz with quality q; gain_dB
 // is unused by these types. The state is left alone, so a running filter can be redesigned.
 // Frequencies are clamped to 0 .. kMaxFrequencyFraction x rate.
-void DesignBiquad(Biquad& section, int32_t type, double frequency_Hz, double gain_dB, double q,
-                  double rate_Hz);
+void DesignBiquad(Biquad& section, int32_t type, double frequency_Hz, double gain_dB, double q, double rate_Hz);
 
 inline double ProcessBiquad(Biquad& s, double x) {
   const double in = x + Biquad::kAntiDenormal;

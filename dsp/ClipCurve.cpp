@@ -39,13 +39,11 @@ double SolveBezierCurve(double a, double t, double tolerance) {
   return SolveBezier(a, 1.0 - t, 1.0, 1.0 - 0.5 * t, 1.0, tolerance);
 }
 
-double SolveBezierCurveAdv(double a, double t, double A, double B, double C, double D,
-                           double tolerance) {
+double SolveBezierCurveAdv(double a, double t, double A, double B, double C, double D, double tolerance) {
   return SolveBezier(a, t * C, t * D, (1.0 - t) + t * A, (1.0 - t) + t * B, tolerance);
 }
 
-void ClipCurve::Configure(int32_t type, double ceiling_dB, double tone_pct,
-                          const std::array<double, 8>& advanced_pct) {
+void ClipCurve::Configure(int32_t type, double ceiling_dB, double tone_pct, const std::array<double, 8>& advanced_pct) {
   curveType = type;
   ceiling = ceiling_dB > dspmath::kSilenceDb ? dspmath::DbToAmp(ceiling_dB) : 0.0;
   inverseCeiling = 1.0 / ceiling;
@@ -62,13 +60,13 @@ void ClipCurve::Configure(int32_t type, double ceiling_dB, double tone_pct,
 
 double ClipCurve::Shape(int side, double u, double au) const {
   switch (curveType) {
-  case kCurveSin: return std::clamp(std::sin(u * sinAngle) * inverseSinAngle, -1.0, 1.0);
-  case kCurveExp: return Sign(u) * (1.0 - std::pow(1.0 - au, expExponent));
-  case kCurveClipPro: return Sign(u) * SolveBezierCurve(au, tone, tolerance);
-  default: {
-    const std::size_t o = side == 0 ? 0 : 4;
-    return Sign(u) * SolveBezierCurveAdv(au, tone, advanced[o], advanced[o + 1], advanced[o + 2],
-                                         advanced[o + 3], tolerance);
-  }
+    case kCurveSin: return std::clamp(std::sin(u * sinAngle) * inverseSinAngle, -1.0, 1.0);
+    case kCurveExp: return Sign(u) * (1.0 - std::pow(1.0 - au, expExponent));
+    case kCurveClipPro: return Sign(u) * SolveBezierCurve(au, tone, tolerance);
+    default: {
+      const std::size_t o = side == 0 ? 0 : 4;
+      return Sign(u) *
+             SolveBezierCurveAdv(au, tone, advanced[o], advanced[o + 1], advanced[o + 2], advanced[o + 3], tolerance);
+    }
   }
 }

@@ -23,7 +23,7 @@ struct ClipCurve {
   double ceiling = 1.0;
   double inverseCeiling = 1.0;
   double negativeCeiling = -1.0;
-  double tone = 0.0;            // 0..1
+  double tone = 0.0; // 0..1
   double tanhSteepness = 1.0;
   double tolerance = 1e-8;
   std::array<double, 8> advanced{}; // positive A, B, C, D, then negative A, B, C, D; 0..1
@@ -37,8 +37,7 @@ struct ClipCurve {
   double expExponent = 1.0;
 
   // Sets ceiling (dB) and tone (%) and derives the curve's constants.
-  void Configure(int32_t type, double ceiling_dB, double tone_pct,
-                 const std::array<double, 8>& advanced_pct);
+  void Configure(int32_t type, double ceiling_dB, double tone_pct, const std::array<double, 8>& advanced_pct);
 
   // side 0 positive, 1 negative (chooses the Clip Adv control values). Inline, with the hard
   // clip and the Tanh curve written out, as it runs for every sample of every unit.
@@ -62,8 +61,7 @@ struct ClipCurve {
       y = u > 0.0 ? 1.0 : (u < 0.0 ? -1.0 : 0.0);
       amount = 0.0;
     } else {
-      y = curveType == kCurveTanh ? dspmath::Tanh(tanhSteepness * u) * inverseTanhK
-                                  : Shape(side, u, au);
+      y = curveType == kCurveTanh ? dspmath::Tanh(tanhSteepness * u) * inverseTanhK : Shape(side, u, au);
       amount = std::fabs(y - u);
     }
     return y * ceiling;
@@ -76,5 +74,4 @@ private:
 
 // The two cubic Bezier transfers; a in 0..1, returns y(s) where x(s) = a within the tolerance.
 double SolveBezierCurve(double a, double tone, double tolerance);
-double SolveBezierCurveAdv(double a, double tone, double A, double B, double C, double D,
-                           double tolerance);
+double SolveBezierCurveAdv(double a, double tone, double A, double B, double C, double D, double tolerance);

@@ -41,10 +41,7 @@ float ClipCurveView::EvaluateForDisplay(float x, int callKind, int enableMultiBa
       for (int stage = 0; stage < kNumStages; ++stage) PrepareUnit(stage);
       mInSweep = true;
       return 0.f;
-    case kSweepEnd:
-      mInSweep = false;
-      return 0.f;
-    default:
-      return EvaluateActiveClipCurve(x, enableMultiBand, activeBand);
+    case kSweepEnd: mInSweep = false; return 0.f;
+    default: return EvaluateActiveClipCurve(x, enableMultiBand, activeBand);
   }
 }

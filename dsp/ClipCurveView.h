@@ -19,9 +19,7 @@ public:
   // How the display calls: a point, the start of a sweep over the axis, its end.
   enum CallKind { kPoint = 0, kSweepBegin = 1, kSweepEnd = 2 };
 
-  void Attach(const std::array<const ClipSettingsExchange*, kNumStages>& exchanges) {
-    mExchanges = exchanges;
-  }
+  void Attach(const std::array<const ClipSettingsExchange*, kNumStages>& exchanges) { mExchanges = exchanges; }
   void Prepare(double rate);
 
   // The active stage's curve at amplitude x: stage 0 in single band, stages 1-3 for active band

@@ -9,17 +9,14 @@
 namespace {
 
 std::array<double, ClipStage::kNumSmoothed> TargetsOf(const ClipStageSettings& s) {
-  return {s.inputVolume_dB, s.outputVolume_dB, s.ceilingP_dBFS, s.toneP_pct,
-          s.advancedPA_pct, s.advancedPB_pct, s.advancedPC_pct, s.advancedPD_pct,
-          s.ceilingN_dBFS,  s.toneN_pct,      s.advancedNA_pct, s.advancedNB_pct,
-          s.advancedNC_pct, s.advancedND_pct, s.satFeedback_pct, s.satDrive_pct,
-          s.mix_pct};
+  return {s.inputVolume_dB, s.outputVolume_dB, s.ceilingP_dBFS,   s.toneP_pct,    s.advancedPA_pct, s.advancedPB_pct,
+          s.advancedPC_pct, s.advancedPD_pct,  s.ceilingN_dBFS,   s.toneN_pct,    s.advancedNA_pct, s.advancedNB_pct,
+          s.advancedNC_pct, s.advancedND_pct,  s.satFeedback_pct, s.satDrive_pct, s.mix_pct};
 }
 
 } // namespace
 
-void ClipStage::Reset(double rate, int32_t rampLength, const ClipStageSettings& settings,
-                      DriftGenerator& drift) {
+void ClipStage::Reset(double rate, int32_t rampLength, const ClipStageSettings& settings, DriftGenerator& drift) {
   mLeft.Reset(rate, drift);
   mRight.Reset(rate, drift);
   const auto values = TargetsOf(settings);
@@ -31,7 +28,8 @@ void ClipStage::SetTargets(const ClipStageSettings& settings) {
   const auto values = TargetsOf(settings);
   for (std::size_t i = 0; i < mSmoothers.size(); ++i) mSmoothers[i].SetTarget(values[i]);
   mUnitsRamping = false;
-  for (int i = kCeilingP; i <= kSatDrive; ++i) mUnitsRamping = mUnitsRamping || mSmoothers[static_cast<std::size_t>(i)].Changed();
+  for (int i = kCeilingP; i <= kSatDrive; ++i)
+    mUnitsRamping = mUnitsRamping || mSmoothers[static_cast<std::size_t>(i)].Changed();
   mUnitsConfigured = false;
   mSteady = true;
   for (const ParamSmoother& smoother : mSmoothers) mSteady = mSteady && !smoother.Changed();
@@ -107,8 +105,8 @@ void ClipStage::FollowRawGains(const ClipStageSettings& raw) {
   }
 }
 
-void ClipStage::Process(double& left, double& right, StageTap& tap, double d,
-                        const ClipStageSettings& raw, const Context& context) {
+void ClipStage::Process(double& left, double& right, StageTap& tap, double d, const ClipStageSettings& raw,
+                        const Context& context) {
   UpdateUnits(raw, context);
 
   FollowRawGains(raw);
@@ -122,11 +120,14 @@ void ClipStage::Process(double& left, double& right, StageTap& tap, double d,
   double qL;
   double qR;
   switch (raw.processingMode) {
-  case kModeLeft: qL = qR = L; break;
-  case kModeRight: qL = qR = R; break;
-  case kModeMid: qL = qR = mid; break;
-  case kModeSide: qL = qR = side; break;
-  default: qL = L; qR = R; break;
+    case kModeLeft: qL = qR = L; break;
+    case kModeRight: qL = qR = R; break;
+    case kModeMid: qL = qR = mid; break;
+    case kModeSide: qL = qR = side; break;
+    default:
+      qL = L;
+      qR = R;
+      break;
   }
 
   double pL = qL * gIn;
@@ -151,11 +152,26 @@ void ClipStage::Process(double& left, double& right, StageTap& tap, double d,
   tap.out = {pL, pR};
 
   switch (raw.processingMode) {
-  case kModeLeft: left = pL; right = R; break;
-  case kModeRight: left = L; right = pR; break;
-  case kModeMid: left = pL + side; right = pL - side; break;
-  case kModeSide: left = mid + pR; right = mid - pR; break;
-  default: left = pL; right = pR; break;
+    case kModeLeft:
+      left = pL;
+      right = R;
+      break;
+    case kModeRight:
+      left = L;
+      right = pR;
+      break;
+    case kModeMid:
+      left = pL + side;
+      right = pL - side;
+      break;
+    case kModeSide:
+      left = mid + pR;
+      right = mid - pR;
+      break;
+    default:
+      left = pL;
+      right = pR;
+      break;
   }
 
   // The delta clips are stateless hard clips, so leaving them idle while nobody listens
@@ -176,9 +192,8 @@ namespace {
 // The channels the units see in processing mode kMode, and their input-gained copies.
 template <int32_t kMode>
 [[gnu::always_inline]] inline void EncodeRun(const double* __restrict inL, const double* __restrict inR,
-                                             double* __restrict qL, double* __restrict qR,
-                                             double* __restrict gainedL, double* __restrict gainedR,
-                                             double gIn, int32_t count) {
+                                             double* __restrict qL, double* __restrict qR, double* __restrict gainedL,
+                                             double* __restrict gainedR, double gIn, int32_t count) {
   for (int32_t i = 0; i < count; ++i) {
     const double L = inL[i];
     const double R = inR[i];
@@ -205,9 +220,8 @@ template <int32_t kMode>
 [[gnu::always_inline]] inline void MixAndDecodeRun(const double* __restrict inL, const double* __restrict inR,
                                                    double* __restrict mixedL, double* __restrict mixedR,
                                                    double* __restrict outL, double* __restrict outR,
-                                                   double* __restrict decodedL, double* __restrict decodedR,
-                                                   double w, bool unity, double gIn, double gOut,
-                                                   int32_t count) {
+                                                   double* __restrict decodedL, double* __restrict decodedR, double w,
+                                                   bool unity, double gIn, double gOut, int32_t count) {
   for (int32_t i = 0; i < count; ++i) {
     double pL = mixedL[i] * (1.0 - w) + outL[i] * w;
     double pR = mixedR[i] * (1.0 - w) + outR[i] * w;
@@ -249,19 +263,18 @@ template <int32_t kMode>
 template <typename Body>
 void WithMode(int32_t mode, Body&& body) {
   switch (mode) {
-  case kModeLeft: body(std::integral_constant<int32_t, kModeLeft>{}); break;
-  case kModeRight: body(std::integral_constant<int32_t, kModeRight>{}); break;
-  case kModeMid: body(std::integral_constant<int32_t, kModeMid>{}); break;
-  case kModeSide: body(std::integral_constant<int32_t, kModeSide>{}); break;
-  default: body(std::integral_constant<int32_t, kModeStereo>{}); break;
+    case kModeLeft: body(std::integral_constant<int32_t, kModeLeft>{}); break;
+    case kModeRight: body(std::integral_constant<int32_t, kModeRight>{}); break;
+    case kModeMid: body(std::integral_constant<int32_t, kModeMid>{}); break;
+    case kModeSide: body(std::integral_constant<int32_t, kModeSide>{}); break;
+    default: body(std::integral_constant<int32_t, kModeStereo>{}); break;
   }
 }
 
 } // namespace
 
-void ClipStage::ProcessRun(const double* inL, const double* inR, double* decodedL,
-                           double* decodedR, int32_t count, Run& run,
-                           const ClipStageSettings& raw, const Context& context) {
+void ClipStage::ProcessRun(const double* inL, const double* inR, double* decodedL, double* decodedR, int32_t count,
+                           Run& run, const ClipStageSettings& raw, const Context& context) {
   UpdateUnits(raw, context);
   FollowRawGains(raw);
   const double gIn = GainOf(kInputVolume, mInputGainTarget);
@@ -272,11 +285,11 @@ void ClipStage::ProcessRun(const double* inL, const double* inR, double* decoded
   WithMode(raw.processingMode, [&](auto mode) {
     constexpr int32_t kMode = decltype(mode)::value;
     // The channels the units see are kept in the mixed arrays until the mix.
-    EncodeRun<kMode>(inL, inR, run.mixedL.data(), run.mixedR.data(), run.gainedL.data(),
-                     run.gainedR.data(), gIn, count);
-    ClipUnit::ClipBlockPair(mLeft, run.gainedL.data(), run.outL.data(), mRight, run.gainedR.data(),
-                            run.outR.data(), count);
-    MixAndDecodeRun<kMode>(inL, inR, run.mixedL.data(), run.mixedR.data(), run.outL.data(),
-                           run.outR.data(), decodedL, decodedR, w, unity, gIn, gOut, count);
+    EncodeRun<kMode>(inL, inR, run.mixedL.data(), run.mixedR.data(), run.gainedL.data(), run.gainedR.data(), gIn,
+                     count);
+    ClipUnit::ClipBlockPair(mLeft, run.gainedL.data(), run.outL.data(), mRight, run.gainedR.data(), run.outR.data(),
+                            count);
+    MixAndDecodeRun<kMode>(inL, inR, run.mixedL.data(), run.mixedR.data(), run.outL.data(), run.outR.data(), decodedL,
+                           decodedR, w, unity, gIn, gOut, count);
   });
 }

@@ -50,8 +50,7 @@ public:
 
   // Units prepared for the rate, ramps start at the settings' present values with the given
   // length.
-  void Reset(double rate, int32_t rampLength, const ClipStageSettings& settings,
-             DriftGenerator& drift);
+  void Reset(double rate, int32_t rampLength, const ClipStageSettings& settings, DriftGenerator& drift);
 
   // Block start: the ramps head for the settings' values.
   void SetTargets(const ClipStageSettings& settings);
@@ -65,8 +64,8 @@ public:
 
   // One stereo sample in place. d is 100 for normal output, 0 for delta listening; the tap's
   // delta pair is filled only while d is below 100, the only time anyone listens to it.
-  void Process(double& left, double& right, StageTap& tap, double d,
-               const ClipStageSettings& raw, const Context& context);
+  void Process(double& left, double& right, StageTap& tap, double d, const ClipStageSettings& raw,
+               const Context& context);
 
   // Whether no ramp of the stage moves in this block (set by SetTargets).
   bool Steady() const { return mSteady; }
@@ -78,9 +77,8 @@ public:
   };
   // Process for count (at most Run::kLength) samples of a steady block with d = 100: the same
   // results, with the clip units working through the run at once. decoded must not overlap in.
-  void ProcessRun(const double* inL, const double* inR, double* decodedL, double* decodedR,
-                  int32_t count, Run& run, const ClipStageSettings& raw,
-                  const Context& context);
+  void ProcessRun(const double* inL, const double* inR, double* decodedL, double* decodedR, int32_t count, Run& run,
+                  const ClipStageSettings& raw, const Context& context);
 
   ClipUnit& LeftUnit() { return mLeft; }
   ClipUnit& RightUnit() { return mRight; }

@@ -10,8 +10,7 @@
 
 #include "DspMath.h"
 
-ClipUnitSettings ClipUnitSettings::HardClip(double ceilingP_dB, double ceilingN_dB,
-                                            bool singleMode) {
+ClipUnitSettings ClipUnitSettings::HardClip(double ceilingP_dB, double ceilingN_dB, bool singleMode) {
   ClipUnitSettings s;
   s.curveType = kCurveHardClip;
   s.positiveOn = true;
@@ -77,8 +76,8 @@ using QuadMask = int64_t __attribute__((vector_size(32)));
 // ClipBlock (and so of ClipCurve::Apply).
 template <typename V, typename M, int kLanes>
 [[gnu::always_inline]] inline void ClipSeriesTanhLanes(const double* in, double* out, double* clipValues,
-                                double* amountValues, double k, double inverseCeiling,
-                                double inverseTanhK, double ceiling) {
+                                                       double* amountValues, double k, double inverseCeiling,
+                                                       double inverseTanhK, double ceiling) {
   V zero, one, x;
   M magnitude;
   for (int l = 0; l < kLanes; ++l) {
@@ -108,23 +107,21 @@ template <typename V, typename M, int kLanes>
 
 // Four samples at a time, for AVX2 alone (no FMA, so the products round as in the scalar
 // steps); returns how many of the n samples it shaped, a multiple of four.
-__attribute__((target("avx2"))) int32_t ClipSeriesTanhQuads(
-    const double* in, double* out, double* clipValues, double* amountValues, int32_t n, double k,
-    double inverseCeiling, double inverseTanhK, double ceiling) {
+__attribute__((target("avx2"))) int32_t ClipSeriesTanhQuads(const double* in, double* out, double* clipValues,
+                                                            double* amountValues, int32_t n, double k,
+                                                            double inverseCeiling, double inverseTanhK,
+                                                            double ceiling) {
   int32_t i = 0;
   for (; i + 3 < n; i += 4) {
-    ClipSeriesTanhLanes<Quad, QuadMask, 4>(in + i, out + i, clipValues + i, amountValues + i, k,
-                                           inverseCeiling, inverseTanhK, ceiling);
+    ClipSeriesTanhLanes<Quad, QuadMask, 4>(in + i, out + i, clipValues + i, amountValues + i, k, inverseCeiling,
+                                           inverseTanhK, ceiling);
   }
   return i;
 }
 
-int32_t NoQuads(const double*, double*, double*, double*, int32_t, double, double, double, double) {
-  return 0;
-}
+int32_t NoQuads(const double*, double*, double*, double*, int32_t, double, double, double, double) { return 0; }
 
-using QuadsFunction = int32_t (*)(const double*, double*, double*, double*, int32_t, double, double,
-                                  double, double);
+using QuadsFunction = int32_t (*)(const double*, double*, double*, double*, int32_t, double, double, double, double);
 
 // A plain processor check once, rather than an ifunc resolver, which runs before sanitizer
 // runtimes are ready.
@@ -135,27 +132,24 @@ QuadsFunction ChooseQuads() {
 
 } // namespace
 
-void ClipUnit::ShapeRun(const double* in, double* out, int32_t n, RunValues& clipValues,
-                        RunValues& amountValues) {
+void ClipUnit::ShapeRun(const double* in, double* out, int32_t n, RunValues& clipValues, RunValues& amountValues) {
   const bool positiveOn = !mHasSettings || mCache.positiveOn;
   // The default sound: one Tanh curve at a tone low enough for the series everywhere below the
   // ceiling, no saturation. Written without branches, four samples at a time where the processor
   // has AVX2, else two; the values are those of Shape.
   const ClipCurve& c = mPositive;
-  const bool seriesTanh = !mDual && !mSaturationOn && positiveOn && c.curveType == kCurveTanh &&
-                          c.ceiling > 0.0 && c.tanhSteepness < dspmath::kTanhSeriesLimit;
+  const bool seriesTanh = !mDual && !mSaturationOn && positiveOn && c.curveType == kCurveTanh && c.ceiling > 0.0 &&
+                          c.tanhSteepness < dspmath::kTanhSeriesLimit;
   if (seriesTanh) {
     const double inverseCeiling = c.inverseCeiling;
     const double ceiling = c.ceiling;
     const double k = c.tanhSteepness;
     const double inverseTanhK = c.inverseTanhK;
     static const QuadsFunction quads = ChooseQuads();
-    int32_t i = quads(in, out, clipValues.data(), amountValues.data(), n, k, inverseCeiling,
-                      inverseTanhK, ceiling);
+    int32_t i = quads(in, out, clipValues.data(), amountValues.data(), n, k, inverseCeiling, inverseTanhK, ceiling);
     for (; i + 1 < n; i += 2) {
-      ClipSeriesTanhLanes<Pair, PairMask, 2>(in + i, out + i, clipValues.data() + i,
-                                             amountValues.data() + i, k, inverseCeiling,
-                                             inverseTanhK, ceiling);
+      ClipSeriesTanhLanes<Pair, PairMask, 2>(in + i, out + i, clipValues.data() + i, amountValues.data() + i, k,
+                                             inverseCeiling, inverseTanhK, ceiling);
     }
     for (; i < n; ++i) {
       double x = in[i];
@@ -197,8 +191,8 @@ void ClipUnit::ClipBlock(const double* in, double* out, int32_t count) {
   }
 }
 
-void ClipUnit::ClipBlockPair(ClipUnit& left, const double* inL, double* outL, ClipUnit& right,
-                             const double* inR, double* outR, int32_t count) {
+void ClipUnit::ClipBlockPair(ClipUnit& left, const double* inL, double* outL, ClipUnit& right, const double* inR,
+                             double* outR, int32_t count) {
   if (left.mSmartSilence || !left.mMetered || right.mSmartSilence || !right.mMetered || &left == &right) {
     left.ClipBlock(inL, outL, count);
     right.ClipBlock(inR, outR, count);

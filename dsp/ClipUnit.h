@@ -53,8 +53,8 @@ public:
   // their values in runs.
   void ClipBlock(const double* in, double* out, int32_t count);
   // ClipBlock for the two units of a stereo pair, whose four meters then step side by side.
-  static void ClipBlockPair(ClipUnit& left, const double* inL, double* outL, ClipUnit& right,
-                            const double* inR, double* outR, int32_t count);
+  static void ClipBlockPair(ClipUnit& left, const double* inL, double* outL, ClipUnit& right, const double* inR,
+                            double* outR, int32_t count);
 
   // Units whose scores nobody reads (final clip, delta clip, display units) skip the metering,
   // which changes nothing they output. Set before Reset, which then allocates no meter buffers.
@@ -73,8 +73,7 @@ private:
   using RunValues = std::array<double, kRunLength>;
   // Shape for n (at most kRunLength) finite-guarded samples, with the values the two meters
   // take; nothing is metered.
-  void ShapeRun(const double* in, double* out, int32_t n, RunValues& clipValues,
-                RunValues& amountValues);
+  void ShapeRun(const double* in, double* out, int32_t n, RunValues& clipValues, RunValues& amountValues);
   void ComputeCoefficients();
   // The saturation and the curves of one finite sample, and the values the two meters take.
   double Shape(double x, double& clipValue, double& amountValue);

@@ -8,8 +8,8 @@
 namespace {
 
 constexpr double kSqrtHalf = 0.70710678118654752440;
-constexpr int kMinTableLog = 4;  // N = 16
-constexpr int kMaxTableLog = 20; // N = 1,048,576
+constexpr int kMinTableLog = 4;     // N = 16
+constexpr int kMaxTableLog = 20;    // N = 1,048,576
 constexpr int kEighthTableLog = 10; // from N = 1024 only an eighth of the circle is stored
 
 // Entry k - 1 of table log2(N) holds (cos 2 pi k / N, sin 2 pi k / N).
@@ -157,17 +157,14 @@ void InitFFTTables() {
 
 void ComplexFFT(double* buffer, int32_t size, int32_t inverse) {
   if (buffer == nullptr || !IsSupportedSize(size)) return;
-  if (inverse != 0)
-    Inverse(buffer, size);
-  else
-    Forward(buffer, size);
+  if (inverse != 0) Inverse(buffer, size);
+  else Forward(buffer, size);
 }
 
 int32_t FFTBinOfPosition(int32_t position, int32_t size) {
   if (size <= 2) return size == 2 ? position : 0;
   const int32_t half = size / 2, quarter = size / 4;
   if (position < half) return 2 * FFTBinOfPosition(position, half);
-  if (position < half + quarter)
-    return (4 * FFTBinOfPosition(position - half, quarter) - 1 + size) % size;
+  if (position < half + quarter) return (4 * FFTBinOfPosition(position - half, quarter) - 1 + size) % size;
   return (4 * FFTBinOfPosition(position - half - quarter, quarter) + 1) % size;
 }

@@ -24,11 +24,11 @@ struct CrossoverBands {
 
 // The five cascades of one design.
 struct CrossoverCascades {
-  BiquadCascade hp1;  // high-pass at crossover 1
-  BiquadCascade lp1;  // low-pass at crossover 1
-  BiquadCascade hp2;  // high-pass at crossover 2: mid / high
-  BiquadCascade lp2;  // low-pass at crossover 2: mid / high
-  BiquadCascade ap2;  // all-pass at crossover 2: phase match of the low band
+  BiquadCascade hp1; // high-pass at crossover 1
+  BiquadCascade lp1; // low-pass at crossover 1
+  BiquadCascade hp2; // high-pass at crossover 2: mid / high
+  BiquadCascade lp2; // low-pass at crossover 2: mid / high
+  BiquadCascade ap2; // all-pass at crossover 2: phase match of the low band
 
   // splitSlopeFlag: 1 for 48 dB/Oct, 0 for 24 dB/Oct.
   CrossoverBands Split(int32_t splitSlopeFlag, double x);
@@ -69,12 +69,11 @@ struct CrossoverBank : CrossoverCascades {
 // cascades of one crossover, worked on side by side. bands[2k + c] receives band k (low, mid,
 // high) of channel c (left, right); inputs and outputs must not overlap. While a bank fades
 // between designs, the samples go through Split one by one.
-void SplitStereoRun(CrossoverBank& left, CrossoverBank& right, int slopeIndex, const double* inL,
-                    const double* inR, int32_t count, const std::array<double*, 6>& bands);
+void SplitStereoRun(CrossoverBank& left, CrossoverBank& right, int slopeIndex, const double* inL, const double* inR,
+                    int32_t count, const std::array<double*, 6>& bands);
 // The same with 2-wide vectors only, as on processors without AVX (tests).
-void SplitStereoRunInPairs(CrossoverBank& left, CrossoverBank& right, int slopeIndex,
-                           const double* inL, const double* inR, int32_t count,
-                           const std::array<double*, 6>& bands);
+void SplitStereoRunInPairs(CrossoverBank& left, CrossoverBank& right, int slopeIndex, const double* inL,
+                           const double* inR, int32_t count, const std::array<double*, 6>& bands);
 
 // Designs the five cascades; crossover frequencies are kept between 1 Hz and just below the
 // Nyquist frequency of rate. A bank that was designed before and runs fades to the new design

@@ -53,8 +53,8 @@ public:
   [[gnu::always_inline]] V Step(V x) {
     for (int s = 0; s < kSections; ++s) {
       const V in = x + Biquad::kAntiDenormal;
-      const V y = mB0[s] * in + mB1[s] * mX1[s] + mB2[s] * mX2[s] - mA1[s] * mY1[s] - mA2[s] * mY2[s] +
-                  Biquad::kAntiDenormal;
+      const V y =
+          mB0[s] * in + mB1[s] * mX1[s] + mB2[s] * mX2[s] - mA1[s] * mY1[s] - mA2[s] * mY2[s] + Biquad::kAntiDenormal;
       mX2[s] = mX1[s];
       mX1[s] = in;
       mY2[s] = mY1[s];
@@ -130,9 +130,8 @@ private:
 // CrossoverBank::Split in two passes per run: crossover 1 into the low and upper parts, then the
 // all-pass on the low part and crossover 2 on the upper part.
 template <template <int> class Twin, int kSections>
-[[gnu::always_inline]] inline void SplitRuns(CrossoverBank& left, CrossoverBank& right,
-                                             const double* inL, const double* inR, int32_t count,
-                                             const std::array<double*, 6>& bands) {
+[[gnu::always_inline]] inline void SplitRuns(CrossoverBank& left, CrossoverBank& right, const double* inL,
+                                             const double* inR, int32_t count, const std::array<double*, 6>& bands) {
   std::array<Pair, kRun> lowPart;
   std::array<Pair, kRun> upperPart;
   for (int32_t start = 0; start < count; start += kRun) {
@@ -166,20 +165,19 @@ template <template <int> class Twin, int kSections>
   }
 }
 
-using SplitFunction = void (*)(CrossoverBank&, CrossoverBank&, const double*, const double*,
-                               int32_t, const std::array<double*, 6>&);
+using SplitFunction = void (*)(CrossoverBank&, CrossoverBank&, const double*, const double*, int32_t,
+                               const std::array<double*, 6>&);
 
 template <int kSections>
-void SplitPairs(CrossoverBank& left, CrossoverBank& right, const double* inL, const double* inR,
-                int32_t count, const std::array<double*, 6>& bands) {
+void SplitPairs(CrossoverBank& left, CrossoverBank& right, const double* inL, const double* inR, int32_t count,
+                const std::array<double*, 6>& bands) {
   SplitRuns<TwinPairs, kSections>(left, right, inL, inR, count, bands);
 }
 
 // AVX alone, no FMA: every product is rounded before its sum, as in ProcessBiquad.
 template <int kSections>
-__attribute__((target("avx"))) void SplitQuads(CrossoverBank& left, CrossoverBank& right,
-                                                const double* inL, const double* inR,
-                                                int32_t count, const std::array<double*, 6>& bands) {
+__attribute__((target("avx"))) void SplitQuads(CrossoverBank& left, CrossoverBank& right, const double* inL,
+                                               const double* inR, int32_t count, const std::array<double*, 6>& bands) {
   SplitRuns<TwinQuad, kSections>(left, right, inL, inR, count, bands);
 }
 
@@ -233,14 +231,13 @@ void Split(const SplitFunctions& functions, CrossoverBank& left, CrossoverBank& 
 
 } // namespace
 
-void SplitStereoRun(CrossoverBank& left, CrossoverBank& right, int slopeIndex, const double* inL,
-                    const double* inR, int32_t count, const std::array<double*, 6>& bands) {
+void SplitStereoRun(CrossoverBank& left, CrossoverBank& right, int slopeIndex, const double* inL, const double* inR,
+                    int32_t count, const std::array<double*, 6>& bands) {
   static const SplitFunctions functions = ChooseSplit();
   Split(functions, left, right, slopeIndex, inL, inR, count, bands);
 }
 
-void SplitStereoRunInPairs(CrossoverBank& left, CrossoverBank& right, int slopeIndex,
-                           const double* inL, const double* inR, int32_t count,
-                           const std::array<double*, 6>& bands) {
+void SplitStereoRunInPairs(CrossoverBank& left, CrossoverBank& right, int slopeIndex, const double* inL,
+                           const double* inR, int32_t count, const std::array<double*, 6>& bands) {
   Split(kSplitPairs, left, right, slopeIndex, inL, inR, count, bands);
 }

@@ -15,8 +15,7 @@ const std::array<std::array<double, 8>, 8>& QTable() {
       const int order = 2 * (n + 1);
       for (int k = 1; k <= 8; ++k)
         t[static_cast<size_t>(n)][static_cast<size_t>(k - 1)] =
-            k <= order / 2 ? 1.0 / (2.0 * std::cos((2 * k - 1) * 3.14159265358979323846 / (2.0 * order)))
-                           : kHalfSqrt2;
+            k <= order / 2 ? 1.0 / (2.0 * std::cos((2 * k - 1) * 3.14159265358979323846 / (2.0 * order))) : kHalfSqrt2;
     }
     return t;
   }();
@@ -31,8 +30,7 @@ double ButterworthPairQ(int orderIndex, int pair) {
   return QTable()[static_cast<size_t>(orderIndex)][static_cast<size_t>(pair - 1)];
 }
 
-void DesignCrossoverFilter(BiquadCascade& cascade, int32_t type, int orderIndex, double frequency_Hz,
-                           double rate_Hz) {
+void DesignCrossoverFilter(BiquadCascade& cascade, int32_t type, int orderIndex, double frequency_Hz, double rate_Hz) {
   for (int k = 1; k <= 8; ++k) {
     const double q = ButterworthPairQ(orderIndex, k);
     DesignBiquad(cascade.sections[static_cast<size_t>(2 * k - 2)], type, frequency_Hz, 0.0, q, rate_Hz);

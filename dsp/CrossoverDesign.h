@@ -12,8 +12,7 @@
 double ButterworthPairQ(int orderIndex, int pair);
 
 // Designs all sixteen sections: sections 2k-1 and 2k with pair k's quality.
-void DesignCrossoverFilter(BiquadCascade& cascade, int32_t type, int orderIndex, double frequency_Hz,
-                           double rate_Hz);
+void DesignCrossoverFilter(BiquadCascade& cascade, int32_t type, int orderIndex, double frequency_Hz, double rate_Hz);
 
 // The sum of the Linkwitz-Riley low-pass and high-pass of one order index at one frequency is an
 // all-pass with one second-order section per Butterworth pole pair: section k-1 with pair k's

@@ -13,9 +13,7 @@ constexpr double kPi = 3.14159265358979323846;
 inline double DbToAmp(double dB) { return std::pow(10.0, dB / 20.0); }
 
 // Release coefficient for a fall of 20 dB in the given time.
-inline double ReleaseCoefficient(double seconds, double rate) {
-  return std::pow(10.0, -1.0 / (seconds * rate));
-}
+inline double ReleaseCoefficient(double seconds, double rate) { return std::pow(10.0, -1.0 / (seconds * rate)); }
 
 // std::max(a, b) as one branch-free instruction, with the same result for zeros of either sign
 // and NaN: compilers turn std::max into a branch inside some loops, where running maxima then

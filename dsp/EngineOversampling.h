@@ -7,8 +7,7 @@
 
 class EngineOversampling : public IOversampler {
 public:
-  void Setup(int32_t maxFactor, int32_t maxBlock, int32_t numInputs, int32_t numOutputs,
-             double rate) override {
+  void Setup(int32_t maxFactor, int32_t maxBlock, int32_t numInputs, int32_t numOutputs, double rate) override {
     mOversampler.SetupOversampler(maxFactor, maxBlock, numInputs, numOutputs, rate);
   }
   void SelectFactor(int32_t factor) override { mOversampler.SelectOversamplerFactor(factor); }
@@ -20,12 +19,8 @@ public:
   }
   const double* UpOutput(int32_t channel) const override { return mOversampler.UpSampledBlock(channel); }
   double* DownInput(int32_t channel) override { return mOversampler.DownSampleInput(channel); }
-  int32_t DownSample(int32_t channel, int32_t count) override {
-    return mOversampler.DownSample(channel, count);
-  }
-  const double* DownOutput(int32_t channel) const override {
-    return mOversampler.DownSampledBlock(channel);
-  }
+  int32_t DownSample(int32_t channel, int32_t count) override { return mOversampler.DownSample(channel, count); }
+  const double* DownOutput(int32_t channel) const override { return mOversampler.DownSampledBlock(channel); }
 
   size_t BytesUsed() const { return sizeof(*this) - sizeof(mOversampler) + mOversampler.BytesUsed(); }
 

@@ -121,10 +121,8 @@ void FFTConvolver::Add(const double* const* channelData, int32_t frames, int32_t
     mProcessChannels = channels;
     // With a single partition a block's spectrum is used up within its own step, so all channels
     // share one slot instead of keeping a history each.
-    if (partitions == 1)
-      mSingleSlot.assign(2 * static_cast<size_t>(mFftSize), 0.0);
-    else
-      mSingleSlot.clear();
+    if (partitions == 1) mSingleSlot.assign(2 * static_cast<size_t>(mFftSize), 0.0);
+    else mSingleSlot.clear();
     for (int32_t c = 0; c < kMaxChannels; ++c) {
       const size_t i = static_cast<size_t>(c);
       mHistoryPositions[i] = 0;
@@ -132,8 +130,7 @@ void FFTConvolver::Add(const double* const* channelData, int32_t frames, int32_t
       if (c < channels) {
         if (partitions > 1)
           mInputHistory[i].assign(2 * static_cast<size_t>(partitions) * static_cast<size_t>(mFftSize), 0.0);
-        else
-          mInputHistory[i].clear();
+        else mInputHistory[i].clear();
         mOverlap[i].assign(static_cast<size_t>(mFftSize / 2), 0.0);
       } else {
         mInputHistory[i].clear();
@@ -145,10 +142,8 @@ void FFTConvolver::Add(const double* const* channelData, int32_t frames, int32_t
   const bool hasImpulse = partitions > 0 && mImpulseLength > 0;
   for (int32_t c = 0; c < channels; ++c) {
     const size_t i = static_cast<size_t>(c);
-    if (!hasImpulse)
-      mOutputQueues[i].Append(channelData[c], static_cast<size_t>(frames));
-    else if (!mOverlap[i].empty())
-      mInputFIFOs[i].Append(channelData[c], static_cast<size_t>(frames));
+    if (!hasImpulse) mOutputQueues[i].Append(channelData[c], static_cast<size_t>(frames));
+    else if (!mOverlap[i].empty()) mInputFIFOs[i].Append(channelData[c], static_cast<size_t>(frames));
   }
 }
 
@@ -166,7 +161,8 @@ int32_t FFTConvolver::Avail(int32_t wanted, bool noPairing) {
     }
   }
   size_t available = mProcessChannels > 0 ? mOutputQueues[0].Size() : 0;
-  for (int32_t c = 1; c < mProcessChannels; ++c) available = std::min(available, mOutputQueues[static_cast<size_t>(c)].Size());
+  for (int32_t c = 1; c < mProcessChannels; ++c)
+    available = std::min(available, mOutputQueues[static_cast<size_t>(c)].Size());
   return static_cast<int32_t>(available);
 }
 
@@ -216,8 +212,7 @@ void FFTConvolver::ProcessBlock(int32_t c, int32_t spectrum, bool& pairingAllowe
     mInputFIFOs[i + 1].Consume(h);
     mHistoryPositions[i + 1] = (mHistoryPositions[i + 1] + 1) % partitions;
     const int32_t slot2 = mHistoryPositions[i + 1];
-    if (partitions > 1)
-      std::memcpy(HistorySlot(c + 1, slot2), block, 2 * static_cast<size_t>(n) * sizeof(double));
+    if (partitions > 1) std::memcpy(HistorySlot(c + 1, slot2), block, 2 * static_cast<size_t>(n) * sizeof(double));
     // The partner's silence list must describe the block it now holds.
     auto& partnerFlags = mHistoryFlags[i + 1];
     if (partnerFlags.size() == static_cast<size_t>(partitions)) partnerFlags[static_cast<size_t>(slot2)] = blockFlag;
@@ -233,7 +228,8 @@ void FFTConvolver::ProcessBlock(int32_t c, int32_t spectrum, bool& pairingAllowe
     const int32_t historySlot = (slot - p + partitions) % partitions;
     if (silence != nullptr && silence[historySlot] == 0) continue;
     const double* x = HistorySlot(c, historySlot);
-    const double* s = mKernels.spectra[static_cast<size_t>(spectrum)].data() + 2 * static_cast<size_t>(p) * static_cast<size_t>(n);
+    const double* s =
+        mKernels.spectra[static_cast<size_t>(spectrum)].data() + 2 * static_cast<size_t>(p) * static_cast<size_t>(n);
     if (!any) {
       for (int32_t k = 0; k < n; ++k) {
         work[2 * k] = x[2 * k] * s[2 * k] - x[2 * k + 1] * s[2 * k + 1];
@@ -247,10 +243,8 @@ void FFTConvolver::ProcessBlock(int32_t c, int32_t spectrum, bool& pairingAllowe
       }
     }
   }
-  if (any)
-    ComplexFFT(work, n, 1);
-  else
-    std::fill(work, work + 2 * static_cast<size_t>(n), 0.0);
+  if (any) ComplexFFT(work, n, 1);
+  else std::fill(work, work + 2 * static_cast<size_t>(n), 0.0);
 
   // Overlap-add into the two output blocks kept after the product spectrum.
   double* tail = mOverlap[i].data();

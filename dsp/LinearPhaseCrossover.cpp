@@ -24,9 +24,7 @@ void LinearPhaseCrossover::Prepare(double rate, int32_t factor, int32_t maxBlock
   }
 }
 
-void LinearPhaseCrossover::Release() {
-  *this = LinearPhaseCrossover();
-}
+void LinearPhaseCrossover::Release() { *this = LinearPhaseCrossover(); }
 
 void LinearPhaseCrossover::RestartStream() {
   mConvolver.Reset();

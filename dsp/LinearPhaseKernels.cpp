@@ -97,7 +97,8 @@ size_t LinearPhaseKernels::BytesUsed() const {
 }
 
 void LinearPhaseKernelSet::Design(const LinearPhaseKernelRequest& request) {
-  if (kernels.Rate() != request.rate || kernels.Factor() != request.factor) kernels.Prepare(request.rate, request.factor);
+  if (kernels.Rate() != request.rate || kernels.Factor() != request.factor)
+    kernels.Prepare(request.rate, request.factor);
   kernels.Design(request.slope, request.crossover1_Hz, request.crossover2_Hz);
   FFTConvolver::TransformImpulse(kernels.Impulse(), 2 * kernels.KernelLength(), spectra);
 }

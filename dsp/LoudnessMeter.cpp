@@ -175,8 +175,15 @@ struct SectionLanes {
   explicit SectionLanes(const std::array<KWeightingSection*, kLanes>& s) {
     for (int c = 0; c < kLanes; ++c) {
       const KWeightingSection& k = *s[static_cast<std::size_t>(c)];
-      x1[c] = k.x1; x2[c] = k.x2; y1[c] = k.y1; y2[c] = k.y2;
-      a1[c] = k.a1; a2[c] = k.a2; b0[c] = k.b0; b1[c] = k.b1; b2[c] = k.b2;
+      x1[c] = k.x1;
+      x2[c] = k.x2;
+      y1[c] = k.y1;
+      y2[c] = k.y2;
+      a1[c] = k.a1;
+      a2[c] = k.a2;
+      b0[c] = k.b0;
+      b1[c] = k.b1;
+      b2[c] = k.b2;
     }
   }
   // In place: vectors wider than the baseline's registers are not passed by value.
@@ -194,7 +201,10 @@ struct SectionLanes {
   void Store(const std::array<KWeightingSection*, kLanes>& s) const {
     for (int c = 0; c < kLanes; ++c) {
       KWeightingSection& k = *s[static_cast<std::size_t>(c)];
-      k.x1 = x1[c]; k.x2 = x2[c]; k.y1 = y1[c]; k.y2 = y2[c];
+      k.x1 = x1[c];
+      k.x2 = x2[c];
+      k.y1 = y1[c];
+      k.y2 = y2[c];
     }
   }
   V x1, x2, y1, y2, a1, a2, b0, b1, b2;
@@ -209,10 +219,10 @@ using Quad = double __attribute__((vector_size(32)));
 class WindowRun {
 public:
   WindowRun(LoudnessMeter& meter, bool measuring)
-      : mMeter(meter), mW(meter.momentary), mMeasuring(measuring), mRing(mW.ring.data()),
-        mLength(mW.length), mHopLength(mW.hopLength), mN(static_cast<double>(mW.length)),
-        mPosition(mW.position), mHopCounter(mW.hopCounter), mSum(mW.runningSum), mMean(mW.mean),
-        mMaxPower(mW.momentaryMaxPower), mFull(mW.full), mHop(mW.hop) {}
+      : mMeter(meter), mW(meter.momentary), mMeasuring(measuring), mRing(mW.ring.data()), mLength(mW.length),
+        mHopLength(mW.hopLength), mN(static_cast<double>(mW.length)), mPosition(mW.position),
+        mHopCounter(mW.hopCounter), mSum(mW.runningSum), mMean(mW.mean), mMaxPower(mW.momentaryMaxPower),
+        mFull(mW.full), mHop(mW.hop) {}
 
   void Add(double power) {
     // The mean before this step, should a hop need it.
@@ -279,16 +289,13 @@ private:
 };
 
 std::array<KWeightingSection*, 2> Shelves(LoudnessMeter& m) { return {&m.shelfLeft, &m.shelfRight}; }
-std::array<KWeightingSection*, 2> HighPasses(LoudnessMeter& m) {
-  return {&m.highPassLeft, &m.highPassRight};
-}
+std::array<KWeightingSection*, 2> HighPasses(LoudnessMeter& m) { return {&m.highPassLeft, &m.highPassRight}; }
 
 // One meter, its two channels in the lanes of a pair.
 class MeterRun {
 public:
   MeterRun(LoudnessMeter& meter, bool measuring)
-      : mMeter(meter), mShelf(Shelves(meter)), mHighPass(HighPasses(meter)),
-        mWindow(meter, measuring) {}
+      : mMeter(meter), mShelf(Shelves(meter)), mHighPass(HighPasses(meter)), mWindow(meter, measuring) {}
   void Step(double left, double right) {
     Pair k = {left, right};
     mShelf.Process(k);
@@ -333,11 +340,10 @@ void TwoMetersInPairs(const TwoMeterRun& r) {
 // Both meters' four channels in the lanes of one 4-wide vector: half the filter instructions of
 // the pairs.
 __attribute__((target("avx2"))) void TwoMetersInQuads(const TwoMeterRun& r) {
-  const std::array<KWeightingSection*, 4> shelves{&r.first.shelfLeft, &r.first.shelfRight,
-                                                  &r.second.shelfLeft, &r.second.shelfRight};
+  const std::array<KWeightingSection*, 4> shelves{&r.first.shelfLeft, &r.first.shelfRight, &r.second.shelfLeft,
+                                                  &r.second.shelfRight};
   const std::array<KWeightingSection*, 4> highPasses{&r.first.highPassLeft, &r.first.highPassRight,
-                                                     &r.second.highPassLeft,
-                                                     &r.second.highPassRight};
+                                                     &r.second.highPassLeft, &r.second.highPassRight};
   SectionLanes<Quad, 4> shelf(shelves);
   SectionLanes<Quad, 4> highPass(highPasses);
   WindowRun a(r.first, r.measuring);
@@ -366,8 +372,8 @@ TwoMetersFunction ChooseTwoMeters() {
 
 } // namespace
 
-void ProcessLoudnessBlock(LoudnessMeter& meter, bool measuring, const double* left,
-                          const double* right, int32_t frames) {
+void ProcessLoudnessBlock(LoudnessMeter& meter, bool measuring, const double* left, const double* right,
+                          int32_t frames) {
   if (meter.momentary.length <= 0 || frames <= 0) return;
   MeterRun run(meter, measuring);
   for (int32_t i = 0; i < frames; ++i) run.Step(left[i], right[i]);
@@ -375,8 +381,8 @@ void ProcessLoudnessBlock(LoudnessMeter& meter, bool measuring, const double* le
 }
 
 void ProcessLoudnessBlocks(LoudnessMeter& first, const double* firstLeft, const double* firstRight,
-                           LoudnessMeter& second, const double* secondLeft,
-                           const double* secondRight, bool measuring, int32_t frames) {
+                           LoudnessMeter& second, const double* secondLeft, const double* secondRight, bool measuring,
+                           int32_t frames) {
   if (first.momentary.length <= 0 || second.momentary.length <= 0 || &first == &second) {
     ProcessLoudnessBlock(first, measuring, firstLeft, firstRight, frames);
     ProcessLoudnessBlock(second, measuring, secondLeft, secondRight, frames);

@@ -63,13 +63,13 @@ void ClearLoudnessMeter(LoudnessMeter& meter);
 // One stereo sample; the integrated value only advances while measuring.
 void ProcessLoudnessMeter(LoudnessMeter& meter, bool measuring, double left, double right);
 // The same for a run of samples; the published results are written once, at its end.
-void ProcessLoudnessBlock(LoudnessMeter& meter, bool measuring, const double* left,
-                          const double* right, int32_t frames);
+void ProcessLoudnessBlock(LoudnessMeter& meter, bool measuring, const double* left, const double* right,
+                          int32_t frames);
 // Two meters through runs of equal length side by side, which is faster than one after the
 // other: each meter's filters wait on their own previous outputs.
 void ProcessLoudnessBlocks(LoudnessMeter& first, const double* firstLeft, const double* firstRight,
-                           LoudnessMeter& second, const double* secondLeft,
-                           const double* secondRight, bool measuring, int32_t frames);
+                           LoudnessMeter& second, const double* secondLeft, const double* secondRight, bool measuring,
+                           int32_t frames);
 void UpdateLoudnessWindowSum(PowerWindow& window, double power);
 void UpdateIntegratedLoudness(IntegratedGate& gate, double power);
 void FreeLoudnessMeter(LoudnessMeter& meter);

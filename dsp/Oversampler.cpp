@@ -50,8 +50,7 @@ void Oversampler::FreeOversampler() {
   mCurrentIndex = 0;
 }
 
-void Oversampler::SetupOversampler(int maxFactor, int maxBlock, int inputChannels,
-                                   int outputChannels, double rate) {
+void Oversampler::SetupOversampler(int maxFactor, int maxBlock, int inputChannels, int outputChannels, double rate) {
   maxFactor = 1 << IndexOf(maxFactor);
   maxBlock = std::max(1, maxBlock);
   inputChannels = std::clamp(inputChannels, 1, kMaxChannels);
@@ -78,11 +77,11 @@ void Oversampler::SetupOversampler(int maxFactor, int maxBlock, int inputChannel
     mDownOutput[static_cast<size_t>(c)] = MakeBuffer(narrow);
     for (int index = 0; (1 << index) <= mMaxFactor; ++index)
       mDownChains[static_cast<size_t>(index)][static_cast<size_t>(c)] =
-          std::make_unique<Resampler>(Resampler::Direction::kDown, 1 << index,
-                                      mMaxBlock << index);
+          std::make_unique<Resampler>(Resampler::Direction::kDown, 1 << index, mMaxBlock << index);
   }
-  mBufferBytes = (static_cast<size_t>(mInputChannels + mOutputChannels) * wide +
-                 static_cast<size_t>(mOutputChannels) * narrow) * sizeof(double);
+  mBufferBytes =
+      (static_cast<size_t>(mInputChannels + mOutputChannels) * wide + static_cast<size_t>(mOutputChannels) * narrow) *
+      sizeof(double);
   mCurrentFactor = 1;
   mCurrentIndex = 0;
 }

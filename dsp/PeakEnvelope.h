@@ -57,8 +57,8 @@ struct PeakEnvelope {
   // the first four in the lanes of a vector (PeakEnvelopeLanes), any others as ProcessRunsScalar
   // does. Same results as Process.
   template <std::size_t N>
-  static void ProcessRuns(const std::array<PeakEnvelope*, N>& envelopes,
-                          const std::array<const double*, N>& values, int32_t count) {
+  static void ProcessRuns(const std::array<PeakEnvelope*, N>& envelopes, const std::array<const double*, N>& values,
+                          int32_t count) {
     if constexpr (N < 4) {
       ProcessRunsScalar<N>(envelopes, values, count);
     } else {
@@ -95,8 +95,7 @@ struct PeakEnvelope {
         v = v - v == 0.0 ? v : 0.0; // non-finite values as 0
         largest[e] = std::max(largest[e], v);
         const bool rise = v > level[e];
-        const bool releasing =
-            !rise && (s[e] == kReleasing || (s[e] == kHolding && held[e] >= env.holdSamples));
+        const bool releasing = !rise && (s[e] == kReleasing || (s[e] == kHolding && held[e] >= env.holdSamples));
         const double risen = (level[e] - v) * env.attack + v;
         const double fallen = (level[e] - v) * env.release + v;
         const int32_t heldNext = rise ? 0 : (s[e] == kHolding ? held[e] + 1 : held[e]);

@@ -11,8 +11,8 @@ using Lanes = double __attribute__((vector_size(32)));
 // Lane by lane the steps of PeakEnvelope::ProcessRuns; the hold counter and state are kept as
 // doubles, which hold their small whole values exactly. AVX2 without FMA, so every product is
 // rounded before its sum, as in the scalar code.
-__attribute__((target("avx2"))) void LanesAvx2(PeakEnvelope* const* envelopes,
-                                               const double* const* values, int32_t count) {
+__attribute__((target("avx2"))) void LanesAvx2(PeakEnvelope* const* envelopes, const double* const* values,
+                                               int32_t count) {
   Lanes level, largest, held, state, attack, release, hold;
   for (int e = 0; e < 4; ++e) {
     const PeakEnvelope& env = *envelopes[e];
@@ -72,8 +72,7 @@ LanesFunction ChooseLanes() {
 
 } // namespace
 
-void ProcessPeakEnvelopeLanes(PeakEnvelope* const* envelopes, const double* const* values,
-                              int32_t count) {
+void ProcessPeakEnvelopeLanes(PeakEnvelope* const* envelopes, const double* const* values, int32_t count) {
   static const LanesFunction lanes = ChooseLanes();
   lanes(envelopes, values, count);
 }

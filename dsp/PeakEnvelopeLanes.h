@@ -7,5 +7,4 @@
 struct PeakEnvelope;
 
 // Each envelopes[e] takes count values from values[e].
-void ProcessPeakEnvelopeLanes(PeakEnvelope* const* envelopes, const double* const* values,
-                              int32_t count);
+void ProcessPeakEnvelopeLanes(PeakEnvelope* const* envelopes, const double* const* values, int32_t count);

@@ -15,8 +15,8 @@ constexpr double kChainFadeSeconds = 0.005;
 } // namespace
 
 ProcessingEngine::ProcessingEngine() {
-  mCurveView.Attach({&mStages[0].DisplayExchange(), &mStages[1].DisplayExchange(),
-                     &mStages[2].DisplayExchange(), &mStages[3].DisplayExchange()});
+  mCurveView.Attach({&mStages[0].DisplayExchange(), &mStages[1].DisplayExchange(), &mStages[2].DisplayExchange(),
+                     &mStages[3].DisplayExchange()});
 }
 
 void ProcessingEngine::Prepare(const EngineSetup& setup, const GlobalSettings& settings) {
@@ -203,8 +203,7 @@ void ProcessingEngine::ApplySettings(const GlobalSettings& settings) {
     ceilingP = ceilingN = settings.mbCeil_dBFS + settings.mbOutputVolume_dB;
   } else if (stage0.dualMode != 0) {
     ceilingP = stage0.ceilingP_dBFS + stage0.outputVolume_dB;
-    ceilingN = (stage0.linkCeilPN != 0 ? stage0.ceilingP_dBFS : stage0.ceilingN_dBFS) +
-               stage0.outputVolume_dB;
+    ceilingN = (stage0.linkCeilPN != 0 ? stage0.ceilingP_dBFS : stage0.ceilingN_dBFS) + stage0.outputVolume_dB;
   } else {
     ceilingP = ceilingN = stage0.ceilingP_dBFS + stage0.outputVolume_dB;
   }
@@ -237,8 +236,8 @@ void ProcessingEngine::SetDryDelay(int32_t latency) {
 
 void ProcessingEngine::SetupCrossoverBanks(const GlobalSettings& settings) {
   for (CrossoverBank& bank : mCrossover) {
-    SetupCrossoverBank(bank, settings.mbFilterSlope, settings.mb0CrossOverFreq,
-                       settings.mb1CrossOverFreq, mProcessingRate);
+    SetupCrossoverBank(bank, settings.mbFilterSlope, settings.mb0CrossOverFreq, settings.mb1CrossOverFreq,
+                       mProcessingRate);
   }
 }
 
@@ -269,4 +268,3 @@ std::size_t ProcessingEngine::MemoryBytes() const {
   }
   return bytes;
 }
-

@@ -92,9 +92,7 @@ public:
   // Where records go; attach before Prepare. Not owned.
   void SetRecordSink(IRecordSink* sink) { mSink = sink; }
   // Replaces the engine's own oversampling (tests); nullptr restores it. Not owned.
-  void SetOversampler(IOversampler* oversampler) {
-    mOversampler = oversampler ? oversampler : &mOwnOversampling;
-  }
+  void SetOversampler(IOversampler* oversampler) { mOversampler = oversampler ? oversampler : &mOwnOversampling; }
   // Makes the saturation drift repeatable (tests); otherwise seeded from the processor time.
   void SeedDriftGenerator(uint32_t seed) { mDrift.Seed(seed); }
   // Keeps the chains sample by sample even in blocks they could work through in runs (tests
@@ -121,8 +119,8 @@ public:
   // One host block. in has numInputs channel pointers, out numOutputs; frames may exceed the
   // prepared block size (processed in pieces). Channels beyond the prepared counts are ignored;
   // before the first Prepare nothing is touched.
-  void Process(const double* const* in, double* const* out, int32_t numInputs, int32_t numOutputs,
-               int32_t frames, const GlobalSettings& settings, const BlockContext& context);
+  void Process(const double* const* in, double* const* out, int32_t numInputs, int32_t numOutputs, int32_t frames,
+               const GlobalSettings& settings, const BlockContext& context);
 
   // Latency in base-rate samples to report to the host, as derived by the last Prepare, block or
   // UpdateLatencyAndCrossover. Any thread.
@@ -170,23 +168,21 @@ private:
   static constexpr int32_t kOutputRun = 64; // samples the output stage meters at a time
 
   // Processes up to frames samples; returns how many (fewer when a waiting change may start).
-  int32_t ProcessPiece(const double* const* in, double* const* out, int32_t n, int32_t m,
-                       int32_t frames, const GlobalSettings& settings, const BlockContext& context);
+  int32_t ProcessPiece(const double* const* in, double* const* out, int32_t n, int32_t m, int32_t frames,
+                       const GlobalSettings& settings, const BlockContext& context);
   void FollowTransport(const GlobalSettings& settings, const BlockContext& context);
   void ResetMeasurements();
-  void RunChains(double* const* out, int32_t n, int32_t m, int32_t frames,
-                 const GlobalSettings& settings, const BlockContext& context);
-  void ProcessChain(const double* const* in, double* const* out, int32_t frames, int32_t n,
-                    int32_t m, const GlobalSettings& settings, const BlockContext& context);
+  void RunChains(double* const* out, int32_t n, int32_t m, int32_t frames, const GlobalSettings& settings,
+                 const BlockContext& context);
+  void ProcessChain(const double* const* in, double* const* out, int32_t frames, int32_t n, int32_t m,
+                    const GlobalSettings& settings, const BlockContext& context);
   void ProcessSingleBand(const StereoPair& pair, int32_t frames, const GlobalSettings& settings,
                          const BlockContext& context);
   void ProcessMultiBand(const StereoPair& pair, int32_t frames, const GlobalSettings& settings,
                         const BlockContext& context);
   // Whether the chains may work through runs as far as the engine's own ramps go: the delta is
   // not heard and not moving.
-  bool RunsPossible() const {
-    return mRunsAllowed && !mDeltaRamp.Changed() && 100.0 * mDeltaRamp.Target() >= 100.0;
-  }
+  bool RunsPossible() const { return mRunsAllowed && !mDeltaRamp.Changed() && 100.0 * mDeltaRamp.Target() >= 100.0; }
   void SwitchChain(Chain chain, const GlobalSettings& settings);
   void RestartDryPath(int32_t latency);
   const double* const* FadedChainInput(int32_t n, int32_t frames);
@@ -199,11 +195,9 @@ private:
   void MeterRun(const ClipStage::Run& run, int32_t count, const GlobalSettings& settings);
   void MeterStep(const StageTap& tap);
   void PeakHistoryStep(const StageTap& tap, const GlobalSettings& settings);
-  void FinishOutput(double* const* out, int32_t n, int32_t m, int32_t frames,
-                    const GlobalSettings& settings);
+  void FinishOutput(double* const* out, int32_t n, int32_t m, int32_t frames, const GlobalSettings& settings);
   void PushSpectrumSample(double dry, double wet);
-  void PushSpectrumRun(const double* dryL, const double* dryR, const double* wetL,
-                       const double* wetR, int32_t count);
+  void PushSpectrumRun(const double* dryL, const double* dryR, const double* wetL, const double* wetR, int32_t count);
   void PublishReadouts();
   void PreparePeakHistory(int32_t speedIndex);
   // The cheap part of following the settings: final and delta clips and IIR crossovers.
@@ -231,8 +225,8 @@ private:
   int32_t FramesUntilSwitch(int32_t frames, const WaitingChanges& waiting) const;
   void CopyInput(const double* const* in, int32_t n, int32_t frames);
   void FadeWholeOutput(double* const* out, int32_t m, int32_t frames, const WaitingChanges& waiting);
-  void MeterOutputRun(const double* dryL, const double* dryR, const double* wetL, const double* wetR,
-                      int32_t count, bool feedSpectrum);
+  void MeterOutputRun(const double* dryL, const double* dryR, const double* wetL, const double* wetR, int32_t count,
+                      bool feedSpectrum);
   void FadeInFactorInput(int32_t n, int32_t frames);
   // Where a fade stands after frames steps of step; a fade-out that reached silence stops at
   // exactly zero, so that what waits for the silence starts.
@@ -241,8 +235,7 @@ private:
     return step < 0.0 && end < 1e-9 ? 0.0 : std::clamp(end, 0.0, 1.0);
   }
   void FadeFactorOutput(double* const* out, int32_t m, int32_t frames, bool fadeOut);
-  ClipStage::Context StageContext(int stage, const GlobalSettings& settings,
-                                  const BlockContext& context);
+  ClipStage::Context StageContext(int stage, const GlobalSettings& settings, const BlockContext& context);
 
   EngineSetup mSetup;
   bool mIsPrepared = false;

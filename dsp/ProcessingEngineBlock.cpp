@@ -12,9 +12,8 @@
 #include "ScopedDenormalFlush.h"
 #include "StereoChannelMap.h"
 
-void ProcessingEngine::Process(const double* const* in, double* const* out, int32_t numInputs,
-                               int32_t numOutputs, int32_t frames, const GlobalSettings& settings,
-                               const BlockContext& context) {
+void ProcessingEngine::Process(const double* const* in, double* const* out, int32_t numInputs, int32_t numOutputs,
+                               int32_t frames, const GlobalSettings& settings, const BlockContext& context) {
   const int32_t n = std::min(numInputs, mSetup.numInputChannels);
   const int32_t m = std::min(numOutputs, mSetup.numOutputChannels);
   if (!mIsPrepared || std::min(n, m) <= 0 || frames <= 0 || !in || !out) return;
@@ -40,9 +39,8 @@ void ProcessingEngine::Process(const double* const* in, double* const* out, int3
   PublishReadouts();
 }
 
-int32_t ProcessingEngine::ProcessPiece(const double* const* in, double* const* out, int32_t n,
-                                       int32_t m, int32_t frames, const GlobalSettings& settings,
-                                       const BlockContext& context) {
+int32_t ProcessingEngine::ProcessPiece(const double* const* in, double* const* out, int32_t n, int32_t m,
+                                       int32_t frames, const GlobalSettings& settings, const BlockContext& context) {
   // 1. The settings: the factor they ask for (prepared by the worker while the old one plays,
   //    switched to where the output is silent), everything derived from them, the ramp targets.
   const bool factorWanted = FollowFactorAndSettings(settings, context);
@@ -181,4 +179,3 @@ void ProcessingEngine::FinishOutput(double* const* out, int32_t n, int32_t m, in
     }
   }
 }
-

@@ -44,16 +44,19 @@ void ProcessingEngine::ResetMeasurements() {
 
 // PushSpectrumSample for each sample of a run: a full frame still goes out only when the next
 // sample arrives.
-void ProcessingEngine::PushSpectrumRun(const double* dryL, const double* dryR, const double* wetL,
-                                       const double* wetR, int32_t count) {
+void ProcessingEngine::PushSpectrumRun(const double* dryL, const double* dryR, const double* wetL, const double* wetR,
+                                       int32_t count) {
   for (int32_t j = 0; j < count;) {
-    if (mSpectrumFill >= SpectrumFrame::kLength) PushSpectrumSample(0.5 * (dryL[j] + dryR[j]), 0.5 * (wetL[j] + wetR[j]));
+    if (mSpectrumFill >= SpectrumFrame::kLength)
+      PushSpectrumSample(0.5 * (dryL[j] + dryR[j]), 0.5 * (wetL[j] + wetR[j]));
     else {
       const int32_t room = std::min(count - j, SpectrumFrame::kLength - mSpectrumFill);
       const auto fill = static_cast<std::size_t>(mSpectrumFill);
       for (int32_t i = 0; i < room; ++i) {
-        mSpectrumFrame.signalA[fill + static_cast<std::size_t>(i)] = static_cast<float>(0.5 * (dryL[j + i] + dryR[j + i]));
-        mSpectrumFrame.signalB[fill + static_cast<std::size_t>(i)] = static_cast<float>(0.5 * (wetL[j + i] + wetR[j + i]));
+        mSpectrumFrame.signalA[fill + static_cast<std::size_t>(i)] =
+            static_cast<float>(0.5 * (dryL[j + i] + dryR[j + i]));
+        mSpectrumFrame.signalB[fill + static_cast<std::size_t>(i)] =
+            static_cast<float>(0.5 * (wetL[j + i] + wetR[j + i]));
       }
       mSpectrumFill += room;
       j += room;
@@ -82,8 +85,7 @@ void ProcessingEngine::PushSpectrumSample(double dry, double wet) {
 }
 
 // MeterStep and PeakHistoryStep for each sample of a run.
-void ProcessingEngine::MeterRun(const ClipStage::Run& run, int32_t count,
-                                const GlobalSettings& settings) {
+void ProcessingEngine::MeterRun(const ClipStage::Run& run, int32_t count, const GlobalSettings& settings) {
   constexpr int32_t kRun = ClipStage::Run::kLength;
   std::array<double, kRun> levelL;
   std::array<double, kRun> levelR;
@@ -94,11 +96,9 @@ void ProcessingEngine::MeterRun(const ClipStage::Run& run, int32_t count,
     levelR[k] = std::fabs(run.gainedR[k]);
     levelMax[k] = std::max(levelL[k], levelR[k]);
   }
-  PeakEnvelope::ProcessRuns<5>({&mClipLevelEnvelope, &mMeterInLevel[0], &mMeterInHold[0],
-                                &mMeterInLevel[1], &mMeterInHold[1]},
-                               {levelMax.data(), levelL.data(), levelL.data(), levelR.data(),
-                                levelR.data()},
-                               count);
+  PeakEnvelope::ProcessRuns<5>({&mClipLevelEnvelope, &mMeterInLevel[0], &mMeterInHold[0], &mMeterInLevel[1],
+                                &mMeterInHold[1]},
+                               {levelMax.data(), levelL.data(), levelL.data(), levelR.data(), levelR.data()}, count);
   if (settings.peakDisplayPause != 0 || settings.disableDisplayAnimations != 0) return;
   for (int32_t i = 0; i < count;) {
     // The samples before the one that completes a point only raise its maxima.
@@ -209,8 +209,8 @@ void ProcessingEngine::PublishReadouts() {
 
 // Meters the base-rate output and the latency-aligned dry input of one run: sample peaks, output
 // level envelopes, loudness and the spectrum feed.
-void ProcessingEngine::MeterOutputRun(const double* dryL, const double* dryR, const double* wetL,
-                                      const double* wetR, int32_t count, bool feedSpectrum) {
+void ProcessingEngine::MeterOutputRun(const double* dryL, const double* dryR, const double* wetL, const double* wetR,
+                                      int32_t count, bool feedSpectrum) {
   std::array<double, kOutputRun> levelL;
   std::array<double, kOutputRun> levelR;
   double peakIn = mPeakMaxIn;

@@ -17,7 +17,8 @@ constexpr int kNumBands = 3;
 // Solo wins over mute: while any band is soloed only soloed bands are heard.
 std::array<double, kNumBands> BandGains(const GlobalSettings& settings) {
   bool anySolo = false;
-  for (int k = 0; k < kNumBands; ++k) anySolo = anySolo || settings.clipStage[static_cast<std::size_t>(k + 1)].solo >= 1;
+  for (int k = 0; k < kNumBands; ++k)
+    anySolo = anySolo || settings.clipStage[static_cast<std::size_t>(k + 1)].solo >= 1;
   std::array<double, kNumBands> gains{};
   for (int k = 0; k < kNumBands; ++k) {
     const ClipStageSettings& stage = settings.clipStage[static_cast<std::size_t>(k + 1)];
@@ -29,17 +30,15 @@ std::array<double, kNumBands> BandGains(const GlobalSettings& settings) {
 
 } // namespace
 
-void ProcessingEngine::ProcessChain(const double* const* in, double* const* out, int32_t frames,
-                                    int32_t n, int32_t m, const GlobalSettings& settings,
-                                    const BlockContext& context) {
+void ProcessingEngine::ProcessChain(const double* const* in, double* const* out, int32_t frames, int32_t n, int32_t m,
+                                    const GlobalSettings& settings, const BlockContext& context) {
   StereoPair pair;
   if (!StereoPair::Of(in, out, n, m, pair)) return;
   if (mActiveChain == Chain::kSingleBand) ProcessSingleBand(pair, frames, settings, context);
   else ProcessMultiBand(pair, frames, settings, context);
 }
 
-void ProcessingEngine::ProcessMultiBand(const StereoPair& pair, int32_t frames,
-                                        const GlobalSettings& settings,
+void ProcessingEngine::ProcessMultiBand(const StereoPair& pair, int32_t frames, const GlobalSettings& settings,
                                         const BlockContext& context) {
   const double* srcL = pair.inL;
   const double* srcR = pair.inR;
@@ -52,7 +51,8 @@ void ProcessingEngine::ProcessMultiBand(const StereoPair& pair, int32_t frames,
     mLinearPhaseClean = false;
   }
   std::array<ClipStage::Context, kNumBands> stageContext{};
-  for (int k = 0; k < kNumBands; ++k) stageContext[static_cast<std::size_t>(k)] = StageContext(k + 1, settings, context);
+  for (int k = 0; k < kNumBands; ++k)
+    stageContext[static_cast<std::size_t>(k)] = StageContext(k + 1, settings, context);
 
   // Nothing ramps and nobody listens to the delta: the split and the stages work through runs.
   // A stage that is off takes no part, so its ramps do not matter.
@@ -132,9 +132,8 @@ void ProcessingEngine::ProcessMultiBand(const StereoPair& pair, int32_t frames,
   }
 }
 
-void ProcessingEngine::ProcessMultiBandRuns(
-    const StereoPair& pair, int32_t frames, const GlobalSettings& settings,
-    const std::array<ClipStage::Context, kNumStages - 1>& stageContext) {
+void ProcessingEngine::ProcessMultiBandRuns(const StereoPair& pair, int32_t frames, const GlobalSettings& settings,
+                                            const std::array<ClipStage::Context, kNumStages - 1>& stageContext) {
   const double* srcL = pair.inL;
   const double* srcR = pair.inR;
   double* dstL = pair.outL;
@@ -150,16 +149,15 @@ void ProcessingEngine::ProcessMultiBandRuns(
   // Band k of channel c at index 2k + c: the IIR split's output, and the active stages' output.
   std::array<std::array<double, kRun>, 2 * kNumBands> split;
   std::array<std::array<double, kRun>, 2 * kNumBands> processed;
-  const std::array<double*, 2 * kNumBands> splitData{split[0].data(), split[1].data(),
-                                                     split[2].data(), split[3].data(),
-                                                     split[4].data(), split[5].data()};
+  const std::array<double*, 2 * kNumBands> splitData{split[0].data(), split[1].data(), split[2].data(),
+                                                     split[3].data(), split[4].data(), split[5].data()};
   // The selected band's stage reports to the meters and the monitor; an inactive one reports
   // silence, as a stage that never ran.
   ClipStage::Run selected;
   ClipStage::Run unselected;
   if (settings.clipStage[static_cast<std::size_t>(selectedBand + 1)].active < 1) {
-    for (auto* values : {&selected.gainedL, &selected.gainedR, &selected.mixedL, &selected.mixedR,
-                         &selected.outL, &selected.outR}) {
+    for (auto* values :
+         {&selected.gainedL, &selected.gainedR, &selected.mixedL, &selected.mixedR, &selected.outL, &selected.outR}) {
       values->fill(0.0);
     }
   }
@@ -171,8 +169,8 @@ void ProcessingEngine::ProcessMultiBandRuns(
         bands[static_cast<std::size_t>(j)] = mLinearPhase.BandOutput(j) + start;
       }
     } else {
-      SplitStereoRun(mCrossover[0], mCrossover[1], settings.mbFilterSlope, srcL + start, srcR + start,
-                     count, splitData);
+      SplitStereoRun(mCrossover[0], mCrossover[1], settings.mbFilterSlope, srcL + start, srcR + start, count,
+                     splitData);
       std::copy(splitData.begin(), splitData.end(), bands.begin());
     }
     // What each band adds to the sum: an inactive band passes unprocessed.
@@ -184,8 +182,7 @@ void ProcessingEngine::ProcessMultiBandRuns(
       double* pL = processed[2 * kk].data();
       double* pR = processed[2 * kk + 1].data();
       mStages[stage].ProcessRun(bands[2 * kk], bands[2 * kk + 1], pL, pR, count,
-                                k == selectedBand ? selected : unselected, settings.clipStage[stage],
-                                stageContext[kk]);
+                                k == selectedBand ? selected : unselected, settings.clipStage[stage], stageContext[kk]);
       heard[2 * kk] = pL;
       heard[2 * kk + 1] = pR;
     }

@@ -17,8 +17,7 @@ ClipStage::Context ProcessingEngine::StageContext(int stage, const GlobalSetting
   return c;
 }
 
-void ProcessingEngine::ProcessSingleBand(const StereoPair& pair, int32_t frames,
-                                         const GlobalSettings& settings,
+void ProcessingEngine::ProcessSingleBand(const StereoPair& pair, int32_t frames, const GlobalSettings& settings,
                                          const BlockContext& context) {
   const ClipStage::Context stageContext = StageContext(0, settings, context);
   const ClipStageSettings& stageSettings = settings.clipStage[0];
@@ -50,8 +49,7 @@ void ProcessingEngine::ProcessSingleBand(const StereoPair& pair, int32_t frames,
   }
 }
 
-void ProcessingEngine::ProcessSingleBandRuns(const StereoPair& pair, int32_t frames,
-                                             const GlobalSettings& settings,
+void ProcessingEngine::ProcessSingleBandRuns(const StereoPair& pair, int32_t frames, const GlobalSettings& settings,
                                              const ClipStage::Context& stageContext) {
   constexpr int32_t kRun = ClipStage::Run::kLength;
   ClipStage::Run run;
@@ -69,4 +67,3 @@ void ProcessingEngine::ProcessSingleBandRuns(const StereoPair& pair, int32_t fra
     MeterRun(run, count, settings);
   }
 }
-

@@ -81,7 +81,7 @@ void ProcessingEngine::FollowFactor(const GlobalSettings& settings, const BlockC
 void ProcessingEngine::SwitchFactor(const GlobalSettings& settings) {
   const int32_t factor = mPreparedFactor->designedFor.factor;
   std::swap(mLinearPhase, mPreparedFactor->crossover); // moves buffers; allocates nothing
-  mPreparedFactor->isDesigned = false;                // it holds the old factor's crossover now
+  mPreparedFactor->isDesigned = false;                 // it holds the old factor's crossover now
   ReturnPreparedFactor();                              // the worker frees it
   mFactorRequested = false;
   mLinearPhaseClean = true; // prepared from scratch
@@ -155,9 +155,7 @@ ProcessingEngine::WaitingChanges ProcessingEngine::StartWaitingChanges(const Glo
 // A change that waits for silence (of the whole output, or of the chain's) starts as soon as the
 // fade-out ends rather than at the next host block, so a long block loses no more than the fade.
 int32_t ProcessingEngine::FramesUntilSwitch(int32_t frames, const WaitingChanges& waiting) const {
-  auto framesToSilence = [this](double fade) {
-    return static_cast<int32_t>(std::ceil(fade / mChainFadeStep - 1e-6));
-  };
+  auto framesToSilence = [this](double fade) { return static_cast<int32_t>(std::ceil(fade / mChainFadeStep - 1e-6)); };
   if ((waiting.factor || waiting.latency) && mFactorOutputFade > 0.0) {
     frames = std::min(frames, framesToSilence(mFactorOutputFade));
   }

@@ -8,8 +8,7 @@ class IOversampler {
 public:
   virtual ~IOversampler() = default;
   // Main thread, processing stopped. Rebuilds only when one of the values changed.
-  virtual void Setup(int32_t maxFactor, int32_t maxBlock, int32_t numInputs, int32_t numOutputs,
-                     double rate) = 0;
+  virtual void Setup(int32_t maxFactor, int32_t maxBlock, int32_t numInputs, int32_t numOutputs, double rate) = 0;
   // Selects the factor's chains (factor 1 for anything not offered) and clears every resampler.
   // Allocates nothing: a change of factor while the stream runs calls it on the audio thread.
   virtual void SelectFactor(int32_t factor) = 0;

@@ -38,16 +38,14 @@ void ScoreMeter::Clear() {
   mIntegratedMean = 0.0;
 }
 
-std::size_t ScoreMeter::MemoryBytes() const {
-  return (mBuckets.capacity() + mHistory.capacity()) * sizeof(double);
-}
+std::size_t ScoreMeter::MemoryBytes() const { return (mBuckets.capacity() + mHistory.capacity()) * sizeof(double); }
 
 // AddSample's exact-window steps with the running state in registers.
 class ScoreMeter::ExactRun {
 public:
   explicit ExactRun(ScoreMeter& m)
-      : mMeter(m), mSlots(m.mBuckets.data()), mPosition(m.mBucketPos), mSum(m.mWholeSum),
-        mMaxSum(m.mMaxWindowSum), mHopCounter(m.mHopCounter) {}
+      : mMeter(m), mSlots(m.mBuckets.data()), mPosition(m.mBucketPos), mSum(m.mWholeSum), mMaxSum(m.mMaxWindowSum),
+        mHopCounter(m.mHopCounter) {}
   void Add(double v) {
     const double a = std::isfinite(v) ? std::fabs(v) : 0.0;
     const int32_t next = mMeter.NextIndex(mPosition);
@@ -61,9 +59,7 @@ public:
     }
   }
   // Steps before the ring wraps or a hop falls due: AddPlain takes them without those checks.
-  int32_t PlainSteps() const {
-    return std::min(mMeter.mWholeBuckets - mPosition, mMeter.mHopLength - 1 - mHopCounter);
-  }
+  int32_t PlainSteps() const { return std::min(mMeter.mWholeBuckets - mPosition, mMeter.mHopLength - 1 - mHopCounter); }
   void AddPlain(double v) {
     const double a = std::isfinite(v) ? std::fabs(v) : 0.0;
     mSum = dspmath::Max(0.0, mSum + a - mSlots[mPosition + 1]);
@@ -94,8 +90,8 @@ class ScoreMeter::BucketRun {
 public:
   explicit BucketRun(ScoreMeter& m)
       : mMeter(m), mBuckets(m.mBuckets.data()), mPosition(m.mBucketPos), mWholeSum(m.mWholeSum),
-        mCurrentSum(m.mCurrentSum), mCurrentCount(m.mCurrentCount), mWindowSum(m.mWindowSum),
-        mMaxSum(m.mMaxWindowSum), mHopCounter(m.mHopCounter) {}
+        mCurrentSum(m.mCurrentSum), mCurrentCount(m.mCurrentCount), mWindowSum(m.mWindowSum), mMaxSum(m.mMaxWindowSum),
+        mHopCounter(m.mHopCounter) {}
   void Add(double v) {
     const double a = std::isfinite(v) ? std::fabs(v) : 0.0;
     mCurrentSum += a;
@@ -215,8 +211,8 @@ void ScoreMeter::AddSamples(ScoreMeter& first, const double* firstValues, ScoreM
   b.Finish();
 }
 
-void ScoreMeter::AddSamples(const std::array<ScoreMeter*, 4>& meters,
-                            const std::array<const double*, 4>& values, int32_t count) {
+void ScoreMeter::AddSamples(const std::array<ScoreMeter*, 4>& meters, const std::array<const double*, 4>& values,
+                            int32_t count) {
   if (AddScoreMeterLanes(meters, values, count)) return;
   AddSamples(*meters[0], values[0], *meters[1], values[1], count);
   AddSamples(*meters[2], values[2], *meters[3], values[3], count);

@@ -28,12 +28,12 @@ public:
   // AddSample for each of count values, with the running state kept in registers.
   void AddSamples(const double* v, int32_t count);
   // Two meters side by side, which is faster than one after the other.
-  static void AddSamples(ScoreMeter& first, const double* firstValues, ScoreMeter& second,
-                         const double* secondValues, int32_t count);
+  static void AddSamples(ScoreMeter& first, const double* firstValues, ScoreMeter& second, const double* secondValues,
+                         int32_t count);
   // Four meters side by side: in the lanes of a vector where they can be (ScoreMeterLanes), else
   // as two pairs.
-  static void AddSamples(const std::array<ScoreMeter*, 4>& meters,
-                         const std::array<const double*, 4>& values, int32_t count);
+  static void AddSamples(const std::array<ScoreMeter*, 4>& meters, const std::array<const double*, 4>& values,
+                         int32_t count);
   // Inline: it runs twice per sample of every metered unit.
   void AddSample(double v) {
     if (mBucketLength != 1) {
@@ -88,8 +88,8 @@ private:
   int32_t mRemainder = 0;       // N - K b
   double mInverseBucketLength = 1.0;
   int32_t mBucketPos = 0;
-  double mWholeSum = 0.0;       // sum of the newest K completed buckets
-  double mCurrentSum = 0.0;     // the bucket being filled
+  double mWholeSum = 0.0;   // sum of the newest K completed buckets
+  double mCurrentSum = 0.0; // the bucket being filled
   int32_t mCurrentCount = 0;
 
   double mWindowSum = 0.0;

@@ -25,8 +25,7 @@ struct ScoreMeterLanes {
     return true;
   }
 
-  __attribute__((target("avx2"), always_inline)) static Lanes At(const std::array<double*, 4>& buckets,
-                                                                 int32_t index) {
+  __attribute__((target("avx2"), always_inline)) static Lanes At(const std::array<double*, 4>& buckets, int32_t index) {
     const auto i = static_cast<std::size_t>(index);
     return Lanes{buckets[0][i], buckets[1][i], buckets[2][i], buckets[3][i]};
   }
@@ -34,8 +33,7 @@ struct ScoreMeterLanes {
   // ExactRun::Add lane by lane: one sample a slot. AVX2 without FMA, so every product is
   // rounded before its sum, as in the scalar code; a < b ? b : a is std::max's own selection.
   __attribute__((target("avx2"))) static void RunExact(const std::array<ScoreMeter*, 4>& m,
-                                                       const std::array<const double*, 4>& values,
-                                                       int32_t count) {
+                                                       const std::array<const double*, 4>& values, int32_t count) {
     const ScoreMeter& first = *m[0];
     const int32_t hopLength = first.mHopLength;
     std::array<double*, 4> slots{};
@@ -75,8 +73,7 @@ struct ScoreMeterLanes {
 
   // BucketRun::Add lane by lane, in the same way.
   __attribute__((target("avx2"))) static void RunBucketed(const std::array<ScoreMeter*, 4>& m,
-                                                  const std::array<const double*, 4>& values,
-                                                  int32_t count) {
+                                                          const std::array<const double*, 4>& values, int32_t count) {
     const ScoreMeter& first = *m[0];
     const int32_t bucketLength = first.mBucketLength;
     const int32_t remainder = first.mRemainder;
@@ -142,8 +139,8 @@ struct ScoreMeterLanes {
   }
 };
 
-bool AddScoreMeterLanes(const std::array<ScoreMeter*, 4>& meters,
-                        const std::array<const double*, 4>& values, int32_t count) {
+bool AddScoreMeterLanes(const std::array<ScoreMeter*, 4>& meters, const std::array<const double*, 4>& values,
+                        int32_t count) {
   static const bool avx2 = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0;

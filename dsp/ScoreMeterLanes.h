@@ -12,5 +12,5 @@ class ScoreMeter;
 // Each meters[e] takes count values from values[e]. False, with nothing taken, unless the four
 // are distinct, prepared, alike in configuration and in step (the same position in their
 // buckets, rings and hops), and the processor has AVX2.
-bool AddScoreMeterLanes(const std::array<ScoreMeter*, 4>& meters,
-                        const std::array<const double*, 4>& values, int32_t count);
+bool AddScoreMeterLanes(const std::array<ScoreMeter*, 4>& meters, const std::array<const double*, 4>& values,
+                        int32_t count);

@@ -31,9 +31,7 @@ void DragValueControl::OnMouseDown(float x, float y, const IMouseMod& mod) {
   mDragValue = GetValue();
 }
 
-void DragValueControl::OnMouseUp(float, float, const IMouseMod&) {
-  mGesture.End();
-}
+void DragValueControl::OnMouseUp(float, float, const IMouseMod&) { mGesture.End(); }
 
 void DragValueControl::OnMouseDrag(float, float, float, float dY, const IMouseMod& mod) {
   const double span = static_cast<double>(DragSpan()) * mGearing * (mod.C || mod.S ? kFineFactor : 1.0);

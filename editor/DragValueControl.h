@@ -37,7 +37,9 @@ public:
 protected:
   // Points of vertical travel that one gearing unit covers.
   virtual float DragSpan() const = 0;
-  virtual bool HitsValue(float x, float y) const { return mValueEditable && mStyle.showValue && mValueBounds.Contains(x, y); }
+  virtual bool HitsValue(float x, float y) const {
+    return mValueEditable && mStyle.showValue && mValueBounds.Contains(x, y);
+  }
 
   bool mValueEditable;
   double mGearing;

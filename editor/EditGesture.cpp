@@ -9,7 +9,8 @@ void EditGesture::Change(IControl& control, double normalized, int valIdx) {
   control.SetValue(normalized, valIdx);
   IParam* param = control.GetParam(valIdx);
   IEditorDelegate* delegate = control.GetDelegate();
-  if (!param || !delegate || param->ToNormalized(param->FromNormalized(control.GetValue(valIdx))) == param->GetNormalized()) {
+  if (!param || !delegate ||
+      param->ToNormalized(param->FromNormalized(control.GetValue(valIdx))) == param->GetNormalized()) {
     control.SetDirty(false, valIdx);
     return;
   }

@@ -68,7 +68,8 @@ EditorLook MakeEditorLook() {
   k.vstyle0 = Style(hlvfs, 0.f, 1.f, 3.f, 1.f,
                     {none, k.colour5, k.colour5, grey70, k.colour6, shadow, IColor{191, 230, 179, 56}, k.colour9, blue},
                     k.text0, k.text1);
-  const std::array<IColor, kNumVColors> style1Colors{none, k.colour5, k.colour5, grey70, k.colour6, shadow, black, green, blue};
+  const std::array<IColor, kNumVColors> style1Colors{none,   k.colour5, k.colour5, grey70, k.colour6,
+                                                     shadow, black,     green,     blue};
   k.vstyle1 = Style(hlvfs, 0.2f, 1.f, 3.f, 1.f, style1Colors, k.text0, k.text3);
   k.vstyle2 = Style(hlvfs, 0.2f, 1.f, 3.f, 1.f, style1Colors, k.text0, k.text4);
   k.vstyle3 = Style({true, false, false, false, true, false}, 0.f, 1.f, 3.f, 1.f,

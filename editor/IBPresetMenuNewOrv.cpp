@@ -15,10 +15,11 @@ constexpr int kSourceUI = 3;
 constexpr size_t kUngrouped = IBPresetMenuNewOrv::kNumGroups;
 } // namespace
 
-IBPresetMenuNewOrv::IBPresetMenuNewOrv(std::unique_ptr<PresetMenuModel> model, const Rects& rects, const Pictures& pictures,
-                                       const IText& text, std::array<std::string, kNumGroups> groupNames,
-                                       const Actions& actions, std::string folder, std::string extension,
-                                       int maxNameLength, bool highlight, bool buttons)
+IBPresetMenuNewOrv::IBPresetMenuNewOrv(std::unique_ptr<PresetMenuModel> model, const Rects& rects,
+                                       const Pictures& pictures, const IText& text,
+                                       std::array<std::string, kNumGroups> groupNames, const Actions& actions,
+                                       std::string folder, std::string extension, int maxNameLength, bool highlight,
+                                       bool buttons)
     : IControl(rects.whole), mModel(std::move(model)), mRects(rects), mPictures(pictures), mText(text),
       mGroupNames(std::move(groupNames)), mActions(actions), mFolder(std::move(folder)),
       mExtension(std::move(extension)), mMaxNameLength(maxNameLength), mHighlight(highlight), mButtons(buttons) {}
@@ -125,8 +126,8 @@ void IBPresetMenuNewOrv::OnPopupMenuSelection(IPopupMenu* menu, int /*valIdx*/) 
 
 void IBPresetMenuNewOrv::ApplyPosition(int position) {
   const int factoryCount = static_cast<int>(mModel->FactoryPresets().size());
-  const bool applied = position < factoryCount ? mModel->ApplyFactoryPreset(position)
-                                               : mModel->ApplyUserPreset(position - factoryCount);
+  const bool applied =
+      position < factoryCount ? mModel->ApplyFactoryPreset(position) : mModel->ApplyUserPreset(position - factoryCount);
   if (!applied) return;
   mPosition = position;
   Send(mActions.afterApply);

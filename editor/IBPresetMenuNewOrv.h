@@ -51,9 +51,9 @@ public:
     int load = -1, save = -1, saveDefault = -1, rescan = -1, afterReset = -1, afterApply = -1;
   };
 
-  IBPresetMenuNewOrv(std::unique_ptr<PresetMenuModel> model, const Rects& rects, const Pictures& pictures, const IText& text,
-                     std::array<std::string, kNumGroups> groupNames, const Actions& actions, std::string folder,
-                     std::string extension, int maxNameLength, bool highlight, bool buttons);
+  IBPresetMenuNewOrv(std::unique_ptr<PresetMenuModel> model, const Rects& rects, const Pictures& pictures,
+                     const IText& text, std::array<std::string, kNumGroups> groupNames, const Actions& actions,
+                     std::string folder, std::string extension, int maxNameLength, bool highlight, bool buttons);
 
   void OnMouseDown(float x, float y, const IMouseMod& mod) override;
   void OnMouseUp(float x, float y, const IMouseMod& mod) override;

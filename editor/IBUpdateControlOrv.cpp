@@ -10,8 +10,8 @@ constexpr IColor kHighlightColor{16, 255, 255, 255};
 constexpr int kSourceUI = 3;
 } // namespace
 
-IBUpdateControlOrv::IBUpdateControlOrv(const IRECT& bounds, const ISVG& offPicture, const ISVG& onPicture,
-                                       int action, bool highlight)
+IBUpdateControlOrv::IBUpdateControlOrv(const IRECT& bounds, const ISVG& offPicture, const ISVG& onPicture, int action,
+                                       bool highlight)
     : IControl(bounds), mOff(offPicture), mOn(onPicture), mAction(action), mHighlight(highlight) {
   SetTooltip(kTooltipIdle);
   SetValue(0.0);

@@ -7,8 +7,8 @@
 namespace iplug::igraphics {
 
 ISBCornerResizerControlOrv::ISBCornerResizerControlOrv(const IRECT& graphicsBounds, float size, const ISVG& off,
-                                                       const ISVG& on, const Actions& actions, int rule,
-                                                       float offsetX, float offsetY, bool inverted)
+                                                       const ISVG& on, const Actions& actions, int rule, float offsetX,
+                                                       float offsetY, bool inverted)
     // The base's own colours are never seen: this control draws its pictures instead.
     : ICornerResizerControl(graphicsBounds, size, IColor(10, 0, 0, 0), IColor(255, 0, 0, 0), IColor(255, 0, 0, 0)),
       sizeRescaleAction(actions.sizeRescale), sizeDoubleClickAction(actions.sizeDoubleClick),

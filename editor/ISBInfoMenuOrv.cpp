@@ -31,9 +31,7 @@ void ISBInfoMenuOrv::BuildMenu() {
   for (size_t e = 0; e < mEntries.size(); ++e) {
     const PluginMenuEntry& entry = mEntries[e];
     switch (entry.kind) {
-      case kMenuSeparator:
-        mMenu.AddSeparator();
-        break;
+      case kMenuSeparator: mMenu.AddSeparator(); break;
       case kMenuParamToggle: {
         const IParam* param = Param(entry.index);
         IPopupMenu::Item* item = mMenu.AddItem(entry.text.c_str());
@@ -97,14 +95,11 @@ void ISBInfoMenuOrv::ChooseFromMain(int item) {
           else if (IGraphics* ui = GetUI()) ui->OpenURL(entry.link.c_str());
         }
         break;
-      case kMenuAction:
-        SendAction(entry.index);
-        break;
+      case kMenuAction: SendAction(entry.index); break;
       case kMenuParamToggle:
         if (const IParam* param = Param(entry.index)) SetParamFromMenu(entry.index, param->Int() == 1 ? 0.0 : 1.0);
         break;
-      default:
-        break;
+      default: break;
     }
     return;
   }

@@ -60,7 +60,7 @@ public:
 
 private:
   struct BuiltEntry {
-    int itemIndex = -1;           // in the main menu (toggle, action, link)
+    int itemIndex = -1;            // in the main menu (toggle, action, link)
     IPopupMenu* subMenu = nullptr; // holding the entry's items (list, group item)
   };
 

@@ -10,9 +10,8 @@ constexpr IColor kHoverColor{16, 255, 255, 255};
 constexpr int kSourceUI = 3;
 } // namespace
 
-IVClickFileMenuControlOrv::IVClickFileMenuControlOrv(const IRECT& bounds, const ISVG& offPicture,
-                                                     const ISVG& onPicture, const Actions& actions, FileList files,
-                                                     const char* title)
+IVClickFileMenuControlOrv::IVClickFileMenuControlOrv(const IRECT& bounds, const ISVG& offPicture, const ISVG& onPicture,
+                                                     const Actions& actions, FileList files, const char* title)
     : IControl(bounds), mOff(offPicture), mOn(onPicture), mActions(actions), mFiles(std::move(files)),
       mTitle(title ? title : "") {}
 

@@ -89,7 +89,8 @@ void IVParameterControlOrv::Draw(IGraphics& g) {
     g.PathFill(IFillPattern(mStyle.backgroundColor));
   }
   if (mStyle.drawShadow) {
-    if (mStyle.roundness > 0.f) g.DrawRoundRect(mStyle.valueFieldColor, r, mStyle.roundness, GetBlend(), mStyle.valueFieldPad);
+    if (mStyle.roundness > 0.f)
+      g.DrawRoundRect(mStyle.valueFieldColor, r, mStyle.roundness, GetBlend(), mStyle.valueFieldPad);
     else g.DrawRect(mStyle.valueFieldColor, r, GetBlend(), mStyle.valueFieldPad);
   }
   if (!GetParam()) return;

@@ -18,9 +18,9 @@ std::string Whole(double v) {
 }
 } // namespace
 
-IVSliderSVGControlOrv::IVSliderSVGControlOrv(const IRECT& bounds, int paramIdx, const char* label,
-                                             const IVStyle& style, const ISVG& handle, bool valueIsEditable,
-                                             double gearing, float handleSize, float trackSize)
+IVSliderSVGControlOrv::IVSliderSVGControlOrv(const IRECT& bounds, int paramIdx, const char* label, const IVStyle& style,
+                                             const ISVG& handle, bool valueIsEditable, double gearing, float handleSize,
+                                             float trackSize)
     : DragValueControl(bounds, paramIdx, label, style, valueIsEditable, false, gearing), mHandle(handle),
       mHandleSize(handleSize), mTrackSize(trackSize) {}
 
@@ -91,7 +91,8 @@ void IVSliderSVGControlOrv::DrawTrack(IGraphics& g, const IRECT& fill) {
     opaque.A = 255;
     IColor faded = opaque;
     if (fade) faded.A = 51;
-    IFillPattern pattern = IFillPattern::CreateLinearGradient(area.L, fill.T, area.L, fill.B, {{opaque, 0.f}, {faded, 1.f}});
+    IFillPattern pattern =
+        IFillPattern::CreateLinearGradient(area.L, fill.T, area.L, fill.B, {{opaque, 0.f}, {faded, 1.f}});
     g.PathRoundRect(area, radius);
     g.PathFill(pattern, GetBlend());
   }

@@ -70,9 +70,9 @@ bool LayoutEditorFrame(IGraphics& g, const EditorLook& look, const EditorFrameSe
 }
 
 void LayoutEditorRegions(IGraphics& g, const EditorRegions& regions) {
-  for (const auto* region : {&regions.headerBar, &regions.metersDisplayAndCeilings,
-                             &regions.multibandStripAndOutputButtons, &regions.stagePanels,
-                             &regions.mainKnobsLoudnessAndScore})
+  for (const auto* region :
+       {&regions.headerBar, &regions.metersDisplayAndCeilings, &regions.multibandStripAndOutputButtons,
+        &regions.stagePanels, &regions.mainKnobsLoudnessAndScore})
     if (*region) (*region)(g);
 }
 

@@ -2,6 +2,8 @@
 // How the editor's picture buttons draw: a faint white rounded highlight while the pointer is
 // over them, then the on or off picture, both at the control's blend.
 
+#include <cmath>
+
 #include "IGraphics.h"
 
 namespace iplug::igraphics {
@@ -12,7 +14,7 @@ inline constexpr float kPictureHighlightRadius = 2.f;
 inline void DrawPictureButton(IGraphics& g, const IControl& control, const ISVG& off, const ISVG& on, bool highlight) {
   if (highlight && control.GetMouseIsOver())
     g.FillRoundRect(kPictureHighlightColor, control.GetRECT(), kPictureHighlightRadius, control.GetBlend());
-  const bool showOn = static_cast<int>(control.GetValue() + 0.5) == 1;
+  const bool showOn = std::lround(control.GetValue()) == 1;
   g.DrawSVG(showOn ? on : off, control.GetRECT(), control.GetBlend());
 }
 

@@ -66,16 +66,13 @@ std::string EncodeClipResponseFile(const ClipResponseValues& values, const ClipF
   return text;
 }
 
-std::optional<ClipResponseValues> DecodeClipResponseFile(std::string_view text,
-                                                         const ClipFileFormat& format) {
+std::optional<ClipResponseValues> DecodeClipResponseFile(std::string_view text, const ClipFileFormat& format) {
   const auto record = HexDecode(text);
   if (!record) return std::nullopt;
   // A record without its trailing magic still holds every value and is accepted; a shorter
   // one would leave values unknown, and any other length is not a record of ours.
-  if (record->size() != kClipRecordSize && record->size() != kClipRecordSizeWithoutTrailer)
-    return std::nullopt;
-  if (ReadAt<int32_t>(*record, 0) != format.magic || ReadAt<int32_t>(*record, 4) != format.version)
-    return std::nullopt;
+  if (record->size() != kClipRecordSize && record->size() != kClipRecordSizeWithoutTrailer) return std::nullopt;
+  if (ReadAt<int32_t>(*record, 0) != format.magic || ReadAt<int32_t>(*record, 4) != format.version) return std::nullopt;
   ClipResponseValues values{};
   for (size_t k = 0; k < kClipResponseCount; ++k) {
     values[k] = ReadAt<double>(*record, 8 + 8 * k);

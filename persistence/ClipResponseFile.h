@@ -40,5 +40,4 @@ std::string EncodeClipResponseFile(const ClipResponseValues& values, const ClipF
 // The values of a clip file's text, or nothing when the text is not a whole, valid record:
 // malformed hex, a length other than the record with or without its trailing magic, a wrong
 // magic or version, or a value that is not a finite number.
-std::optional<ClipResponseValues> DecodeClipResponseFile(std::string_view text,
-                                                         const ClipFileFormat& format = {});
+std::optional<ClipResponseValues> DecodeClipResponseFile(std::string_view text, const ClipFileFormat& format = {});

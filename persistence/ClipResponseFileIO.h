@@ -14,5 +14,4 @@ bool WriteClipResponseFile(const std::string& path, const ClipResponseValues& va
 
 // The values of the clip file at `path`, or nothing when the file is missing, unreadable, too
 // large or not a valid clip file (see DecodeClipResponseFile); the caller then changes nothing.
-std::optional<ClipResponseValues> ReadClipResponseFile(const std::string& path,
-                                                       const ClipFileFormat& format = {});
+std::optional<ClipResponseValues> ReadClipResponseFile(const std::string& path, const ClipFileFormat& format = {});

@@ -26,6 +26,5 @@ ClipResponseValues DefaultClipResponse(const iplug::IPluginBase& plugin, int sta
 
 void ApplyClipResponse(const ClipResponseValues& values, int stageBase,
                        const std::function<void(int paramIdx, double plainValue)>& setParameter) {
-  for (size_t k = 0; k < kClipResponseCount; ++k)
-    setParameter(ClipResponseParamIndex(stageBase, k), values[k]);
+  for (size_t k = 0; k < kClipResponseCount; ++k) setParameter(ClipResponseParamIndex(stageBase, k), values[k]);
 }

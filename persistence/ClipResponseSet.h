@@ -48,7 +48,9 @@ constexpr int ClipStageBase(int stage) { return stage * kClipStageBaseStep; }
 
 #include <functional>
 
-namespace iplug { class IPluginBase; }
+namespace iplug {
+class IPluginBase;
+}
 
 // The stage's 13 current plain values, in set order.
 ClipResponseValues CurrentClipResponse(const iplug::IPluginBase& plugin, int stageBase);

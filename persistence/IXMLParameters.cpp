@@ -15,8 +15,8 @@ std::string SlotName(const iplug::IPluginBase& plugin) {
   return slot ? slot->name : std::string();
 }
 
-bool WriteDocument(const iplug::IPluginBase& plugin, std::string_view presetName,
-                   std::span<const double> values, iplug::IByteChunk& chunk) {
+bool WriteDocument(const iplug::IPluginBase& plugin, std::string_view presetName, std::span<const double> values,
+                   iplug::IByteChunk& chunk) {
   PresetXMLDocument doc;
   doc.presetName = presetName;
   doc.params.reserve(static_cast<size_t>(plugin.NParams()));
@@ -64,8 +64,8 @@ std::optional<StagedParameters> IXMLParameters::StageStateXML(const iplug::IPlug
     const auto found = indexByName.find(param.name);
     if (found == indexByName.end()) continue;
     const int index = found->second;
-    if (options.listedOnly && std::find(options.listedIndices.begin(), options.listedIndices.end(), index) ==
-                                  options.listedIndices.end())
+    if (options.listedOnly &&
+        std::find(options.listedIndices.begin(), options.listedIndices.end(), index) == options.listedIndices.end())
       continue;
     staged.values[static_cast<size_t>(index)] = plugin.GetParam(index)->Constrain(param.value);
   }

@@ -36,8 +36,8 @@ struct IXMLParameters {
   static bool WriteStateXML(const iplug::IPluginBase& plugin, iplug::IByteChunk& chunk);
 
   // The same document with the values taken from `values` (one per parameter, by index).
-  static bool WriteValuesXML(const iplug::IPluginBase& plugin, std::span<const double> values,
-                             iplug::IByteChunk& chunk, std::string_view presetName);
+  static bool WriteValuesXML(const iplug::IPluginBase& plugin, std::span<const double> values, iplug::IByteChunk& chunk,
+                             std::string_view presetName);
 
   // Reads the length-prefixed document at `offset` and applies it. Returns the position after
   // the text, or 0 with every parameter and the slot name unchanged when anything is wrong.

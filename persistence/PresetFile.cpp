@@ -28,8 +28,7 @@ std::optional<StagedParameters> StagePresetFile(const iplug::IPluginBase& plugin
 }
 
 std::optional<StagedParameters> ReadPresetFile(const iplug::IPluginBase& plugin, const std::string& path,
-                                               std::span<const int32_t> resetIndices,
-                                               const StateReadOptions& options) {
+                                               std::span<const int32_t> resetIndices, const StateReadOptions& options) {
   auto staged = StagePresetFile(plugin, path, options);
   if (!staged) return std::nullopt;
   for (int32_t index : resetIndices) {

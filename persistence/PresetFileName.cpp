@@ -14,6 +14,4 @@ std::string PresetNameFromPath(const std::string& path) {
   return name;
 }
 
-std::string DefaultPresetPath(const std::string& folder) {
-  return folder + "/default." + kPresetFileExtension;
-}
+std::string DefaultPresetPath(const std::string& folder) { return folder + "/default." + kPresetFileExtension; }

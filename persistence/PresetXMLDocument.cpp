@@ -86,8 +86,7 @@ std::optional<PresetXMLDocument> PresetXMLDocument::Parse(std::string_view text,
   PresetXMLDocument result;
   result.version = version->GetText() ? version->GetText() : "";
   result.presetName = BoundedPresetName(nameAttribute->Value());
-  for (const TiXmlElement* element = parameter->FirstChildElement(); element;
-       element = element->NextSiblingElement()) {
+  for (const TiXmlElement* element = parameter->FirstChildElement(); element; element = element->NextSiblingElement()) {
     if (std::strcmp(element->Value(), "Param") != 0) return std::nullopt;
     const std::optional<double> value = ParseXMLNumber(element->Attribute("val"));
     if (!value) return std::nullopt;

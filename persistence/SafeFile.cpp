@@ -35,8 +35,8 @@ int OpenTempBeside(const std::string& path, std::string& tempPath) {
   const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
-    tempPath = folder + "." + name + ".tmp-" + std::to_string(getpid()) + "-" +
-               std::to_string(gTempCounter.fetch_add(1));
+    tempPath =
+        folder + "." + name + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(gTempCounter.fetch_add(1));
     const int fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kFileMode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }

@@ -109,16 +109,15 @@ void WritePresetRecordState(const iplug::IPluginBase& plugin, std::span<const do
   CloseSizedBlock(chunk, containerSizePos);
 }
 
-int UnserializeStateChunk(iplug::IPluginBase& plugin, CMABStore& abStore, const iplug::IByteChunk& chunk,
-                          int startPos, const StateReadOptions& options) {
+int UnserializeStateChunk(iplug::IPluginBase& plugin, CMABStore& abStore, const iplug::IByteChunk& chunk, int startPos,
+                          const StateReadOptions& options) {
   const Reader reader{chunk};
   const int64_t start = startPos;
   if (start < 0 || !reader.HasId(start, "RIFF")) return startPos;
 
   const auto containerSize = reader.Int(start + 4);
   const auto version = reader.Int(start + 8);
-  if (!containerSize || !version || *version != kVersion || !reader.HasId(start + 12, "OVCM"))
-    return kReadFailed;
+  if (!containerSize || !version || *version != kVersion || !reader.HasId(start + 12, "OVCM")) return kReadFailed;
   const int64_t containerEnd = start + 8 + *containerSize;
   const int64_t endWithPad = containerEnd + (*containerSize & 1);
   if (*containerSize < 8 || endWithPad > chunk.Size()) return kReadFailed;

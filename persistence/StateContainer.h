@@ -43,7 +43,7 @@ void WritePresetRecordState(const iplug::IPluginBase& plugin, std::span<const do
 // when no container starts there (an empty chunk, no "RIFF"; a negative start comes back as it
 // is), kReadFailed for anything else (cut short, other version, sizes that do not fit, a
 // document that does not parse, belongs to another plug-in or holds non-finite values).
-int UnserializeStateChunk(iplug::IPluginBase& plugin, CMABStore& abStore, const iplug::IByteChunk& chunk,
-                          int startPos, const StateReadOptions& options = {});
+int UnserializeStateChunk(iplug::IPluginBase& plugin, CMABStore& abStore, const iplug::IByteChunk& chunk, int startPos,
+                          const StateReadOptions& options = {});
 
 } // namespace StateContainer

@@ -53,12 +53,12 @@ bool ParseNumber(const char*& p, const char* end, long long& number) {
 
 const char* UpdateCheckMessage(UpdateCheckResult result) {
   switch (result) {
-  case UpdateCheckResult::kServiceNotAvailable: return "Service not available";
-  case UpdateCheckResult::kProductNotFound: return "Product not found";
-  case UpdateCheckResult::kUpToDate: return "Plugin is up to date";
-  case UpdateCheckResult::kUpdateAvailable: return "Plugin update is available";
-  case UpdateCheckResult::kOlderVersionAvailable: return "Older plugin version available";
-  case UpdateCheckResult::kNoTransfer: break;
+    case UpdateCheckResult::kServiceNotAvailable: return "Service not available";
+    case UpdateCheckResult::kProductNotFound: return "Product not found";
+    case UpdateCheckResult::kUpToDate: return "Plugin is up to date";
+    case UpdateCheckResult::kUpdateAvailable: return "Plugin update is available";
+    case UpdateCheckResult::kOlderVersionAvailable: return "Older plugin version available";
+    case UpdateCheckResult::kNoTransfer: break;
   }
   return "Unknown";
 }
@@ -97,8 +97,7 @@ std::string CUpdateChecker::RequestAddress(const std::string& productName) const
   return address;
 }
 
-UpdateCheckResult CUpdateChecker::FetchLatestVersion(const std::string& ownVersion,
-                                                     const std::string& address) const {
+UpdateCheckResult CUpdateChecker::FetchLatestVersion(const std::string& ownVersion, const std::string& address) const {
   if (address.empty()) return UpdateCheckResult::kServiceNotAvailable;
   InitCurlOnce();
   CURL* curl = curl_easy_init();
@@ -128,11 +127,9 @@ UpdateCheckResult CUpdateChecker::FetchLatestVersion(const std::string& ownVersi
   long long ownValue = 0;
   ParseVersionValue(ownVersion, ownValue);
   if (serverValue == ownValue) return UpdateCheckResult::kUpToDate;
-  return ownValue < serverValue ? UpdateCheckResult::kUpdateAvailable
-                                : UpdateCheckResult::kOlderVersionAvailable;
+  return ownValue < serverValue ? UpdateCheckResult::kUpdateAvailable : UpdateCheckResult::kOlderVersionAvailable;
 }
 
-UpdateCheckResult CUpdateChecker::CheckForUpdate(const std::string& productName,
-                                                 const std::string& ownVersion) const {
+UpdateCheckResult CUpdateChecker::CheckForUpdate(const std::string& productName, const std::string& ownVersion) const {
   return FetchLatestVersion(ownVersion, RequestAddress(productName));
 }

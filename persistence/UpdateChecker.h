@@ -12,9 +12,9 @@
 
 // Values as the result codes of the check; the message texts are the system's own.
 enum class UpdateCheckResult : int {
-  kNoTransfer = -1,          // no transfer could be set up
-  kServiceNotAvailable = 0,  // no service configured, or the transfer failed
-  kProductNotFound = 1,      // the reply does not begin with three numbers
+  kNoTransfer = -1,         // no transfer could be set up
+  kServiceNotAvailable = 0, // no service configured, or the transfer failed
+  kProductNotFound = 1,     // the reply does not begin with three numbers
   kUpToDate = 3,
   kUpdateAvailable = 4,
   kOlderVersionAvailable = 5,
@@ -34,8 +34,8 @@ bool ParseVersionValue(const std::string& text, long long& value);
 class CUpdateChecker {
 public:
   struct Settings {
-    std::string serviceAddress;    // scheme and host, e.g. "https://host"; empty: no service
-    bool allowPlainHttp = false;   // only for a test server on the loopback address
+    std::string serviceAddress;  // scheme and host, e.g. "https://host"; empty: no service
+    bool allowPlainHttp = false; // only for a test server on the loopback address
     long connectTimeoutSeconds = 25;
     long overallTimeoutSeconds = 30;
   };

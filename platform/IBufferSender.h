@@ -11,8 +11,7 @@ namespace iplug {
 template <typename Record>
 class IBufferSender {
 public:
-  explicit IBufferSender(size_t capacity)
-    : mSlots(capacity + 1), mStorage(std::make_unique<Record[]>(capacity + 1)) {}
+  explicit IBufferSender(size_t capacity) : mSlots(capacity + 1), mStorage(std::make_unique<Record[]>(capacity + 1)) {}
 
   size_t Capacity() const { return mSlots - 1; }
 

@@ -8,7 +8,9 @@
 
 namespace iplug {
 
-namespace igraphics { class IGraphics; }
+namespace igraphics {
+class IGraphics;
+}
 class IParam;
 
 class IEditorDelegate {

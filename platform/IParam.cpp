@@ -54,8 +54,8 @@ double IParam::ShapePowCurve::ValueToNormalized(double value, const IParam& para
 
 IParam::IParam() : mShape(std::make_unique<ShapeLinear>()) {}
 
-void IParam::Declare(const char* name, double defaultVal, double minVal, double maxVal, double step,
-                     const char* label, int flags, const char* group, const Shape& shape, int unit) {
+void IParam::Declare(const char* name, double defaultVal, double minVal, double maxVal, double step, const char* label,
+                     int flags, const char* group, const Shape& shape, int unit) {
   mType = kTypeDouble;
   mName = Bounded(name);
   mLabel = Bounded(label);
@@ -78,9 +78,7 @@ void IParam::DeclareEnum(const char* name, int defaultVal, int nEnums, const cha
   mType = kTypeEnum;
 }
 
-void IParam::SetDisplayText(double value, const char* text) {
-  mDisplayTexts.emplace_back(value, text ? text : "");
-}
+void IParam::SetDisplayText(double value, const char* text) { mDisplayTexts.emplace_back(value, text ? text : ""); }
 
 const char* IParam::GetDisplayText(double value) const {
   for (const auto& [v, text] : mDisplayTexts)
@@ -105,9 +103,7 @@ bool IParam::MapDisplayText(const char* text, double* value) const {
   return false;
 }
 
-int IParam::NSteps() const {
-  return GetStepped() ? static_cast<int>(std::lround(GetRange() / mStep)) : 0;
-}
+int IParam::NSteps() const { return GetStepped() ? static_cast<int>(std::lround(GetRange() / mStep)) : 0; }
 
 double IParam::Constrain(double value) const {
   if (!std::isfinite(value)) value = mDefault;

@@ -52,11 +52,10 @@ public:
   IParam(const IParam&) = delete;
   IParam& operator=(const IParam&) = delete;
 
-  void Declare(const char* name, double defaultVal, double minVal, double maxVal, double step,
-               const char* label = "", int flags = 0, const char* group = "",
-               const Shape& shape = ShapeLinear(), int unit = kUnitCustom);
-  void DeclareEnum(const char* name, int defaultVal, int nEnums, const char* label = "",
-                   int flags = 0, const char* group = "");
+  void Declare(const char* name, double defaultVal, double minVal, double maxVal, double step, const char* label = "",
+               int flags = 0, const char* group = "", const Shape& shape = ShapeLinear(), int unit = kUnitCustom);
+  void DeclareEnum(const char* name, int defaultVal, int nEnums, const char* label = "", int flags = 0,
+                   const char* group = "");
   // A text shown instead of the number when the value equals `value` exactly.
   void SetDisplayText(double value, const char* text);
 
@@ -92,7 +91,7 @@ public:
   void SetToDefault() { Set(mDefault); }
 
   double Constrain(double value) const;
-  double ToNormalized(double value) const;   // constrained value -> 0..1
+  double ToNormalized(double value) const;        // constrained value -> 0..1
   double FromNormalized(double normalized) const; // 0..1 -> constrained value
 
   // The value as text: display text where one matches, else the number with the step's

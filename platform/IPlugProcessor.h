@@ -37,7 +37,10 @@ public:
   // Set by the format binding.
   void SetSampleRate(double rate) { mSampleRate.store(rate, std::memory_order_relaxed); }
   void SetBlockSize(int size) { mBlockSize.store(size, std::memory_order_relaxed); }
-  void SetChannelCounts(int nIn, int nOut) { mNInChannels = nIn; mNOutChannels = nOut; }
+  void SetChannelCounts(int nIn, int nOut) {
+    mNInChannels = nIn;
+    mNOutChannels = nOut;
+  }
   void SetBypassed(bool bypassed) { mBypassed.store(bypassed, std::memory_order_relaxed); }
   void SetRenderingOffline(bool offline) { mRenderingOffline.store(offline, std::memory_order_relaxed); }
   void SetActiveFlag(bool active) { mActive.store(active, std::memory_order_relaxed); }

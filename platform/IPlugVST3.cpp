@@ -64,8 +64,7 @@ void IPlugVST3::OnAllParametersChanged(int source) {
 }
 
 void IPlugVST3::OnTimer() {
-  if (mHost && mLatencyReportPending.exchange(false, std::memory_order_acquire))
-    mHost->InformHostOfLatencyChange();
+  if (mHost && mLatencyReportPending.exchange(false, std::memory_order_acquire)) mHost->InformHostOfLatencyChange();
   OnIdleUpdate();
 }
 

@@ -10,8 +10,8 @@
 
 #include "IEditorDelegate.h"
 #include "IHostConnection.h"
-#include "IPluginBase.h"
 #include "IPlugProcessor.h"
+#include "IPluginBase.h"
 
 namespace iplug {
 

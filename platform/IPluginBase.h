@@ -23,7 +23,9 @@ public:
   const Config& GetConfig() const { return mConfig; }
   int NParams() const { return static_cast<int>(mParams.size()); }
   IParam* GetParam(int idx) { return idx >= 0 && idx < NParams() ? mParams[static_cast<size_t>(idx)].get() : nullptr; }
-  const IParam* GetParam(int idx) const { return idx >= 0 && idx < NParams() ? mParams[static_cast<size_t>(idx)].get() : nullptr; }
+  const IParam* GetParam(int idx) const {
+    return idx >= 0 && idx < NParams() ? mParams[static_cast<size_t>(idx)].get() : nullptr;
+  }
 
   // Stored state: the plug-in writes its chunk and reads it back. The reader returns the
   // position after what it read, or a negative value when the chunk is unusable; it must

@@ -24,7 +24,8 @@ void DoneFace(void* face) { FT_Done_Face(static_cast<FT_Face>(face)); }
 
 } // namespace
 
-FontStore::FontStore() : mFallback(cairo_toy_font_face_create("sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL)) {}
+FontStore::FontStore()
+    : mFallback(cairo_toy_font_face_create("sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL)) {}
 
 FontStore::~FontStore() {
   for (auto& [name, face] : mFaces) cairo_font_face_destroy(face);

@@ -52,7 +52,9 @@ IColor HeadlessRenderer::Pixel(int x, int y) const {
   const uint32_t px = reinterpret_cast<const uint32_t*>(row)[x];
   const int a = static_cast<int>(px >> 24);
   // Cairo keeps colours premultiplied by alpha.
-  auto unpremultiply = [a](uint32_t c) { return a == 0 ? 0 : static_cast<int>((c * 255 + a / 2) / static_cast<uint32_t>(a)); };
+  auto unpremultiply = [a](uint32_t c) {
+    return a == 0 ? 0 : static_cast<int>((c * 255 + a / 2) / static_cast<uint32_t>(a));
+  };
   return {a, unpremultiply((px >> 16) & 0xFF), unpremultiply((px >> 8) & 0xFF), unpremultiply(px & 0xFF)};
 }
 
@@ -87,7 +89,9 @@ void HeadlessRenderer::DoubleClick(float x, float y, const IMouseMod& mod) {
   mGraphics.OnMouseUp(x, y, mod);
 }
 
-void HeadlessRenderer::Wheel(float x, float y, float delta, const IMouseMod& mod) { mGraphics.OnMouseWheel(x, y, mod, delta); }
+void HeadlessRenderer::Wheel(float x, float y, float delta, const IMouseMod& mod) {
+  mGraphics.OnMouseWheel(x, y, mod, delta);
+}
 
 bool HeadlessRenderer::Key(const IKeyPress& key) { return mGraphics.OnKeyDown(mLastX, mLastY, key); }
 

@@ -31,9 +31,7 @@ void IControl::AttachTo(IGraphics& graphics, IEditorDelegate& delegate, int tag,
 
 void IControl::OnMouseDown(float /*x*/, float /*y*/, const IMouseMod& /*mod*/) {}
 
-void IControl::OnMouseDoubleClick(float /*x*/, float /*y*/, const IMouseMod& /*mod*/) {
-  SetValueToDefault(-1);
-}
+void IControl::OnMouseDoubleClick(float /*x*/, float /*y*/, const IMouseMod& /*mod*/) { SetValueToDefault(-1); }
 
 void IControl::OnMouseOver(float /*x*/, float /*y*/, const IMouseMod& /*mod*/) {
   if (!mMouseIsOver) {
@@ -69,8 +67,8 @@ int IControl::GetParamIdx(int valIdx) const {
 }
 
 bool IControl::LinkedToParam(int paramIdx) const {
-  return paramIdx >= 0 && std::any_of(mVals.begin(), mVals.end(),
-                                      [paramIdx](const BoundValue& v) { return v.paramIdx == paramIdx; });
+  return paramIdx >= 0 &&
+         std::any_of(mVals.begin(), mVals.end(), [paramIdx](const BoundValue& v) { return v.paramIdx == paramIdx; });
 }
 
 IParam* IControl::GetParam(int valIdx) const {

@@ -13,7 +13,7 @@
 namespace iplug {
 class IEditorDelegate;
 class IParam;
-}
+} // namespace iplug
 
 namespace iplug::igraphics {
 

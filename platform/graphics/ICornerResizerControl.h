@@ -8,8 +8,8 @@ namespace iplug::igraphics {
 
 class ICornerResizerControl : public IControl {
 public:
-  ICornerResizerControl(const IRECT& graphicsBounds, float size, const IColor& color,
-                        const IColor& mouseOverColor, const IColor& dragColor);
+  ICornerResizerControl(const IRECT& graphicsBounds, float size, const IColor& color, const IColor& mouseOverColor,
+                        const IColor& dragColor);
 
   void OnMouseDown(float x, float y, const IMouseMod& mod) override;
   void OnMouseOver(float x, float y, const IMouseMod& mod) override;

@@ -161,7 +161,8 @@ public:
   void DrawRoundRect(const IColor& color, const IRECT& r, float cornerRadius, float blend = 1.f, float thickness = 1.f);
   void FillRoundRect(const IColor& color, const IRECT& r, float cornerRadius, float blend = 1.f);
   // Angles in degrees, 0 at the top, growing clockwise.
-  void DrawArc(const IColor& color, float cx, float cy, float radius, float a1, float a2, float blend = 1.f, float thickness = 1.f);
+  void DrawArc(const IColor& color, float cx, float cy, float radius, float a1, float a2, float blend = 1.f,
+               float thickness = 1.f);
   void FillArc(const IColor& color, float cx, float cy, float radius, float a1, float a2, float blend = 1.f);
   void DrawCircle(const IColor& color, float cx, float cy, float radius, float blend = 1.f, float thickness = 1.f);
   void FillCircle(const IColor& color, float cx, float cy, float radius, float blend = 1.f);

@@ -18,7 +18,9 @@ namespace iplug::igraphics {
 
 namespace {
 
-double ToRadians(float degreesFromTop) { return (static_cast<double>(degreesFromTop) - 90.0) * std::numbers::pi / 180.0; }
+double ToRadians(float degreesFromTop) {
+  return (static_cast<double>(degreesFromTop) - 90.0) * std::numbers::pi / 180.0;
+}
 
 void SetColor(cairo_t* cr, const IColor& c, float blend) {
   cairo_set_source_rgba(cr, c.R / 255.0, c.G / 255.0, c.B / 255.0, c.A / 255.0 * std::clamp(blend, 0.f, 1.f));
@@ -79,9 +81,10 @@ std::unique_ptr<cairo_t, IGraphics::CairoDeleter> IGraphics::MakeMeasureContext(
 void IGraphics::Draw(cairo_t* cr, const IRECT& region) {
   const double s = mDrawScale;
   // Whole pixels, so neighbouring partial redraws meet without seams.
-  mDrawRegion = IRECT(static_cast<float>(std::floor(region.L * s) / s), static_cast<float>(std::floor(region.T * s) / s),
-                      static_cast<float>(std::ceil(region.R * s) / s), static_cast<float>(std::ceil(region.B * s) / s))
-                    .Intersect(GetBounds());
+  mDrawRegion =
+      IRECT(static_cast<float>(std::floor(region.L * s) / s), static_cast<float>(std::floor(region.T * s) / s),
+            static_cast<float>(std::ceil(region.R * s) / s), static_cast<float>(std::ceil(region.B * s) / s))
+          .Intersect(GetBounds());
   cairo_save(cr);
   cairo_scale(cr, s, s);
   SetUnhintedFontOptions(cr);
@@ -180,7 +183,8 @@ void IGraphics::FillRoundRect(const IColor& color, const IRECT& r, float cornerR
   cairo_fill(mCr);
 }
 
-void IGraphics::DrawArc(const IColor& color, float cx, float cy, float radius, float a1, float a2, float blend, float thickness) {
+void IGraphics::DrawArc(const IColor& color, float cx, float cy, float radius, float a1, float a2, float blend,
+                        float thickness) {
   cairo_new_path(mCr);
   cairo_arc(mCr, cx, cy, radius, ToRadians(a1), ToRadians(a2));
   ApplySource(color, blend);

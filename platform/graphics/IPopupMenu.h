@@ -16,8 +16,7 @@ public:
     enum Flags { kNoFlags = 0, kDisabled = 1, kChecked = 2, kSeparator = 4, kTitle = 8 };
 
     Item(const char* text, int flags = kNoFlags, int tag = -1) : mText(text), mFlags(flags), mTag(tag) {}
-    Item(const char* text, std::unique_ptr<IPopupMenu> subMenu)
-        : mText(text), mSubMenu(std::move(subMenu)) {}
+    Item(const char* text, std::unique_ptr<IPopupMenu> subMenu) : mText(text), mSubMenu(std::move(subMenu)) {}
 
     const std::string& GetText() const { return mText; }
     int GetTag() const { return mTag; }
@@ -41,11 +40,16 @@ public:
   Item* AddItem(const char* text, int flags = Item::kNoFlags, int tag = -1);
   Item* AddItem(const char* text, std::unique_ptr<IPopupMenu> subMenu);
   void AddSeparator() { AddItem("", Item::kSeparator); }
-  void Clear() { mItems.clear(); mChosenItemIdx = -1; }
+  void Clear() {
+    mItems.clear();
+    mChosenItemIdx = -1;
+  }
 
   int NItems() const { return static_cast<int>(mItems.size()); }
   Item* GetItem(int idx) { return idx >= 0 && idx < NItems() ? mItems[static_cast<size_t>(idx)].get() : nullptr; }
-  const Item* GetItem(int idx) const { return idx >= 0 && idx < NItems() ? mItems[static_cast<size_t>(idx)].get() : nullptr; }
+  const Item* GetItem(int idx) const {
+    return idx >= 0 && idx < NItems() ? mItems[static_cast<size_t>(idx)].get() : nullptr;
+  }
   const std::string& GetTitle() const { return mTitle; }
   // Checks the item at `idx` and clears every other check mark of this menu.
   void CheckItemAlone(int idx);
@@ -56,7 +60,9 @@ public:
 
   // Called with this menu when one of its items is chosen.
   void SetFunction(std::function<void(IPopupMenu*)> func) { mFunc = std::move(func); }
-  void ExecFunction() { if (mFunc) mFunc(this); }
+  void ExecFunction() {
+    if (mFunc) mFunc(this);
+  }
 
 private:
   std::string mTitle;

@@ -173,7 +173,9 @@ void IPopupMenuControl::Draw(IGraphics& g) {
       const bool hover = i == panel.hoverIdx && item.GetEnabled();
       if (hover) g.FillRect(kHoverColor, r);
       IText itemText = text;
-      itemText.fgColor = !item.GetEnabled() && !item.GetIsTitle() ? kDisabledTextColor : hover ? COLOR_WHITE : text.fgColor;
+      itemText.fgColor = !item.GetEnabled() && !item.GetIsTitle() ? kDisabledTextColor
+                         : hover                                  ? COLOR_WHITE
+                                                                  : text.fgColor;
       if (item.GetChecked()) {
         const float cx = r.L + kPadX + 5.f, cy = r.MH();
         g.PathMoveTo(cx - 4.f, cy);

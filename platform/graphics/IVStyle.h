@@ -9,15 +9,15 @@
 namespace iplug::igraphics {
 
 enum EVColor {
-  kBG = 0,  // background
-  kFG,      // foreground
-  kPR,      // pressed
-  kFR,      // frame
-  kHL,      // highlight
-  kSH,      // shadow
-  kX1,      // extra 1
-  kX2,      // extra 2
-  kX3,      // extra 3
+  kBG = 0, // background
+  kFG,     // foreground
+  kPR,     // pressed
+  kFR,     // frame
+  kHL,     // highlight
+  kSH,     // shadow
+  kX1,     // extra 1
+  kX2,     // extra 2
+  kX3,     // extra 3
   kNumVColors
 };
 
@@ -35,10 +35,9 @@ struct IVStyle {
   float shadowOffset = 3.f;
   float widgetFrac = 1.f;
   float angle = 0.f;
-  std::array<IColor, kNumVColors> colors{COLOR_TRANSPARENT, IColor{255, 200, 200, 200},
-                                         IColor{255, 240, 240, 240}, COLOR_BLACK,
-                                         IColor{10, 0, 0, 0}, IColor{60, 0, 0, 0},
-                                         COLOR_BLACK, IColor{255, 0, 255, 0}, IColor{255, 0, 0, 255}};
+  std::array<IColor, kNumVColors> colors{COLOR_TRANSPARENT, IColor{255, 200, 200, 200}, IColor{255, 240, 240, 240},
+                                         COLOR_BLACK,       IColor{10, 0, 0, 0},        IColor{60, 0, 0, 0},
+                                         COLOR_BLACK,       IColor{255, 0, 255, 0},     IColor{255, 0, 0, 255}};
   IText labelText;
   IText valueText;
   ELabelPosition labelPosition = ELabelPosition::Top;

@@ -10,7 +10,7 @@ namespace iplug::igraphics {
 namespace {
 // Measured in place of a value not yet known, so the value area keeps its height.
 constexpr const char* kValuePlaceholder = "-99.9";
-}
+} // namespace
 
 IVectorBase::IVectorBase(const IVStyle& style, bool labelInWidget, bool valueInWidget)
     : mStyle(style), mLabelInWidget(labelInWidget), mValueInWidget(valueInWidget) {}
@@ -55,9 +55,15 @@ IRECT IVectorBase::LayoutRects(const IRECT& r, bool handle) {
       float px = r.MW(), py = r.T + h / 2.f;
       switch (mStyle.labelPosition) {
         case ELabelPosition::Top: break;
-        case ELabelPosition::Right: px = r.R - w / 2.f; py = r.MH(); break;
+        case ELabelPosition::Right:
+          px = r.R - w / 2.f;
+          py = r.MH();
+          break;
         case ELabelPosition::Bottom: py = r.B - h / 2.f; break;
-        case ELabelPosition::Left: px = r.L + w / 2.f; py = r.MH(); break;
+        case ELabelPosition::Left:
+          px = r.L + w / 2.f;
+          py = r.MH();
+          break;
       }
       const float left = px - lw / 2.f, top = py - lh / 2.f;
       mLabelBounds = {left, top, left + lw, top + lh};

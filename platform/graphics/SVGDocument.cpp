@@ -19,7 +19,10 @@ std::shared_ptr<SVGDocument> SVGDocument::Load(const std::string& path, float dp
     RsvgLength lw, lh;
     RsvgRectangle viewBox;
     rsvg_handle_get_intrinsic_dimensions(handle, &hasW, &lw, &hasH, &lh, &hasViewBox, &viewBox);
-    if (hasViewBox) { w = viewBox.width; h = viewBox.height; }
+    if (hasViewBox) {
+      w = viewBox.width;
+      h = viewBox.height;
+    }
   }
   width = static_cast<float>(w);
   height = static_cast<float>(h);

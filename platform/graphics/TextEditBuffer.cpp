@@ -4,7 +4,7 @@ namespace iplug::igraphics {
 
 namespace {
 bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-}
+} // namespace
 
 void TextEditBuffer::Set(const std::string& text) {
   mText = text;
@@ -13,13 +13,17 @@ void TextEditBuffer::Set(const std::string& text) {
 
 size_t TextEditBuffer::PrevBoundary(size_t pos) const {
   if (pos == 0) return 0;
-  do { --pos; } while (pos > 0 && IsContinuationByte(mText[pos]));
+  do {
+    --pos;
+  } while (pos > 0 && IsContinuationByte(mText[pos]));
   return pos;
 }
 
 size_t TextEditBuffer::NextBoundary(size_t pos) const {
   if (pos >= mText.size()) return mText.size();
-  do { ++pos; } while (pos < mText.size() && IsContinuationByte(mText[pos]));
+  do {
+    ++pos;
+  } while (pos < mText.size() && IsContinuationByte(mText[pos]));
   return pos;
 }
 

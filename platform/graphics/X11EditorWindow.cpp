@@ -86,16 +86,24 @@ IKeyPress KeyFromEvent(XKeyEvent& e) {
   key.control = e.state & ControlMask;
   key.alt = e.state & Mod1Mask;
   switch (sym) {
-    case XK_Return: case XK_KP_Enter: key.key = EKey::Return; break;
+    case XK_Return:
+    case XK_KP_Enter: key.key = EKey::Return; break;
     case XK_Escape: key.key = EKey::Escape; break;
     case XK_BackSpace: key.key = EKey::Backspace; break;
-    case XK_Delete: case XK_KP_Delete: key.key = EKey::Delete; break;
-    case XK_Left: case XK_KP_Left: key.key = EKey::Left; break;
-    case XK_Right: case XK_KP_Right: key.key = EKey::Right; break;
-    case XK_Up: case XK_KP_Up: key.key = EKey::Up; break;
-    case XK_Down: case XK_KP_Down: key.key = EKey::Down; break;
-    case XK_Home: case XK_KP_Home: key.key = EKey::Home; break;
-    case XK_End: case XK_KP_End: key.key = EKey::End; break;
+    case XK_Delete:
+    case XK_KP_Delete: key.key = EKey::Delete; break;
+    case XK_Left:
+    case XK_KP_Left: key.key = EKey::Left; break;
+    case XK_Right:
+    case XK_KP_Right: key.key = EKey::Right; break;
+    case XK_Up:
+    case XK_KP_Up: key.key = EKey::Up; break;
+    case XK_Down:
+    case XK_KP_Down: key.key = EKey::Down; break;
+    case XK_Home:
+    case XK_KP_Home: key.key = EKey::Home; break;
+    case XK_End:
+    case XK_KP_End: key.key = EKey::End; break;
     case XK_Tab: key.key = EKey::Tab; break;
     default: key.utf8 = Latin1ToUtf8(buffer, n); break;
   }
@@ -152,13 +160,18 @@ X11EditorWindow::~X11EditorWindow() {
 }
 
 int X11EditorWindow::ConnectionFd() const { return ConnectionNumber(mDisplay); }
-int X11EditorWindow::PixelWidth() const { return static_cast<int>(std::lround(static_cast<float>(mGraphics.WindowWidth()) * mContentScale)); }
-int X11EditorWindow::PixelHeight() const { return static_cast<int>(std::lround(static_cast<float>(mGraphics.WindowHeight()) * mContentScale)); }
+int X11EditorWindow::PixelWidth() const {
+  return static_cast<int>(std::lround(static_cast<float>(mGraphics.WindowWidth()) * mContentScale));
+}
+int X11EditorWindow::PixelHeight() const {
+  return static_cast<int>(std::lround(static_cast<float>(mGraphics.WindowHeight()) * mContentScale));
+}
 float X11EditorWindow::PointScale() const { return mGraphics.GetDrawScale() * mContentScale; }
 
 void X11EditorWindow::CreateSurfaces() {
   const int screen = DefaultScreen(mDisplay);
-  mWindowSurface = cairo_xlib_surface_create(mDisplay, mWindow, DefaultVisual(mDisplay, screen), PixelWidth(), PixelHeight());
+  mWindowSurface =
+      cairo_xlib_surface_create(mDisplay, mWindow, DefaultVisual(mDisplay, screen), PixelWidth(), PixelHeight());
   mBackBuffer = cairo_image_surface_create(CAIRO_FORMAT_RGB24, PixelWidth(), PixelHeight());
 }
 
@@ -234,9 +247,7 @@ void X11EditorWindow::ProcessEvents() {
     if (e.xany.window != mWindow) continue;
     const float s = PointScale();
     switch (e.type) {
-      case Expose:
-        Present(e.xexpose.x, e.xexpose.y, e.xexpose.width, e.xexpose.height);
-        break;
+      case Expose: Present(e.xexpose.x, e.xexpose.y, e.xexpose.width, e.xexpose.height); break;
       case ButtonPress: {
         const XButtonEvent& b = e.xbutton;
         const float x = static_cast<float>(b.x) / s, y = static_cast<float>(b.y) / s;
@@ -269,7 +280,8 @@ void X11EditorWindow::ProcessEvents() {
       }
       case MotionNotify: {
         // Only the newest position of a burst of moves matters.
-        while (XCheckTypedWindowEvent(mDisplay, mWindow, MotionNotify, &e)) {}
+        while (XCheckTypedWindowEvent(mDisplay, mWindow, MotionNotify, &e)) {
+        }
         const XMotionEvent& m = e.xmotion;
         const float x = static_cast<float>(m.x) / s, y = static_cast<float>(m.y) / s;
         const IMouseMod mod = ModFromState(m.state, 0);
@@ -283,9 +295,7 @@ void X11EditorWindow::ProcessEvents() {
       case LeaveNotify:
         if (!mButtonsDown) mGraphics.OnMouseOut();
         break;
-      case KeyPress:
-        mGraphics.OnKeyDown(mLastX, mLastY, KeyFromEvent(e.xkey));
-        break;
+      case KeyPress: mGraphics.OnKeyDown(mLastX, mLastY, KeyFromEvent(e.xkey)); break;
       default: break;
     }
   }

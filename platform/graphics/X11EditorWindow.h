@@ -40,7 +40,8 @@ public:
   void SetCursor(ECursor cursor) override;
 
 private:
-  X11EditorWindow(IGraphics& graphics, Display* display, unsigned long window, unsigned long parent, float contentScale);
+  X11EditorWindow(IGraphics& graphics, Display* display, unsigned long window, unsigned long parent,
+                  float contentScale);
   void UpdateKeyboardFocus();
   void CreateSurfaces();
   void DestroySurfaces();

@@ -116,8 +116,7 @@ std::optional<HalfBandFilter> EquirippleHalfBand(int halfLength, double passband
     while (static_cast<int>(next.size()) > r) {
       if (std::fabs(error[static_cast<size_t>(next.front())]) < std::fabs(error[static_cast<size_t>(next.back())]))
         next.erase(next.begin());
-      else
-        next.pop_back();
+      else next.pop_back();
     }
     if (static_cast<int>(next.size()) < r) return std::nullopt;
     double largest = 0.0;

@@ -20,8 +20,7 @@ void HalfBandDownStage::Clear() {
 }
 
 size_t HalfBandDownStage::BytesUsed() const {
-  return sizeof(*this) +
-         (mFilterStream.capacity() + mCentreStream.capacity() + mAcc.capacity()) * sizeof(double);
+  return sizeof(*this) + (mFilterStream.capacity() + mCentreStream.capacity() + mAcc.capacity()) * sizeof(double);
 }
 
 int HalfBandDownStage::Process(const double* input, int count, double* output) {
@@ -58,8 +57,7 @@ void HalfBandDownStage::ProcessPairs(const double* input, int pairs, double* out
       c[t + j] = input[2 * j + 1 - mPhase];
     }
     FoldedHalfBand(mFilter.sideTaps.data(), t, f, n, mAcc.data());
-    for (int j = 0; j < n; ++j)
-      output[j] = 0.5 * (mAcc[static_cast<size_t>(j)] + c[j + centreOffset]);
+    for (int j = 0; j < n; ++j) output[j] = 0.5 * (mAcc[static_cast<size_t>(j)] + c[j + centreOffset]);
     std::memmove(f, f + n, static_cast<size_t>(mHistory) * sizeof(double));
     std::memmove(c, c + n, static_cast<size_t>(t) * sizeof(double));
     input += 2 * n;

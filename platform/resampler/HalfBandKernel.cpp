@@ -34,14 +34,14 @@ void FoldedAny(const double* __restrict taps, int halfLength, const double* __re
 inline void FoldedBySize(const double* __restrict taps, int halfLength, const double* __restrict stream, int n,
                          double* __restrict acc) {
   switch (halfLength) {
-  case 2: return FoldedFixed<2>(taps, stream, n, acc);
-  case 3: return FoldedFixed<3>(taps, stream, n, acc);
-  case 4: return FoldedFixed<4>(taps, stream, n, acc);
-  case 5: return FoldedFixed<5>(taps, stream, n, acc);
-  case 6: return FoldedFixed<6>(taps, stream, n, acc);
-  case 7: return FoldedFixed<7>(taps, stream, n, acc);
-  case 8: return FoldedFixed<8>(taps, stream, n, acc);
-  default: return FoldedAny(taps, halfLength, stream, n, acc);
+    case 2: return FoldedFixed<2>(taps, stream, n, acc);
+    case 3: return FoldedFixed<3>(taps, stream, n, acc);
+    case 4: return FoldedFixed<4>(taps, stream, n, acc);
+    case 5: return FoldedFixed<5>(taps, stream, n, acc);
+    case 6: return FoldedFixed<6>(taps, stream, n, acc);
+    case 7: return FoldedFixed<7>(taps, stream, n, acc);
+    case 8: return FoldedFixed<8>(taps, stream, n, acc);
+    default: return FoldedAny(taps, halfLength, stream, n, acc);
   }
 }
 
@@ -68,8 +68,8 @@ FoldedFunction ChooseFolded() {
 
 } // namespace
 
-void FoldedHalfBand(const double* __restrict taps, int halfLength, const double* __restrict stream,
-                    int n, double* __restrict acc) {
+void FoldedHalfBand(const double* __restrict taps, int halfLength, const double* __restrict stream, int n,
+                    double* __restrict acc) {
   static const FoldedFunction folded = ChooseFolded();
   folded(taps, halfLength, stream, n, acc);
 }

@@ -8,8 +8,8 @@
 namespace resampler {
 
 HalfBandUpStage::HalfBandUpStage(const HalfBandFilter& filter)
-    : mFilter(filter), mHistory(2 * filter.halfLength - 1),
-      mStream(static_cast<size_t>(mHistory + kChunk), 0.0), mAcc(kChunk, 0.0) {}
+    : mFilter(filter), mHistory(2 * filter.halfLength - 1), mStream(static_cast<size_t>(mHistory + kChunk), 0.0),
+      mAcc(kChunk, 0.0) {}
 
 void HalfBandUpStage::Clear() { std::fill(mStream.begin(), mStream.end(), 0.0); }
 

@@ -36,8 +36,7 @@ int DownPhase(int inputDelay, int stage) { return (inputDelay + HalfBandForStage
 int Resampler::RoundTripLatency(int factor) {
   const int stages = StagesOf(factor);
   int delay = UpDelay(stages);
-  for (int s = stages; s >= 1; --s)
-    delay = (delay + HalfBandForStage(s).Delay() - DownPhase(delay, s)) / 2;
+  for (int s = stages; s >= 1; --s) delay = (delay + HalfBandForStage(s).Delay() - DownPhase(delay, s)) / 2;
   return delay;
 }
 
@@ -47,8 +46,7 @@ Resampler::Resampler(Direction direction, int factor, int maxInputLength)
   mFactor = 1 << mNumStages;
   const int upDelay = UpDelay(mNumStages);
   if (mDirection == Direction::kUp) {
-    for (int s = 1; s <= mNumStages; ++s)
-      mUpStages.push_back(std::make_unique<HalfBandUpStage>(HalfBandForStage(s)));
+    for (int s = 1; s <= mNumStages; ++s) mUpStages.push_back(std::make_unique<HalfBandUpStage>(HalfBandForStage(s)));
     // Whole input samples' worth of the delay is swallowed; the rest stays in the output.
     mPrimingOutputs = upDelay / mFactor;
     mChunk = std::max(16, 2048 >> std::max(0, mNumStages - 1));
@@ -102,8 +100,7 @@ int Resampler::RunUp(const double* input, int count, double* output) {
     const double* source = input;
     int length = n;
     for (int s = 0; s < mNumStages; ++s) {
-      double* target = s == mNumStages - 1 ? output + written
-                       : (s % 2 == 0 ? mScratchA.data() : mScratchB.data());
+      double* target = s == mNumStages - 1 ? output + written : (s % 2 == 0 ? mScratchA.data() : mScratchB.data());
       mUpStages[static_cast<size_t>(s)]->Process(source, length, target);
       source = target;
       length *= 2;
@@ -122,8 +119,7 @@ int Resampler::RunDown(const double* input, int count, double* output) {
     const double* source = input;
     int length = n;
     for (int s = 0; s < mNumStages; ++s) {
-      double* target = s == mNumStages - 1 ? output + written
-                       : (s % 2 == 0 ? mScratchA.data() : mScratchB.data());
+      double* target = s == mNumStages - 1 ? output + written : (s % 2 == 0 ? mScratchA.data() : mScratchB.data());
       length = mDownStages[static_cast<size_t>(s)]->Process(source, length, target);
       source = target;
     }

@@ -12,7 +12,8 @@ tresult PLUGIN_API CompatibilityObject::getCompatibilityJSON(IBStream* stream) {
 
 tresult PLUGIN_API CompatibilityObject::queryInterface(const TUID queryIid, void** obj) {
   if (!obj) return kInvalidArgument;
-  if (FUnknownPrivate::iidEqual(queryIid, IPluginCompatibility::iid) || FUnknownPrivate::iidEqual(queryIid, FUnknown::iid)) {
+  if (FUnknownPrivate::iidEqual(queryIid, IPluginCompatibility::iid) ||
+      FUnknownPrivate::iidEqual(queryIid, FUnknown::iid)) {
     addRef();
     *obj = static_cast<IPluginCompatibility*>(this);
     return kResultOk;

@@ -19,7 +19,8 @@ bool ReadHostName(Steinberg::FUnknown* context, std::string& name) {
   if (!context) return false;
   Steinberg::Vst::IHostApplication* app = nullptr;
   if (context->queryInterface(Steinberg::Vst::IHostApplication::iid, reinterpret_cast<void**>(&app)) !=
-        Steinberg::kResultOk || !app)
+          Steinberg::kResultOk ||
+      !app)
     return false;
   Steinberg::Vst::String128 text{};
   const bool ok = app->getName(text) == Steinberg::kResultOk;

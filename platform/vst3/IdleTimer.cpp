@@ -36,7 +36,8 @@ void IdleTimer::Stop() {
 
 tresult PLUGIN_API IdleTimer::queryInterface(const TUID queryIid, void** obj) {
   if (!obj) return kInvalidArgument;
-  if (FUnknownPrivate::iidEqual(queryIid, Linux::ITimerHandler::iid) || FUnknownPrivate::iidEqual(queryIid, FUnknown::iid)) {
+  if (FUnknownPrivate::iidEqual(queryIid, Linux::ITimerHandler::iid) ||
+      FUnknownPrivate::iidEqual(queryIid, FUnknown::iid)) {
     *obj = static_cast<Linux::ITimerHandler*>(this);
     return kResultOk;
   }

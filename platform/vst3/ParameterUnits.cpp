@@ -22,9 +22,8 @@ std::string ParameterUnits::UnitName(int unitId) const {
 }
 
 int ParameterUnits::UnitOfParam(int paramIdx) const {
-  return paramIdx >= 0 && paramIdx < static_cast<int>(mUnitOfParam.size())
-           ? mUnitOfParam[static_cast<size_t>(paramIdx)]
-           : 0;
+  return paramIdx >= 0 && paramIdx < static_cast<int>(mUnitOfParam.size()) ? mUnitOfParam[static_cast<size_t>(paramIdx)]
+                                                                           : 0;
 }
 
 } // namespace iplug::vst3

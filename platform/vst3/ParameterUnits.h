@@ -20,7 +20,7 @@ public:
   int UnitOfParam(int paramIdx) const;
 
 private:
-  std::vector<std::string> mNames;  // unit i + 1
+  std::vector<std::string> mNames; // unit i + 1
   std::vector<int> mUnitOfParam;
 };
 

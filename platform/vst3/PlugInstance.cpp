@@ -25,9 +25,9 @@ bool Offer(const TUID queryIid, Interface* face, void** obj) {
 } // namespace
 
 PlugInstance::PlugInstance(std::unique_ptr<iplug::IPlugVST3> plug)
-  : mPlug(std::move(plug)), mUnits(*mPlug), mIdleTimer([this] { OnIdleTick(); }),
-    mMainThread(std::this_thread::get_id()),
-    mShownValues(static_cast<size_t>(mPlug->NParams()), std::numeric_limits<double>::quiet_NaN()) {
+    : mPlug(std::move(plug)), mUnits(*mPlug), mIdleTimer([this] { OnIdleTick(); }),
+      mMainThread(std::this_thread::get_id()),
+      mShownValues(static_cast<size_t>(mPlug->NParams()), std::numeric_limits<double>::quiet_NaN()) {
   mPlug->SetHostConnection(this);
 }
 
@@ -71,8 +71,7 @@ void PlugInstance::PlaceIdleTimer() {
   if (source == Source::kHostContext || RunIdleTimerOnHostContext()) return;
   if (source == Source::kComponentHandler) return;
   if (mComponentHandler && mIdleTimer.RunOn(mComponentHandler, Source::kComponentHandler, kMs)) return;
-  if (mViewFrame && (mIdleTimer.RunsOn(mViewFrame) || mIdleTimer.RunOn(mViewFrame, Source::kEditorFrame, kMs)))
-    return;
+  if (mViewFrame && (mIdleTimer.RunsOn(mViewFrame) || mIdleTimer.RunOn(mViewFrame, Source::kEditorFrame, kMs))) return;
   // The frame it ran on was withdrawn: its run loop may be destroyed with the view.
   if (source == Source::kEditorFrame) mIdleTimer.Stop();
 }
@@ -91,7 +90,8 @@ bool PlugInstance::RunIdleTimerOnHostContext() {
 
 tresult PLUGIN_API PlugInstance::queryInterface(const TUID queryIid, void** obj) {
   if (!obj) return kInvalidArgument;
-  if (FUnknownPrivate::iidEqual(queryIid, FUnknown::iid) || FUnknownPrivate::iidEqual(queryIid, Steinberg::IPluginBase::iid) ||
+  if (FUnknownPrivate::iidEqual(queryIid, FUnknown::iid) ||
+      FUnknownPrivate::iidEqual(queryIid, Steinberg::IPluginBase::iid) ||
       FUnknownPrivate::iidEqual(queryIid, IComponent::iid)) {
     addRef();
     *obj = static_cast<IComponent*>(this);
@@ -195,7 +195,8 @@ void PlugInstance::BeginInformHostOfParamChange(int paramIdx) {
 }
 
 void PlugInstance::InformHostOfParamChange(int paramIdx, double normalizedValue) {
-  if (mComponentHandler && IsMainThread()) mComponentHandler->performEdit(static_cast<ParamID>(paramIdx), normalizedValue);
+  if (mComponentHandler && IsMainThread())
+    mComponentHandler->performEdit(static_cast<ParamID>(paramIdx), normalizedValue);
 }
 
 void PlugInstance::EndInformHostOfParamChange(int paramIdx) {

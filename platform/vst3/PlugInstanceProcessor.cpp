@@ -15,9 +15,7 @@ using namespace Steinberg::Vst;
 
 namespace {
 
-SpeakerArrangement ArrangementFor(int channels) {
-  return channels == 1 ? SpeakerArr::kMono : SpeakerArr::kStereo;
-}
+SpeakerArrangement ArrangementFor(int channels) { return channels == 1 ? SpeakerArr::kMono : SpeakerArr::kStereo; }
 
 bool IsAudioMainBus(MediaType type, int32 index) { return type == kAudio && index == 0; }
 
@@ -93,8 +91,7 @@ uint32 PLUGIN_API PlugInstance::getTailSamples() { return kNoTail; }
 
 tresult PLUGIN_API PlugInstance::setupProcessing(ProcessSetup& setup) {
   if (canProcessSampleSize(setup.symbolicSampleSize) != kResultTrue) return kResultFalse;
-  if (!std::isfinite(setup.sampleRate) || setup.sampleRate <= 0.0 || setup.maxSamplesPerBlock <= 0)
-    return kResultFalse;
+  if (!std::isfinite(setup.sampleRate) || setup.sampleRate <= 0.0 || setup.maxSamplesPerBlock <= 0) return kResultFalse;
   try {
     const int maxFrames = std::min<int32>(setup.maxSamplesPerBlock, kMaxBlockFrames);
     std::lock_guard lock(mBuffersMutex);

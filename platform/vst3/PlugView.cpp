@@ -249,7 +249,8 @@ void PLUGIN_API PlugView::XEvents::onFDIsSet(Linux::FileDescriptor /*fd*/) {
 
 tresult PLUGIN_API PlugView::XEvents::queryInterface(const TUID queryIid, void** obj) {
   if (!obj) return kInvalidArgument;
-  if (FUnknownPrivate::iidEqual(queryIid, Linux::IEventHandler::iid) || FUnknownPrivate::iidEqual(queryIid, FUnknown::iid)) {
+  if (FUnknownPrivate::iidEqual(queryIid, Linux::IEventHandler::iid) ||
+      FUnknownPrivate::iidEqual(queryIid, FUnknown::iid)) {
     *obj = static_cast<Linux::IEventHandler*>(this);
     return kResultOk;
   }
@@ -266,7 +267,8 @@ void PLUGIN_API PlugView::FrameTimer::onTimer() {
 
 tresult PLUGIN_API PlugView::FrameTimer::queryInterface(const TUID queryIid, void** obj) {
   if (!obj) return kInvalidArgument;
-  if (FUnknownPrivate::iidEqual(queryIid, Linux::ITimerHandler::iid) || FUnknownPrivate::iidEqual(queryIid, FUnknown::iid)) {
+  if (FUnknownPrivate::iidEqual(queryIid, Linux::ITimerHandler::iid) ||
+      FUnknownPrivate::iidEqual(queryIid, FUnknown::iid)) {
     *obj = static_cast<Linux::ITimerHandler*>(this);
     return kResultOk;
   }

@@ -68,7 +68,8 @@ uint32 PLUGIN_API PluginFactory::release() {
 tresult PLUGIN_API PluginFactory::queryInterface(const TUID queryIid, void** obj) {
   if (!obj) return kInvalidArgument;
   if (FUnknownPrivate::iidEqual(queryIid, FUnknown::iid) || FUnknownPrivate::iidEqual(queryIid, IPluginFactory::iid) ||
-      FUnknownPrivate::iidEqual(queryIid, IPluginFactory2::iid) || FUnknownPrivate::iidEqual(queryIid, IPluginFactory3::iid)) {
+      FUnknownPrivate::iidEqual(queryIid, IPluginFactory2::iid) ||
+      FUnknownPrivate::iidEqual(queryIid, IPluginFactory3::iid)) {
     addRef();
     *obj = static_cast<IPluginFactory3*>(this);
     return kResultOk;

@@ -19,9 +19,9 @@ void ProcessBuffers::LoadInputs(const Steinberg::Vst::AudioBusBuffers* bus, bool
   const auto n = static_cast<size_t>(nFrames);
   for (int c = 0; c < kChannels; ++c) {
     double* dst = mIn[c];
-    const bool present = busActive && bus && c < bus->numChannels &&
-                         (is64 ? bus->channelBuffers64 && bus->channelBuffers64[c]
-                               : bus->channelBuffers32 && bus->channelBuffers32[c]);
+    const bool present =
+        busActive && bus && c < bus->numChannels &&
+        (is64 ? bus->channelBuffers64 && bus->channelBuffers64[c] : bus->channelBuffers32 && bus->channelBuffers32[c]);
     if (!present) {
       std::fill(dst, dst + n, 0.0);
     } else if (is64) {
@@ -48,8 +48,7 @@ void ProcessBuffers::StoreOutputs(Steinberg::Vst::AudioBusBuffers* bus, bool is6
       float* dst = bus->channelBuffers32[c] + offset;
       if (c < kChannels)
         for (size_t i = 0; i < n; ++i) dst[i] = static_cast<float>(mOut[c][i]);
-      else
-        std::fill(dst, dst + n, 0.0f);
+      else std::fill(dst, dst + n, 0.0f);
     }
   }
   bus->silenceFlags = 0;

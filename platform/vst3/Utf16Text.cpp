@@ -12,18 +12,33 @@ char32_t DecodeUtf8(const std::string& s, size_t& i) {
   const unsigned char lead = byte(i);
   int extra = 0;
   char32_t cp = 0;
-  if (lead < 0x80) { ++i; return lead; }
-  if ((lead & 0xE0) == 0xC0) { extra = 1; cp = lead & 0x1F; }
-  else if ((lead & 0xF0) == 0xE0) { extra = 2; cp = lead & 0x0F; }
-  else if ((lead & 0xF8) == 0xF0) { extra = 3; cp = lead & 0x07; }
-  else { ++i; return kReplacement; }
+  if (lead < 0x80) {
+    ++i;
+    return lead;
+  }
+  if ((lead & 0xE0) == 0xC0) {
+    extra = 1;
+    cp = lead & 0x1F;
+  } else if ((lead & 0xF0) == 0xE0) {
+    extra = 2;
+    cp = lead & 0x0F;
+  } else if ((lead & 0xF8) == 0xF0) {
+    extra = 3;
+    cp = lead & 0x07;
+  } else {
+    ++i;
+    return kReplacement;
+  }
   if (i + static_cast<size_t>(extra) >= s.size()) {
     ++i;
     return kReplacement;
   }
   for (int k = 1; k <= extra; ++k) {
     const unsigned char c = byte(i + static_cast<size_t>(k));
-    if ((c & 0xC0) != 0x80) { ++i; return kReplacement; }
+    if ((c & 0xC0) != 0x80) {
+      ++i;
+      return kReplacement;
+    }
     cp = (cp << 6) | (c & 0x3F);
   }
   i += static_cast<size_t>(extra) + 1;

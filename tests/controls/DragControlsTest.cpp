@@ -25,8 +25,8 @@ const Kind kKinds[] = {
     {"knob", kClip0InputVolume_dB,
      [](ControlsFixture& f) -> DragValueControl* {
        return f.Attach(new IVKnobControlSVGOrv(IRECT(20, 20, 100, 130), kClip0InputVolume_dB, "VOLUME",
-                                               MakeEditorLook().vstyle0, f.pictures->Get("red"), true, false,
-                                               -135.f, 135.f, 0.f));
+                                               MakeEditorLook().vstyle0, f.pictures->Get("red"), true, false, -135.f,
+                                               135.f, 0.f));
      }},
     {"slider", kClip0Ceiling_dBFS,
      [](ControlsFixture& f) -> DragValueControl* {
@@ -64,7 +64,8 @@ TEST_P(DragControls, DragCoversTheRangeOverFourSpansAndIsOneGesture) {
     const char* name;
     IMouseMod mod;
     double perPoint;
-  } cases[] = {{"plain", kLeft, 1.0 / (4.0 * span)}, {"Shift", kShift, 0.1 / (4.0 * span)},
+  } cases[] = {{"plain", kLeft, 1.0 / (4.0 * span)},
+               {"Shift", kShift, 0.1 / (4.0 * span)},
                {"Control", kControl, 0.1 / (4.0 * span)}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -106,7 +107,10 @@ TEST_P(DragControls, WheelStepsAndDoubleClickResetsEachAsOneEdit) {
     IMouseMod mod;
     float delta;
     double moved;
-  } cases[] = {{{}, 1.f, 0.01}, {{}, -2.f, -0.02}, {{false, false, true}, 1.f, 0.001}, {{false, false, false, true}, 1.f, 0.001}};
+  } cases[] = {{{}, 1.f, 0.01},
+               {{}, -2.f, -0.02},
+               {{false, false, true}, 1.f, 0.001},
+               {{false, false, false, true}, 1.f, 0.001}};
   for (const auto& c : cases) {
     host.edits.clear();
     const double before = Normalized();
@@ -128,12 +132,12 @@ TEST_P(DragControls, TypedValuesAreReadInUnitsOrRefused) {
     bool accepted;
     double plain;
   } cases[] = {
-      {"-6", true, -6.0},           {"-6 dB", p.GetLabel() == std::string("dB"), -6.0},
-      {" 3.5 ", true, 3.5},         {"+2", true, 2.0},
-      {"1000", true, p.GetMax()},   {"-1000", true, p.GetMin()},
-      {"", false, 0.0},             {"nan", false, 0.0},
-      {"inf", false, 0.0},          {"abc", false, 0.0},
-      {"12abc", false, 0.0},        {"1e999", false, 0.0},
+      {"-6", true, -6.0},         {"-6 dB", p.GetLabel() == std::string("dB"), -6.0},
+      {" 3.5 ", true, 3.5},       {"+2", true, 2.0},
+      {"1000", true, p.GetMax()}, {"-1000", true, p.GetMin()},
+      {"", false, 0.0},           {"nan", false, 0.0},
+      {"inf", false, 0.0},        {"abc", false, 0.0},
+      {"12abc", false, 0.0},      {"1e999", false, 0.0},
   };
   const IRECT valueRect = control->GetValueRect();
   for (const auto& c : cases) {
@@ -170,8 +174,8 @@ TEST_F(ControlDrawing, KnobValueArcRunsFromTheAnchorToTheValue) {
   ControlsFixture& f = *this;
   f.g->AttachBackgroundPanel(COLOR_BLACK);
   IVStyle style = MakeEditorLook().vstyle0;
-  auto* knob = f.Attach(new IVKnobControlSVGOrv(IRECT(20, 20, 120, 140), kClip0InputVolume_dB, "VOLUME", style,
-                                                ISVG{}, true, false, -135.f, 135.f, 0.f));
+  auto* knob = f.Attach(new IVKnobControlSVGOrv(IRECT(20, 20, 120, 140), kClip0InputVolume_dB, "VOLUME", style, ISVG{},
+                                                true, false, -135.f, 135.f, 0.f));
   const float r = knob->GetKnobRadius();
   const float kx = knob->GetWidgetRect().MW(), ky = knob->GetWidgetRect().MH();
   const IColor track = style.GetColor(kFG);
@@ -201,8 +205,8 @@ namespace controlstest {
 
 // Closing the editor in the middle of a drag still ends the host's gesture.
 TEST_F(ControlDrawing, ClosingTheEditorDuringADragEndsTheGesture) {
-  auto* knob = Attach(new IVKnobControlSVGOrv(IRECT(20, 20, 100, 130), kClip0Mix_pct, "MIX", MakeEditorLook().vstyle0,
-                                              ISVG{}));
+  auto* knob =
+      Attach(new IVKnobControlSVGOrv(IRECT(20, 20, 100, 130), kClip0Mix_pct, "MIX", MakeEditorLook().vstyle0, ISVG{}));
   const float x = knob->GetWidgetRect().MW(), y = knob->GetWidgetRect().MH();
   SetPlain(kClip0Mix_pct, 50.0);
   view->MouseDown(x, y);

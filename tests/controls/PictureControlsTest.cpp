@@ -113,7 +113,7 @@ TEST_F(PictureControls, PictureControlIgnoresTheMouseAndDrawsFullyEvenWhenDisabl
   auto* logo = Attach(new ISVGControlOrv(IRECT(20, 20, 120, 60), pictures->Get("blue")));
   logo->SetDisabled(true);
   view->RenderAll();
-  ExpectNear(At(40, 40), kBlue);   // scaled uniformly into the top-left corner: 40 x 40
+  ExpectNear(At(40, 40), kBlue); // scaled uniformly into the top-left corner: 40 x 40
   ExpectNear(At(80, 40), COLOR_BLACK);
   logo->SetDisabled(false);
   view->Click(40, 40);
@@ -135,10 +135,9 @@ TEST_F(PictureControls, RadioButtonsSelectTheEntryOfTheButtonHit) {
     double after;
     const char* hostHeard;
   } cases[] = {
-      {55, 30, 1.0, "BPE"},
-      {25, 25, 0.0, "BPE"},
-      {25, 25, 0.0, ""},    // already selected: nothing changes, the host hears nothing
-      {45, 30, 0.0, ""},    // between the buttons, inside the control
+      {55, 30, 1.0, "BPE"},  {25, 25, 0.0, "BPE"},
+      {25, 25, 0.0, ""},     // already selected: nothing changes, the host hears nothing
+      {45, 30, 0.0, ""},     // between the buttons, inside the control
       {0.5f, 0.5f, 0.0, ""}, // the all-zero third button is never hit
   };
   for (const auto& c : cases) {
@@ -199,8 +198,9 @@ namespace controlstest {
 // The layout's group switching and tooltips act on the picture controls as on any control.
 TEST_F(PictureControls, GroupsHideAndDisableAndTooltipsShow) {
   g->AttachBackgroundPanel(COLOR_BLACK);
-  auto* sw = static_cast<IBSwitchControlOrv*>(g->AttachControl(
-      new IBSwitchControlOrv(kButton, pictures->Get("red"), pictures->Get("green"), kMBLP_mode), -1, "MultiBand"));
+  auto* sw = static_cast<IBSwitchControlOrv*>(
+      g->AttachControl(new IBSwitchControlOrv(kButton, pictures->Get("red"), pictures->Get("green"), kMBLP_mode), -1,
+                       "MultiBand"));
   sw->SetTooltip("Multiband linear phase mode");
   g->EnableTooltips(true);
   view->MouseMove(40, 40);

@@ -57,7 +57,10 @@ TEST_F(ValueBox, DragWheelAndControlClickAsTheHostSeesThem) {
     IMouseMod mod;
     float delta;
     double moved;
-  } wheel[] = {{{}, 1.f, 0.01}, {{}, -3.f, -0.03}, {{false, false, true}, 1.f, 0.001}, {{false, false, false, true}, 1.f, 0.1}};
+  } wheel[] = {{{}, 1.f, 0.01},
+               {{}, -3.f, -0.03},
+               {{false, false, true}, 1.f, 0.001},
+               {{false, false, false, true}, 1.f, 0.1}};
   for (const auto& c : wheel) {
     const double before = Normalized(kClip1OutputVolume_dB);
     host.edits.clear();
@@ -81,8 +84,8 @@ TEST_F(ValueBox, DoubleClickTypesAValue) {
     const char* typed;
     bool accepted;
     double plain;
-  } cases[] = {{"-6.5", true, -6.5}, {"3 dB", true, 3.0}, {"99", true, 24.0}, {"", false, 0}, {"x", false, 0},
-               {"nan", false, 0}};
+  } cases[] = {{"-6.5", true, -6.5}, {"3 dB", true, 3.0}, {"99", true, 24.0},
+               {"", false, 0},       {"x", false, 0},     {"nan", false, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     SetPlain(kClip1OutputVolume_dB, 1.0);
@@ -111,7 +114,7 @@ TEST_F(ValueBox, ShowsValueAndUnitAndHalfAlphaWhenDisabled) {
   const int enabled = brightest(kVolumeBox);
   volume->SetDisabled(true);
   view->RenderAll();
-  EXPECT_NEAR(brightest(kVolumeBox), enabled / 2, 12);
+  EXPECT_NEAR(brightest(kVolumeBox), enabled / 2.0, 12);
 }
 
 TEST_F(ValueBox, CrossoversKeepTheirGap) {

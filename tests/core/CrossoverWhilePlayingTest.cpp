@@ -61,7 +61,7 @@ TEST_F(CrossoverWhilePlayingTest, BlocksAreAnsweredWhileTheKernelsAreDesigned) {
   });
   Set(kEnableMultiBand, 1);
   Set(kMBLP_mode, 1);
-  Set(kOSMode, 4); // 16x
+  Set(kOSMode, 4);        // 16x
   plug.ResetProcessing(); // the host sets up processing: kernels designed here, with no block running
   const GlobalSettings settings = plug.Settings();
   ASSERT_EQ(plug.Engine().OversamplingFactor(), 16);

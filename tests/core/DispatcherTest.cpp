@@ -27,8 +27,8 @@ TEST_F(DispatcherFixture, StageChangesReachTheirOwnStageMirror) {
 TEST_F(DispatcherFixture, EveryParameterReachesItsMirrorField) {
   for (int idx = 0; idx < kParamCount; ++idx) {
     iplug::IParam& param = *plug.GetParam(idx);
-    const double value = param.Type() == iplug::IParam::kTypeEnum ? (param.Int() + 1) % (param.NSteps() + 1)
-                                                                  : param.FromNormalized(0.3);
+    const double value =
+        param.Type() == iplug::IParam::kTypeEnum ? (param.Int() + 1) % (param.NSteps() + 1) : param.FromNormalized(0.3);
     ASSERT_NE(value, param.Value()) << param.GetName();
     Set(idx, value, iplug::kUI);
     GlobalSettings settings = plug.Settings();

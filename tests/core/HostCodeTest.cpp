@@ -5,14 +5,35 @@
 #include "HostCode.h"
 
 TEST(HostCode, MatchesNamesInTableOrder) {
-  struct Case { const char* name; int code; };
+  struct Case {
+    const char* name;
+    int code;
+  };
   const Case cases[] = {
-    {"REAPER", 1}, {"reaper", 1}, {"VST Live", 58}, {"Ableton Live 12 Suite", 9}, {"Delivery Rack", 9},
-    {"Cubase Elements", 3}, {"WaveLab Elements 12", 32}, {"WaveLab Pro 12", 31}, {"Elements", 52},
-    {"Mixbus32C", 51}, {"Mixbus", 68}, {"PreSonus Studio One", 26}, {"Studio One", 0},
-    {"Bitwig Studio", 34}, {"Bitwig", 0}, {"Fruity", 7}, {"FL Studio", 0}, {"Pro Tools", 0},
-    {"Standalone", 24}, {"Reaper standalone", 1}, {"www.example", 35}, {"", 0}, {"Ardour", 28},
-    {"JUCE VST Host", 53},
+      {"REAPER", 1},
+      {"reaper", 1},
+      {"VST Live", 58},
+      {"Ableton Live 12 Suite", 9},
+      {"Delivery Rack", 9},
+      {"Cubase Elements", 3},
+      {"WaveLab Elements 12", 32},
+      {"WaveLab Pro 12", 31},
+      {"Elements", 52},
+      {"Mixbus32C", 51},
+      {"Mixbus", 68},
+      {"PreSonus Studio One", 26},
+      {"Studio One", 0},
+      {"Bitwig Studio", 34},
+      {"Bitwig", 0},
+      {"Fruity", 7},
+      {"FL Studio", 0},
+      {"Pro Tools", 0},
+      {"Standalone", 24},
+      {"Reaper standalone", 1},
+      {"www.example", 35},
+      {"", 0},
+      {"Ardour", 28},
+      {"JUCE VST Host", 53},
   };
   for (const auto& c : cases) EXPECT_EQ(HostCodeFromName(c.name), c.code) << c.name;
 }

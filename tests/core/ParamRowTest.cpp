@@ -14,9 +14,8 @@
 
 namespace {
 
-constexpr unsigned kKnownEffects = kEffectResize | kEffectTooltips | kEffectSound |
-                                   kEffectMeasurementReset | kEffectPeakDisplayReset | kEffectUpdateGUI |
-                                   kEffectUpdateGUIFromUI;
+constexpr unsigned kKnownEffects = kEffectResize | kEffectTooltips | kEffectSound | kEffectMeasurementReset |
+                                   kEffectPeakDisplayReset | kEffectUpdateGUI | kEffectUpdateGUIFromUI;
 
 TEST(ParamRows, NamesAreUniqueAndFitThePlatformsTextFields) {
   std::set<std::string> names;
@@ -70,12 +69,20 @@ TEST(ParamRows, TheFourStagesAgreeOffsetByOffset) {
 }
 
 TEST(ParamRows, IdentifiersNameTheParametersTheirKeysName) {
-  struct Case { int id; const char* key; };
+  struct Case {
+    int id;
+    const char* key;
+  };
   const Case cases[] = {
-    {kOSMode, "kOSMode"}, {kMBLP_mode, "kMBLP_mode"}, {kClip0Active, "kClip0Active"},
-    {kClip1ProcessingMode, "kClip1ProcessingMode"}, {kClip1AdvancedD_pct, "kClip1AdvancedD_pct"},
-    {kClip2SatDrive_pct, "kClip2SatDrive_pct"}, {kClip2AdvancedNC_pct, "kClip2AdvancedNC_pct"},
-    {kClip3SatType, "kClip3SatType"}, {kClip3Mute, "kClip3Mute"},
+      {kOSMode, "kOSMode"},
+      {kMBLP_mode, "kMBLP_mode"},
+      {kClip0Active, "kClip0Active"},
+      {kClip1ProcessingMode, "kClip1ProcessingMode"},
+      {kClip1AdvancedD_pct, "kClip1AdvancedD_pct"},
+      {kClip2SatDrive_pct, "kClip2SatDrive_pct"},
+      {kClip2AdvancedNC_pct, "kClip2AdvancedNC_pct"},
+      {kClip3SatType, "kClip3SatType"},
+      {kClip3Mute, "kClip3Mute"},
   };
   for (const auto& c : cases) EXPECT_STREQ(ParamRowOf(c.id)->key.c_str(), c.key);
   for (const ParamKeyEntry& entry : ParamKeyTable()) {

@@ -17,12 +17,25 @@ struct ParamFixture : ::testing::Test {
 
 TEST_F(ParamFixture, DeclaresAllParametersWithTheirDefaultTexts) {
   ASSERT_EQ(plug.NParams(), 150);
-  struct Case { int idx; const char* text; };
+  struct Case {
+    int idx;
+    const char* text;
+  };
   const Case cases[] = {
-    {kOSMode, "Off"}, {kOSOfflineMode, "1:1"}, {kDeltaClip_mode, "On"}, {kDAWSync_mode, "On"},
-    {kPeakDisplayScale_mode, "-48dB"}, {kPeakDisplaySpeed_mode, "10ms"}, {kBypass_mode, "Off"},
-    {kDelta_mode, "Off"}, {kGUIScale, "1.00"}, {kMB0CrossOverFreq, "200"}, {kMB1CrossOverFreq, "3000"},
-    {kMBFilterSlope_mode, "24 dB/Oct"}, {kBigView_mode, "Peak"}, {kClip0SatType, "Tube clean"},
+      {kOSMode, "Off"},
+      {kOSOfflineMode, "1:1"},
+      {kDeltaClip_mode, "On"},
+      {kDAWSync_mode, "On"},
+      {kPeakDisplayScale_mode, "-48dB"},
+      {kPeakDisplaySpeed_mode, "10ms"},
+      {kBypass_mode, "Off"},
+      {kDelta_mode, "Off"},
+      {kGUIScale, "1.00"},
+      {kMB0CrossOverFreq, "200"},
+      {kMB1CrossOverFreq, "3000"},
+      {kMBFilterSlope_mode, "24 dB/Oct"},
+      {kBigView_mode, "Peak"},
+      {kClip0SatType, "Tube clean"},
   };
   for (const auto& c : cases) EXPECT_EQ(Display(c.idx), c.text) << "parameter " << c.idx;
   for (int stage = 0; stage < kNumClipStages; ++stage) {
@@ -64,8 +77,8 @@ TEST_F(ParamFixture, CrossoverFrequenciesFollowAFourthPowerCurve) {
 }
 
 TEST_F(ParamFixture, OnlyProcessingParametersAreAutomatable) {
-  const std::set<int> notAutomatable = {0, 1, 2, 3, 4, 5, 6, 12, 13, 14, 18, 20,
-                                        141, 142, 143, 144, 145, 146, 147, 148, 149};
+  const std::set<int> notAutomatable = {0,  1,   2,   3,   4,   5,   6,   12,  13,  14, 18,
+                                        20, 141, 142, 143, 144, 145, 146, 147, 148, 149};
   for (int i = 0; i < kParamCount; ++i)
     EXPECT_EQ(plug.GetParam(i)->GetCanAutomate(), !notAutomatable.count(i)) << "parameter " << i;
 }

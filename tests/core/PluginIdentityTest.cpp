@@ -11,7 +11,7 @@ TEST(PluginIdentity, ClassIdentifiersCarryTheCodes) {
 TEST(PluginIdentity, LegacyIdentifierFromCodeAndLowerCasedName) {
   // "VST" + 'Frlt' + "ferrolith" (nine characters, lower case)
   EXPECT_EQ(identity::ClassUIDToHex(identity::MakeLegacyClassUID()), "56535446726C7466657272"
-                                                                      "6F6C697468");
+                                                                     "6F6C697468");
 }
 
 TEST(PluginIdentity, CompatibilityJSONNamesNewAndOld) {

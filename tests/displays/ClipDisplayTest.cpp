@@ -76,7 +76,8 @@ struct ClipDisplayTest : ::testing::TestWithParam<float> {
     const bool linked = dlg.Value(kBase + 2) >= 0.5;
     const float c = negative ? -Gain(dlg.Value(linked ? kBase + 4 : kBase + 11)) : Gain(dlg.Value(kBase + 4));
     const int xSlot = (negative ? 14 : 7) + (handle % 2) * 2;
-    const float a = static_cast<float>(dlg.Value(kBase + xSlot)) / 100.f, b = static_cast<float>(dlg.Value(kBase + xSlot + 1)) / 100.f;
+    const float a = static_cast<float>(dlg.Value(kBase + xSlot)) / 100.f,
+                b = static_cast<float>(dlg.Value(kBase + xSlot + 1)) / 100.f;
     const float y = Model(c, 0);
     return {p.L + (a * c + 1.2f) / 2.4f * p.W(), p.B - (b * y + 1.2f) / 2.4f * p.H()};
   }
@@ -88,7 +89,8 @@ struct ClipDisplayTest : ::testing::TestWithParam<float> {
   void Drag(int handle, float dx, float dy, const IMouseMod& mod = {true}) {
     const auto s = display->HandleScreenPoint(handle);
     editor->view.MouseDown(s.x, s.y, mod);
-    for (int i = 1; i <= 4; ++i) editor->view.MouseDrag(s.x + dx * static_cast<float>(i) / 4.f, s.y + dy * static_cast<float>(i) / 4.f, mod);
+    for (int i = 1; i <= 4; ++i)
+      editor->view.MouseDrag(s.x + dx * static_cast<float>(i) / 4.f, s.y + dy * static_cast<float>(i) / 4.f, mod);
     editor->view.MouseUp(s.x + dx, s.y + dy, mod);
   }
 };
@@ -104,13 +106,12 @@ TEST_P(ClipDisplayTest, SweepCallsTheCurveOncePerPixelBetweenItsBrackets) {
   ASSERT_EQ(callKinds.size(), static_cast<size_t>(n + 3));
   EXPECT_EQ(callKinds.front(), 1);
   EXPECT_EQ(callKinds.back(), 2);
-  for (int i = 0; i <= n; ++i) EXPECT_FLOAT_EQ(sweepInputs[static_cast<size_t>(i)], static_cast<float>(i) / w * 2.4f - 1.2f);
+  for (int i = 0; i <= n; ++i)
+    EXPECT_FLOAT_EQ(sweepInputs[static_cast<size_t>(i)], static_cast<float>(i) / w * 2.4f - 1.2f);
 }
 
 TEST_P(ClipDisplayTest, HandlesSitWhereTheModelPlacesThem) {
-  const struct {
-    int dual, link;
-  } rows[] = {{0, 0}, {1, 0}, {1, 1}};
+  const struct { int dual, link; } rows[] = {{0, 0}, {1, 0}, {1, 1}};
   for (const auto& row : rows) {
     SetStageParam(1, row.dual);
     SetStageParam(2, row.link);
@@ -131,8 +132,11 @@ TEST_P(ClipDisplayTest, DraggedHandleFollowsThePointerAsOneGestureOfChangedParam
     float dx, dy;
     bool shift;
   } rows[] = {
-      {0, 0, 0, 12.f, -4.f, false}, {1, 0, 0, -8.f, 4.f, false}, {0, 0, 0, 30.f, -20.f, true},
-      {2, 1, 0, 10.f, 4.f, false},  {3, 1, 0, -6.f, -4.f, false},
+      {0, 0, 0, 12.f, -4.f, false},
+      {1, 0, 0, -8.f, 4.f, false},
+      {0, 0, 0, 30.f, -20.f, true},
+      {2, 1, 0, 10.f, 4.f, false},
+      {3, 1, 0, -6.f, -4.f, false},
       {2, 1, 1, 10.f, -4.f, false}, // linked ceilings: placed and dragged with the positive one
   };
   for (const auto& row : rows) {

@@ -37,7 +37,9 @@ public:
     return ref;
   }
 
-  void OnParameterChange(int paramIdx, int source, int offset) override { changes.push_back({paramIdx, source, offset}); }
+  void OnParameterChange(int paramIdx, int source, int offset) override {
+    changes.push_back({paramIdx, source, offset});
+  }
   iplug::IParam* GetParamFromUI(int idx) override {
     auto it = params.find(idx);
     return it == params.end() ? nullptr : it->second.get();
@@ -74,7 +76,8 @@ public:
       if (e.kind == 'p' && depth[e.paramIdx] != 1) return false;
       if (e.kind == 'e' && --depth[e.paramIdx] != 0) return false;
     }
-    for (const auto& [idx, d] : depth) if (d != 0) return false;
+    for (const auto& [idx, d] : depth)
+      if (d != 0) return false;
     return true;
   }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The editor's display styles as the plug-in fills them, for the display tests.
 
+#include <utility>
+
 #include "IVStyle.h"
 
 namespace ferrolith_test {
@@ -32,13 +34,14 @@ inline IVStyle MakeStyle(bool showLabel, bool showValue, bool drawFrame, float f
   s.drawShadows = false;
   s.frameThickness = frame;
   s.colors = colors;
-  s.labelText = label;
-  s.valueText = value;
+  s.labelText = std::move(label);
+  s.valueText = std::move(value);
   return s;
 }
 
 inline IText LabelText() {
-  return Text("Verdana Bold", 13, IColor(255, 100, 102, 104), iplug::igraphics::EAlign::Center, iplug::igraphics::EVAlign::Top);
+  return Text("Verdana Bold", 13, IColor(255, 100, 102, 104), iplug::igraphics::EAlign::Center,
+              iplug::igraphics::EVAlign::Top);
 }
 
 inline IVStyle MeterStyle() {
@@ -47,7 +50,8 @@ inline IVStyle MeterStyle() {
                     IColor(255, 240, 240, 240), IColor(60, 0, 0, 0), IColor(255, 0, 0, 0), IColor(255, 0, 255, 0),
                     IColor(255, 0, 0, 255)},
                    LabelText(),
-                   Text("Verdana Bold", 13, kValueColor, iplug::igraphics::EAlign::Far, iplug::igraphics::EVAlign::Bottom));
+                   Text("Verdana Bold", 13, kValueColor, iplug::igraphics::EAlign::Far,
+                        iplug::igraphics::EVAlign::Bottom));
 }
 
 inline IVStyle PeakDisplayStyle() {
@@ -56,7 +60,8 @@ inline IVStyle PeakDisplayStyle() {
                     IColor(255, 240, 240, 240), IColor(60, 0, 0, 0), IColor(255, 0, 0, 0), IColor(255, 0, 255, 0),
                     IColor(255, 0, 0, 255)},
                    LabelText(),
-                   Text("Roboto-Regular", 14, IColor(255, 0, 0, 0), iplug::igraphics::EAlign::Center, iplug::igraphics::EVAlign::Bottom));
+                   Text("Roboto-Regular", 14, IColor(255, 0, 0, 0), iplug::igraphics::EAlign::Center,
+                        iplug::igraphics::EVAlign::Bottom));
 }
 
 inline IVStyle ClipDisplayStyle() {
@@ -65,7 +70,8 @@ inline IVStyle ClipDisplayStyle() {
                     IColor(10, 0, 0, 0), IColor(60, 0, 0, 0), IColor(191, 230, 179, 56), IColor(255, 0, 255, 0),
                     IColor(255, 0, 0, 255)},
                    LabelText(),
-                   Text("Verdana Normal", 13, kValueColor, iplug::igraphics::EAlign::Center, iplug::igraphics::EVAlign::Bottom));
+                   Text("Verdana Normal", 13, kValueColor, iplug::igraphics::EAlign::Center,
+                        iplug::igraphics::EVAlign::Bottom));
 }
 
 inline IVStyle SpectrumStyle() {
@@ -73,8 +79,10 @@ inline IVStyle SpectrumStyle() {
                    {IColor(0, 26, 22, 49), IColor(60, 80, 84, 88), IColor(255, 240, 240, 240), IColor(0, 0, 0, 0),
                     IColor(255, 240, 240, 240), IColor(60, 0, 0, 0), kAccent, IColor(255, 0, 255, 0),
                     IColor(255, 0, 0, 255)},
-                   Text("Roboto-Regular", 13, IColor(255, 70, 70, 70), iplug::igraphics::EAlign::Center, iplug::igraphics::EVAlign::Middle),
-                   Text("Roboto-Regular", 14, IColor(255, 0, 0, 0), iplug::igraphics::EAlign::Center, iplug::igraphics::EVAlign::Bottom));
+                   Text("Roboto-Regular", 13, IColor(255, 70, 70, 70), iplug::igraphics::EAlign::Center,
+                        iplug::igraphics::EVAlign::Middle),
+                   Text("Roboto-Regular", 14, IColor(255, 0, 0, 0), iplug::igraphics::EAlign::Center,
+                        iplug::igraphics::EVAlign::Bottom));
 }
 
 } // namespace ferrolith_test

@@ -28,7 +28,8 @@ struct MeterTest : ::testing::TestWithParam<float> {
   void SetUp() override {
     dlg.AddEnum(kScaleParam, "Peak display meter scale", 4, 7);
     editor = std::make_unique<HeadlessEditor>(dlg, GetParam());
-    meter = editor->Attach(new Meter(IRECT(20, 100, 180, 500), kScaleParam, kResetAction, "  ", MeterStyle(), 16.f, false));
+    meter =
+        editor->Attach(new Meter(IRECT(20, 100, 180, 500), kScaleParam, kResetAction, "  ", MeterStyle(), 16.f, false));
   }
   void ConfigureAsInput() {
     Meter::Config config;
@@ -43,8 +44,13 @@ TEST(MeterReadout, TextShowsTwoSignedDecimalsAndInfBelowMinus100) {
   const struct {
     float db;
     const char* text;
-  } rows[] = {{-3.456f, "-3.46"}, {1.25f, "+1.25"}, {0.f, "+0.00"}, {-99.99f, "-99.99"}, {-100.f, "-inf"},
-              {-144.f, "-inf"}, {std::numeric_limits<float>::quiet_NaN(), "-inf"}};
+  } rows[] = {{-3.456f, "-3.46"},
+              {1.25f, "+1.25"},
+              {0.f, "+0.00"},
+              {-99.99f, "-99.99"},
+              {-100.f, "-inf"},
+              {-144.f, "-inf"},
+              {std::numeric_limits<float>::quiet_NaN(), "-inf"}};
   for (const auto& row : rows) EXPECT_EQ(Meter::PeakReadoutText(row.db), row.text) << row.db;
 }
 

@@ -32,9 +32,10 @@ PeakHistory::Config EditorConfig(bool infinite, int scaleIndex = 4) {
   c.scaleIndex = scaleIndex;
   c.infiniteMode = infinite;
   c.msPerColumn = 10.f;
-  c.traceColor = {IColor(255, 175, 180, 185), IColor(255, 87, 92, 97), kAccent, IColor(255, 70, 70, 70), IColor(255, 70, 70, 70)};
-  c.fillColor = {IColor(64, 115, 120, 125), IColor(64, 115, 120, 125), IColor(127, 230, 179, 56), IColor(255, 70, 70, 70),
-                 IColor(255, 70, 70, 70)};
+  c.traceColor = {IColor(255, 175, 180, 185), IColor(255, 87, 92, 97), kAccent, IColor(255, 70, 70, 70),
+                  IColor(255, 70, 70, 70)};
+  c.fillColor = {IColor(64, 115, 120, 125), IColor(64, 115, 120, 125), IColor(127, 230, 179, 56),
+                 IColor(255, 70, 70, 70), IColor(255, 70, 70, 70)};
   c.traceEnabled = {true, true, false, false, false};
   c.traceFilled = {true, true, false, false, false};
   c.gainLine[0] = {true, IColor(191, 230, 179, 56), 2.f};
@@ -77,7 +78,8 @@ TEST_P(PeakHistoryTest, TimedModeScrollsInAtTheRightEdge) {
 TEST_P(PeakHistoryTest, InfiniteModeHalvesByLargerAndInvertedTraceBySmaller) {
   display->Configure(EditorConfig(true));
   // An independent model of the columns: values 1..500 then halving.
-  for (int i = 1; i <= 500; ++i) Send(Record(static_cast<float>(i) / 1000.f, 0.f, 1.f - static_cast<float>(i) / 1000.f));
+  for (int i = 1; i <= 500; ++i)
+    Send(Record(static_cast<float>(i) / 1000.f, 0.f, 1.f - static_cast<float>(i) / 1000.f));
   EXPECT_EQ(display->FillIndex(), 500);
   Send(Record(0.9f, 0.f, 0.05f));
   EXPECT_EQ(display->FillIndex(), 251);
@@ -165,7 +167,8 @@ TEST_P(PeakHistoryTest, ReadoutTellsLevelAndAgeOfThePointer) {
   PeakHistory::Config squared = EditorConfig(false);
   squared.squareLaw = true;
   display->Configure(squared);
-  EXPECT_EQ(display->CursorLevelText(p.B - p.H() / 2.f), ferrolith::displays::Format("%.1f dB", -48.0 + 54.0 * std::sqrt(0.5)));
+  EXPECT_EQ(display->CursorLevelText(p.B - p.H() / 2.f),
+            ferrolith::displays::Format("%.1f dB", -48.0 + 54.0 * std::sqrt(0.5)));
   // Press shows it, a drag outside hides it, release hides it.
   editor->view.MouseDown(p.MW(), p.MH());
   EXPECT_TRUE(display->CursorShown());
@@ -189,9 +192,9 @@ TEST_P(PeakHistoryTest, TracesAndGainLineAreDrawnInsideThePlot) {
   const float yOut = display->YOf(0.5f), yGain = display->YOf(std::pow(10.f, -3.f / 20.f));
   const IColor above = editor->At(x, yGain - 8.f), filled = editor->At(x, yOut + 8.f), gain = editor->At(x, yGain);
   EXPECT_LT(above.R + above.G + above.B, 30);
-  EXPECT_GT(filled.R, 15); // the fill under the output trace (alpha 64 over black)
-  EXPECT_GT(gain.R, gain.B + 60); // accent gain line
-  EXPECT_GT(editor->At(x, yOut).R, 120); // the output trace itself
+  EXPECT_GT(filled.R, 15);                      // the fill under the output trace (alpha 64 over black)
+  EXPECT_GT(gain.R, gain.B + 60);               // accent gain line
+  EXPECT_GT(editor->At(x, yOut).R, 120);        // the output trace itself
   EXPECT_LT(editor->At(p.R + 6.f, yOut).R, 10); // nothing right of the plot
   if (GetParam() == 2.f) {
     EXPECT_TRUE(editor->view.WritePNG(FERROLITH_TEST_OUTPUT "/peak-history@2x.png"));

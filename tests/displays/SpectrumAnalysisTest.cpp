@@ -53,7 +53,8 @@ TEST(RealFFT, MatchesADirectTransform) {
     const int step = n > 1024 ? 97 : 1; // every bin of the small sizes, a spread of the large one
     for (int k = 0; k <= n / 2; k += (k == n / 2 - 1 ? 1 : step)) {
       std::complex<double> sum = 0.0;
-      for (int j = 0; j < n; ++j) sum += static_cast<double>(x[static_cast<size_t>(j)]) * std::polar(1.0, kTwoPi * k * j / n);
+      for (int j = 0; j < n; ++j)
+        sum += static_cast<double>(x[static_cast<size_t>(j)]) * std::polar(1.0, kTwoPi * k * j / n);
       const double re = k == n / 2 ? data[static_cast<size_t>(n)] : data[static_cast<size_t>(2 * k)];
       const double im = k == n / 2 ? data[static_cast<size_t>(n + 1)] : data[static_cast<size_t>(2 * k + 1)];
       const double tolerance = 2e-5 * n;

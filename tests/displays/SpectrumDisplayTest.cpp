@@ -51,8 +51,8 @@ struct SpectrumTest : ::testing::TestWithParam<float> {
       dlg.AddEnum(kActive[b] + 29, "Band mute", 0, 2);
     }
     editor = std::make_unique<HeadlessEditor>(dlg, GetParam());
-    display = editor->Attach(new Spectrum(IRECT(100, 100, 700, 400),
-                                          {-1, -1, -1, -1, -1, 14, 148, 16, 17, 54, 84, 114, 51, 81, 111, 79, 109, 139, 80, 110, 140},
+    display = editor->Attach(new Spectrum(IRECT(100, 100, 700, 400), {-1,  -1, -1, -1,  -1, 14,  148, 16, 17,  54, 84,
+                                                                      114, 51, 81, 111, 79, 109, 139, 80, 110, 140},
                                           "IVSpectrumExtControlOrv", SpectrumStyle(), 48000.f, true, false),
                              SpectrumFrame::kControlTag);
     display->Configure(Spectrum::Config{});
@@ -76,7 +76,8 @@ struct SpectrumTest : ::testing::TestWithParam<float> {
   void Drag(float x, float y, float dx, float dy) {
     editor->view.MouseMove(x, y);
     editor->view.MouseDown(x, y);
-    for (int i = 1; i <= 4; ++i) editor->view.MouseDrag(x + dx * static_cast<float>(i) / 4.f, y + dy * static_cast<float>(i) / 4.f);
+    for (int i = 1; i <= 4; ++i)
+      editor->view.MouseDrag(x + dx * static_cast<float>(i) / 4.f, y + dy * static_cast<float>(i) / 4.f);
     editor->view.MouseUp(x + dx, y + dy);
   }
   int Begins() const {
@@ -99,7 +100,7 @@ TEST_P(SpectrumTest, SineIsDrawnAtItsFrequencyAndLevelInsideThePlot) {
     for (float dx = -3.f; dx <= 3.f && !found; dx += 0.5f) found = editor->At(x + dx, y + dy).R > 120;
   EXPECT_TRUE(found);
   const IColor underFill = editor->At(x, p.MH());
-  EXPECT_GT(underFill.R, 10); // the filled area under the peak
+  EXPECT_GT(underFill.R, 10);                // the filled area under the peak
   EXPECT_LT(editor->At(x, p.T - 3.f).R, 10); // nothing above the plot
   if (GetParam() == 2.f) {
     EXPECT_TRUE(editor->view.WritePNG(FERROLITH_TEST_OUTPUT "/spectrum@2x.png"));
@@ -124,7 +125,9 @@ TEST_P(SpectrumTest, ReadoutTellsFrequencyLevelAndBandLevel) {
   const struct {
     float x, y;
     const char *f, *db, *band;
-  } rows[] = {{p.L, p.B, "10", "-96", "-24"}, {p.R, p.T, "20000", "0", "24"}, {p.L + p.W() / 2.f, p.MH(), "447", "-48", "0"}};
+  } rows[] = {{p.L, p.B, "10", "-96", "-24"},
+              {p.R, p.T, "20000", "0", "24"},
+              {p.L + p.W() / 2.f, p.MH(), "447", "-48", "0"}};
   for (const auto& row : rows) {
     const auto texts = display->ReadoutTexts(row.x, row.y);
     EXPECT_EQ(texts[0], row.f);

@@ -74,7 +74,8 @@ TEST_F(ComplexFFTTest, MatchesDirectTransformAtEverySize) {
     ComplexFFT(v.data(), n, 0);
     const int32_t step = n <= 1024 ? 1 : n / 61;
     std::vector<std::complex<double>> roots(static_cast<size_t>(n));
-    for (int32_t t = 0; t < n; ++t) roots[static_cast<size_t>(t)] = std::polar(1.0, -2.0 * 3.14159265358979323846 * t / n);
+    for (int32_t t = 0; t < n; ++t)
+      roots[static_cast<size_t>(t)] = std::polar(1.0, -2.0 * 3.14159265358979323846 * t / n);
     double worst = 0.0;
     for (int32_t p = 0; p < n; p += step) {
       const int32_t bin = FFTBinOfPosition(p, n);

@@ -18,9 +18,9 @@
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kLowest_Hz = 10.0;   // the ends of the crossover frequencies' range
+constexpr double kLowest_Hz = 10.0; // the ends of the crossover frequencies' range
 constexpr double kHighest_Hz = 20000.0;
-constexpr double kOther_Hz = 1000.0;  // where the crossover that stays put sits
+constexpr double kOther_Hz = 1000.0; // where the crossover that stays put sits
 // A band of a steady split of a signal peaking at 1 stays below this (Linkwitz-Riley bands
 // overshoot a little); a jump must not take it further.
 constexpr double kBandBound = 1.5;
@@ -36,8 +36,8 @@ std::array<std::vector<double>, 2> FullScale(int frames, double rate) {
     for (int i = 0; i < frames; ++i) {
       const double t = i / rate;
       channel[static_cast<size_t>(i)] = 0.45 * std::sin(2.0 * kPi * (55.0 + 20.0 * c) * t) +
-                                        0.3 * std::sin(2.0 * kPi * (9000.0 - 1500.0 * c) * t) +
-                                        0.2 * uniform(noise) + (i % 997 == 0 ? 0.5 : 0.0);
+                                        0.3 * std::sin(2.0 * kPi * (9000.0 - 1500.0 * c) * t) + 0.2 * uniform(noise) +
+                                        (i % 997 == 0 ? 0.5 : 0.0);
     }
     double peak = 0.0;
     for (double v : channel) peak = std::max(peak, std::fabs(v));

@@ -80,7 +80,8 @@ TEST(CrossoverDesignTest, LinkwitzRileySlopes) {
     DesignCrossoverFilter(hp, kBiquadHighPass, order, 1000.0, 48000.0);
     auto gain = [&](const BiquadCascade& c, double f) {
       std::complex<double> h = 1.0;
-      for (int i = 0; i < BiquadCascade::SectionsRun(order); ++i) h *= Response(c.sections[static_cast<size_t>(i)], f, 48000.0);
+      for (int i = 0; i < BiquadCascade::SectionsRun(order); ++i)
+        h *= Response(c.sections[static_cast<size_t>(i)], f, 48000.0);
       return 20.0 * std::log10(std::abs(h));
     };
     EXPECT_NEAR(gain(lp, 100.0), -6.0206, 1e-3);
@@ -104,7 +105,9 @@ std::vector<double> BandSumMagnitude(int slope, double f1, double f2, double rat
   }
   ComplexFFT(spectrum.data(), n, 0);
   std::vector<double> magnitude(static_cast<size_t>(n));
-  for (int32_t p = 0; p < n; ++p) magnitude[static_cast<size_t>(p)] = std::hypot(spectrum[2 * static_cast<size_t>(p)], spectrum[2 * static_cast<size_t>(p) + 1]);
+  for (int32_t p = 0; p < n; ++p)
+    magnitude[static_cast<size_t>(p)] =
+        std::hypot(spectrum[2 * static_cast<size_t>(p)], spectrum[2 * static_cast<size_t>(p) + 1]);
   return magnitude;
 }
 
@@ -145,7 +148,9 @@ TEST(CrossoverBankTest, BandsSeparate) {
   double low = 0, mid = 0, high = 0;
   for (int i = 0; i < 48000; ++i) {
     const CrossoverBands b = bank.Split(1, std::sin(2.0 * kPi * 1000.0 * i / 48000.0));
-    if (i > 24000) low = std::max(low, std::fabs(b.low)), mid = std::max(mid, std::fabs(b.mid)), high = std::max(high, std::fabs(b.high));
+    if (i > 24000)
+      low = std::max(low, std::fabs(b.low)), mid = std::max(mid, std::fabs(b.mid)),
+      high = std::max(high, std::fabs(b.high));
   }
   EXPECT_NEAR(mid, 1.0, 0.01);
   EXPECT_LT(low, 1e-3);
@@ -157,8 +162,8 @@ TEST(CrossoverBankTest, BandsSeparate) {
 // pair of banks, and through changes of design that fade (some arrive while a fade runs, one
 // changes the slope). The channels' crossovers differ, so a mix-up of lanes shows.
 TEST(CrossoverBankTest, StereoRunsMatchSplitExactly) {
-  using RunFunction = void (*)(CrossoverBank&, CrossoverBank&, int, const double*, const double*,
-                               int32_t, const std::array<double*, 6>&);
+  using RunFunction = void (*)(CrossoverBank&, CrossoverBank&, int, const double*, const double*, int32_t,
+                               const std::array<double*, 6>&);
   constexpr double kRate = 96000.0;
   constexpr int kFrames = 6000;
   std::array<std::vector<double>, 2> input;
@@ -172,8 +177,8 @@ TEST(CrossoverBankTest, StereoRunsMatchSplitExactly) {
     int slopeChange; // added to the slope the run started with, modulo 2
     double f1, f2;   // of the left bank; the right one's are 1.7 times higher
   };
-  const Design designs[] = {{0, 150.0, 2500.0}, {0, 20000.0, 10.0}, {0, 10.0, 20000.0},
-                            {1, 600.0, 900.0}, {1, 90.0, 12000.0}};
+  const Design designs[] = {
+      {0, 150.0, 2500.0}, {0, 20000.0, 10.0}, {0, 10.0, 20000.0}, {1, 600.0, 900.0}, {1, 90.0, 12000.0}};
   for (RunFunction run : {&SplitStereoRun, &SplitStereoRunInPairs}) {
     for (int firstSlope : {0, 1}) {
       // The sample at which each design after the first was set up.
@@ -212,8 +217,8 @@ TEST(CrossoverBankTest, StereoRunsMatchSplitExactly) {
           }
         } else {
           run(banks[0], banks[1], slope, input[0].data() + s, input[1].data() + s, count,
-              {bands[0].data() + s, bands[1].data() + s, bands[2].data() + s, bands[3].data() + s,
-               bands[4].data() + s, bands[5].data() + s});
+              {bands[0].data() + s, bands[1].data() + s, bands[2].data() + s, bands[3].data() + s, bands[4].data() + s,
+               bands[5].data() + s});
         }
         start += count;
       }

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -143,7 +143,8 @@ class FactorSwitchTest : public FactorSwitchBase, public ::testing::WithParamInt
 
 std::vector<double> Tone(int frames) {
   std::vector<double> x(static_cast<std::size_t>(frames));
-  for (std::size_t i = 0; i < x.size(); ++i) x[i] = kAmplitude * std::sin(2 * kPi * kToneHz * static_cast<double>(i) / kRate);
+  for (std::size_t i = 0; i < x.size(); ++i)
+    x[i] = kAmplitude * std::sin(2 * kPi * kToneHz * static_cast<double>(i) / kRate);
   return x;
 }
 
@@ -232,9 +233,13 @@ TEST_F(FactorSwitchBase, AChainChangeWhileTheFactorIsPreparedEndsInTheSplitAtThe
 }
 
 INSTANTIATE_TEST_SUITE_P(Chains, FactorSwitchTest, ::testing::ValuesIn(kChains),
-                         [](const ::testing::TestParamInfo<ChainSetup>& param) { return std::string(param.param.name); });
+                         [](const ::testing::TestParamInfo<ChainSetup>& param) {
+                           return std::string(param.param.name);
+                         });
 INSTANTIATE_TEST_SUITE_P(Chains, FactorSwitchDelayTest, ::testing::Values(kChains[0], kChains[2], kChains[3]),
-                         [](const ::testing::TestParamInfo<ChainSetup>& param) { return std::string(param.param.name); });
+                         [](const ::testing::TestParamInfo<ChainSetup>& param) {
+                           return std::string(param.param.name);
+                         });
 
 // The whole switch runs in Process: fading, swapping in the spare crossover, re-timing the
 // stages and meters, clearing filters, resamplers and the dry path. None of it allocates.

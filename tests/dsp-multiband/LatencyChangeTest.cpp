@@ -133,6 +133,8 @@ TEST_P(LatencyChangeTest, TheSplitTurnsOnAndOffWithoutAStep) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, LatencyChangeTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<LatencyChangeCase>& param) { return std::string(param.param.name); });
+                         [](const ::testing::TestParamInfo<LatencyChangeCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 } // namespace

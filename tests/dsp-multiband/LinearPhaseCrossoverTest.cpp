@@ -3,8 +3,8 @@
 #include <cmath>
 #include <complex>
 #include <limits>
-#include <utility>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "AllocationCounter.h"
@@ -80,7 +80,9 @@ TEST(LinearPhaseCrossoverTest, SplitOfAToneDelaysBy1Point5KernelLengths) {
     const int32_t delay = n + n / 2;
     const int32_t block = 512 * factor;
     std::vector<double> input(static_cast<size_t>(4 * n + block)), lows, sums;
-    for (size_t i = 0; i < input.size(); ++i) input[i] = std::sin(2.0 * kPi * 60.0 * static_cast<double>(i) / rate) + 0.5 * std::sin(2.0 * kPi * 9000.0 * static_cast<double>(i) / rate);
+    for (size_t i = 0; i < input.size(); ++i)
+      input[i] = std::sin(2.0 * kPi * 60.0 * static_cast<double>(i) / rate) +
+                 0.5 * std::sin(2.0 * kPi * 9000.0 * static_cast<double>(i) / rate);
     for (size_t start = 0; start + static_cast<size_t>(block) <= input.size(); start += static_cast<size_t>(block)) {
       x->Split(input.data() + start, input.data() + start, block);
       for (int32_t i = 0; i < block; ++i)
@@ -100,9 +102,9 @@ TEST(LinearPhaseCrossoverTest, RebuildAndSplitAllocateNothing) {
   std::vector<double> block(512, 0.3);
   x->Split(block.data(), block.data(), 512);
   allocations::Scope scope;
-  x->Build(1, 400.0, 6000.0);  // new frequencies: kernels rebuilt and reloaded
-  x->Build(0, 400.0, 6000.0);  // new slope
-  x->Build(0, 400.0, 6000.0);  // nothing changed
+  x->Build(1, 400.0, 6000.0); // new frequencies: kernels rebuilt and reloaded
+  x->Build(0, 400.0, 6000.0); // new slope
+  x->Build(0, 400.0, 6000.0); // nothing changed
   for (int i = 0; i < 50; ++i) x->Split(block.data(), block.data(), 512);
   x->RestartStream();
   x->Split(block.data(), block.data(), 512);

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <ebur128.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
@@ -66,9 +66,9 @@ struct Reference {
 };
 
 Reference MeasureWithLibebur128(const Stereo& s, double rate) {
-  std::unique_ptr<ebur128_state, void (*)(ebur128_state*)> st(
-      ebur128_init(2, static_cast<unsigned long>(rate), EBUR128_MODE_I | EBUR128_MODE_M),
-      [](ebur128_state* p) { ebur128_destroy(&p); });
+  std::unique_ptr<ebur128_state, void (*)(ebur128_state*)> st(ebur128_init(2, static_cast<unsigned long>(rate),
+                                                                           EBUR128_MODE_I | EBUR128_MODE_M),
+                                                              [](ebur128_state* p) { ebur128_destroy(&p); });
   const size_t hop = static_cast<size_t>(static_cast<int>(0.4 * rate) * 0.25);
   double maxMomentary = -HUGE_VAL;
   std::vector<double> frames;

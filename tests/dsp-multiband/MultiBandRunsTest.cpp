@@ -153,41 +153,62 @@ const Setup kClips = HardClips({-14.0, -12.0, -10.0}, {-1.0, -2.0, -3.0});
 std::vector<RunCase> Cases() {
   using S = GlobalSettings;
   std::vector<RunCase> cases;
-  cases.push_back({"DefaultTanhCurves", [](S& s, BlockContext&) {
+  cases.push_back({"DefaultTanhCurves",
+                   [](S& s, BlockContext&) {
                      for (std::size_t k = 1; k <= 3; ++k) s.clipStage[k].ceilingP_dBFS = -9.0;
-                   }, nullptr});
+                   },
+                   nullptr});
   cases.push_back({"HardClips", kClips, nullptr});
-  cases.push_back({"SoloWinsOverMute", Then(kClips, [](S& s) {
-                     s.clipStage[1].mute = 1;
-                     s.clipStage[2].solo = 1;
-                     s.clipStage[2].mute = 1;
-                   }), nullptr});
-  cases.push_back({"MutedBandSelected", Then(kClips, [](S& s) {
-                     s.clipStage[3].mute = 1;
-                     s.activeBand = 2;
-                   }), nullptr});
-  cases.push_back({"InactiveBandSelected", Then(kClips, [](S& s) {
-                     s.clipStage[2].active = 0;
-                     s.activeBand = 1;
-                   }), nullptr});
-  cases.push_back({"AllInactive", Then(kClips, [](S& s) {
-                     for (std::size_t k = 1; k <= 3; ++k) s.clipStage[k].active = 0;
-                   }), nullptr});
+  cases.push_back({"SoloWinsOverMute",
+                   Then(kClips,
+                        [](S& s) {
+                          s.clipStage[1].mute = 1;
+                          s.clipStage[2].solo = 1;
+                          s.clipStage[2].mute = 1;
+                        }),
+                   nullptr});
+  cases.push_back({"MutedBandSelected",
+                   Then(kClips,
+                        [](S& s) {
+                          s.clipStage[3].mute = 1;
+                          s.activeBand = 2;
+                        }),
+                   nullptr});
+  cases.push_back({"InactiveBandSelected",
+                   Then(kClips,
+                        [](S& s) {
+                          s.clipStage[2].active = 0;
+                          s.activeBand = 1;
+                        }),
+                   nullptr});
+  cases.push_back({"AllInactive",
+                   Then(kClips,
+                        [](S& s) {
+                          for (std::size_t k = 1; k <= 3; ++k) s.clipStage[k].active = 0;
+                        }),
+                   nullptr});
   const char* const monitorNames[] = {"MonitorOfLowBand", "MonitorOfMidBand", "MonitorOfHighBand"};
   for (int band = 0; band < 3; ++band) {
-    cases.push_back({monitorNames[band], Then(kClips, [band](S& s) {
-                       s.monitorMode = 1;
-                       s.activeBand = band;
-                       s.clipStage[1].solo = 1;
-                       s.clipStage[3].mute = 1;
-                     }), nullptr});
+    cases.push_back({monitorNames[band],
+                     Then(kClips,
+                          [band](S& s) {
+                            s.monitorMode = 1;
+                            s.activeBand = band;
+                            s.clipStage[1].solo = 1;
+                            s.clipStage[3].mute = 1;
+                          }),
+                     nullptr});
   }
-  cases.push_back({"MonitorOfInactiveBand", Then(kClips, [](S& s) {
-                     s.monitorMode = 1;
-                     s.clipStage[1].active = 0;
-                     s.activeBand = 0;
-                   }), nullptr});
-  cases.push_back({"ModesSaturationMixAndUnity", [](S& s, BlockContext&) {
+  cases.push_back({"MonitorOfInactiveBand",
+                   Then(kClips,
+                        [](S& s) {
+                          s.monitorMode = 1;
+                          s.clipStage[1].active = 0;
+                          s.activeBand = 0;
+                        }),
+                   nullptr});
+  cases.push_back({"ModesSaturationMixAndUnity",
+                   [](S& s, BlockContext&) {
                      ClipStageSettings& low = s.clipStage[1];
                      low.processingMode = kModeMid;
                      low.mode = kCurveSin;
@@ -205,7 +226,8 @@ std::vector<RunCase> Cases() {
                      high.inputVolume_dB = 4.0;
                      high.unityGainMode = 1;
                      s.smartSilenceMode = 1;
-                   }, nullptr});
+                   },
+                   nullptr});
   cases.push_back({"PeakDisplayPaused", Then(kClips, [](S& s) { s.peakDisplayPause = 1; }), nullptr});
   cases.push_back({"LinearPhaseSplit", Then(kClips, [](S& s) { s.mbLinearPhaseMode = 1; }), nullptr});
   cases.push_back({"Oversampled", kClips, nullptr, 1});

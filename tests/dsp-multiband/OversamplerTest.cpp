@@ -21,10 +21,8 @@ void ProcessBlock(Oversampler& os, const double* in, double* out, int frames) {
     std::copy(os.UpSampledBlock(c), os.UpSampledBlock(c) + count, os.DownSampleInput(c));
     down = os.DownSample(c, count);
   }
-  if (down == frames)
-    std::copy(os.DownSampledBlock(1), os.DownSampledBlock(1) + frames, out);
-  else
-    std::fill(out, out + frames, 0.0);
+  if (down == frames) std::copy(os.DownSampledBlock(1), os.DownSampledBlock(1) + frames, out);
+  else std::fill(out, out + frames, 0.0);
 }
 
 std::vector<double> TestSignal(size_t length, double rate) {

@@ -122,7 +122,8 @@ TEST(ResamplerTest, DownSamplingAliasesAreBelowTheStopBand) {
       for (double tone : {m - edge, m + edge}) {
         if (tone < 0.5 || tone >= factor / 2.0) continue;
         Resampler down(Resampler::Direction::kDown, factor, 1024 * factor);
-        const auto output = Stream(down, analysis::Sine(static_cast<size_t>(6144 * factor), tone / factor), 1024 * factor);
+        const auto output =
+            Stream(down, analysis::Sine(static_cast<size_t>(6144 * factor), tone / factor), 1024 * factor);
         const auto w = analysis::KaiserWindow(4096);
         worst = std::max(worst, Amplitude(output, output.size() - w.size(), w, edge));
       }

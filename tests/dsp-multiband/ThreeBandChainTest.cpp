@@ -35,7 +35,8 @@ Signal ThreeBandTone(int frames, double amplitude = 0.4) {
     const double t = i / kRate;
     const auto ii = static_cast<std::size_t>(i);
     s[0][ii] = amplitude * (std::sin(2 * kPi * 90 * t) + std::sin(2 * kPi * 1100 * t) + std::sin(2 * kPi * 9000 * t));
-    s[1][ii] = amplitude * (std::sin(2 * kPi * 70 * t + 1) + std::sin(2 * kPi * 800 * t) + std::sin(2 * kPi * 7000 * t + 2));
+    s[1][ii] =
+        amplitude * (std::sin(2 * kPi * 70 * t + 1) + std::sin(2 * kPi * 800 * t) + std::sin(2 * kPi * 7000 * t + 2));
   }
   return s;
 }
@@ -44,7 +45,8 @@ Signal Sine(int frames, double hz, double amplitude) {
   Signal s;
   for (auto& c : s) c.resize(static_cast<std::size_t>(frames));
   for (int i = 0; i < frames; ++i) {
-    s[0][static_cast<std::size_t>(i)] = s[1][static_cast<std::size_t>(i)] = amplitude * std::sin(2 * kPi * hz * i / kRate);
+    s[0][static_cast<std::size_t>(i)] = s[1][static_cast<std::size_t>(i)] =
+        amplitude * std::sin(2 * kPi * hz * i / kRate);
   }
   return s;
 }
@@ -318,7 +320,8 @@ TEST_F(ThreeBandChainTest, MultibandCeilingBoundsTheOutput) {
     const double bound = dspmath::DbToAmp(c.ceiling_dB + c.volume_dB + (c.osIndex == 0 ? 0.0004 : 0.0));
     for (int side = 0; side < 2; ++side) {
       const double peak = Peak(out[static_cast<std::size_t>(side)]);
-      EXPECT_LE(peak, bound + 1e-12) << c.ceiling_dB << " " << c.volume_dB << " lp " << c.linearPhase << " os " << c.osIndex;
+      EXPECT_LE(peak, bound + 1e-12) << c.ceiling_dB << " " << c.volume_dB << " lp " << c.linearPhase << " os "
+                                     << c.osIndex;
       EXPECT_GT(peak, 0.99 * bound) << "the tone is loud enough to reach the ceiling";
     }
   }
@@ -356,8 +359,10 @@ TEST_F(ThreeBandChainTest, ChangesOfChainNeverStepOrPoisonTheOutput) {
     auto runSpan = [&](const char* what, bool checkSteps) {
       Signal span;
       for (int s = 0; s < 2; ++s) {
-        span[static_cast<std::size_t>(s)].assign(tone[static_cast<std::size_t>(s)].begin() + static_cast<std::ptrdiff_t>(position),
-                                                 tone[static_cast<std::size_t>(s)].begin() + static_cast<std::ptrdiff_t>(position + framesPerStep));
+        span[static_cast<std::size_t>(s)].assign(tone[static_cast<std::size_t>(s)].begin() +
+                                                     static_cast<std::ptrdiff_t>(position),
+                                                 tone[static_cast<std::size_t>(s)].begin() +
+                                                     static_cast<std::ptrdiff_t>(position + framesPerStep));
       }
       position += framesPerStep;
       const Signal out = Run(span);

@@ -39,17 +39,16 @@ TEST_P(CurveValues, MapsInputAtZeroDbCeiling) {
 
 INSTANTIATE_TEST_SUITE_P(
     AllShapes, CurveValues,
-    ::testing::Values(
-        CurveCase{"tanh 50%", kCurveTanh, 50.0, 0.5, std::tanh(0.5) / std::tanh(1.0), 1e-12},
-        CurveCase{"tanh 0%", kCurveTanh, 0.0, 0.5,
-                  std::tanh(0.5 * std::pow(0.1, 1.1)) / std::tanh(std::pow(0.1, 1.1)), 1e-12},
-        CurveCase{"sin 100%", kCurveSin, 100.0, 0.5, std::sqrt(0.5), 1e-12},
-        CurveCase{"exp 100%", kCurveExp, 100.0, 0.5, 1.0 - std::pow(2.0, -10.0), 1e-12},
-        CurveCase{"exp 0%", kCurveExp, 0.0, 0.3, 0.3, 1e-12},
-        CurveCase{"clip pro 100%", kCurveClipPro, 100.0, 0.5, 0.958, 1e-3},
-        CurveCase{"clip pro 0%", kCurveClipPro, 0.0, 0.5, 0.5, 1e-7},
-        CurveCase{"clip adv neutral", kCurveClipAdv, 100.0, 0.37, 0.37, 1e-7},
-        CurveCase{"clip adv 0%", kCurveClipAdv, 0.0, 0.8, 0.8, 1e-7}));
+    ::testing::Values(CurveCase{"tanh 50%", kCurveTanh, 50.0, 0.5, std::tanh(0.5) / std::tanh(1.0), 1e-12},
+                      CurveCase{"tanh 0%", kCurveTanh, 0.0, 0.5,
+                                std::tanh(0.5 * std::pow(0.1, 1.1)) / std::tanh(std::pow(0.1, 1.1)), 1e-12},
+                      CurveCase{"sin 100%", kCurveSin, 100.0, 0.5, std::sqrt(0.5), 1e-12},
+                      CurveCase{"exp 100%", kCurveExp, 100.0, 0.5, 1.0 - std::pow(2.0, -10.0), 1e-12},
+                      CurveCase{"exp 0%", kCurveExp, 0.0, 0.3, 0.3, 1e-12},
+                      CurveCase{"clip pro 100%", kCurveClipPro, 100.0, 0.5, 0.958, 1e-3},
+                      CurveCase{"clip pro 0%", kCurveClipPro, 0.0, 0.5, 0.5, 1e-7},
+                      CurveCase{"clip adv neutral", kCurveClipAdv, 100.0, 0.37, 0.37, 1e-7},
+                      CurveCase{"clip adv 0%", kCurveClipAdv, 0.0, 0.8, 0.8, 1e-7}));
 
 TEST(ClipCurve, EveryShapeMapsTheCeilingOntoItself) {
   for (int32_t type : {kCurveTanh, kCurveSin, kCurveExp, kCurveClipPro, kCurveClipAdv}) {
@@ -99,8 +98,12 @@ struct HardClipCase {
 TEST(ClipCurve, HardClipTable) {
   ClipCurve curve = MakeCurve(kCurveHardClip, 0.0, 100.0);
   const HardClipCase cases[] = {
-      {1.5, 1.0, true}, {1.0, 1.0, false}, {-1.0, -1.0, false},
-      {-3.0, -1.0, true}, {0.25, 0.25, false}, {0.0, 0.0, false},
+      {1.5, 1.0, true},
+      {1.0, 1.0, false},
+      {-1.0, -1.0, false},
+      {-3.0, -1.0, true},
+      {0.25, 0.25, false},
+      {0.0, 0.0, false},
       {std::numeric_limits<double>::infinity(), 1.0, true},
       {std::numeric_limits<double>::quiet_NaN(), 0.0, false},
   };

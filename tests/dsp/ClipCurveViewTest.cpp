@@ -93,7 +93,8 @@ TEST(ClipCurveView, DisplaySweepsRepeatExactly) {
   auto sweep = [&view] {
     std::vector<float> ys;
     view.EvaluateForDisplay(0.f, ClipCurveView::kSweepBegin, 0, 0);
-    for (int i = 0; i <= 240; ++i) ys.push_back(view.EvaluateForDisplay(static_cast<float>(i) * 0.01f - 1.2f, ClipCurveView::kPoint, 0, 0));
+    for (int i = 0; i <= 240; ++i)
+      ys.push_back(view.EvaluateForDisplay(static_cast<float>(i) * 0.01f - 1.2f, ClipCurveView::kPoint, 0, 0));
     view.EvaluateForDisplay(0.f, ClipCurveView::kSweepEnd, 0, 0);
     return ys;
   };

@@ -86,11 +86,11 @@ struct GainCase {
 TEST_F(ClipStageTest, GainPathTable) {
   const double in = 0.1;
   const GainCase cases[] = {
-      {6.0, 1, 100.0, 0.0, in},                               // unity removes the input gain
-      {6.0, 0, 100.0, 0.0, in * dspmath::DbToAmp(6.0)},       // no unity
-      {-6.0, 1, 100.0, 0.0, in * dspmath::DbToAmp(-6.0)},     // never adds gain back
-      {6.0, 0, 0.0, -3.0, in * dspmath::DbToAmp(-3.0)},       // dry only, output gain
-      {6.0, 1, 0.0, 0.0, in / dspmath::DbToAmp(6.0)},         // unity divides the dry part too
+      {6.0, 1, 100.0, 0.0, in},                           // unity removes the input gain
+      {6.0, 0, 100.0, 0.0, in * dspmath::DbToAmp(6.0)},   // no unity
+      {-6.0, 1, 100.0, 0.0, in * dspmath::DbToAmp(-6.0)}, // never adds gain back
+      {6.0, 0, 0.0, -3.0, in * dspmath::DbToAmp(-3.0)},   // dry only, output gain
+      {6.0, 1, 0.0, 0.0, in / dspmath::DbToAmp(6.0)},     // unity divides the dry part too
       {0.0, 0, 50.0, 0.0, in},
   };
   for (const auto& c : cases) {

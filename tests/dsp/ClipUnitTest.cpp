@@ -86,8 +86,7 @@ TEST_F(ClipUnitTest, NonFiniteInputIsProcessedAsSilence) {
   s.drive_pct = 80.0;
   s.feedback_pct = 100.0;
   unit.Setup(s, false);
-  for (double bad : {std::numeric_limits<double>::quiet_NaN(),
-                     std::numeric_limits<double>::infinity(),
+  for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
                      -std::numeric_limits<double>::infinity()}) {
     EXPECT_TRUE(std::isfinite(unit.ClipSample(bad)));
   }
@@ -138,8 +137,8 @@ TEST(ClipUnitBlock, MatchesClipSampleExactly) {
     double tone_pct;
     bool dual;
   };
-  const Case cases[] = {{kCurveTanh, -1.0, 0.0, false},  {kCurveTanh, -1.0, 10.0, false},
-                        {kCurveTanh, -6.0, 50.0, false}, {kCurveTanh, 0.0, 100.0, false},
+  const Case cases[] = {{kCurveTanh, -1.0, 0.0, false},       {kCurveTanh, -1.0, 10.0, false},
+                        {kCurveTanh, -6.0, 50.0, false},      {kCurveTanh, 0.0, 100.0, false},
                         {kCurveHardClip, -3.0, 100.0, false}, {kCurveTanh, -1.0, 10.0, true}};
   constexpr int32_t kCount = 1000;
   std::vector<double> in(kCount);

@@ -147,16 +147,19 @@ std::vector<GoldenCase> Cases() {
   std::vector<GoldenCase> cases;
   cases.push_back({"defaults", [](S&, C&) {}, nullptr});
   for (int curve : {kCurveTanh, kCurveSin, kCurveExp, kCurveClipPro, kCurveClipAdv}) {
-    cases.push_back({"curve with tone", [curve](S& s, C&) {
+    cases.push_back({"curve with tone",
+                     [curve](S& s, C&) {
                        s.clipStage[0].mode = curve;
                        s.clipStage[0].toneP_pct = 65.0;
                        s.clipStage[0].ceilingP_dBFS = -2.0;
                        s.clipStage[0].advancedPA_pct = 30.0;
                        s.clipStage[0].advancedPC_pct = 70.0;
-                     }, nullptr});
+                     },
+                     nullptr});
   }
   cases.push_back({"hard clip", [](S& s, C&) { s.clipStage[0].mode = kCurveHardClip; }, nullptr});
-  cases.push_back({"dual", [](S& s, C&) {
+  cases.push_back({"dual",
+                   [](S& s, C&) {
                      ClipStageSettings& st = s.clipStage[0];
                      st.mode = kCurveClipAdv;
                      st.dualMode = 1;
@@ -165,61 +168,77 @@ std::vector<GoldenCase> Cases() {
                      st.toneP_pct = 30.0;
                      st.toneN_pct = 80.0;
                      st.advancedNB_pct = 40.0;
-                   }, nullptr});
-  cases.push_back({"dual, negative half off", [](S& s, C&) {
+                   },
+                   nullptr});
+  cases.push_back({"dual, negative half off",
+                   [](S& s, C&) {
                      s.clipStage[0].mode = kCurveSin;
                      s.clipStage[0].dualMode = 1;
                      s.clipStage[0].tonePowerN = 0;
-                   }, nullptr});
+                   },
+                   nullptr});
   for (int type = kTubeClean; type <= kTapeDirty; ++type) {
-    cases.push_back({"saturation", [type](S& s, C&) {
+    cases.push_back({"saturation",
+                     [type](S& s, C&) {
                        s.clipStage[0].satPower = 1;
                        s.clipStage[0].satDrive_pct = 60.0;
                        s.clipStage[0].satFeedback_pct = 30.0;
                        s.clipStage[0].satType = type;
-                     }, nullptr});
+                     },
+                     nullptr});
   }
-  cases.push_back({"gains, mix, unity", [](S& s, C&) {
+  cases.push_back({"gains, mix, unity",
+                   [](S& s, C&) {
                      s.clipStage[0].inputVolume_dB = 6.0;
                      s.clipStage[0].outputVolume_dB = -2.0;
                      s.clipStage[0].mix_pct = 70.0;
                      s.clipStage[0].unityGainMode = 1;
-                   }, nullptr});
+                   },
+                   nullptr});
   for (int mode = kModeLeft; mode <= kModeSide; ++mode) {
     cases.push_back({"processing mode", [mode](S& s, C&) { s.clipStage[0].processingMode = mode; }, nullptr});
   }
-  cases.push_back({"dc filter and final clip", [](S& s, C&) {
+  cases.push_back({"dc filter and final clip",
+                   [](S& s, C&) {
                      s.dcBlockMode = 1;
                      s.finisherMode = 1;
                      s.clipStage[0].inputVolume_dB = 3.0;
-                   }, nullptr});
+                   },
+                   nullptr});
   cases.push_back({"delta", [](S& s, C&) { s.deltaMode = 1; }, nullptr});
   cases.push_back({"monitor", [](S& s, C&) { s.monitorMode = 1; }, nullptr});
   cases.push_back({"smart silence", [](S& s, C&) { s.smartSilenceMode = 1; }, nullptr});
-  cases.push_back({"transport stopped", [](S& s, C& c) {
+  cases.push_back({"transport stopped",
+                   [](S& s, C& c) {
                      s.dawSyncMode = 1;
                      c.hasTransportTempo = true;
                      c.transportRunning = false;
-                   }, nullptr});
+                   },
+                   nullptr});
   cases.push_back({"oversampled", [](S& s, C&) { s.clipStage[0].mode = kCurveExp; }, nullptr, 1});
-  cases.push_back({"oversampled saturation", [](S& s, C&) {
+  cases.push_back({"oversampled saturation",
+                   [](S& s, C&) {
                      s.clipStage[0].satPower = 1;
                      s.clipStage[0].satDrive_pct = 40.0;
                      s.clipStage[0].satType = kTapeWarm;
-                   }, nullptr, 2});
-  cases.push_back({"automation", [](S&, C&) {}, [](S& s) {
+                   },
+                   nullptr, 2});
+  cases.push_back({"automation", [](S&, C&) {},
+                   [](S& s) {
                      s.clipStage[0].inputVolume_dB = 4.0;
                      s.clipStage[0].ceilingP_dBFS = -3.0;
                      s.clipStage[0].toneP_pct = 40.0;
                      s.clipStage[0].mix_pct = 80.0;
                    }});
   cases.push_back({"delta switched on", [](S&, C&) {}, [](S& s) { s.deltaMode = 1; }});
-  cases.push_back({"bypass switched on", [](S& s, C&) { s.clipStage[0].outputVolume_dB = -3.0; },
-                   [](S& s) { s.bypassMode = 1; }});
-  cases.push_back({"peak display paused, animations off", [](S& s, C&) {
+  cases.push_back(
+      {"bypass switched on", [](S& s, C&) { s.clipStage[0].outputVolume_dB = -3.0; }, [](S& s) { s.bypassMode = 1; }});
+  cases.push_back({"peak display paused, animations off",
+                   [](S& s, C&) {
                      s.peakDisplayPause = 1;
                      s.disableDisplayAnimations = 1;
-                   }, nullptr});
+                   },
+                   nullptr});
   return cases;
 }
 

@@ -50,8 +50,7 @@ TEST(LoudnessMeterRuns, TwoMetersInRunsMatchOneSampleAtATime) {
   for (int32_t start = 0; start < kFrames;) {
     const int32_t n = std::min<int32_t>(kFrames - start, 1 + start % 97);
     const auto at = static_cast<std::size_t>(start);
-    ProcessLoudnessBlocks(first, &signal[0][at], &signal[1][at], second, &signal[2][at],
-                          &signal[3][at], true, n);
+    ProcessLoudnessBlocks(first, &signal[0][at], &signal[1][at], second, &signal[2][at], &signal[3][at], true, n);
     for (int32_t i = 0; i < n; ++i) {
       const auto k = at + static_cast<std::size_t>(i);
       ProcessLoudnessMeter(firstAlone, true, signal[0][k], signal[1][k]);

@@ -93,8 +93,7 @@ TEST_F(EngineTest, NonFiniteInputNeverPoisonsTheOutput) {
   settings.clipStage[0].satFeedback_pct = 100.0;
   settings.clipStage[0].satType = kTapeDirty;
   Prepare();
-  const double bad[] = {std::numeric_limits<double>::quiet_NaN(),
-                        std::numeric_limits<double>::infinity(),
+  const double bad[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
                         -std::numeric_limits<double>::infinity()};
   for (double b : bad) {
     const auto out = Run(b, b);
@@ -363,7 +362,7 @@ TEST_F(EngineTest, PeakHistoryRecordsArriveOnePointLateWithTheResetFlag) {
   const int pointLength = engine.PeakHistory().pointLength;
   EXPECT_EQ(pointLength, 384);
   engine.RequestPeakDisplayReset(); // cleared unsent: no record pending yet
-  Run(0.75, 0.1, 96); // 384 oversampled samples: the first point completes at the last one
+  Run(0.75, 0.1, 96);               // 384 oversampled samples: the first point completes at the last one
   EXPECT_TRUE(sink.peaks.empty());
   engine.RequestPeakDisplayReset();
   Run(0.75, 0.1, 96);
@@ -373,7 +372,7 @@ TEST_F(EngineTest, PeakHistoryRecordsArriveOnePointLateWithTheResetFlag) {
   EXPECT_EQ(r.sampleRate, 192000.0f);
   EXPECT_EQ(r.reset, 1);
   EXPECT_NEAR(r.value[1], 0.75 * dspmath::DbToAmp(6.0), 1e-6); // after the input gain
-  EXPECT_NEAR(r.value[0], 1.0, 1e-6);                           // after the clip and mix
+  EXPECT_NEAR(r.value[0], 1.0, 1e-6);                          // after the clip and mix
   settings.peakDisplayPause = 1;
   for (int k = 0; k < 10; ++k) Run(0.75, 0.1, 96);
   EXPECT_EQ(sink.peaks.size(), 1u);
@@ -406,7 +405,7 @@ TEST_F(EngineTest, PeakHistoryPointsHoldTheirSamplesMaxima) {
   ASSERT_GT(sink.peaks.size(), 30u);
   for (std::size_t j = 0; j < sink.peaks.size(); ++j) {
     EXPECT_EQ(sink.peaks[j].value[1], static_cast<float>(points[j])) << j; // after the input gain
-    EXPECT_NEAR(sink.peaks[j].value[0], points[j], 1e-6) << j;              // after the clip and mix
+    EXPECT_NEAR(sink.peaks[j].value[0], points[j], 1e-6) << j;             // after the clip and mix
   }
 }
 
@@ -444,9 +443,7 @@ TEST_F(EngineTest, ResamplersStillFillingDelayTheirOutput) {
   class FillingOversampler : public RepeatingOversampler {
   public:
     FillingOversampler() : RepeatingOversampler(0) {}
-    int32_t DownSample(int32_t c, int32_t count) override {
-      return RepeatingOversampler::DownSample(c, count) - 1;
-    }
+    int32_t DownSample(int32_t c, int32_t count) override { return RepeatingOversampler::DownSample(c, count) - 1; }
   } oversampler;
   engine.SetOversampler(&oversampler);
   Prepare(1);

@@ -10,8 +10,7 @@
 
 namespace {
 
-std::vector<double> Render(int32_t type, double drive, double feedback, int32_t counter,
-                           int samples = 3000) {
+std::vector<double> Render(int32_t type, double drive, double feedback, int32_t counter, int samples = 3000) {
   SaturationModel model;
   model.Reset(44100.0, counter);
   model.Configure(type, drive, feedback);
@@ -100,7 +99,7 @@ TEST(Saturation, UnitsDrawTheirOwnCountersFromTheSeededGenerator) {
     return std::make_pair(outA, outB);
   };
   const auto first = render(5);
-  EXPECT_EQ(first, render(5));       // a fixed seed repeats
+  EXPECT_EQ(first, render(5));          // a fixed seed repeats
   EXPECT_NE(first.first, first.second); // two units drift apart
 }
 
@@ -147,8 +146,8 @@ TEST(Saturation, TubeOutputStaysWithinReachOfItsInput) {
           const double t = i / 48000.0;
           const double x = 12.0 * (0.6 * std::sin(2.0 * 3.14159265358979 * 80.0 * t) + 2.0 * filtered);
           const double y = model.SaturateTube(x, drive);
-          const double bound = gain * ((1.0 - drive * drive) * std::fabs(x) +
-                                       2.0 * drive * drive * SaturationModel::kTubeRatioLimit);
+          const double bound =
+              gain * ((1.0 - drive * drive) * std::fabs(x) + 2.0 * drive * drive * SaturationModel::kTubeRatioLimit);
           worst = std::max(worst, std::fabs(y) / bound);
         }
         EXPECT_LE(worst, 1.0 + 1e-12) << type << " " << feedback << " " << drive;

@@ -35,7 +35,7 @@ TEST(ScoreMeter, EveryHundredthSampleClippedReadsAboutOnePercent) {
 
 TEST(ScoreMeter, HistoryFollowsIntegratingFlagAndHops) {
   ScoreMeter meter;
-  meter.Init(1000.0); // window 400, hop 100
+  meter.Init(1000.0);                                  // window 400, hop 100
   for (int i = 0; i < 500; ++i) meter.AddSample(-0.5); // negative counts by magnitude
   EXPECT_EQ(meter.IntegratedMean(), 0.0);
   meter.integrating = true;
@@ -137,8 +137,9 @@ TEST(ScoreMeter, RunsMatchOneValueAtATimeExactly) {
         expectedSecond.AddSample(second[at + static_cast<std::size_t>(i)]);
       }
       start += n;
-      const std::pair<const ScoreMeter*, const ScoreMeter*> checks[] = {
-          {&single, &expectedFirst}, {&pairFirst, &expectedFirst}, {&pairSecond, &expectedSecond}};
+      const std::pair<const ScoreMeter*, const ScoreMeter*> checks[] = {{&single, &expectedFirst},
+                                                                        {&pairFirst, &expectedFirst},
+                                                                        {&pairSecond, &expectedSecond}};
       for (const auto& [got, expected] : checks) {
         ASSERT_EQ(got->MomentaryMean(), expected->MomentaryMean()) << start;
         ASSERT_EQ(got->MomentaryMax(), expected->MomentaryMax()) << start;

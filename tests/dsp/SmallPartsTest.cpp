@@ -68,9 +68,8 @@ struct MapCase {
 
 TEST(StereoChannelMap, Table) {
   const MapCase cases[] = {
-      {2, 2, 0, 1, 1, true}, {1, 1, 0, 0, 0, false}, {1, 2, 0, 0, 1, true},
-      {4, 2, 0, 1, 1, true}, {5, 2, 0, 0, 1, true},  {2, 1, 0, 0, 0, false},
-      {2, 3, 0, 0, 1, true},
+      {2, 2, 0, 1, 1, true}, {1, 1, 0, 0, 0, false}, {1, 2, 0, 0, 1, true}, {4, 2, 0, 1, 1, true},
+      {5, 2, 0, 0, 1, true}, {2, 1, 0, 0, 0, false}, {2, 3, 0, 0, 1, true},
   };
   for (const auto& c : cases) {
     const auto map = StereoChannelMap::For(c.n, c.m);

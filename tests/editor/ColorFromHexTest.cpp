@@ -16,7 +16,7 @@ TEST(ColorFromHex, ReadsDigitsAfterTheFirstCharacter) {
       {"", 10, {10, 0, 0, 0}},
       {"x0000ff", 255, {255, 0, 0, 255}},
       {"#12zz", 255, {255, 0, 0, 0x12}},
-      {"#ffffffff", 255, {255, 0, 0, 0}},     // past the sign bit: no channel below zero
+      {"#ffffffff", 255, {255, 0, 0, 0}},       // past the sign bit: no channel below zero
       {"#7fffffff", 255, {255, 255, 255, 255}}, // past six digits: no channel above 255
   };
   for (const Case& c : cases) EXPECT_EQ(ColorFromHex(c.text, c.alpha), c.expected) << c.text;

@@ -28,21 +28,21 @@ EditorTestPlug::EditorTestPlug(const iplug::InstanceInfo& info) : iplug::IPlugVS
   for (int i = 2; i < kNumParams; ++i) GetParam(i)->Declare("Other", 0.0, 0.0, 1.0, 0.01);
 
   SetEditorBuilders(
-    [this] {
-      return CreatePlugGraphics(*this, kEditorWidth, kEditorHeight, kEditorFPS,
-                                static_cast<float>(GetParam(kGUIScale)->Value()));
-    },
-    [this](IGraphics* g) {
-      if (failLayout) throw std::runtime_error("layout failed on purpose");
-      EditorFrameSettings settings;
-      settings.tooltipsOn = GetParam(kTooltips)->Int() > 0;
-      settings.minScale = static_cast<float>(GetParam(kGUIScale)->GetMin());
-      settings.maxScale = static_cast<float>(GetParam(kGUIScale)->GetMax());
-      settings.hiddenParams = {0, 1, 2, 144, 145, 146, 5, 6, 10, 21, 49, 50};
-      settings.resizerActions.scaleRescale = kActionGUIScaleFromWindow;
-      settings.resizerActions.scaleDoubleClick = kActionGUIScaleToggle;
-      if (LayoutEditorFrame(*g, MakeEditorLook(), settings)) ++layouts;
-    });
+      [this] {
+        return CreatePlugGraphics(*this, kEditorWidth, kEditorHeight, kEditorFPS,
+                                  static_cast<float>(GetParam(kGUIScale)->Value()));
+      },
+      [this](IGraphics* g) {
+        if (failLayout) throw std::runtime_error("layout failed on purpose");
+        EditorFrameSettings settings;
+        settings.tooltipsOn = GetParam(kTooltips)->Int() > 0;
+        settings.minScale = static_cast<float>(GetParam(kGUIScale)->GetMin());
+        settings.maxScale = static_cast<float>(GetParam(kGUIScale)->GetMax());
+        settings.hiddenParams = {0, 1, 2, 144, 145, 146, 5, 6, 10, 21, 49, 50};
+        settings.resizerActions.scaleRescale = kActionGUIScaleFromWindow;
+        settings.resizerActions.scaleDoubleClick = kActionGUIScaleToggle;
+        if (LayoutEditorFrame(*g, MakeEditorLook(), settings)) ++layouts;
+      });
 }
 
 void EditorTestPlug::OnEditorClose() {

@@ -3,8 +3,8 @@
 #include "EditorFixture.h"
 #include "IBasicControls.h"
 #include "IParam.h"
-#include "IVParameterControlHiddenOrv.h"
 #include "IVPanelControlOrv.h"
+#include "IVParameterControlHiddenOrv.h"
 
 using namespace ferrolith_test;
 
@@ -52,10 +52,13 @@ TEST_F(FrameLayout, PaintsTheTwoToneHeaderAndTheBodyGradient) {
     ExpectColor(At(100, 30), IColor(255, 34, 36, 38));
     // The gradient runs from y = 0 (background + 25) to y = 680 (background).
     const float t = 41.f / 680.f;
-    ExpectColor(At(100, 41), IColor(255, static_cast<int>(45 - 25 * t), static_cast<int>(47 - 25 * t),
-                                     static_cast<int>(49 - 25 * t)), 2);
+    ExpectColor(At(100, 41),
+                IColor(255, static_cast<int>(45 - 25 * t), static_cast<int>(47 - 25 * t),
+                       static_cast<int>(49 - 25 * t)),
+                2);
     ExpectColor(At(100, 700), IColor(255, 20, 22, 24));
-    EXPECT_TRUE(view->WritePNG(std::string(FERROLITH_TEST_OUTPUT) + "/frame@" + std::to_string(static_cast<int>(scale)) + "x.png"));
+    EXPECT_TRUE(view->WritePNG(std::string(FERROLITH_TEST_OUTPUT) + "/frame@" +
+                               std::to_string(static_cast<int>(scale)) + "x.png"));
   }
 }
 

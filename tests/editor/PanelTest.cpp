@@ -30,7 +30,8 @@ TEST_F(Panel, FillsAndFramesSquareOrRoundedCorners) {
 
 TEST_F(Panel, ADisabledPanelKeepsItsFillButFadesItsFrame) {
   g.AttachBackgroundPanel(COLOR_BLACK);
-  IControl* p = g.AttachControl(new IVPanelControlOrv(IRECT(0, 0, 50, 50), IColor(255, 0, 0, 200), true, COLOR_WHITE, 0.f, 2.f));
+  IControl* p =
+      g.AttachControl(new IVPanelControlOrv(IRECT(0, 0, 50, 50), IColor(255, 0, 0, 200), true, COLOR_WHITE, 0.f, 2.f));
   p->SetDisabled(true);
   view.RenderAll();
   ExpectColor(At(25, 25), IColor(255, 0, 0, 200));

@@ -32,11 +32,13 @@ constexpr Linux::TimerInterval kIdleTickMs = iplug::IPlugVST3::kIdleIntervalMs;
 class RecordingRunLoop final : public Linux::IRunLoop {
 public:
   int NIdleTicks() const {
-    return static_cast<int>(std::count_if(mTimers.begin(), mTimers.end(),
-                                          [](const Timer& t) { return t.ms == kIdleTickMs; }));
+    return static_cast<int>(
+        std::count_if(mTimers.begin(), mTimers.end(), [](const Timer& t) { return t.ms == kIdleTickMs; }));
   }
   // Registrations other than the idle tick: the view's X events and frame timer.
-  size_t NViewRegistrations() const { return mEventHandlers.size() + mTimers.size() - static_cast<size_t>(NIdleTicks()); }
+  size_t NViewRegistrations() const {
+    return mEventHandlers.size() + mTimers.size() - static_cast<size_t>(NIdleTicks());
+  }
   size_t NRegistrations() const { return mEventHandlers.size() + mTimers.size(); }
   int NRegisterCalls() const { return mRegisterCalls; }
   int NUnregisterCalls() const { return mUnregisterCalls; }
@@ -66,7 +68,8 @@ public:
                                                                                                   : kResultFalse;
   }
   tresult PLUGIN_API queryInterface(const TUID queryIid, void** obj) override {
-    if (FUnknownPrivate::iidEqual(queryIid, Linux::IRunLoop::iid) || FUnknownPrivate::iidEqual(queryIid, FUnknown::iid)) {
+    if (FUnknownPrivate::iidEqual(queryIid, Linux::IRunLoop::iid) ||
+        FUnknownPrivate::iidEqual(queryIid, FUnknown::iid)) {
       *obj = static_cast<Linux::IRunLoop*>(this);
       return kResultOk;
     }
@@ -118,7 +121,8 @@ public:
       *obj = static_cast<Linux::IRunLoop*>(&mLoop);
       return kResultOk;
     }
-    if (FUnknownPrivate::iidEqual(queryIid, IComponentHandler::iid) || FUnknownPrivate::iidEqual(queryIid, FUnknown::iid)) {
+    if (FUnknownPrivate::iidEqual(queryIid, IComponentHandler::iid) ||
+        FUnknownPrivate::iidEqual(queryIid, FUnknown::iid)) {
       *obj = static_cast<IComponentHandler*>(this);
       return kResultOk;
     }
@@ -150,18 +154,18 @@ struct HostCase {
 };
 
 const HostCase kHostCases[] = {
-  {"no run loop anywhere", false, Offers::kNever, Offers::kNever, false, true, Tick::kNowhere, Tick::kNowhere,
-   Tick::kNowhere},
-  {"host context", true, Offers::kAlways, Offers::kAlways, false, true, Tick::kHostContext, Tick::kHostContext,
-   Tick::kHostContext},
-  {"Ardour: handler and frame once the editor was built", false, Offers::kOnceEditorBuilt, Offers::kOnceEditorBuilt,
-   true, true, Tick::kNowhere, Tick::kHandler, Tick::kHandler},
-  {"component handler", false, Offers::kAlways, Offers::kAlways, false, true, Tick::kHandler, Tick::kHandler,
-   Tick::kHandler},
-  {"editor frame only", false, Offers::kNever, Offers::kAlways, false, true, Tick::kNowhere, Tick::kFrame,
-   Tick::kNowhere},
-  {"frame, then the handler once the editor was built", false, Offers::kOnceEditorBuilt, Offers::kAlways, false,
-   false, Tick::kNowhere, Tick::kFrame, Tick::kHandler},
+    {"no run loop anywhere", false, Offers::kNever, Offers::kNever, false, true, Tick::kNowhere, Tick::kNowhere,
+     Tick::kNowhere},
+    {"host context", true, Offers::kAlways, Offers::kAlways, false, true, Tick::kHostContext, Tick::kHostContext,
+     Tick::kHostContext},
+    {"Ardour: handler and frame once the editor was built", false, Offers::kOnceEditorBuilt, Offers::kOnceEditorBuilt,
+     true, true, Tick::kNowhere, Tick::kHandler, Tick::kHandler},
+    {"component handler", false, Offers::kAlways, Offers::kAlways, false, true, Tick::kHandler, Tick::kHandler,
+     Tick::kHandler},
+    {"editor frame only", false, Offers::kNever, Offers::kAlways, false, true, Tick::kNowhere, Tick::kFrame,
+     Tick::kNowhere},
+    {"frame, then the handler once the editor was built", false, Offers::kOnceEditorBuilt, Offers::kAlways, false,
+     false, Tick::kNowhere, Tick::kFrame, Tick::kHandler},
 };
 
 enum class Closing { kRemovedThenReleased, kReleasedWithoutRemoved };
@@ -235,7 +239,7 @@ TEST_P(RunLoopTest, IdleTickRunsOnTheLongestLivedRunLoopAndNothingStaysOnTheView
   ASSERT_EQ(view->setFrame(&frame), kResultOk);
   auto window = editortest::X11TestWindow::Open(1200, 900);
   const bool frameOffersAtAttach =
-    host.frameOffers == Offers::kAlways || (host.frameOffers == Offers::kOnceEditorBuilt && host.builtBeforeFrame);
+      host.frameOffers == Offers::kAlways || (host.frameOffers == Offers::kOnceEditorBuilt && host.builtBeforeFrame);
   if (window) {
     ASSERT_EQ(view->attached(window->Handle(), kPlatformTypeX11EmbedWindowID), kResultOk);
     // The view's X events and frame timer.
@@ -272,8 +276,9 @@ INSTANTIATE_TEST_SUITE_P(Hosts, RunLoopTest,
                                                               Closing::kReleasedWithoutRemoved)),
                          [](const auto& param) {
                            std::string name = std::get<0>(param.param).name;
-                           std::replace_if(name.begin(), name.end(),
-                                           [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+                           std::replace_if(
+                               name.begin(), name.end(),
+                               [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
                            const bool removed = std::get<1>(param.param) == Closing::kRemovedThenReleased;
                            return name + (removed ? "_removed" : "_released");
                          });

@@ -44,7 +44,10 @@ TEST_F(ControlTree, GroupsMatchExactly) {
   g.AttachControl(new RecordingControl(IRECT()), -1, "clip0monoclip");
   g.AttachControl(new RecordingControl(IRECT()), -1, "Clip0Monoclip");
   int n = 0;
-  g.ForEachControlInGroup("Clip0Monoclip", [&](IControl& c) { ++n; c.Hide(true); });
+  g.ForEachControlInGroup("Clip0Monoclip", [&](IControl& c) {
+    ++n;
+    c.Hide(true);
+  });
   EXPECT_EQ(n, 2);
   EXPECT_TRUE(g.GetControl(0)->IsHidden());
   EXPECT_FALSE(g.GetControl(1)->IsHidden());
@@ -131,8 +134,10 @@ TEST_F(ControlTree, WheelGoesToTheControlUnderThePointer) {
 }
 
 TEST_F(ControlTree, ValuesAndMessagesFromThePluginReachBoundAndTaggedControls) {
-  auto* bound = static_cast<RecordingControl*>(g.AttachControl(new RecordingControl(IRECT(0, 0, 10, 10), COLOR_WHITE, 2), 4));
-  auto* other = static_cast<RecordingControl*>(g.AttachControl(new RecordingControl(IRECT(0, 0, 10, 10), COLOR_WHITE, 3)));
+  auto* bound =
+      static_cast<RecordingControl*>(g.AttachControl(new RecordingControl(IRECT(0, 0, 10, 10), COLOR_WHITE, 2), 4));
+  auto* other =
+      static_cast<RecordingControl*>(g.AttachControl(new RecordingControl(IRECT(0, 0, 10, 10), COLOR_WHITE, 3)));
   view.RenderAll();
   dlg.SendParameterValueToControls(2, 5.0, false);
   EXPECT_DOUBLE_EQ(bound->GetValue(), 0.75);

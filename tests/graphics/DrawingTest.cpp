@@ -19,7 +19,8 @@ namespace {
 // Draws whatever the test hands it.
 class LambdaControl : public IControl {
 public:
-  LambdaControl(const IRECT& r, std::function<void(IGraphics&, IControl&)> draw) : IControl(r), mDraw(std::move(draw)) {}
+  LambdaControl(const IRECT& r, std::function<void(IGraphics&, IControl&)> draw)
+      : IControl(r), mDraw(std::move(draw)) {}
   void Draw(IGraphics& g) override { mDraw(g, *this); }
 
 private:
@@ -75,7 +76,8 @@ TEST_P(Drawing, ShapesLandWhereTheirPointsSayAtEveryScale) {
 TEST_P(Drawing, GradientsRunBetweenTheirPointsAndPadBeyond) {
   g.AttachControl(new LambdaControl(g.GetBounds(), [](IGraphics& gr, IControl&) {
     gr.PathRect(IRECT(0, 0, 200, 100));
-    gr.PathFill(IFillPattern::CreateLinearGradient(0, 0, 0, 50, {{IColor(255, 200, 0, 0), 0.f}, {IColor(255, 0, 0, 200), 1.f}}));
+    gr.PathFill(IFillPattern::CreateLinearGradient(0, 0, 0, 50,
+                                                   {{IColor(255, 200, 0, 0), 0.f}, {IColor(255, 0, 0, 200), 1.f}}));
   }));
   view.RenderAll();
   ExpectColor(At(100, 0), IColor(255, 200, 0, 0), 6);
@@ -151,9 +153,8 @@ TEST_P(Drawing, PicturesLoadWithTheirSizeAndFillTheirRectangle) {
   // Loaded once, shared afterwards.
   EXPECT_EQ(g.LoadSVG("resize_on.svg").doc, svg.doc);
   g.AttachBackgroundPanel(COLOR_BLACK);
-  g.AttachControl(new LambdaControl(IRECT(0, 0, 100, 100), [svg](IGraphics& gr, IControl&) {
-    gr.DrawSVG(svg, IRECT(0, 0, 100, 100));
-  }));
+  g.AttachControl(new LambdaControl(IRECT(0, 0, 100, 100),
+                                    [svg](IGraphics& gr, IControl&) { gr.DrawSVG(svg, IRECT(0, 0, 100, 100)); }));
   view.RenderAll();
   // The picture's diagonal stroke crosses the centre in its own amber.
   ExpectColor(At(53, 53), IColor(255, 230, 179, 56), 40);

@@ -13,7 +13,8 @@ namespace {
 
 class VControl : public IControl, public IVectorBase {
 public:
-  VControl(const IRECT& r, const char* label, const IVStyle& style, bool labelInWidget = false, bool valueInWidget = false)
+  VControl(const IRECT& r, const char* label, const IVStyle& style, bool labelInWidget = false,
+           bool valueInWidget = false)
       : IControl(r), IVectorBase(style, labelInWidget, valueInWidget) {
     AttachIControl(this, label);
   }

@@ -33,7 +33,8 @@ struct Overlay : ::testing::Test {
     g.EnableMouseOver(true);
     g.AttachBackgroundPanel(IColor(255, 70, 70, 70));
     below = static_cast<RecordingControl*>(g.AttachControl(new RecordingControl(IRECT(300, 200, 400, 300))));
-    caller = static_cast<RecordingControl*>(g.AttachControl(new RecordingControl(IRECT(10, 10, 110, 30), IColor(255, 90, 90, 90))));
+    caller = static_cast<RecordingControl*>(
+        g.AttachControl(new RecordingControl(IRECT(10, 10, 110, 30), IColor(255, 90, 90, 90))));
   }
 
   // Centre of an item of the open menu's panel.

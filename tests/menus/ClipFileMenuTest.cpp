@@ -32,8 +32,8 @@ struct ClipFileMenu : ::testing::Test {
       if (entry.is_regular_file()) fs::remove(entry.path());
     editor.Open();
     auto& g = editor.Graphics();
-    g.AttachControl(MakeClipFileMenu(plug, iplug::igraphics::IRECT(100, 100, 124, 124),
-                                          g.LoadSVG("filemenu_off.svg"), g.LoadSVG("filemenu_on.svg")),
+    g.AttachControl(MakeClipFileMenu(plug, iplug::igraphics::IRECT(100, 100, 124, 124), g.LoadSVG("filemenu_off.svg"),
+                                     g.LoadSVG("filemenu_on.svg")),
                     -1, "Clip0");
   }
   const iplug::igraphics::IPopupMenu& OpenMenu() {
@@ -50,12 +50,10 @@ struct ClipFileMenu : ::testing::Test {
   double Tone(int stage) { return plug.GetParam(kClip0Tone_pct + 30 * stage)->Value(); }
 };
 
-const std::vector<std::string> kCommands = {"Clip preset menu", "--", "Copy", "Paste", "Reset", "--", "Load ...",
-                                            "Save ..."};
+const std::vector<std::string> kCommands = {"Clip preset menu", "--",      "Copy", "Paste", "Reset", "--",
+                                            "Load ...",         "Save ..."};
 
-TEST_F(ClipFileMenu, AnEmptyFolderGivesTheCommandsAlone) {
-  EXPECT_EQ(ItemTexts(OpenMenu()), kCommands);
-}
+TEST_F(ClipFileMenu, AnEmptyFolderGivesTheCommandsAlone) { EXPECT_EQ(ItemTexts(OpenMenu()), kCommands); }
 
 TEST_F(ClipFileMenu, ListedFilesFollowInNameOrderAndLoadIntoTheStage) {
   SaveWithTone(0, 10.0, "b.clp");

@@ -18,16 +18,16 @@ TEST(MenuText, KeepsWellFormedTextAndReplacesEveryOtherByte) {
     std::string in, out;
   };
   const std::vector<Case> cases = {
-    {"Plain name", "Plain name"},
-    {"\xc3\xa9t\xc3\xa9 \xe2\x80\x94 \xf0\x9f\x8e\xb8", "\xc3\xa9t\xc3\xa9 \xe2\x80\x94 \xf0\x9f\x8e\xb8"},
-    {"bad\xff", "bad?"},
-    {"cut\xc3", "cut?"},                       // a sequence cut short at the end
-    {"\xc0\xaf", "??"},                         // overlong "/"
-    {"\xed\xa0\x80", "???"},                    // a surrogate
-    {"tab\there\nnew\x7f", "tab?here?new?"},    // control characters
-    {"\xc2\x85next", "?next"},                  // a C1 control character
-    {std::string("nul\0in", 6), "nul?in"},
-    {"", ""},
+      {"Plain name", "Plain name"},
+      {"\xc3\xa9t\xc3\xa9 \xe2\x80\x94 \xf0\x9f\x8e\xb8", "\xc3\xa9t\xc3\xa9 \xe2\x80\x94 \xf0\x9f\x8e\xb8"},
+      {"bad\xff", "bad?"},
+      {"cut\xc3", "cut?"},                     // a sequence cut short at the end
+      {"\xc0\xaf", "??"},                      // overlong "/"
+      {"\xed\xa0\x80", "???"},                 // a surrogate
+      {"tab\there\nnew\x7f", "tab?here?new?"}, // control characters
+      {"\xc2\x85next", "?next"},               // a C1 control character
+      {std::string("nul\0in", 6), "nul?in"},
+      {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(SafeMenuText(c.in), c.out) << c.in;
 }

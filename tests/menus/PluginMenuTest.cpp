@@ -47,11 +47,32 @@ struct PluginMenu : ::testing::Test {
 
 TEST_F(PluginMenu, OpensWithTheEntriesInTableOrder) {
   const auto& menu = OpenMenu();
-  const std::vector<std::string> expected = {
-    ">> Plugin menu <<", "--", "About ...", "--", "Open manual ...", "Change log ...", "Download ...", "--",
-    "Check for update ...", "Auto update check", "--", "Open data folder ...", "--", "Tooltips", "--",
-    "Reset GUI scale", "Set min GUI scale", "GUI scale", "--", "Disable displays", "Disable meters",
-    "Disable sat response", "--", "Offline oversampling", "Smart silence processing", "Delta limit"};
+  const std::vector<std::string> expected = {">> Plugin menu <<",
+                                             "--",
+                                             "About ...",
+                                             "--",
+                                             "Open manual ...",
+                                             "Change log ...",
+                                             "Download ...",
+                                             "--",
+                                             "Check for update ...",
+                                             "Auto update check",
+                                             "--",
+                                             "Open data folder ...",
+                                             "--",
+                                             "Tooltips",
+                                             "--",
+                                             "Reset GUI scale",
+                                             "Set min GUI scale",
+                                             "GUI scale",
+                                             "--",
+                                             "Disable displays",
+                                             "Disable meters",
+                                             "Disable sat response",
+                                             "--",
+                                             "Offline oversampling",
+                                             "Smart silence processing",
+                                             "Delta limit"};
   EXPECT_EQ(ItemTexts(menu), expected);
   EXPECT_EQ(ItemTexts(*SubMenu(menu, "GUI scale")),
             (std::vector<std::string>{"100%", "125%", "150%", "175%", "200%", "225%", "250%", "275%", "300%"}));
@@ -102,7 +123,7 @@ TEST_F(PluginMenu, OfflineOversamplingMarksTheCurrentFactorAndSetsTheChosenOne) 
 
 TEST_F(PluginMenu, ScaleItemsStoreTheirIndexAndSetTheScale) {
   const std::vector<std::pair<const char*, double>> cases = {
-    {"200%", 2.0}, {"100%", 1.0}, {"275%", 2.75}, {"300%", 3.0}, {"125%", 1.25}};
+      {"200%", 2.0}, {"100%", 1.0}, {"275%", 2.75}, {"300%", 3.0}, {"125%", 1.25}};
   for (const auto& [text, scale] : cases) {
     OpenMenu();
     ASSERT_TRUE(Choose(editor, {"GUI scale", text}));

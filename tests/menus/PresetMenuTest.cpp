@@ -54,9 +54,20 @@ struct PresetMenu : ::testing::Test {
 
 TEST_F(PresetMenu, ShowsTheCommandsInitAndTheFactoryGroups) {
   const auto& menu = OpenMenu();
-  const std::vector<std::string> expected = {">> Preset menu <<", "--", "Load preset ...", "Reset to default", "--",
-                                             "Save preset ...", "Save as default", "--", "Init", "General",
-                                             "Master", "Drums", "Bass", "Guitar"};
+  const std::vector<std::string> expected = {">> Preset menu <<",
+                                             "--",
+                                             "Load preset ...",
+                                             "Reset to default",
+                                             "--",
+                                             "Save preset ...",
+                                             "Save as default",
+                                             "--",
+                                             "Init",
+                                             "General",
+                                             "Master",
+                                             "Drums",
+                                             "Bass",
+                                             "Guitar"};
   EXPECT_EQ(ItemTexts(menu), expected);
   EXPECT_EQ(ItemTexts(*SubMenu(menu, "Drums")),
             (std::vector<std::string>{"Distortion", "Enhance", "Front", "Hard Hit", "MB Mix", "Slam"}));
@@ -221,11 +232,11 @@ TEST_F(PresetMenu, NamesAreShortenedByCharactersNeverSplittingOne) {
     std::string name, shown;
   };
   const std::vector<Case> cases = {
-    {"Eighteen chars abc", "Eighteen chars abc"},
-    {"Nineteen chars abcd", "Ninetee ... rs abcd"},
-    {"A rather long preset name", "A rathe ... et name"},
-    {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9",
-     "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"},
+      {"Eighteen chars abc", "Eighteen chars abc"},
+      {"Nineteen chars abcd", "Ninetee ... rs abcd"},
+      {"A rather long preset name", "A rathe ... et name"},
+      {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9",
+       "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"},
   };
   for (const Case& c : cases) EXPECT_EQ(iplug::igraphics::ElideText(c.name, 19), c.shown) << c.name;
   // 19 two-byte characters: cut by characters, 7 on each side.

@@ -39,8 +39,10 @@ void PrintTo(const FirstBlockCase& c, std::ostream* os) { *os << Name(c); }
 double ToneAt(size_t i) {
   constexpr double kOnset = 96.0;
   const double t = static_cast<double>(i) / kRate;
-  const double onset = static_cast<double>(i) < kOnset ? 0.5 - 0.5 * std::cos(std::numbers::pi * static_cast<double>(i) / kOnset) : 1.0;
-  return onset * (0.12 * std::sin(2.0 * std::numbers::pi * 310.0 * t) + 0.08 * std::sin(2.0 * std::numbers::pi * 1130.0 * t + 1.0) +
+  const double onset =
+      static_cast<double>(i) < kOnset ? 0.5 - 0.5 * std::cos(std::numbers::pi * static_cast<double>(i) / kOnset) : 1.0;
+  return onset * (0.12 * std::sin(2.0 * std::numbers::pi * 310.0 * t) +
+                  0.08 * std::sin(2.0 * std::numbers::pi * 1130.0 * t + 1.0) +
                   0.05 * std::sin(2.0 * std::numbers::pi * 4700.0 * t + 2.0));
 }
 
@@ -65,7 +67,8 @@ protected:
   Settings Oversampled() const { return Passing() + Settings{{"OS mode", static_cast<double>(GetParam().osIndex)}}; }
 
   // Plays `signal` from `start` for `frames` in the case's blocks.
-  static void PlaySpan(HostSession& session, const std::vector<double>& signal, size_t start, size_t frames, int block) {
+  static void PlaySpan(HostSession& session, const std::vector<double>& signal, size_t start, size_t frames,
+                       int block) {
     for (size_t done = 0; done < frames; done += static_cast<size_t>(block)) {
       const int n = static_cast<int>(std::min(static_cast<size_t>(block), frames - done));
       session.Play(signal, start + done, n);
@@ -85,7 +88,9 @@ TEST_P(FirstBlockTest, AfterActivationTheOutputIsTheInputDelayedByTheLatency) {
     const size_t frames = static_cast<size_t>(std::max(3 * c.block, 4096));
     const std::vector<double> in = Tones(frames);
     PlaySpan(session, in, 0, frames, c.block);
-    const auto delayed = [&](size_t i) { return i >= static_cast<size_t>(latency) ? in[i - static_cast<size_t>(latency)] : 0.0; };
+    const auto delayed = [&](size_t i) {
+      return i >= static_cast<size_t>(latency) ? in[i - static_cast<size_t>(latency)] : 0.0;
+    };
     EXPECT_LT(LargestError(session.out, 0, frames, delayed), kTolerance);
   }
 }
@@ -110,7 +115,9 @@ TEST_P(FirstBlockTest, AfterTheHostRestartsProcessingNothingIsLost) {
   const std::vector<double> in = Tones(frames);
   PlaySpan(session, in, 0, frames, c.block);
   ASSERT_EQ(session.ReportedLatency(), latency);
-  const auto delayed = [&](size_t i) { return i >= static_cast<size_t>(latency) ? in[i - static_cast<size_t>(latency)] : 0.0; };
+  const auto delayed = [&](size_t i) {
+    return i >= static_cast<size_t>(latency) ? in[i - static_cast<size_t>(latency)] : 0.0;
+  };
   EXPECT_LT(LargestError(session.out, 0, frames, delayed), kTolerance);
 }
 

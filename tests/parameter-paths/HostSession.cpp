@@ -28,11 +28,11 @@ Settings Passing() {
 }
 
 HostSession::HostSession(const Settings& settings) {
-  factory = iplug::vst3::PluginFactory::Acquire();
+  mFactory = iplug::vst3::PluginFactory::Acquire();
   PClassInfo info;
-  if (factory->getClassInfo(0, &info) != kResultOk) return;
+  if (mFactory->getClassInfo(0, &info) != kResultOk) return;
   std::string error;
-  plugin = ferrolith::host::HostedPlugin::Create(factory, info.cid, &hostApp, error);
+  plugin = ferrolith::host::HostedPlugin::Create(mFactory, info.cid, &mHostApp, error);
   if (!plugin) {
     ADD_FAILURE() << error;
     return;
@@ -50,7 +50,7 @@ HostSession::~HostSession() {
     plugin->Controller()->setComponentHandler(nullptr);
     plugin.reset();
   }
-  if (factory) factory->release();
+  if (mFactory) mFactory->release();
 }
 
 ParamID HostSession::Id(const std::string& title) const {

@@ -53,8 +53,8 @@ public:
   std::vector<double> out;
 
 private:
-  ferrolith::host::HostApplication hostApp{"Ferrolith Path Test"};
-  Steinberg::IPluginFactory* factory = nullptr;
+  ferrolith::host::HostApplication mHostApp{"Ferrolith Path Test"};
+  Steinberg::IPluginFactory* mFactory = nullptr;
 };
 
 // The latency an instance reports once started with `settings` at `block`.

@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -153,7 +153,8 @@ TEST_P(ParameterPathTest, TheChangeIsHeardStoredAndReportedAtTheBlockItIsHeard) 
   int heardAfter = 0;
   for (size_t p = kFirstImpulse; p + kPeriod <= session.out.size(); p += kPeriod) {
     const auto begin = session.out.begin() + static_cast<std::ptrdiff_t>(p);
-    const auto peak = std::max_element(begin, begin + kPeriod, [](double a, double b) { return std::fabs(a) < std::fabs(b); });
+    const auto peak =
+        std::max_element(begin, begin + kPeriod, [](double a, double b) { return std::fabs(a) < std::fabs(b); });
     if (std::fabs(*peak) < 0.5 * kImpulse) continue; // faded out or in
     const auto at = static_cast<size_t>(peak - session.out.begin());
     const int delay = static_cast<int>(at - p);

@@ -90,10 +90,8 @@ TEST(IXMLParameters, ListedOnlyLeavesUnlistedParametersAlone) {
                         plugin.abStore.paramIndices.end();
     const bool unlisted = i <= 3 || i == 6 || i == 7 || i == 11 || i == 12 || i == 13 || i >= 141;
     EXPECT_NE(listed, unlisted) << i;
-    if (listed)
-      EXPECT_NE(plugin.GetParam(i)->Value(), before.params[static_cast<size_t>(i)]) << i;
-    else
-      EXPECT_EQ(plugin.GetParam(i)->Value(), before.params[static_cast<size_t>(i)]) << i;
+    if (listed) EXPECT_NE(plugin.GetParam(i)->Value(), before.params[static_cast<size_t>(i)]) << i;
+    else EXPECT_EQ(plugin.GetParam(i)->Value(), before.params[static_cast<size_t>(i)]) << i;
   }
 }
 

@@ -32,8 +32,8 @@ protected:
 
 TEST_F(CommaLocale, StateWrittenAndReadUnderACommaLocaleKeepsItsValues) {
   StatePlugin source;
-  source.GetParam(15)->Set(3.25);   // MB output volume
-  source.GetParam(19)->Set(-0.5);   // MB ceil
+  source.GetParam(15)->Set(3.25); // MB output volume
+  source.GetParam(19)->Set(-0.5); // MB ceil
   source.abStore.storedValues[129] = -12.75;
   iplug::IByteChunk chunk;
   ASSERT_TRUE(source.SerializeStateChunk(chunk));

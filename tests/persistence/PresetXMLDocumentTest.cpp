@@ -9,19 +9,18 @@ namespace {
 
 const PresetXMLIdentity kIdentity{"Orvelon", "Ferrolith", "v1.1.1"};
 
-const std::string kValid =
-    "<?xml version=\"1.0\" ?>\n"
-    "<PresetXMLTree version=\"1\">\n"
-    "    <PluginVendor>Orvelon</PluginVendor>\n"
-    "    <PluginName>Ferrolith</PluginName>\n"
-    "    <PluginVersion>v1.0.7</PluginVersion>\n"
-    "    <Preset name=\"Loud\">\n"
-    "        <Parameter>\n"
-    "            <Param name=\"OS mode\" val=\"2.000000\" />\n"
-    "            <Param name=\"MB ceil\" val=\"-0.500000\" />\n"
-    "        </Parameter>\n"
-    "    </Preset>\n"
-    "</PresetXMLTree>\n";
+const std::string kValid = "<?xml version=\"1.0\" ?>\n"
+                           "<PresetXMLTree version=\"1\">\n"
+                           "    <PluginVendor>Orvelon</PluginVendor>\n"
+                           "    <PluginName>Ferrolith</PluginName>\n"
+                           "    <PluginVersion>v1.0.7</PluginVersion>\n"
+                           "    <Preset name=\"Loud\">\n"
+                           "        <Parameter>\n"
+                           "            <Param name=\"OS mode\" val=\"2.000000\" />\n"
+                           "            <Param name=\"MB ceil\" val=\"-0.500000\" />\n"
+                           "        </Parameter>\n"
+                           "    </Preset>\n"
+                           "</PresetXMLTree>\n";
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
   const size_t pos = text.find(from);
@@ -73,7 +72,7 @@ TEST(PresetXMLDocument, RefusesDocumentsThatAreNotOurs) {
       {"NaN value", Replace(kValid, "-0.500000", "nan")},
       {"infinite value", Replace(kValid, "-0.500000", "-inf")},
       {"overflowing value", Replace(kValid, "-0.500000", "1e999")},
-      {"deeply nested", Replace(kValid, "<Parameter>\n", "<Parameter>\n" + std::string(200, '<') )},
+      {"deeply nested", Replace(kValid, "<Parameter>\n", "<Parameter>\n" + std::string(200, '<'))},
       {"doctype", "<!DOCTYPE x>" + kValid},
   };
   for (const auto& c : cases) EXPECT_FALSE(PresetXMLDocument::Parse(c.text, kIdentity)) << c.what;
@@ -106,7 +105,8 @@ TEST(PresetXMLDocument, SkipsNamelessParamsAndReadsBadNumbersAsZero) {
 
 TEST(PresetXMLDocument, KeepsNonAsciiNamesAndEscapes) {
   PresetXMLDocument doc;
-  doc.presetName = "Gr\xc3\xb6\xc3\x9f" "e <&> \"quoted\"";
+  doc.presetName = "Gr\xc3\xb6\xc3\x9f"
+                   "e <&> \"quoted\"";
   doc.params = {{"a", 1.0}};
   const auto back = PresetXMLDocument::Parse(doc.Print(kIdentity), kIdentity);
   ASSERT_TRUE(back);

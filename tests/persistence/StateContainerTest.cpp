@@ -219,7 +219,8 @@ TEST(StateContainer, RefusesDamagedContainersWithoutChangingAnything) {
       {"overflowing A/B value", [p](auto& c) { PatchValue(c, "1e999", p); }},
       {"NUL inside the parameter document", [](auto& c) { c.GetData()[200] = 0; }},
       {"unbalanced tags", [](auto& c) { PatchText(c, "<PluginVersion>v1.1.1", "<a><a><a><a><a><a><a>"); }},
-      {"foreign element among the values", [](auto& c) { PatchText(c, "<Param name=\"OS mode\"", "<Para2 name=\"OS mode\""); }},
+      {"foreign element among the values",
+       [](auto& c) { PatchText(c, "<Param name=\"OS mode\"", "<Para2 name=\"OS mode\""); }},
   };
   for (const auto& c : cases) {
     iplug::IByteChunk chunk = saved;

@@ -21,34 +21,34 @@ void Mutate(iplug::IByteChunk& chunk, std::mt19937& rng) {
   for (int r = 0; r < rounds && !bytes.empty(); ++r) {
     const auto pos = static_cast<size_t>(pick(static_cast<int>(bytes.size())));
     switch (pick(9)) {
-    case 0: bytes[pos] ^= static_cast<uint8_t>(1u << pick(8)); break;
-    case 1: bytes[pos] = static_cast<uint8_t>(pick(256)); break;
-    case 2: bytes.erase(bytes.begin() + static_cast<long>(pos)); break;
-    case 3: bytes.insert(bytes.begin() + static_cast<long>(pos), static_cast<uint8_t>(pick(256))); break;
-    case 4: bytes.resize(pos); break;
-    case 5: { // a size field at one of the header positions, set to an extreme
-      const int32_t extremes[] = {0, 1, 4, 7, 8, -1, INT32_MIN, INT32_MAX, INT32_MAX - 7, 1 << 20};
-      const size_t at = static_cast<size_t>(4 * pick(8));
-      if (at + 4 <= bytes.size()) std::memcpy(&bytes[at], &extremes[pick(10)], 4);
-      break;
-    }
-    case 6: { // markup characters inside the documents
-      const char markup[] = "<>/\"'=&!?-[]\0";
-      bytes[pos] = static_cast<uint8_t>(markup[pick(sizeof markup - 1)]);
-      break;
-    }
-    case 7: { // a duplicated stretch
-      const size_t len = std::min(static_cast<size_t>(1 + pick(64)), bytes.size() - pos);
-      std::vector<uint8_t> copy(bytes.begin() + static_cast<long>(pos), bytes.begin() + static_cast<long>(pos + len));
-      bytes.insert(bytes.begin() + static_cast<long>(pos), copy.begin(), copy.end());
-      break;
-    }
-    default: { // a number replaced by a word a reader might take for one
-      const char* words[] = {"nan", "inf", "1e999", "-0", "abc", "+-1"};
-      const char* word = words[pick(6)];
-      for (size_t i = 0; word[i] && pos + i < bytes.size(); ++i) bytes[pos + i] = static_cast<uint8_t>(word[i]);
-      break;
-    }
+      case 0: bytes[pos] ^= static_cast<uint8_t>(1u << pick(8)); break;
+      case 1: bytes[pos] = static_cast<uint8_t>(pick(256)); break;
+      case 2: bytes.erase(bytes.begin() + static_cast<long>(pos)); break;
+      case 3: bytes.insert(bytes.begin() + static_cast<long>(pos), static_cast<uint8_t>(pick(256))); break;
+      case 4: bytes.resize(pos); break;
+      case 5: { // a size field at one of the header positions, set to an extreme
+        const int32_t extremes[] = {0, 1, 4, 7, 8, -1, INT32_MIN, INT32_MAX, INT32_MAX - 7, 1 << 20};
+        const size_t at = static_cast<size_t>(4 * pick(8));
+        if (at + 4 <= bytes.size()) std::memcpy(&bytes[at], &extremes[pick(10)], 4);
+        break;
+      }
+      case 6: { // markup characters inside the documents
+        const char markup[] = "<>/\"'=&!?-[]\0";
+        bytes[pos] = static_cast<uint8_t>(markup[pick(sizeof markup - 1)]);
+        break;
+      }
+      case 7: { // a duplicated stretch
+        const size_t len = std::min(static_cast<size_t>(1 + pick(64)), bytes.size() - pos);
+        std::vector<uint8_t> copy(bytes.begin() + static_cast<long>(pos), bytes.begin() + static_cast<long>(pos + len));
+        bytes.insert(bytes.begin() + static_cast<long>(pos), copy.begin(), copy.end());
+        break;
+      }
+      default: { // a number replaced by a word a reader might take for one
+        const char* words[] = {"nan", "inf", "1e999", "-0", "abc", "+-1"};
+        const char* word = words[pick(6)];
+        for (size_t i = 0; word[i] && pos + i < bytes.size(); ++i) bytes[pos + i] = static_cast<uint8_t>(word[i]);
+        break;
+      }
     }
   }
   chunk.Clear();

@@ -31,13 +31,13 @@ TEST(XMLShapeGuard, RefusesWhatCouldHideOrNestElements) {
   const char* cases[] = {
       "<!DOCTYPE x [<!ENTITY a \"b\">]><Root/>", // declarations are not ours
       "<Root a=\"</Root><b>\"/>",                // '<' inside a quoted value
-      "<?xml version=\"1.0\" a>b<c ?><Root/>",    // a tag hidden in a declaration
+      "<?xml version=\"1.0\" a>b<c ?><Root/>",   // a tag hidden in a declaration
       "<Root",                                   // cut short
       "<Root a=\"1/>",                           // quote never closed
       "<Root><!-- open comment </Root>",
-      "<Root></Root></Root>",                    // end tag without start
-      "<Root><a></Root>",                        // unbalanced
-      "<Root>< a/></Root>",                      // '<' not followed by a name
+      "<Root></Root></Root>", // end tag without start
+      "<Root><a></Root>",     // unbalanced
+      "<Root>< a/></Root>",   // '<' not followed by a name
       "<Root></Ro\"ot></Root>",
   };
   for (const char* text : cases) EXPECT_FALSE(IsWithinXMLBounds(text)) << text;

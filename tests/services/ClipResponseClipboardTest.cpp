@@ -14,8 +14,7 @@ void Paste(ClipTestPlugin& plugin, int stageBase) {
 } // namespace
 
 TEST(ClipResponseSet, IndicesOfEachStage) {
-  EXPECT_EQ(ClipResponseParamIndices(0),
-            (std::array<int, 13>{25, 26, 28, 30, 32, 33, 34, 35, 37, 39, 40, 41, 42}));
+  EXPECT_EQ(ClipResponseParamIndices(0), (std::array<int, 13>{25, 26, 28, 30, 32, 33, 34, 35, 37, 39, 40, 41, 42}));
   EXPECT_EQ(ClipResponseParamIndices(ClipStageBase(3)).front(), 115);
   EXPECT_EQ(ClipResponseParamIndices(ClipStageBase(3)).back(), 132);
 }

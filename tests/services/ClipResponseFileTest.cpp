@@ -44,12 +44,13 @@ TEST(ClipResponseFile, HexEncodeChunkAppendsTwoDigitsPerByte) {
 }
 
 TEST(ClipResponseFile, HexDecodeIsExact) {
-  struct Case { const char* text; bool valid; };
+  struct Case {
+    const char* text;
+    bool valid;
+  };
   const Case cases[] = {
-      {"", true},        {"00ff", true},   {"A5", true},
-      {"0", false},      {"A5F", false},   {"0G", false},
-      {" 0", false},     {"0x", false},    {"A5\n", false},
-      {"+5", false},
+      {"", true},    {"00ff", true}, {"A5", true},  {"0", false},    {"A5F", false},
+      {"0G", false}, {" 0", false},  {"0x", false}, {"A5\n", false}, {"+5", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -62,9 +63,14 @@ TEST(ClipResponseFile, HexDecodeIsExact) {
 }
 
 TEST(ClipResponseFile, AcceptsRecordsWithOrWithoutTheirTrailer) {
-  struct Case { const char* what; std::string text; };
+  struct Case {
+    const char* what;
+    std::string text;
+  };
   const Case cases[] = {
-      {"lower-case digits", Edited([](std::string& t) { for (char& c : t) c = static_cast<char>(std::tolower(c)); })},
+      {"lower-case digits", Edited([](std::string& t) {
+         for (char& c : t) c = static_cast<char>(std::tolower(c));
+       })},
       {"wrong trailing magic", Edited([](std::string& t) { t.replace(224, 8, "DEADBEEF"); })},
       {"no trailing magic (224 digits)", Edited([](std::string& t) { t.resize(224); })},
   };
@@ -84,7 +90,10 @@ TEST(ClipResponseFile, RejectsAnythingElseWhole) {
   ClipResponseValues withInf = kSample;
   withInf[12] = -inf;
 
-  struct Case { const char* what; std::string text; };
+  struct Case {
+    const char* what;
+    std::string text;
+  };
   const Case cases[] = {
       {"empty", ""},
       {"trailing line break", Edited([](std::string& t) { t += "\n"; })},

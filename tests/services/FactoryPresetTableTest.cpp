@@ -39,15 +39,16 @@ const char* const kPresetRows = R"(
 )";
 
 const std::map<std::string, int> kGlobalIndex = {
-    {"OS mode", 4},          {"Finisher mode", 8}, {"DC Block mode", 9}, {"Enable MB", 14},
+    {"OS mode", 4},           {"Finisher mode", 8}, {"DC Block mode", 9}, {"Enable MB", 14},
     {"MB output volume", 15}, {"MB co freq 1", 16}, {"MB co freq 2", 17},
 };
 
 const char* const kStageSuffixes[30] = {
-    "active", "processing mode", "input volume", "output volume", "mode", "dual mode",
-    "link ceilPN mode", "link tonePN mode", "ceiling P", "tone P", "power P", "adv PA", "adv PB",
-    "adv PC", "adv PD", "ceiling N", "tone N", "power N", "adv NA", "adv NB", "adv NC", "adv ND",
-    "sat feedback", "sat drive", "sat power", "sat type", "unity gain", "mix", "solo", "mute"};
+    "active",           "processing mode",  "input volume", "output volume", "mode",         "dual mode",
+    "link ceilPN mode", "link tonePN mode", "ceiling P",    "tone P",        "power P",      "adv PA",
+    "adv PB",           "adv PC",           "adv PD",       "ceiling N",     "tone N",       "power N",
+    "adv NA",           "adv NB",           "adv NC",       "adv ND",        "sat feedback", "sat drive",
+    "sat power",        "sat type",         "unity gain",   "mix",           "solo",         "mute"};
 
 struct ExpectedPreset {
   std::string name;
@@ -147,8 +148,7 @@ TEST(FactoryPresetTable, EveryNamedPresetHoldsItsDesignedValues) {
 TEST(FactoryPresetTable, PresetsNameOnlyKeyTableParametersTheyMaySet) {
   // Never in a factory preset: editor and session settings, bypass, delta, monitor, the
   // multiband ceiling and linear-phase switch, and the display options.
-  const std::set<int> neverSet = {0, 1, 2, 3, 6, 7, 11, 12, 13, 19, 20,
-                                  141, 142, 143, 144, 145, 146, 147, 148, 149};
+  const std::set<int> neverSet = {0, 1, 2, 3, 6, 7, 11, 12, 13, 19, 20, 141, 142, 143, 144, 145, 146, 147, 148, 149};
   for (const FactoryPreset& preset : FactoryPresets()) {
     for (const PresetValue& value : preset.values) {
       EXPECT_GE(value.paramIndex, 0) << preset.name;

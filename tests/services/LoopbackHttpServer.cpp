@@ -29,8 +29,7 @@ LoopbackHttpServer::LoopbackHttpServer(std::string reply, Behaviour behaviour)
   address.sin_port = 0; // any free port
   socklen_t length = sizeof address;
   if (mListener < 0 || bind(mListener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      listen(mListener, 8) != 0 ||
-      getsockname(mListener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+      listen(mListener, 8) != 0 || getsockname(mListener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
     return;
   mPort = ntohs(address.sin_port);
   mThread = std::thread([this] { Serve(); });
@@ -42,9 +41,7 @@ LoopbackHttpServer::~LoopbackHttpServer() {
   if (mListener >= 0) close(mListener);
 }
 
-std::string LoopbackHttpServer::Address() const {
-  return "http://127.0.0.1:" + std::to_string(mPort);
-}
+std::string LoopbackHttpServer::Address() const { return "http://127.0.0.1:" + std::to_string(mPort); }
 
 std::vector<std::string> LoopbackHttpServer::RequestLines() const {
   std::lock_guard lock(mMutex);
@@ -52,8 +49,8 @@ std::vector<std::string> LoopbackHttpServer::RequestLines() const {
 }
 
 std::string LoopbackHttpServer::OkReply(const std::string& body) {
-  return "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
-         std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+  return "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\nConnection: close\r\n\r\n" + body;
 }
 
 void LoopbackHttpServer::Serve() {

@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 
 TEST(PresetFileName, NameFromPath) {
-  struct Case { const char* path; const char* name; };
+  struct Case {
+    const char* path;
+    const char* name;
+  };
   const Case cases[] = {
-      {"/home/u/My.Sound.ovs", "My.Sound"},
-      {"/home/u/.ovs", ".ovs"},
-      {"/home/u/plain", "plain"},
-      {"/home/u/my.presets/plain", "plain"},
-      {"relative.ovs", "relative"},
-      {"/home/u/", ""},
+      {"/home/u/My.Sound.ovs", "My.Sound"},  {"/home/u/.ovs", ".ovs"},     {"/home/u/plain", "plain"},
+      {"/home/u/my.presets/plain", "plain"}, {"relative.ovs", "relative"}, {"/home/u/", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(PresetNameFromPath(c.path), c.name) << c.path;
 }

@@ -22,9 +22,7 @@ std::string ReadText(const std::string& path) {
   return text.str();
 }
 
-void WriteText(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 // Loads as the preset action does: resolve first, then apply.
 bool Load(PresetTestPlugin& plugin, const std::string& path, const StateReadOptions& options = {}) {
@@ -67,12 +65,11 @@ TEST(PresetFile, SavedValuesReadBackToSixDecimals) {
 
 TEST(PresetFile, ListedParametersTheFileOmitsReturnToDefaultOthersStay) {
   TempFolder temp;
-  WriteText(temp / "partial.ovs",
-            "<?xml version=\"1.0\" ?>\n<PresetXMLTree version=\"1\">\n"
-            "    <PluginVendor>Orvelon</PluginVendor>\n    <PluginName>Ferrolith</PluginName>\n"
-            "    <PluginVersion>v1.1.1</PluginVersion>\n    <Preset name=\"Partial\">\n"
-            "        <Parameter>\n            <Param name=\"Clip0 tone P\" val=\"12.500000\" />\n"
-            "        </Parameter>\n    </Preset>\n</PresetXMLTree>\n");
+  WriteText(temp / "partial.ovs", "<?xml version=\"1.0\" ?>\n<PresetXMLTree version=\"1\">\n"
+                                  "    <PluginVendor>Orvelon</PluginVendor>\n    <PluginName>Ferrolith</PluginName>\n"
+                                  "    <PluginVersion>v1.1.1</PluginVersion>\n    <Preset name=\"Partial\">\n"
+                                  "        <Parameter>\n            <Param name=\"Clip0 tone P\" val=\"12.500000\" />\n"
+                                  "        </Parameter>\n    </Preset>\n</PresetXMLTree>\n");
   PresetTestPlugin plugin;
   plugin.GetParam(kClip0Ceiling_dBFS)->Set(-6.0); // listed, not in the file
   plugin.GetParam(kGUIScale)->Set(2.0);           // not listed
@@ -114,8 +111,8 @@ TEST(PresetFile, BadFilesChangeNothing) {
   WriteText(temp / "garbage.ovs", "not xml at all");
   mkdir((temp / "folder.ovs").c_str(), 0755);
 
-  for (const char* name : {"missing.ovs", "vendor.ovs", "plugin.ovs", "nan.ovs", "foreign.ovs", "cut.ovs",
-                           "huge.ovs", "garbage.ovs", "folder.ovs"}) {
+  for (const char* name : {"missing.ovs", "vendor.ovs", "plugin.ovs", "nan.ovs", "foreign.ovs", "cut.ovs", "huge.ovs",
+                           "garbage.ovs", "folder.ovs"}) {
     SCOPED_TRACE(name);
     PresetTestPlugin plugin;
     plugin.GetParam(kClip0Ceiling_dBFS)->Set(-6.0);

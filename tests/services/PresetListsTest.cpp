@@ -54,7 +54,7 @@ TEST(PresetLists, RecordOfDefaultsRestoresEveryDefault) {
   FillPresetRecord(plugin, record, "Init", DefaultParameterValues(plugin));
   EXPECT_TRUE(record.initialized);
   EXPECT_EQ(record.name, "Init");
-  EXPECT_EQ(record.group, 3); // left as it was
+  EXPECT_EQ(record.group, 3);                                 // left as it was
   EXPECT_EQ(Applied(record), DefaultParameterValues(plugin)); // the GUI scale included
 }
 
@@ -67,7 +67,8 @@ TEST(PresetLists, FactoryListKeepsItsOrderAndValues) {
     EXPECT_EQ(list[i].group, FactoryPresets()[i].group);
   }
   // Stored as designed, not snapped to the parameter's step.
-  const std::string text(reinterpret_cast<const char*>(list[1].chunk.GetData()), static_cast<size_t>(list[1].chunk.Size()));
+  const std::string text(reinterpret_cast<const char*>(list[1].chunk.GetData()),
+                         static_cast<size_t>(list[1].chunk.Size()));
   EXPECT_NE(text.find("val=\"4154.181150\""), std::string::npos);
 
   const std::vector<double> mbTape = Applied(list[1], true);
@@ -78,8 +79,8 @@ TEST(PresetLists, FactoryListKeepsItsOrderAndValues) {
 }
 
 TEST(PresetLists, SortKeepsOrderWithinGroupsAndDropsUnknownGroups) {
-  std::vector<iplug::IPreset> list = {Named("none", -1), Named("b1", 1), Named("a0", 0), Named("c1", 1),
-                                      Named("seven", 7), Named("d0", 0)};
+  std::vector<iplug::IPreset> list = {Named("none", -1), Named("b1", 1),    Named("a0", 0),
+                                      Named("c1", 1),    Named("seven", 7), Named("d0", 0)};
   SortPresetsByGroup(list, 6);
   std::vector<std::string> names;
   for (const iplug::IPreset& record : list) names.push_back(record.name);

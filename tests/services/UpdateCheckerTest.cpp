@@ -34,7 +34,7 @@ int ClosedPort() {
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t length = sizeof address;
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ADD_FAILURE() << "no free loopback port";
   getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
   close(fd);
   return ntohs(address.sin_port);
@@ -43,7 +43,10 @@ int ClosedPort() {
 } // namespace
 
 TEST(UpdateChecker, OutcomeFollowsTheServersVersion) {
-  struct Case { const char* body; Result expected; };
+  struct Case {
+    const char* body;
+    Result expected;
+  };
   const Case cases[] = {
       {"1.1.1", Result::kUpToDate},
       {"1.1.2", Result::kUpdateAvailable},
@@ -68,8 +71,7 @@ TEST(UpdateChecker, SendsOneGetOfTheVersionCheckPath) {
   const CUpdateChecker checker = LoopbackChecker(server.Address());
   EXPECT_EQ(checker.RequestAddress("Ferrolith"), server.Address() + "/versioncheck?productname=Ferrolith");
   EXPECT_EQ(checker.CheckForUpdate("Ferrolith", "1.1.1"), Result::kUpToDate);
-  EXPECT_EQ(server.RequestLines(),
-            std::vector<std::string>{"GET /versioncheck?productname=Ferrolith HTTP/1.1"});
+  EXPECT_EQ(server.RequestLines(), std::vector<std::string>{"GET /versioncheck?productname=Ferrolith HTTP/1.1"});
 }
 
 TEST(UpdateChecker, ErrorStatusBodyIsScannedLikeAnyReply) {
@@ -81,8 +83,7 @@ TEST(UpdateChecker, RedirectsAreNotFollowed) {
   LoopbackHttpServer target(LoopbackHttpServer::OkReply("9.9.9"));
   LoopbackHttpServer redirecting("HTTP/1.1 302 Found\r\nLocation: " + target.Address() +
                                  "/versioncheck\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-  EXPECT_EQ(LoopbackChecker(redirecting.Address()).CheckForUpdate("Ferrolith", "1.1.1"),
-            Result::kProductNotFound);
+  EXPECT_EQ(LoopbackChecker(redirecting.Address()).CheckForUpdate("Ferrolith", "1.1.1"), Result::kProductNotFound);
   EXPECT_TRUE(target.RequestLines().empty());
 }
 
@@ -93,8 +94,7 @@ TEST(UpdateChecker, OnlyTheBeginningOfALongReplyIsRead) {
 
 TEST(UpdateChecker, ServerThatNeverAnswersEndsInTheOverallTimeOut) {
   LoopbackHttpServer server("", LoopbackHttpServer::Behaviour::kStall);
-  EXPECT_EQ(LoopbackChecker(server.Address()).CheckForUpdate("Ferrolith", "1.1.1"),
-            Result::kServiceNotAvailable);
+  EXPECT_EQ(LoopbackChecker(server.Address()).CheckForUpdate("Ferrolith", "1.1.1"), Result::kServiceNotAvailable);
 }
 
 TEST(UpdateChecker, NoServerIsServiceNotAvailable) {
@@ -123,7 +123,10 @@ TEST(UpdateChecker, OverlongAddressIsNotSent) {
 }
 
 TEST(UpdateChecker, ProductName) {
-  struct Case { const char* build; const char* product; };
+  struct Case {
+    const char* build;
+    const char* product;
+  };
   const Case cases[] = {
       {"Ferrolith", "Ferrolith"},
       {"Ferrolithnogpu", "Ferrolith"},
@@ -134,7 +137,10 @@ TEST(UpdateChecker, ProductName) {
 }
 
 TEST(UpdateChecker, MessageTexts) {
-  struct Case { Result result; const char* text; };
+  struct Case {
+    Result result;
+    const char* text;
+  };
   const Case cases[] = {
       {Result::kNoTransfer, "Unknown"},
       {Result::kServiceNotAvailable, "Service not available"},

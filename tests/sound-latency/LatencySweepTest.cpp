@@ -78,7 +78,9 @@ protected:
     EXPECT_TRUE(plugin->FindParameter(title, info)) << title;
     return info.id;
   }
-  ParamValue Normalized(ParamID id, double plain) const { return plugin->Controller()->plainParamToNormalized(id, plain); }
+  ParamValue Normalized(ParamID id, double plain) const {
+    return plugin->Controller()->plainParamToNormalized(id, plain);
+  }
 
   // Processes frames of input from position start of the whole signal, with the changes at the
   // block's start, and appends the output.
@@ -155,8 +157,10 @@ protected:
     auto peakAt = [&](const std::vector<double>& channel, int s) {
       const auto begin = channel.begin() + s * segment + kBlock; // past any ramp of the segment's change
       const auto end = channel.begin() + (s + 1) * segment;
-      return static_cast<int>(std::max_element(begin, end, [](double a, double b) { return std::fabs(a) < std::fabs(b); }) -
-                              channel.begin()) - s * segment - lead;
+      return static_cast<int>(
+                 std::max_element(begin, end, [](double a, double b) { return std::fabs(a) < std::fabs(b); }) -
+                 channel.begin()) -
+             s * segment - lead;
     };
     EXPECT_EQ(peakAt(left, 0), latency) << "processed impulse, left";
     EXPECT_EQ(peakAt(right, 0), latency) << "processed impulse, right";
@@ -170,7 +174,8 @@ protected:
     double deltaPeak = 0.0;
     // The delta ramp ends one block into the segment; its end reaches the output after the latency.
     for (int i = 2 * segment + kBlock + latency; i < 3 * segment; ++i)
-      deltaPeak = std::max({deltaPeak, std::fabs(left[static_cast<size_t>(i)]), std::fabs(right[static_cast<size_t>(i)])});
+      deltaPeak =
+          std::max({deltaPeak, std::fabs(left[static_cast<size_t>(i)]), std::fabs(right[static_cast<size_t>(i)])});
     EXPECT_LT(deltaPeak, 1e-6 * kImpulse) << "delta of a transparent setting";
   }
 

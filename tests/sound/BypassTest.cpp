@@ -34,7 +34,7 @@ TEST_P(BypassTest, SwitchingBypassCrossfadesWithoutAJumpBothWays) {
   constexpr int kSwitchBlock = 10, kBackBlock = 16;
   const Signal in = HotStereo(22 * kBlock);
   const Settings settings =
-    Driven() + Settings{{"OS mode", static_cast<double>(osMode)}, {"Clip0 output volume", outputDb}};
+      Driven() + Settings{{"OS mode", static_cast<double>(osMode)}, {"Clip0 output volume", outputDb}};
   const auto processed = Render(settings, in);
   const auto switched = Render(settings, in, {{kSwitchBlock, "Bypass mode", 1}, {kBackBlock, "Bypass mode", 0}});
   const Signal dry = Delayed(in, switched.latency, std::pow(10.0, outputDb / 20.0));
@@ -43,7 +43,7 @@ TEST_P(BypassTest, SwitchingBypassCrossfadesWithoutAJumpBothWays) {
   EXPECT_EQ(MaxAbsDifference(Signal{{processed.out[0].begin(), processed.out[0].begin() + switchAt}},
                              Signal{{switched.out[0].begin(), switched.out[0].begin() + switchAt}}),
             0.0)
-    << "nothing changes before the switch";
+      << "nothing changes before the switch";
   // The share of the processed signal, wherever processed and dry differ enough to tell.
   double previous = 1.0;
   size_t previousAt = switchAt - 1, measured = 0;
@@ -62,21 +62,22 @@ TEST_P(BypassTest, SwitchingBypassCrossfadesWithoutAJumpBothWays) {
   EXPECT_GT(measured, static_cast<size_t>(kBlock));
   const auto part = [](const Signal& s, int fromBlock, int toBlock) {
     Signal p;
-    for (const auto& channel : s) p.emplace_back(channel.begin() + fromBlock * kBlock, channel.begin() + toBlock * kBlock);
+    for (const auto& channel : s)
+      p.emplace_back(channel.begin() + fromBlock * kBlock, channel.begin() + toBlock * kBlock);
     return p;
   };
   EXPECT_LT(MaxAbsDifference(part(switched.out, kSwitchBlock + 2, kBackBlock), part(dry, kSwitchBlock + 2, kBackBlock)),
             1e-12)
-    << "once the crossfade has run, the output is the aligned dry input";
+      << "once the crossfade has run, the output is the aligned dry input";
   EXPECT_LT(MaxAbsDifference(switched.out, processed.out, (kBackBlock + 2) * kBlock), 1e-12)
-    << "switched back, the processed signal returns, its processing never having stopped";
+      << "switched back, the processed signal returns, its processing never having stopped";
 }
 
 TEST_P(BypassTest, TheHostsBypassSoundsLikeBypassMode) {
   const auto [osMode, outputDb] = GetParam();
   const Signal in = HotStereo(20 * kBlock);
   const Settings settings =
-    Driven() + Settings{{"OS mode", static_cast<double>(osMode)}, {"Clip0 output volume", outputDb}};
+      Driven() + Settings{{"OS mode", static_cast<double>(osMode)}, {"Clip0 output volume", outputDb}};
   const auto byMode = Render(settings, in, {{6, "Bypass mode", 1}, {12, "Bypass mode", 0}});
   const auto byHost = Render(settings, in, {{6, "Bypass", 1}, {12, "Bypass", 0}});
   EXPECT_EQ(MaxAbsDifference(byMode.out, byHost.out), 0.0);

@@ -13,8 +13,8 @@
 namespace soundtest {
 namespace {
 
-using Steinberg::PClassInfo2;
 using Steinberg::kResultOk;
+using Steinberg::PClassInfo2;
 using Steinberg::Vst::ParameterInfo;
 
 constexpr int kBlocks = 24;
@@ -30,7 +30,10 @@ protected:
     ferrolith::host::ManualRunLoop runLoop;
     ferrolith::host::HostApplication hostApp("Ferrolith Sound Test", &runLoop);
     auto plugin = ferrolith::host::HostedPlugin::Create(module->Factory(), classInfo.cid, &hostApp, error);
-    const Settings settings{{"Enable MB", 1.0}, {"MB linearphase mode", 1.0}, {"OS mode", 2.0}, {"OS offline mode", 0.0}};
+    const Settings settings{{"Enable MB", 1.0},
+                            {"MB linearphase mode", 1.0},
+                            {"OS mode", 2.0},
+                            {"OS offline mode", 0.0}};
     if (!plugin || !ferrolith::render::ApplyThroughState(*plugin, settings, error) ||
         !plugin->Start(kRate, kBlock, 2, true, true)) {
       ADD_FAILURE() << error;
@@ -41,8 +44,7 @@ protected:
     const Signal in = HotStereo(kBlocks * kBlock);
     Signal out(2), inBlock(2), outBlock;
     for (int b = 0; b < kBlocks; ++b) {
-      for (size_t c = 0; c < 2; ++c)
-        inBlock[c].assign(in[c].begin() + b * kBlock, in[c].begin() + (b + 1) * kBlock);
+      for (size_t c = 0; c < 2; ++c) inBlock[c].assign(in[c].begin() + b * kBlock, in[c].begin() + (b + 1) * kBlock);
       ferrolith::host::ParameterChangeList changes;
       if (automate && b % 3 == 1)
         changes.Add(crossover.id, 0, plugin->Controller()->plainParamToNormalized(crossover.id, 150.0 + 60.0 * b));

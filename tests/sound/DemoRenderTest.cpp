@@ -30,7 +30,8 @@ TEST(DemoOptions, DemoTakesOnlyTheOutputFile) {
   EXPECT_TRUE(options.input.empty());
   EXPECT_EQ(options.output, "out.wav");
   EXPECT_EQ(options.preset, "Drums/Hard Hit");
-  for (const auto& bad : std::vector<std::vector<const char*>>{{"--demo"}, {"--demo", "a.wav", "b.wav"}, {"--preset"}}) {
+  for (const auto& bad :
+       std::vector<std::vector<const char*>>{{"--demo"}, {"--demo", "a.wav", "b.wav"}, {"--preset"}}) {
     RenderOptions rejected;
     EXPECT_FALSE(Parse(bad, rejected, error));
   }

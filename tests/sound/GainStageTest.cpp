@@ -24,7 +24,7 @@ TEST_P(GainStageTest, ScalesTheSignalAsTheGainsAndMixSay) {
                                                    {"Clip0 mix", c.mixPct},
                                                    {"Clip0 unity gain", c.unity ? 1.0 : 0.0}},
                           in)
-                     .out;
+                       .out;
   const double w = c.mixPct / 100.0;
   double factor = (1.0 - w) + w * FromDb(c.inputDb);
   if (c.unity && c.inputDb > 0.0) factor /= FromDb(c.inputDb);

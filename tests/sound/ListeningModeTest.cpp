@@ -25,8 +25,7 @@ TEST_P(DeltaTest, DeltaIsTheGainedInputMinusTheProcessedOutput) {
   const double clip = std::pow(10.0, 3.0 / 20.0);
   Signal expected = in;
   for (size_t c = 0; c < 2; ++c)
-    for (size_t i = 0; i < in[c].size(); ++i)
-      expected[c][i] = std::clamp(in[c][i] * gain - normal[c][i], -clip, clip);
+    for (size_t i = 0; i < in[c].size(); ++i) expected[c][i] = std::clamp(in[c][i] * gain - normal[c][i], -clip, clip);
   EXPECT_GT(MaxAbs(expected), 0.05) << "the stage removes something";
   EXPECT_LT(MaxAbsDifference(delta, expected), 1e-12);
 }

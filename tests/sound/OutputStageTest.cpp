@@ -69,9 +69,9 @@ class NonFiniteInputTest : public SoundTest, public ::testing::WithParamInterfac
 // have left every filter, sounds as it did without them.
 TEST_P(NonFiniteInputTest, DoesNotPoisonTheOutput) {
   const int osMode = GetParam();
-  const Settings settings = {{"Clip0 input volume", 6.0},   {"Clip0 sat power", 1},
-                             {"Clip0 sat drive", 60.0},     {"DC Block mode", 1},
-                             {"Finisher mode", 1},          {"OS mode", static_cast<double>(osMode)}};
+  const Settings settings = {{"Clip0 input volume", 6.0}, {"Clip0 sat power", 1},
+                             {"Clip0 sat drive", 60.0},   {"DC Block mode", 1},
+                             {"Finisher mode", 1},        {"OS mode", static_cast<double>(osMode)}};
   const Signal clean = Sine(48000, 0.5, 220.0);
   Signal dirty = clean;
   const double bad[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
@@ -83,7 +83,8 @@ TEST_P(NonFiniteInputTest, DoesNotPoisonTheOutput) {
   const auto reference = Render(settings, clean).out;
   const auto out = Render(settings, dirty).out;
   for (size_t c = 0; c < 2; ++c) {
-    for (size_t i = 0; i < out[c].size(); ++i) ASSERT_TRUE(std::isfinite(out[c][i])) << "channel " << c << " sample " << i;
+    for (size_t i = 0; i < out[c].size(); ++i)
+      ASSERT_TRUE(std::isfinite(out[c][i])) << "channel " << c << " sample " << i;
     const size_t tail = 36000;
     EXPECT_NEAR(Rms(out[c], tail), Rms(reference[c], tail), 0.05 * Rms(reference[c], tail)) << "channel " << c;
     EXPECT_NEAR(Mean(out[c], tail), 0.0, 0.01) << "channel " << c;

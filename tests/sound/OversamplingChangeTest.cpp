@@ -16,8 +16,8 @@
 namespace soundtest {
 namespace {
 
-using Steinberg::PClassInfo2;
 using Steinberg::kResultOk;
+using Steinberg::PClassInfo2;
 
 constexpr double kAmplitude = 0.25;
 constexpr double kToneHz = 100.0;
@@ -163,7 +163,9 @@ TEST_P(OversamplingChangeTest, ChangesWhilePlayingFadeWithoutAStepAndReportTheNe
 
 INSTANTIATE_TEST_SUITE_P(Chains, OversamplingChangeTest,
                          ::testing::Values(ChangeCase{"SingleBand", 0}, ChangeCase{"MultiBandIIR", 1}),
-                         [](const ::testing::TestParamInfo<ChangeCase>& param) { return std::string(param.param.name); });
+                         [](const ::testing::TestParamInfo<ChangeCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 // Offline the "OS offline mode" decides unless it is "1:1": a change of "OS mode" leaves the
 // render alone, a change of the offline choice fades over to it.

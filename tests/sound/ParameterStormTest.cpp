@@ -27,10 +27,15 @@ constexpr int kCompareBlocks = 32;
 constexpr ParamID kBypassId = 65536;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kBadValues[] = {std::numeric_limits<double>::quiet_NaN(), kInf, -kInf, 1.5, -0.5, 2.0,
-                                 1e300, -1e300, std::numeric_limits<double>::denorm_min(), -0.0};
-constexpr int32 kBadOffsets[] = {-1, -100000, kStormBlock, kStormBlock + 1, 1 << 30,
-                                 std::numeric_limits<int32>::min(), std::numeric_limits<int32>::max()};
+constexpr double kBadValues[] = {std::numeric_limits<double>::quiet_NaN(),  kInf, -kInf, 1.5, -0.5, 2.0, 1e300, -1e300,
+                                 std::numeric_limits<double>::denorm_min(), -0.0};
+constexpr int32 kBadOffsets[] = {-1,
+                                 -100000,
+                                 kStormBlock,
+                                 kStormBlock + 1,
+                                 1 << 30,
+                                 std::numeric_limits<int32>::min(),
+                                 std::numeric_limits<int32>::max()};
 constexpr ParamID kUnknownIds[] = {150, 151, 999, 65535, 65537, 0x7fffffff, 0xffffffff};
 
 class ParameterStormTest : public SoundTest {
@@ -115,11 +120,13 @@ TEST_F(ParameterStormTest, InstanceSetBackAfterBadChangesEqualsAFreshOne) {
     stormLoop.Fire();
     for (const auto& channel : stormOut)
       for (double v : channel) ASSERT_TRUE(std::isfinite(v)) << "block " << b;
-    if (b >= total - kCompareBlocks) largestDifference = std::max(largestDifference, MaxAbsDifference(freshOut, stormOut));
+    if (b >= total - kCompareBlocks)
+      largestDifference = std::max(largestDifference, MaxAbsDifference(freshOut, stormOut));
   }
   EXPECT_EQ(largestDifference, 0.0);
   EXPECT_EQ(stormed->Processor()->getLatencySamples(), fresh->Processor()->getLatencySamples());
-  for (ParamID id : ids) EXPECT_EQ(controller->getParamNormalized(id), fresh->Controller()->getParamNormalized(id)) << id;
+  for (ParamID id : ids)
+    EXPECT_EQ(controller->getParamNormalized(id), fresh->Controller()->getParamNormalized(id)) << id;
   std::vector<uint8_t> freshState, stormState;
   ASSERT_TRUE(fresh->GetState(freshState));
   ASSERT_TRUE(stormed->GetState(stormState));

@@ -104,8 +104,7 @@ namespace {
 // A mono bus sounds like the left channel of the same signal on both stereo channels.
 TEST_F(SoundTest, MonoBusSoundsLikeEitherChannelOfTwinStereo) {
   const Signal stereo = HotStereo(6 * kBlock);
-  const Settings settings = {{"Clip0 input volume", 9.0}, {"Finisher mode", 1}, {"DC Block mode", 1},
-                             {"OS mode", 1}};
+  const Settings settings = {{"Clip0 input volume", 9.0}, {"Finisher mode", 1}, {"DC Block mode", 1}, {"OS mode", 1}};
   const auto mono = Render(settings, Signal{stereo[0]});
   const auto twin = Render(settings, Signal{stereo[0], stereo[0]});
   ASSERT_EQ(mono.out.size(), 1u);

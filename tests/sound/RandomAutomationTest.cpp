@@ -44,7 +44,7 @@ Signal MusicLike(int frames, uint32_t seed) {
     const double swell = 0.55 + 0.45 * std::sin(2.0 * std::numbers::pi * 1.3 * t);
     for (size_t c = 0; c < 2; ++c) {
       const double channel = static_cast<double>(c);
-      low[c] = 0.97 * low[c] + 0.03 * gauss(noise);       // rumble
+      low[c] = 0.97 * low[c] + 0.03 * gauss(noise);          // rumble
       band[c] = 0.6 * band[c] + 0.4 * gauss(noise) - low[c]; // hiss over it
       const double tones = 0.5 * std::sin(2.0 * std::numbers::pi * (80.0 + 30.0 * channel) * t) +
                            0.3 * std::sin(2.0 * std::numbers::pi * (1234.0 - 200.0 * channel) * t);
@@ -286,9 +286,9 @@ TEST_P(RandomAutomationTest, OutputStaysWithinWhatTheGainsAllow) {
     }
     // Bypass plays the input, at stage 0's output volume in single band.
     const double dryGain = c.multiBand ? 1.0 : inForce.stage[0].outputGainMax;
-    const double allowed = std::max(dcFilter.Next(history.back().dcFilter,
-                                                  ChainPeak(inForce, c.multiBand, c.oversampled, peakIn)),
-                                    dryGain * peakIn);
+    const double allowed =
+        std::max(dcFilter.Next(history.back().dcFilter, ChainPeak(inForce, c.multiBand, c.oversampled, peakIn)),
+                 dryGain * peakIn);
     for (const auto& channel : out) {
       for (double v : channel) {
         ASSERT_TRUE(std::isfinite(v)) << "block " << b;

@@ -125,7 +125,7 @@ std::set<std::string> ExportedSymbols(const std::string& binary) {
   while (std::fgets(line, sizeof line, pipe)) {
     std::string name(line);
     name = name.substr(name.find_last_of(' ') + 1);
-    name.erase(name.find_last_not_of("\n") + 1);
+    name.erase(name.find_last_not_of('\n') + 1);
     if (name != "_edata" && name != "_end" && name != "__bss_start") symbols.insert(name);
   }
   pclose(pipe);

@@ -28,17 +28,19 @@ protected:
 
   std::unique_ptr<ferrolith::host::HostedPlugin> Create(Steinberg::FUnknown* context = nullptr) {
     std::string error;
-    auto plugin = ferrolith::host::HostedPlugin::Create(module->Factory(), classInfo.cid,
-                                                        context ? context : &hostApp, error);
+    auto plugin =
+        ferrolith::host::HostedPlugin::Create(module->Factory(), classInfo.cid, context ? context : &hostApp, error);
     EXPECT_TRUE(plugin) << error;
     return plugin;
   }
 
   static std::vector<std::vector<float>> Constant32(int channels, int frames, float value) {
-    return std::vector<std::vector<float>>(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(frames), value));
+    return std::vector<std::vector<float>>(static_cast<size_t>(channels),
+                                           std::vector<float>(static_cast<size_t>(frames), value));
   }
   static std::vector<std::vector<double>> Constant64(int channels, int frames, double value) {
-    return std::vector<std::vector<double>>(static_cast<size_t>(channels), std::vector<double>(static_cast<size_t>(frames), value));
+    return std::vector<std::vector<double>>(static_cast<size_t>(channels),
+                                            std::vector<double>(static_cast<size_t>(frames), value));
   }
 
   ferrolith::host::HostApplication hostApp{"Binding Test Host"};

@@ -28,13 +28,13 @@ TEST_F(BundleTest, ParametersAreDescribedFromThePluginsDeclarations) {
     UnitID unit;
   };
   const Expected expected[] = {
-    {"Gain", "dB", 0, 0.5, ParameterInfo::kCanAutomate, 1},
-    {"Mode", "", 2, 0.0, ParameterInfo::kCanAutomate | ParameterInfo::kIsList, 2},
-    {"Mix", "%", 100, 1.0, ParameterInfo::kCanAutomate, 1},
-    {"Scale", "x", 0, 1.0 / 3.0, 0, kRootUnitId},
-    {"Drive", "x", 0, std::sqrt(0.1), ParameterInfo::kCanAutomate, 2},
-    {"Latency", "smp", 1000, 0.0, 0, kRootUnitId},
-    {"Bypass", "", 1, 0.0, ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass, kRootUnitId},
+      {"Gain", "dB", 0, 0.5, ParameterInfo::kCanAutomate, 1},
+      {"Mode", "", 2, 0.0, ParameterInfo::kCanAutomate | ParameterInfo::kIsList, 2},
+      {"Mix", "%", 100, 1.0, ParameterInfo::kCanAutomate, 1},
+      {"Scale", "x", 0, 1.0 / 3.0, 0, kRootUnitId},
+      {"Drive", "x", 0, std::sqrt(0.1), ParameterInfo::kCanAutomate, 2},
+      {"Latency", "smp", 1000, 0.0, 0, kRootUnitId},
+      {"Bypass", "", 1, 0.0, ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass, kRootUnitId},
   };
   for (size_t i = 0; i < params.size(); ++i) {
     SCOPED_TRACE(expected[i].title);
@@ -83,7 +83,10 @@ TEST_F(BundleTest, SelectedUnitIsKeptWhenItExistsAndRefusedOtherwise) {
     tresult result;
     UnitID selected;
   };
-  const Step steps[] = {{2, kResultOk, 2}, {3, kResultFalse, 2}, {-1, kResultFalse, 2}, {1, kResultOk, 1},
+  const Step steps[] = {{2, kResultOk, 2},
+                        {3, kResultFalse, 2},
+                        {-1, kResultFalse, 2},
+                        {1, kResultOk, 1},
                         {kRootUnitId, kResultOk, kRootUnitId}};
   for (const auto& t : steps) {
     EXPECT_EQ(units->selectUnit(t.select), t.result) << t.select;
@@ -102,9 +105,9 @@ TEST_F(BundleTest, PlainAndNormalisedValuesConvertThroughTheParametersShape) {
     double plain;
   };
   const Case cases[] = {
-    {kGain, 0.0, -24.0}, {kGain, 0.5, 0.0},   {kGain, 0.625, 6.0},  {kGain, 1.0, 24.0},
-    {kDrive, 0.5, 2.5},  {kDrive, 1.0, 10.0}, {kMode, 0.5, 1.0},    {kMode, 1.0, 2.0},
-    {kMix, 0.25, 25.0},  {kScale, 0.0, 0.5},  {kLatency, 1.0, 1000.0}, {kBypassId, 1.0, 1.0},
+      {kGain, 0.0, -24.0}, {kGain, 0.5, 0.0},   {kGain, 0.625, 6.0},     {kGain, 1.0, 24.0},
+      {kDrive, 0.5, 2.5},  {kDrive, 1.0, 10.0}, {kMode, 0.5, 1.0},       {kMode, 1.0, 2.0},
+      {kMix, 0.25, 25.0},  {kScale, 0.0, 0.5},  {kLatency, 1.0, 1000.0}, {kBypassId, 1.0, 1.0},
   };
   for (const auto& t : cases) {
     SCOPED_TRACE(testing::Message() << "id " << t.id << " normalized " << t.normalized);
@@ -126,8 +129,8 @@ TEST_F(BundleTest, ValuesConvertToAndFromTexts) {
     const char* text;
   };
   const ToText toText[] = {
-    {kGain, 0.75, "12.0"}, {kGain, 0.0, "-24.0"}, {kMode, 0.5, "Hard"}, {kMix, 0.0, "Dry"},
-    {kMix, 0.5, "50"},     {kBypassId, 1.0, "On"}, {kBypassId, 0.0, "Off"},
+      {kGain, 0.75, "12.0"}, {kGain, 0.0, "-24.0"},  {kMode, 0.5, "Hard"},    {kMix, 0.0, "Dry"},
+      {kMix, 0.5, "50"},     {kBypassId, 1.0, "On"}, {kBypassId, 0.0, "Off"},
   };
   for (const auto& t : toText) EXPECT_EQ(plugin->ValueText(t.id, t.normalized), t.text) << t.text;
 
@@ -138,9 +141,9 @@ TEST_F(BundleTest, ValuesConvertToAndFromTexts) {
     double normalized;
   };
   const FromText fromText[] = {
-    {kGain, "6.0", kResultOk, 0.625}, {kGain, "+6", kResultOk, 0.625}, {kMode, "Tube", kResultOk, 1.0},
-    {kMix, "Dry", kResultOk, 0.0},    {kMix, "30", kResultOk, 0.3},    {kGain, "loud", kResultFalse, 0.0},
-    {kBypassId, "On", kResultOk, 1.0},
+      {kGain, "6.0", kResultOk, 0.625},  {kGain, "+6", kResultOk, 0.625}, {kMode, "Tube", kResultOk, 1.0},
+      {kMix, "Dry", kResultOk, 0.0},     {kMix, "30", kResultOk, 0.3},    {kGain, "loud", kResultFalse, 0.0},
+      {kBypassId, "On", kResultOk, 1.0},
   };
   for (const auto& t : fromText) {
     String128 text{};

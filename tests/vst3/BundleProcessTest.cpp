@@ -91,10 +91,10 @@ TEST_F(BundleTest, BusArrangementsOfferedByTheHost) {
     tresult result;
   };
   const Case cases[] = {
-    {SpeakerArr::kStereo, SpeakerArr::kStereo, kResultTrue},
-    {SpeakerArr::kMono, SpeakerArr::kMono, kResultTrue},
-    {SpeakerArr::kMono, SpeakerArr::kStereo, kResultFalse},
-    {SpeakerArr::k51, SpeakerArr::k51, kResultFalse},
+      {SpeakerArr::kStereo, SpeakerArr::kStereo, kResultTrue},
+      {SpeakerArr::kMono, SpeakerArr::kMono, kResultTrue},
+      {SpeakerArr::kMono, SpeakerArr::kStereo, kResultFalse},
+      {SpeakerArr::k51, SpeakerArr::k51, kResultFalse},
   };
   auto plugin = Create();
   ASSERT_TRUE(plugin);

@@ -71,12 +71,12 @@ TEST_F(BundleTest, BadStateIsRefusedAndChangesNothing) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   std::memcpy(nanValue.data() + 8, &nan, sizeof nan);
   const std::vector<std::vector<uint8_t>> bad = {
-    {},                                                  // empty
-    {1, 0, 0},                                           // shorter than the bypass value
-    std::vector<uint8_t>(good.begin(), good.end() - 4),  // bypass value missing
-    std::vector<uint8_t>(good.begin(), good.begin() + 20), // cut inside the chunk
-    wrongMagic,
-    nanValue,
+      {},                                                    // empty
+      {1, 0, 0},                                             // shorter than the bypass value
+      std::vector<uint8_t>(good.begin(), good.end() - 4),    // bypass value missing
+      std::vector<uint8_t>(good.begin(), good.begin() + 20), // cut inside the chunk
+      wrongMagic,
+      nanValue,
   };
   auto target = Create();
   ASSERT_TRUE(target);

@@ -37,7 +37,7 @@ TEST(EditorGesture, ChangesInsideAGestureArePerformedBetweenOneBeginAndEnd) {
   plug.SetParameterFromUI(testplug::kMix, 0.5); // another parameter, not in the gesture
   plug.EndParameterGestureFromUI(testplug::kGain);
   plug.EndParameterGestureFromUI(testplug::kGain); // already ended: nothing more
-  plug.BeginParameterGestureFromUI(999);            // no such parameter
+  plug.BeginParameterGestureFromUI(999);           // no such parameter
   EXPECT_EQ(host.log, "b0 p0 p0 b2 p2 e2 e0 ");
   EXPECT_NEAR(plug.GetParam(testplug::kGain)->GetNormalized(), 0.4, 1e-9);
 }

@@ -308,9 +308,9 @@ TEST_F(InstanceTest, HostNameIsReadOnceAndBounded) {
     size_t length;
   };
   const Case cases[] = {
-    {"Ardour", 28, 6},
-    {std::string(130, 'x') + "Ardour", 0, 127}, // the match lies beyond the kept part
-    {"", 0, 0},
+      {"Ardour", 28, 6},
+      {std::string(130, 'x') + "Ardour", 0, 127}, // the match lies beyond the kept part
+      {"", 0, 0},
   };
   for (const auto& t : cases) {
     HostApplication app(t.name);

@@ -28,7 +28,7 @@ TEST(RenderOptions, ReadsFilesSettingsAndSwitches) {
   ASSERT_TRUE(Parse({"in.wav", "--set", "Gain=6", "out.wav", "--offline", "--block", "64", "--set", "Mode=Hard",
                      "--bundle", "/b.vst3"},
                     options, error))
-    << error;
+      << error;
   EXPECT_EQ(options.input, "in.wav");
   EXPECT_EQ(options.output, "out.wav");
   ASSERT_EQ(options.settings.size(), 2u);
@@ -41,8 +41,13 @@ TEST(RenderOptions, ReadsFilesSettingsAndSwitches) {
 
 TEST(RenderOptions, RefusesUnusableArguments) {
   const std::vector<std::vector<const char*>> bad = {
-    {"in.wav"}, {"a", "b", "c"}, {"a", "b", "--set", "=1"}, {"a", "b", "--set"}, {"a", "b", "--block", "0"},
-    {"a", "b", "--block", "12x"}, {"a", "b", "--loud"},
+      {"in.wav"},
+      {"a", "b", "c"},
+      {"a", "b", "--set", "=1"},
+      {"a", "b", "--set"},
+      {"a", "b", "--block", "0"},
+      {"a", "b", "--block", "12x"},
+      {"a", "b", "--loud"},
   };
   for (const auto& args : bad) {
     RenderOptions options;

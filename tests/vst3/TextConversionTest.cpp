@@ -13,7 +13,7 @@ using Steinberg::Vst::String128;
 using Steinberg::Vst::TChar;
 
 TEST(Utf16Text, RoundTripsAsciiAndOtherCharacters) {
-  for (const std::string text : {"Gain", "", "\xC2\xB0" "C", "\xE2\x80\x94", "\xF0\x9F\x8E\x9B knob"}) {
+  for (const std::string text : {"Gain", "", "\xC2\xB0\x43", "\xE2\x80\x94", "\xF0\x9F\x8E\x9B knob"}) {
     String128 wide{};
     CopyToUtf16(text, wide, 128);
     EXPECT_EQ(FromUtf16(wide), text);
@@ -30,7 +30,9 @@ TEST(Utf16Text, CutsAtWholeCharactersAndAlwaysTerminates) {
 
 TEST(Utf16Text, MalformedInputBecomesReplacementCharacters) {
   String128 wide{};
-  CopyToUtf16("a\xFF" "b\xC3", wide, 128);
+  CopyToUtf16("a\xFF"
+              "b\xC3",
+              wide, 128);
   EXPECT_EQ(wide[1], 0xFFFD);
   EXPECT_EQ(wide[2], 'b');
   EXPECT_EQ(wide[3], 0xFFFD);

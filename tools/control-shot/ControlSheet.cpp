@@ -72,9 +72,11 @@ void Lay(IGraphics& g, SheetPlug& plug, PictureCache& pictures, const EditorLook
                                                 {IRECT(252.5f, 10, 277.5f, 35), IRECT(282.5f, 10, 307.5f, 35),
                                                  IRECT(312.5f, 10, 337.5f, 35)},
                                                 {off, off, off}, {on, on, on}, IRECT(250, 10, 340, 35)));
-  g.AttachControl(new IVMenuButtonControlOrv(IRECT(350, 4, 437, 41.5f), kPeakDisplaySpeed_mode, "SPEED", look.vstyle1, true));
+  g.AttachControl(
+      new IVMenuButtonControlOrv(IRECT(350, 4, 437, 41.5f), kPeakDisplaySpeed_mode, "SPEED", look.vstyle1, true));
   g.AttachControl(new IVMenuButtonControlOrv(IRECT(450, 4, 537, 41.5f), kOSMode, "OS", look.vstyle1, false));
-  g.AttachControl(new IVParameterControlOrv(IRECT(550, 10, 604, 28), kClip1OutputVolume_dB, look.parameterControlStyle));
+  g.AttachControl(
+      new IVParameterControlOrv(IRECT(550, 10, 604, 28), kClip1OutputVolume_dB, look.parameterControlStyle));
 
   const ISVG handle = pictures.Get("faderhandle");
   const int sliders[] = {kClip0Ceiling_dBFS, kClip1Ceiling_dBFS, kClip2Ceiling_dBFS};
@@ -89,10 +91,12 @@ void Lay(IGraphics& g, SheetPlug& plug, PictureCache& pictures, const EditorLook
                                           false, -135.f, 135.f, -135.f));
   g.AttachControl(new IVKnobControlSVGOrv(IRECT(520, 60, 620, 170), kMBCeil_dBFS, "CEIL", look.vstyle0, knob, true,
                                           false, -135.f, 135.f, 135.f));
-  auto* lower = new IVParameterControlRangeOrv(IRECT(300, 200, 354, 218), kMB0CrossOverFreq, look.parameterControlStyle);
+  auto* lower =
+      new IVParameterControlRangeOrv(IRECT(300, 200, 354, 218), kMB0CrossOverFreq, look.parameterControlStyle);
   g.AttachControl(lower);
   lower->SetNeighbours(-1, kMB1CrossOverFreq, 1.0);
-  auto* upper = new IVParameterControlRangeOrv(IRECT(370, 200, 424, 218), kMB1CrossOverFreq, look.parameterControlStyle);
+  auto* upper =
+      new IVParameterControlRangeOrv(IRECT(370, 200, 424, 218), kMB1CrossOverFreq, look.parameterControlStyle);
   g.AttachControl(upper);
   upper->SetNeighbours(kMB0CrossOverFreq, -1, 1.0);
   g.AttachControl(new IVMenuButtonControlOrv(IRECT(450, 190, 537, 227.5f), kClip0SatType, "TYPE", look.vstyle2, true));

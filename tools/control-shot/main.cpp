@@ -26,8 +26,10 @@ const struct {
              "<circle cx='50' cy='50' r='30' fill='#2a2c2e'/>"},
     {"faderhandle", "<rect x='10' y='40' width='80' height='20' rx='4' fill='#b4b7bc'/>"
                     "<rect x='10' y='48' width='80' height='4' fill='#e6b338'/>"},
-    {"button_bypass_off", "<rect x='5' y='5' width='90' height='90' rx='12' fill='#2a2c2e' stroke='#6a6d70' stroke-width='4'/>"},
-    {"button_bypass_on", "<rect x='5' y='5' width='90' height='90' rx='12' fill='#e6b338' stroke='#6a6d70' stroke-width='4'/>"},
+    {"button_bypass_off",
+     "<rect x='5' y='5' width='90' height='90' rx='12' fill='#2a2c2e' stroke='#6a6d70' stroke-width='4'/>"},
+    {"button_bypass_on",
+     "<rect x='5' y='5' width='90' height='90' rx='12' fill='#e6b338' stroke='#6a6d70' stroke-width='4'/>"},
     {"plugin_logo", "<rect x='0' y='20' width='100' height='60' rx='8' fill='#e6b338'/>"
                     "<circle cx='50' cy='50' r='20' fill='#222426'/>"},
 };

@@ -72,7 +72,8 @@ bool RenderEditorShot(const ShotOptions& options, const std::string& bundle, Sho
   bool ok = view->queryInterface(iplug::vst3::IPlugViewSnapshot::iid, reinterpret_cast<void**>(&snapshot)) == kResultOk;
   if (!ok) error = "the editor view cannot render headless";
   if (ok) {
-    ok = snapshot->renderToPNG(options.output.c_str(), options.scale) == kResultOk && PictureSize(options.output, result);
+    ok = snapshot->renderToPNG(options.output.c_str(), options.scale) == kResultOk &&
+         PictureSize(options.output, result);
     if (!ok) error = "the editor could not be written to " + options.output;
     snapshot->release();
   }

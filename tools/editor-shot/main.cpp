@@ -16,12 +16,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string bundle =
-    options.bundle.empty() ? ferrolith::host::DefaultBundlePath(FERROLITH_BUILD_BUNDLE) : options.bundle;
+      options.bundle.empty() ? ferrolith::host::DefaultBundlePath(FERROLITH_BUILD_BUNDLE) : options.bundle;
   ShotResult result;
   if (!RenderEditorShot(options, bundle, result, error)) {
     std::cerr << "ferrolith-editor-shot: " << error << "\n";
     return 1;
   }
-  std::printf("Wrote %s (%d x %d pixels) from %s\n", options.output.c_str(), result.width, result.height, bundle.c_str());
+  std::printf("Wrote %s (%d x %d pixels) from %s\n", options.output.c_str(), result.width, result.height,
+              bundle.c_str());
   return 0;
 }

@@ -35,7 +35,7 @@ class HostApplication final : public Steinberg::Vst::IHostApplication {
 public:
   // `runLoop` (may be null) is offered through queryInterface, as some hosts do.
   explicit HostApplication(std::string name, Steinberg::Linux::IRunLoop* runLoop = nullptr)
-    : mName(std::move(name)), mRunLoop(runLoop) {}
+      : mName(std::move(name)), mRunLoop(runLoop) {}
 
   Steinberg::tresult PLUGIN_API getName(Steinberg::Vst::String128 name) override;
   Steinberg::tresult PLUGIN_API createInstance(Steinberg::TUID cid, Steinberg::TUID queryIid, void** obj) override;

@@ -1,6 +1,5 @@
 #include "HostedPlugin.h"
 
-
 #include "ByteStream.h"
 #include "Utf16Text.h"
 

@@ -20,7 +20,8 @@ tresult PLUGIN_API ParameterValueQueue::addPoint(int32 sampleOffset, ParamValue 
 
 tresult PLUGIN_API ParameterValueQueue::queryInterface(const TUID queryIid, void** obj) {
   if (!obj) return kInvalidArgument;
-  if (FUnknownPrivate::iidEqual(queryIid, IParamValueQueue::iid) || FUnknownPrivate::iidEqual(queryIid, FUnknown::iid)) {
+  if (FUnknownPrivate::iidEqual(queryIid, IParamValueQueue::iid) ||
+      FUnknownPrivate::iidEqual(queryIid, FUnknown::iid)) {
     *obj = static_cast<IParamValueQueue*>(this);
     return kResultOk;
   }
@@ -50,7 +51,8 @@ IParamValueQueue* PLUGIN_API ParameterChangeList::addParameterData(const ParamID
 
 tresult PLUGIN_API ParameterChangeList::queryInterface(const TUID queryIid, void** obj) {
   if (!obj) return kInvalidArgument;
-  if (FUnknownPrivate::iidEqual(queryIid, IParameterChanges::iid) || FUnknownPrivate::iidEqual(queryIid, FUnknown::iid)) {
+  if (FUnknownPrivate::iidEqual(queryIid, IParameterChanges::iid) ||
+      FUnknownPrivate::iidEqual(queryIid, FUnknown::iid)) {
     *obj = static_cast<IParameterChanges*>(this);
     return kResultOk;
   }

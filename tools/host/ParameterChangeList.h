@@ -11,7 +11,9 @@ namespace ferrolith::host {
 class ParameterValueQueue final : public Steinberg::Vst::IParamValueQueue {
 public:
   explicit ParameterValueQueue(Steinberg::Vst::ParamID id) : mId(id) {}
-  void Add(Steinberg::int32 sampleOffset, Steinberg::Vst::ParamValue value) { mPoints.emplace_back(sampleOffset, value); }
+  void Add(Steinberg::int32 sampleOffset, Steinberg::Vst::ParamValue value) {
+    mPoints.emplace_back(sampleOffset, value);
+  }
 
   Steinberg::Vst::ParamID PLUGIN_API getParameterId() override { return mId; }
   Steinberg::int32 PLUGIN_API getPointCount() override { return static_cast<Steinberg::int32>(mPoints.size()); }

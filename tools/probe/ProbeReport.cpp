@@ -73,7 +73,8 @@ void PrintCompatibility(const host::Vst3Module& module, std::ostream& out) {
     if (std::strcmp(c.category, "Plugin Compatibility Class") != 0) continue;
     IPluginCompatibility* compat = nullptr;
     if (module.Factory()->createInstance(c.cid, IPluginCompatibility::iid, reinterpret_cast<void**>(&compat)) !=
-          kResultOk || !compat) {
+            kResultOk ||
+        !compat) {
       out << "Compatibility: the class could not be created\n";
       continue;
     }

@@ -43,8 +43,7 @@ int main(int argc, char** argv) {
     probe::PrintParameters(*plugin, std::cout);
     if (plugin->Start(48000.0, 512, 2, false, false))
       std::cout << "Latency: " << plugin->Processor()->getLatencySamples() << " samples (48 kHz, stereo)\n";
-    else
-      std::cout << "Latency: the plug-in refused stereo processing at 48 kHz\n";
+    else std::cout << "Latency: the plug-in refused stereo processing at 48 kHz\n";
     probe::PrintState(*plugin, std::cout);
   }
   return 0;

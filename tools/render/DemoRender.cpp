@@ -55,7 +55,8 @@ bool RenderDemo(const RenderOptions& options, const std::string& bundle, DemoRes
       error = "the plug-in failed to process a block";
       return false;
     }
-    for (size_t c = 0; c < input.size(); ++c) std::copy(outBlock[c].begin(), outBlock[c].end(), output[c].begin() + static_cast<std::ptrdiff_t>(start));
+    for (size_t c = 0; c < input.size(); ++c)
+      std::copy(outBlock[c].begin(), outBlock[c].end(), output[c].begin() + static_cast<std::ptrdiff_t>(start));
   }
   if (!WriteWav(options.output, output, kDemoSampleRate, error)) return false;
 

@@ -30,8 +30,8 @@ bool ApplyPreset(const host::HostedPlugin& plugin, const std::string& name, std:
 // state before processing starts, so the render begins at them and also reaches the parameters
 // a host may not automate; a plug-in whose state cannot be edited that way gets them as
 // parameter changes with the first block.
-bool ResolveSettings(const host::HostedPlugin& plugin, const RenderOptions& options,
-                     std::vector<PlainSetting>& plain, host::ParameterChangeList& changes, std::string& error) {
+bool ResolveSettings(const host::HostedPlugin& plugin, const RenderOptions& options, std::vector<PlainSetting>& plain,
+                     host::ParameterChangeList& changes, std::string& error) {
   for (const auto& [title, valueText] : options.settings) {
     ParameterInfo info{};
     ParamValue normalized = 0.0;
@@ -54,7 +54,8 @@ std::unique_ptr<RenderSession> RenderSession::Open(const RenderOptions& options,
     error = "the factory lists no audio module class";
     return nullptr;
   }
-  session->mPlugin = host::HostedPlugin::Create(session->mModule->Factory(), audioModule.cid, &session->mHostApp, error);
+  session->mPlugin =
+      host::HostedPlugin::Create(session->mModule->Factory(), audioModule.cid, &session->mHostApp, error);
   if (!session->mPlugin) return nullptr;
   if (!options.preset.empty() && !ApplyPreset(*session->mPlugin, options.preset, error)) return nullptr;
   std::vector<PlainSetting> plain;

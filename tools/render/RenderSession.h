@@ -18,8 +18,8 @@ namespace ferrolith::render {
 class RenderSession {
 public:
   // Null with `error` set when the bundle, the preset, a setting or the processing set-up fails.
-  static std::unique_ptr<RenderSession> Open(const RenderOptions& options, const std::string& bundle,
-                                             double sampleRate, int channels, std::string& error);
+  static std::unique_ptr<RenderSession> Open(const RenderOptions& options, const std::string& bundle, double sampleRate,
+                                             int channels, std::string& error);
   ~RenderSession();
   RenderSession(const RenderSession&) = delete;
   RenderSession& operator=(const RenderSession&) = delete;

@@ -18,7 +18,6 @@ struct PlainSetting {
 
 // False with `error` set when the state cannot be read or written back, or names a parameter
 // that the state does not hold.
-bool ApplyThroughState(const host::HostedPlugin& plugin, const std::vector<PlainSetting>& settings,
-                       std::string& error);
+bool ApplyThroughState(const host::HostedPlugin& plugin, const std::vector<PlainSetting>& settings, std::string& error);
 
 } // namespace ferrolith::render

@@ -35,10 +35,9 @@ int Demo(const RenderOptions& options, const std::string& bundle) {
     std::cerr << "ferrolith-render: " << error << "\n";
     return 1;
   }
-  std::printf("Rendered %.1f s of the demo drum loop (%.0f Hz stereo) through %s\n", result.seconds,
-              result.sampleRate, bundle.c_str());
-  std::printf("Setting: %s%s\n", options.preset.empty() ? "defaults" : "factory preset ",
-              options.preset.c_str());
+  std::printf("Rendered %.1f s of the demo drum loop (%.0f Hz stereo) through %s\n", result.seconds, result.sampleRate,
+              bundle.c_str());
+  std::printf("Setting: %s%s\n", options.preset.empty() ? "defaults" : "factory preset ", options.preset.c_str());
   std::printf("Latency: %d samples\n", result.latencySamples);
   PrintLevels("Input", result.input);
   PrintLevels("Output", result.output);
@@ -58,7 +57,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string bundle =
-    options.bundle.empty() ? ferrolith::host::DefaultBundlePath(FERROLITH_BUILD_BUNDLE) : options.bundle;
+      options.bundle.empty() ? ferrolith::host::DefaultBundlePath(FERROLITH_BUILD_BUNDLE) : options.bundle;
   if (options.demo) return Demo(options, bundle);
   RenderResult result;
   if (!Render(options, bundle, result, error)) {

@@ -17,7 +17,7 @@ std::string describe (const Rgb& c)
 bool near (const Rgb& actual, const Rgb& expected, int tolerance)
 {
     return std::abs (actual.r - expected.r) <= tolerance && std::abs (actual.g - expected.g) <= tolerance
-        && std::abs (actual.b - expected.b) <= tolerance;
+           && std::abs (actual.b - expected.b) <= tolerance;
 }
 
 // The body's vertical gradient: background + 25 at y = 0 down to the background (20, 22, 24)
@@ -33,9 +33,7 @@ Rgb bodyAt (float y)
 std::vector<FrameFinding> inspectEditorFrame (const ScreenGrab& shot, float scale)
 {
     std::vector<FrameFinding> findings;
-    const auto pixelAt = [&] (float x, float y) {
-        return shot.at (static_cast<int> (x * scale), static_cast<int> (y * scale));
-    };
+    const auto pixelAt = [&] (float x, float y) { return shot.at (static_cast<int> (x * scale), static_cast<int> (y * scale)); };
     const auto expectAt = [&] (float x, float y, Rgb expected, const std::string& what) {
         const Rgb actual = pixelAt (x, y);
         findings.push_back ({ near (actual, expected, 3), what,

@@ -71,8 +71,7 @@ void findEditorSized (Display* display, Window window, int depth, int width, int
             continue;
         sizes.push_back (std::to_string (attributes.width) + " x " + std::to_string (attributes.height)
                          + (attributes.map_state == IsViewable ? "" : " (hidden)"));
-        if (attributes.map_state == IsViewable && attributes.width == width && attributes.height == height
-            && depth > found.depth)
+        if (attributes.map_state == IsViewable && attributes.width == width && attributes.height == height && depth > found.depth)
             found = { child, depth };
         findEditorSized (display, child, depth + 1, width, height, found, sizes);
     }

@@ -9,7 +9,10 @@
 
 namespace
 {
-int ignoreXError (Display*, XErrorEvent*) { return 0; }
+int ignoreXError (Display*, XErrorEvent*)
+{
+    return 0;
+}
 
 int channel (unsigned long pixel, unsigned long mask)
 {
@@ -39,8 +42,8 @@ ScreenGrab ScreenGrab::capture (int x, int y, int width, int height)
     height = std::min (height, DisplayHeight (display.get(), screen) - y);
     if (width <= 0 || height <= 0)
         return grab;
-    XImage* image = XGetImage (display.get(), RootWindow (display.get(), screen), x, y,
-                               static_cast<unsigned> (width), static_cast<unsigned> (height), AllPlanes, ZPixmap);
+    XImage* image = XGetImage (display.get(), RootWindow (display.get(), screen), x, y, static_cast<unsigned> (width),
+                               static_cast<unsigned> (height), AllPlanes, ZPixmap);
     if (image == nullptr)
         return grab;
     grab.w = width;

@@ -85,7 +85,8 @@ int main (int argc, char** argv)
 
     CheckReport report;
     report.section ("Ferrolith's editor in the window \"" + titlePart + "...\"");
-    const bool shown = report.check (search.displayOpen, "the X display in $DISPLAY opens")
+    const bool shown =
+        report.check (search.displayOpen, "the X display in $DISPLAY opens")
         && report.check (search.hostWindowShown, "the host shows a window titled \"" + titlePart + "...\"",
                          (hostEnded ? "the host ended first; " : "none within " + std::to_string (seconds) + " s; ")
                              + "windows on the screen: " + joined (search.titles))
@@ -94,8 +95,7 @@ int main (int argc, char** argv)
                              + std::to_string (kEditorHeightPt) + " window",
                          "windows inside it: " + joined (search.sizesInside));
     if (shown
-        && report.check (shot.width() == kEditorWidthPt && shot.height() == kEditorHeightPt,
-                         "the screen holds the whole editor",
+        && report.check (shot.width() == kEditorWidthPt && shot.height() == kEditorHeightPt, "the screen holds the whole editor",
                          "read " + std::to_string (shot.width()) + " x " + std::to_string (shot.height())))
     {
         report.note ("editor at (" + std::to_string (search.editor->x) + ", " + std::to_string (search.editor->y)

@@ -106,8 +106,14 @@ float checkOpened (CheckReport& report, const OpenEditor& opened, float scale, c
 }
 
 // The middle of the resizer's square at the bottom-right corner, in screen pixels.
-int resizerX (float scale) { return pixels (952, scale); }
-int resizerY (float scale) { return pixels (712, scale); }
+int resizerX (float scale)
+{
+    return pixels (952, scale);
+}
+int resizerY (float scale)
+{
+    return pixels (712, scale);
+}
 } // namespace
 
 void checkEditor (CheckReport& report, juce::AudioPluginInstance& instance, const std::string& shotDir)

@@ -8,8 +8,8 @@ namespace
 const std::vector<std::string> kOffOn { "Off", "On" };
 const std::vector<std::string> kOversampling { "Off", "2x", "4x", "8x", "16x", "32x", "64x", "128x", "256x" };
 
-ExpectedParameter list (int id, std::string name, std::string group, std::vector<std::string> texts,
-                        int defaultIndex, bool automatable)
+ExpectedParameter list (int id, std::string name, std::string group, std::vector<std::string> texts, int defaultIndex,
+                        bool automatable)
 {
     ExpectedParameter p;
     p.id = id;
@@ -24,9 +24,8 @@ ExpectedParameter list (int id, std::string name, std::string group, std::vector
     return p;
 }
 
-ExpectedParameter number (int id, std::string name, std::string group, double minimum, double maximum,
-                          double step, double defaultValue, std::string unit, bool isSigned,
-                          bool automatable)
+ExpectedParameter number (int id, std::string name, std::string group, double minimum, double maximum, double step,
+                          double defaultValue, std::string unit, bool isSigned, bool automatable)
 {
     ExpectedParameter p;
     p.id = id;
@@ -131,8 +130,8 @@ std::vector<ExpectedParameter> buildTable()
 
     all.push_back (list (141, "Peak display meter scale", "Peak display",
                          { "-12dB", "-18dB", "-24dB", "-36dB", "-48dB", "-72dB", "-96dB" }, 4, false));
-    all.push_back (list (142, "Peak display speed", "Peak display",
-                         { "2ms", "5ms", "10ms", "20ms", "50ms", "100ms", "infinite" }, 2, false));
+    all.push_back (list (142, "Peak display speed", "Peak display", { "2ms", "5ms", "10ms", "20ms", "50ms", "100ms", "infinite" },
+                         2, false));
     sw (143, "Peak display pause", "Peak display", 0, false);
     sw (144, "Disable display animations", "GUI", 0, false);
     sw (145, "Disable meter animations", "GUI", 0, false);

@@ -10,14 +10,14 @@ struct ExpectedParameter
     int id = 0;
     std::string name;
     std::string group;
-    std::string unit;                // empty where the parameter has none
-    std::vector<std::string> texts;  // one per value for a list; empty for a number
+    std::string unit;               // empty where the parameter has none
+    std::vector<std::string> texts; // one per value for a list; empty for a number
     double minimum = 0.0;
     double maximum = 1.0;
     double step = 1.0;
-    double defaultValue = 0.0;       // plain: the list index or the value in the unit
+    double defaultValue = 0.0; // plain: the list index or the value in the unit
     bool isSigned = false;
-    bool isPowerCurve = false;       // fourth-power curve of the crossover frequencies
+    bool isPowerCurve = false; // fourth-power curve of the crossover frequencies
     bool isAutomatable = true;
 
     bool isList() const { return !texts.empty(); }

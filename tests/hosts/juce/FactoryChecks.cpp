@@ -56,7 +56,10 @@ std::string hexOf (const Steinberg::TUID cid)
     return text;
 }
 
-bool sameId (const Steinberg::TUID cid, const std::string& hex) { return hexOf (cid) == hex; }
+bool sameId (const Steinberg::TUID cid, const std::string& hex)
+{
+    return hexOf (cid) == hex;
+}
 
 // A growing in-memory stream: all getCompatibilityJSON needs is write.
 class TextStream final : public Steinberg::IBStream
@@ -129,10 +132,8 @@ void checkCompatibilityJson (CheckReport& report, Steinberg::IPluginFactory& fac
         return;
     auto* compatibility = static_cast<IPluginCompatibility*> (object);
     TextStream stream;
-    report.check (compatibility->getCompatibilityJSON (&stream) == Steinberg::kResultOk,
-                  "getCompatibilityJSON succeeds");
-    const std::string expected = std::string ("[{\"New\": \"") + kAudioModuleId + "\", \"Old\" : [\"" + legacyId()
-                               + "\", ] , }]";
+    report.check (compatibility->getCompatibilityJSON (&stream) == Steinberg::kResultOk, "getCompatibilityJSON succeeds");
+    const std::string expected = std::string ("[{\"New\": \"") + kAudioModuleId + "\", \"Old\" : [\"" + legacyId() + "\", ] , }]";
     report.check (stream.text == expected, "the compatibility JSON names the new and the old identifier",
                   "got '" + stream.text + "', expected '" + expected + "'");
     report.check (stream.writeCalls == 1, "the compatibility JSON is written in one call",
@@ -161,7 +162,8 @@ void checkDescription (CheckReport& report, const juce::OwnedArray<juce::PluginD
 void checkFactory (CheckReport& report, const juce::File& bundle)
 {
     report.section ("the plug-in factory");
-    const auto library = bundle.getChildFile ("Contents/x86_64-linux").getChildFile (bundle.getFileNameWithoutExtension() + ".so");
+    const auto library =
+        bundle.getChildFile ("Contents/x86_64-linux").getChildFile (bundle.getFileNameWithoutExtension() + ".so");
     // JUCE has loaded and entered the module already; this only takes another reference.
     void* handle = dlopen (library.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
     const char* loadError = handle == nullptr ? dlerror() : nullptr;
@@ -187,7 +189,12 @@ void checkFactory (CheckReport& report, const juce::File& bundle)
 
         Steinberg::FUnknownPtr<Steinberg::IPluginFactory2> factory2 (factory);
         report.check (factory2, "the factory offers IPluginFactory2");
-        const struct { const char* category; const char* id; const char* label; } expected[] {
+        const struct
+        {
+            const char* category;
+            const char* id;
+            const char* label;
+        } expected[] {
             { "Audio Module Class", kAudioModuleId, "audio module" },
             { "Plugin Compatibility Class", kCompatibilityId, "compatibility class" },
         };

@@ -16,8 +16,14 @@ namespace
 using juce::AudioProcessorParameter;
 namespace Vst = Steinberg::Vst;
 
-std::string inQuotes (const juce::String& text) { return ('"' + text + '"').toStdString(); }
-std::string label (const ExpectedParameter& p) { return "parameter " + std::to_string (p.id) + " (" + p.name + ")"; }
+std::string inQuotes (const juce::String& text)
+{
+    return ('"' + text + '"').toStdString();
+}
+std::string label (const ExpectedParameter& p)
+{
+    return "parameter " + std::to_string (p.id) + " (" + p.name + ")";
+}
 
 // The normalised values worth probing: every list entry, or the ends, the quarters and the default.
 std::vector<double> probeValues (const ExpectedParameter& p)
@@ -44,7 +50,8 @@ void checkAsJuceListsThem (CheckReport& report, const ParametersById& parameters
     // JUCE copies the values once from the component's state when it creates an instance.
     std::string stale;
     for (const auto& p : expectedParameters())
-        if (auto* param = parameters[p.id]; param && std::abs (param->getValue() - currentValue (*param, controller, p.id)) > 1e-6f)
+        if (auto* param = parameters[p.id];
+            param && std::abs (param->getValue() - currentValue (*param, controller, p.id)) > 1e-6f)
             stale += (stale.empty() ? "" : ", ") + std::to_string (p.id);
     report.check (stale.empty(), "JUCE holds the plug-in's current values",
                   "differ for " + stale.substr (0, 80) + (stale.size() > 80 ? "..." : "")
@@ -106,7 +113,8 @@ void checkThroughEditController (CheckReport& report, Vst::IEditController& cont
     {
         const auto what = label (p);
         Vst::ParameterInfo info {};
-        if (!report.check (controller.getParameterInfo (p.id, info) == Steinberg::kResultOk && info.id == static_cast<Vst::ParamID> (p.id),
+        if (!report.check (controller.getParameterInfo (p.id, info) == Steinberg::kResultOk
+                               && info.id == static_cast<Vst::ParamID> (p.id),
                            what + " is at index " + std::to_string (p.id)))
             continue;
         const int expectedSteps = p.isList() ? static_cast<int> (p.texts.size()) - 1 : 0;
@@ -136,8 +144,8 @@ void checkThroughEditController (CheckReport& report, Vst::IEditController& cont
             const double expectedBack = p.toNormalized (expectedPlain);
             if (std::abs (plain - expectedPlain) > tolerance || std::abs (back - expectedBack) > 1e-6)
                 plainMismatch = "normalised " + std::to_string (normalized) + " -> plain " + std::to_string (plain)
-                              + " (expected " + std::to_string (expectedPlain) + "), plain back -> " + std::to_string (back)
-                              + " (expected " + std::to_string (expectedBack) + ")";
+                                + " (expected " + std::to_string (expectedPlain) + "), plain back -> " + std::to_string (back)
+                                + " (expected " + std::to_string (expectedBack) + ")";
         }
         report.check (plainMismatch.empty(), what + " plain and normalised values convert", plainMismatch);
     }
@@ -153,7 +161,12 @@ void checkThroughEditController (CheckReport& report, Vst::IEditController& cont
     report.check (controller.getParameterCount() == kParameterCount + 1, "the controller counts 151 parameters");
 }
 
-struct TextCase { int id; double plain; const char* text; };
+struct TextCase
+{
+    int id;
+    double plain;
+    const char* text;
+};
 
 void checkTexts (CheckReport& report, const ParametersById& parameters)
 {
@@ -161,15 +174,25 @@ void checkTexts (CheckReport& report, const ParametersById& parameters)
     const auto& table = expectedParameters();
     const double halfwayHz = 10.0 + 19990.0 / 16.0;
     const TextCase cases[] {
-        { 4, 0, "Off" }, { 4, 1, "2x" }, { 4, 8, "256x" }, { 5, 0, "1:1" }, { 5, 1, "Off" }, { 5, 9, "256x" },
-        { 10, 1, "On" }, { 13, 1, "On" }, { 141, 4, "-48dB" }, { 142, 2, "10ms" }, { 142, 6, "infinite" },
-        { 3, 1, "B" }, { 18, 1, "48 dB/Oct" }, { 149, 2, "Clip response" }, { 148, 2, "Band 2" },
-        { 0, 1.0, "1.00" }, { 0, 2.0, "2.00" },
-        { 15, 3.0, "+3.00" }, { 15, -6.0, "-6.00" }, { 15, 0.0, "0.00" },
-        { 16, 200.0, "200" }, { 17, 3000.0, "3000" }, { 16, halfwayHz, "1259" }, { 16, 20000.0, "20000" },
-        { 19, -48.0, "-48.00" }, { 29, -3.0, "-3.00" }, { 29, 6.0, "+6.00" }, { 23, 6.0, "+6.00" },
-        { 30, 37.5, "37.5" }, { 48, 0.0, "Dry" }, { 48, 100.0, "Wet" }, { 48, 0.1, "0.1" }, { 48, 99.9, "99.9" },
-        { 138, 50.0, "50.0" }, { 139, 1, "On" }, { 46, 5, "Tape dirty" }, { 22, 4, "Side" }, { 25, 3, "Clip Pro" },
+        { 4, 0, "Off" },           { 4, 1, "2x" },
+        { 4, 8, "256x" },          { 5, 0, "1:1" },
+        { 5, 1, "Off" },           { 5, 9, "256x" },
+        { 10, 1, "On" },           { 13, 1, "On" },
+        { 141, 4, "-48dB" },       { 142, 2, "10ms" },
+        { 142, 6, "infinite" },    { 3, 1, "B" },
+        { 18, 1, "48 dB/Oct" },    { 149, 2, "Clip response" },
+        { 148, 2, "Band 2" },      { 0, 1.0, "1.00" },
+        { 0, 2.0, "2.00" },        { 15, 3.0, "+3.00" },
+        { 15, -6.0, "-6.00" },     { 15, 0.0, "0.00" },
+        { 16, 200.0, "200" },      { 17, 3000.0, "3000" },
+        { 16, halfwayHz, "1259" }, { 16, 20000.0, "20000" },
+        { 19, -48.0, "-48.00" },   { 29, -3.0, "-3.00" },
+        { 29, 6.0, "+6.00" },      { 23, 6.0, "+6.00" },
+        { 30, 37.5, "37.5" },      { 48, 0.0, "Dry" },
+        { 48, 100.0, "Wet" },      { 48, 0.1, "0.1" },
+        { 48, 99.9, "99.9" },      { 138, 50.0, "50.0" },
+        { 139, 1, "On" },          { 46, 5, "Tape dirty" },
+        { 22, 4, "Side" },         { 25, 3, "Clip Pro" },
     };
     for (const auto& c : cases)
     {
@@ -214,9 +237,14 @@ void checkTextRoundTrips (CheckReport& report, const ParametersById& parameters)
         }
         report.check (mismatch.empty(), label (p) + " reads back its own texts", mismatch);
     }
-    const struct { int id; const char* text; double plain; } typed[] {
-        { 15, "+3.00", 3.0 }, { 15, "-6", -6.0 }, { 29, "-3.00", -3.0 }, { 48, "Dry", 0.0 }, { 48, "Wet", 100.0 },
-        { 48, "50.0", 50.0 }, { 4, "4x", 2 }, { 5, "1:1", 0 }, { 142, "infinite", 6 }, { 17, "3000", 3000.0 },
+    const struct
+    {
+        int id;
+        const char* text;
+        double plain;
+    } typed[] {
+        { 15, "+3.00", 3.0 }, { 15, "-6", -6.0 }, { 29, "-3.00", -3.0 }, { 48, "Dry", 0.0 },     { 48, "Wet", 100.0 },
+        { 48, "50.0", 50.0 }, { 4, "4x", 2 },     { 5, "1:1", 0 },       { 142, "infinite", 6 }, { 17, "3000", 3000.0 },
     };
     const auto& table = expectedParameters();
     for (const auto& t : typed)

@@ -57,14 +57,19 @@ void setPlain (juce::AudioPluginInstance& instance, int id, double plain)
 void checkLayouts (CheckReport& report, juce::AudioPluginInstance& instance)
 {
     report.section ("buses");
-    report.check (instance.getBusCount (true) == 1 && instance.getBusCount (false) == 1,
-                  "one input bus and one output bus",
-                  std::to_string (instance.getBusCount (true)) + " in, " + std::to_string (instance.getBusCount (false)) + " out");
+    report.check (instance.getBusCount (true) == 1 && instance.getBusCount (false) == 1, "one input bus and one output bus",
+                  std::to_string (instance.getBusCount (true)) + " in, " + std::to_string (instance.getBusCount (false))
+                      + " out");
     report.check (instance.getTotalNumInputChannels() == 2 && instance.getTotalNumOutputChannels() == 2,
                   "stereo in and out by default");
     const auto mono = juce::AudioChannelSet::mono();
     const auto stereo = juce::AudioChannelSet::stereo();
-    const struct { juce::AudioChannelSet in, out; bool supported; const char* name; } layouts[] {
+    const struct
+    {
+        juce::AudioChannelSet in, out;
+        bool supported;
+        const char* name;
+    } layouts[] {
         { stereo, stereo, true, "stereo to stereo" },
         { mono, mono, true, "mono to mono" },
         { mono, stereo, false, "mono to stereo" },
@@ -98,11 +103,11 @@ void checkProcessing (CheckReport& report, juce::AudioPluginInstance& instance)
     report.check (runBlocks<float> (instance, { 512, 512, 512, 512 }, position), "default settings give finite output");
     report.check (runBlocks<float> (instance, { 1, 17, 511, 64, 512 }, position), "uneven block sizes give finite output");
 
-    setPlain (instance, 23, 6.0);   // stage 0 input volume +6 dB
-    setPlain (instance, 29, -3.0);  // stage 0 ceiling -3 dBFS
-    setPlain (instance, 8, 1);      // finisher on
-    setPlain (instance, 44, 50.0);  // stage 0 sat drive
-    setPlain (instance, 45, 1);     // stage 0 saturation on
+    setPlain (instance, 23, 6.0);  // stage 0 input volume +6 dB
+    setPlain (instance, 29, -3.0); // stage 0 ceiling -3 dBFS
+    setPlain (instance, 8, 1);     // finisher on
+    setPlain (instance, 44, 50.0); // stage 0 sat drive
+    setPlain (instance, 45, 1);    // stage 0 saturation on
     report.check (runBlocks<float> (instance, { 512, 512, 512, 512 }, position), "changed settings give finite output");
 
     instance.getBypassParameter()->setValueNotifyingHost (1.0f);

@@ -11,13 +11,17 @@
 
 namespace
 {
-struct Setting { int id; double plain; };
+struct Setting
+{
+    int id;
+    double plain;
+};
 
 // Lists, numbers, both crossover curves, non-automatable and display options, every stage.
 const Setting kSettings[] {
-    { 0, 1.5 }, { 4, 2 }, { 5, 3 }, { 7, 1 }, { 8, 1 }, { 14, 1 }, { 15, 3.0 }, { 16, 500.0 }, { 17, 7000.0 },
-    { 19, -1.5 }, { 23, 6.0 }, { 29, -3.0 }, { 30, 37.5 }, { 46, 4 }, { 48, 50.0 }, { 51, 0 }, { 52, 3 },
-    { 89, -12.25 }, { 108, 0.0 }, { 134, 75.0 }, { 141, 0 }, { 142, 6 }, { 149, 2 },
+    { 0, 1.5 },     { 4, 2 },       { 5, 3 },     { 7, 1 },      { 8, 1 },     { 14, 1 },  { 15, 3.0 },  { 16, 500.0 },
+    { 17, 7000.0 }, { 19, -1.5 },   { 23, 6.0 },  { 29, -3.0 },  { 30, 37.5 }, { 46, 4 },  { 48, 50.0 }, { 51, 0 },
+    { 52, 3 },      { 89, -12.25 }, { 108, 0.0 }, { 134, 75.0 }, { 141, 0 },   { 142, 6 }, { 149, 2 },
 };
 
 // Every parameter's value and text, in identifier order with the host bypass last.
@@ -72,7 +76,7 @@ std::string differences (const Snapshot& expected, const Snapshot& actual)
             if (++shown > 6)
                 return text + " ...";
             text += (text.empty() ? "" : ", ") + std::to_string (i) + ": " + expected.texts[i].toStdString() + " -> "
-                  + actual.texts[i].toStdString();
+                    + actual.texts[i].toStdString();
         }
     return text;
 }
@@ -107,7 +111,11 @@ juce::MemoryBlock hostStateWith (const juce::MemoryBlock& pluginState)
     return host;
 }
 
-struct DamagedState { std::string name; juce::MemoryBlock bytes; };
+struct DamagedState
+{
+    std::string name;
+    juce::MemoryBlock bytes;
+};
 
 std::vector<DamagedState> damagedVersionsOf (const juce::MemoryBlock& good)
 {
@@ -158,7 +166,8 @@ void checkState (CheckReport& report, const InstanceMaker& makeInstance)
     const auto& table = expectedParameters();
     const ParametersById firstParameters (*first);
     for (const auto& s : kSettings)
-        firstParameters[s.id]->setValueNotifyingHost (static_cast<float> (table[static_cast<size_t> (s.id)].toNormalized (s.plain)));
+        firstParameters[s.id]->setValueNotifyingHost (
+            static_cast<float> (table[static_cast<size_t> (s.id)].toNormalized (s.plain)));
     first->getBypassParameter()->setValueNotifyingHost (1.0f);
     deliverChanges (*first);
 
@@ -196,7 +205,8 @@ void checkState (CheckReport& report, const InstanceMaker& makeInstance)
     juce::MemoryBlock resaved;
     second->getStateInformation (resaved);
     report.check (componentStateOf (resaved) == savedComponent, "the second instance saves the same bytes",
-                  std::to_string (componentStateOf (resaved).getSize()) + " bytes against " + std::to_string (savedComponent.getSize()));
+                  std::to_string (componentStateOf (resaved).getSize()) + " bytes against "
+                      + std::to_string (savedComponent.getSize()));
 
     first->setStateInformation (defaultState.getData(), static_cast<int> (defaultState.getSize()));
     report.check (differences (defaults, snapshotOf (*first)).empty(), "a default state sets every value back",
