@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Ferrolith.h"
-#include "IHostConnection.h"
+#include "MainThreadHost.h"
 #include "ParamIds.h"
 
 namespace {
@@ -16,19 +16,7 @@ namespace {
 constexpr int kFrames = 256;
 constexpr int kBlocks = 4;
 
-// A host whose main thread is the one that made it.
-class MainThreadHost : public iplug::IHostConnection {
-public:
-  void BeginInformHostOfParamChange(int) override {}
-  void InformHostOfParamChange(int, double) override {}
-  void EndInformHostOfParamChange(int) override {}
-  void InformHostOfLatencyChange() override {}
-  void InformHostOfParameterValuesChange() override {}
-  bool IsMainThread() const override { return std::this_thread::get_id() == mMain; }
-
-private:
-  std::thread::id mMain = std::this_thread::get_id();
-};
+using ferrolith_test::MainThreadHost;
 
 struct SaturatedPlug {
   MainThreadHost host;
