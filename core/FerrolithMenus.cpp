@@ -15,8 +15,8 @@
 #include "ISBInfoMenuOrv.h"
 #include "IVClickFileMenuControlOrv.h"
 #include "MenuText.h"
-#include "PictureCache.h"
 #include "ParamIds.h"
+#include "PictureCache.h"
 
 namespace ferrolith {
 

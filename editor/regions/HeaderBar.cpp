@@ -24,20 +24,56 @@ constexpr IRECT kCopyRect{220, 8, 254, 33};
 constexpr const char* kABTooltip = "The A/B button switches between the two plugin states the A and B.\n"
                                    "Compare two different plugin states A and B without having to save a preset.";
 
-constexpr const char* kSharedPictures[] = {
-    "buttonlink_off",       "buttonlink_on",       "button_bypass_off",          "button_bypass_on",
-    "button_reset_off",     "button_reset_on",     "button_delta_off",           "button_delta_on",
-    "button_unitygain_off", "button_unitygain_on", "button_finish_off",          "button_finish_on",
-    "button_pause_off",     "button_pause_on",     "button_dawsync_off",         "button_dawsync_on",
-    "button_band1_off",     "button_band1_on",     "button_band2_off",           "button_band2_on",
-    "button_band3_off",     "button_band3_on",     "button_peak_off",            "button_peak_on",
-    "button_spectrum_off",  "button_spectrum_on",  "button_response_off",        "button_response_on",
-    "buttonpower_off",      "buttonpower_on",      "button_solo_off",            "button_solo_on",
-    "button_mute_off",      "button_mute_on",      "button_set_off",             "button_set_on",
-    "button_dual_off",      "button_dual_on",      "button_monitor_off",         "button_monitor_on",
-    "button_dcblock_off",   "button_dcblock_on",   "button_linearphase_off",     "button_linearphase_on",
-    "button_multiband2448_off", "button_multiband2448_on", "button_score_off",   "button_score_on",
-    "faderhandle",          "knob"};
+constexpr const char* kSharedPictures[] = {"buttonlink_off",
+                                           "buttonlink_on",
+                                           "button_bypass_off",
+                                           "button_bypass_on",
+                                           "button_reset_off",
+                                           "button_reset_on",
+                                           "button_delta_off",
+                                           "button_delta_on",
+                                           "button_unitygain_off",
+                                           "button_unitygain_on",
+                                           "button_finish_off",
+                                           "button_finish_on",
+                                           "button_pause_off",
+                                           "button_pause_on",
+                                           "button_dawsync_off",
+                                           "button_dawsync_on",
+                                           "button_band1_off",
+                                           "button_band1_on",
+                                           "button_band2_off",
+                                           "button_band2_on",
+                                           "button_band3_off",
+                                           "button_band3_on",
+                                           "button_peak_off",
+                                           "button_peak_on",
+                                           "button_spectrum_off",
+                                           "button_spectrum_on",
+                                           "button_response_off",
+                                           "button_response_on",
+                                           "buttonpower_off",
+                                           "buttonpower_on",
+                                           "button_solo_off",
+                                           "button_solo_on",
+                                           "button_mute_off",
+                                           "button_mute_on",
+                                           "button_set_off",
+                                           "button_set_on",
+                                           "button_dual_off",
+                                           "button_dual_on",
+                                           "button_monitor_off",
+                                           "button_monitor_on",
+                                           "button_dcblock_off",
+                                           "button_dcblock_on",
+                                           "button_linearphase_off",
+                                           "button_linearphase_on",
+                                           "button_multiband2448_off",
+                                           "button_multiband2448_on",
+                                           "button_score_off",
+                                           "button_score_on",
+                                           "faderhandle",
+                                           "knob"};
 
 IControl* AttachBuilt(RegionContext& ctx, const std::function<IControl*(const IRECT&, PictureCache&)>& make,
                       const IRECT& rect, int tag, const char* tooltip) {
@@ -59,7 +95,8 @@ void LayoutHeaderBar(RegionContext& ctx) {
   IGraphics& g = ctx.graphics;
   AttachBuilt(ctx, ctx.plugIn.pluginMenu, kPluginMenuRect, kCtrlTagPluginMenu, "Plugin menu");
   Attach(g, new ISVGControlOrv(kPluginLogoRect, ctx.pictures.Get("plugin_logo")), -1, kGroupNone);
-  Attach(g, new IVPanelControlOrv(kPresetNameRect, IColor(255, 22, 24, 26), false, IColor(255, 240, 240, 240), 3.f, 1.f),
+  Attach(g,
+         new IVPanelControlOrv(kPresetNameRect, IColor(255, 22, 24, 26), false, IColor(255, 240, 240, 240), 3.f, 1.f),
          -1, kGroupNone);
   AttachBuilt(ctx, ctx.plugIn.presetMenu, kPresetMenuRect, kCtrlTagPresetMenu, "Preset menu");
   Attach(g, new ISVGControlOrv(kMakerLogoRect, ctx.pictures.Get("company_logo")), -1, kGroupNone);

@@ -95,8 +95,8 @@ constexpr ControlRow kMainKnobs[] = {
     {ControlKind::Knob, IRECT(644.24f, 535.333f, 720.56f, 617.2f), kMBOutputVolume_dB, kGroupMBFinalVol,
      "Main output volume", "knob", nullptr, "MAIN", 0.f},
     // The ceiling's arc runs down from the end angle.
-    {ControlKind::Knob, IRECT(644.24f, 620.667f, 720.56f, 702.533f), kMBCeil_dBFS, kGroupMBFinalCeil,
-     "Main final ceil", "knob", nullptr, "CEIL", 135.f},
+    {ControlKind::Knob, IRECT(644.24f, 620.667f, 720.56f, 702.533f), kMBCeil_dBFS, kGroupMBFinalCeil, "Main final ceil",
+     "knob", nullptr, "CEIL", 135.f},
 };
 
 } // namespace

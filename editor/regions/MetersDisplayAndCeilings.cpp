@@ -32,10 +32,18 @@ struct Meter {
 };
 
 constexpr Meter kMeters[] = {
-    {{43.92f, 60, 51.28f, 81.333f}, {80.72f, 60, 88.08f, 81.333f}, {29.2f, 60, 102.8f, 486.667f}, kCtrlTagMeterIn,
-     kGroupMeterIn, "Input meter"},
-    {{871.92f, 60, 879.28f, 81.333f}, {908.72f, 60, 916.08f, 81.333f}, {857.2f, 60, 930.8f, 486.667f},
-     kCtrlTagMeterOut, kGroupMeterOut, "Output meter"},
+    {{43.92f, 60, 51.28f, 81.333f},
+     {80.72f, 60, 88.08f, 81.333f},
+     {29.2f, 60, 102.8f, 486.667f},
+     kCtrlTagMeterIn,
+     kGroupMeterIn,
+     "Input meter"},
+    {{871.92f, 60, 879.28f, 81.333f},
+     {908.72f, 60, 916.08f, 81.333f},
+     {857.2f, 60, 930.8f, 486.667f},
+     kCtrlTagMeterOut,
+     kGroupMeterOut,
+     "Output meter"},
 };
 
 constexpr const char* kClipDisplayGroups[] = {kGroupBigSatClipDisplay0, kGroupBigSatClipDisplay1,
@@ -90,8 +98,8 @@ void LayoutPeakView(RegionContext& ctx) {
   IGraphics& g = ctx.graphics;
   AttachLabel(g, kTitleRect, "PEAK", ctx.look.text10, kGroupPeakDisplay);
   Attach(g,
-         new displays::IVPeakLevelControlOrv<5, 1>(kViewRect, "Scope", WithFrameThickness(ctx.look.vstyle5, 1.f),
-                                                    false, false),
+         new displays::IVPeakLevelControlOrv<5, 1>(kViewRect, "Scope", WithFrameThickness(ctx.look.vstyle5, 1.f), false,
+                                                   false),
          kCtrlTagPeakDisplay, kGroupPeakDisplay, "Peak display");
   const ControlRow rows[] = {
       {ControlKind::Switch, IRECT(450.427f, 429.52f, 475.973f, 455.067f), kPeakDisplayPause_mode, kGroupPeakDisplay,
@@ -108,22 +116,40 @@ void LayoutSpectrumView(RegionContext& ctx) {
   IGraphics& g = ctx.graphics;
   AttachLabel(g, kTitleRect, "SPECTRUM", ctx.look.text10, kGroupSpectrumDisplay);
   Attach(g,
-         new displays::IVSpectrumExtControlMBOrv<2, 4096, 0, 0>(
-             kViewRect,
-             {-1, -1, -1, -1, -1, kEnableMultiBand, kActiveBand, kMB0CrossOverFreq, kMB1CrossOverFreq,
-              kClip1OutputVolume_dB, kClip2OutputVolume_dB, kClip3OutputVolume_dB, kClip1Active, kClip2Active,
-              kClip3Active, kClip1Solo, kClip2Solo, kClip3Solo, kClip1Mute, kClip2Mute, kClip3Mute},
-             "IVSpectrumExtControlOrv", WithFrameThickness(ctx.look.vstyle6, 1.f), ctx.plugIn.sampleRate, true, false),
+         new displays::IVSpectrumExtControlMBOrv<2, 4096, 0, 0>(kViewRect,
+                                                                {-1,
+                                                                 -1,
+                                                                 -1,
+                                                                 -1,
+                                                                 -1,
+                                                                 kEnableMultiBand,
+                                                                 kActiveBand,
+                                                                 kMB0CrossOverFreq,
+                                                                 kMB1CrossOverFreq,
+                                                                 kClip1OutputVolume_dB,
+                                                                 kClip2OutputVolume_dB,
+                                                                 kClip3OutputVolume_dB,
+                                                                 kClip1Active,
+                                                                 kClip2Active,
+                                                                 kClip3Active,
+                                                                 kClip1Solo,
+                                                                 kClip2Solo,
+                                                                 kClip3Solo,
+                                                                 kClip1Mute,
+                                                                 kClip2Mute,
+                                                                 kClip3Mute},
+                                                                "IVSpectrumExtControlOrv",
+                                                                WithFrameThickness(ctx.look.vstyle6, 1.f),
+                                                                ctx.plugIn.sampleRate, true, false),
          kCtrlTagSpectrum, kGroupSpectrumDisplay, kSpectrumTooltip);
 }
 
 displays::IVClipDisplayControlOrv* MakeClipDisplay(const RegionContext& ctx, int stage) {
   const int p = ClipParamIdx(stage, kClipModeOffset);
-  return new displays::IVClipDisplayControlOrv(
-      kViewRect,
-      {p, p + 1, p + 2, p + 3, p + 4, p + 5, p + 6, p + 7, p + 8, p + 9, p + 10, p + 11, p + 12, p + 13, p + 14, p + 15,
-       p + 16, p + 17},
-      " ", ctx.look.vstyle3, 3.f, ctx.plugIn.clipCurve);
+  return new displays::IVClipDisplayControlOrv(kViewRect,
+                                               {p, p + 1, p + 2, p + 3, p + 4, p + 5, p + 6, p + 7, p + 8, p + 9,
+                                                p + 10, p + 11, p + 12, p + 13, p + 14, p + 15, p + 16, p + 17},
+                                               " ", ctx.look.vstyle3, 3.f, ctx.plugIn.clipCurve);
 }
 
 void LayoutClipResponseViews(RegionContext& ctx) {

@@ -114,8 +114,8 @@ constexpr ControlRow kOutputButtons[] = {
      "Output monitoring: listen to processed channel only", "button_monitor_off", "button_monitor_on"},
     {ControlKind::Switch, IRECT(779.647f, kOutputTop, 797.294f, kOutputBottom), kDelta_mode, kGroupDelta,
      "Delta: listen to output minus input signal", "button_delta_off", "button_delta_on"},
-    {ControlKind::Switch, IRECT(812.118f, kOutputTop, 829.765f, kOutputBottom), kDCBlock_mode, kGroupNone,
-     "DC block", "button_dcblock_off", "button_dcblock_on"},
+    {ControlKind::Switch, IRECT(812.118f, kOutputTop, 829.765f, kOutputBottom), kDCBlock_mode, kGroupNone, "DC block",
+     "button_dcblock_off", "button_dcblock_on"},
     {ControlKind::Switch, IRECT(833.765f, kOutputTop, 851.412f, kOutputBottom), kFinisher_Mode, kGroupFinisher,
      "Final ceil", "button_finish_off", "button_finish_on"},
     {ControlKind::Switch, IRECT(866.235f, kOutputTop, 883.882f, kOutputBottom), kBypass_mode, kGroupNone,
@@ -133,9 +133,9 @@ void LayoutMultibandStripAndOutputButtons(RegionContext& ctx) {
   AttachCrossover(ctx, IRECT(264.426f, kBoxTop, 318.281f, kBoxBottom), kMB0CrossOverFreq, -1, kMB1CrossOverFreq);
   AttachCrossover(ctx, IRECT(501.861f, kBoxTop, 555.715f, kBoxBottom), kMB1CrossOverFreq, kMB0CrossOverFreq, -1);
   AttachRows(ctx, kOutputButtons);
-  AttachRow(ctx, {ControlKind::ClickButton, IRECT(920.353f, kOutputTop, 938, kOutputBottom),
-                  ctx.actions.resetMeasurement, kGroupNone, "Reset measurement", "button_reset_off",
-                  "button_reset_on"});
+  AttachRow(ctx,
+            {ControlKind::ClickButton, IRECT(920.353f, kOutputTop, 938, kOutputBottom), ctx.actions.resetMeasurement,
+             kGroupNone, "Reset measurement", "button_reset_off", "button_reset_on"});
 }
 
 } // namespace ferrolith::editor

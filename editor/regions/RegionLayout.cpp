@@ -20,8 +20,8 @@ IControl* MakeControl(RegionContext& ctx, const ControlRow& row) {
       return new IBSwitchControlOrv(row.rect, pictures.Get(row.pictureOff), pictures.Get(row.pictureOn), row.param,
                                     true, true);
     case ControlKind::ClickButton:
-      return new IBClickButtonControlOrv(row.rect, pictures.Get(row.pictureOff), pictures.Get(row.pictureOn),
-                                         row.param, true, true);
+      return new IBClickButtonControlOrv(row.rect, pictures.Get(row.pictureOff), pictures.Get(row.pictureOn), row.param,
+                                         true, true);
     case ControlKind::Knob:
       return new IVKnobControlSVGOrv(row.rect, row.param, row.label, look.vstyle0, pictures.Get(row.pictureOff), true,
                                      false, -135.f, 135.f, row.anchor, 4.0, 4.f);

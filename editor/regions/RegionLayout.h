@@ -7,11 +7,11 @@
 #include <functional>
 #include <span>
 
+#include "ClipCurveFunc.h"
 #include "EditorLook.h"
 #include "EditorVocabulary.h"
 #include "IGraphics.h"
 #include "PictureCache.h"
-#include "ClipCurveFunc.h"
 
 namespace ferrolith::editor {
 

@@ -49,10 +49,10 @@ struct StageRow {
   int offset;
   Role role;
   const char* tooltip;
-  const char* label; // or the off picture of a switch
+  const char* label;               // or the off picture of a switch
   const char* bandLabel = nullptr; // stages 1 to 3, when it differs
   float anchor = -135.f;
-  IRECT bandRect{};                 // stages 1 to 3, when it differs
+  IRECT bandRect{}; // stages 1 to 3, when it differs
 };
 
 constexpr float kTop = 533.333f, kMenuBottom = 576.533f;
@@ -63,45 +63,120 @@ constexpr int Offset(int stage0Param) { return stage0Param - kClipStageBase; }
 
 // Rows before the clip-file menu, in attachment order.
 constexpr StageRow kRowsBeforeFileMenu[] = {
-    {ControlKind::Menu, {97.6f, kTop, 163.2f, kMenuBottom}, Offset(kClip0ProcessingMode), Role::Stage,
-     "Processing mode", "CHANNEL"},
-    {ControlKind::Knob, {62.8f, kKnobTop, 124.4f, kKnobBottom}, Offset(kClip0InputVolume_dB), Role::Stage,
-     "Input volume", "VOLUME", "INPUT", 0.f},
-    {ControlKind::SatTypeMenu, {239.28f, kTop, 315.92f, kMenuBottom}, Offset(kClip0SatType), Role::Stage,
-     "Saturation type", "TYPE", "SAT-TYPE"},
-    {ControlKind::Knob, {210, kKnobTop, 271.6f, kKnobBottom}, Offset(kClip0SatDrive_pct), Role::Stage,
-     "Saturation drive", "DRIVE"},
-    {ControlKind::Switch, {204.16f, kPowerTop, 218.912f, kPowerBottom}, Offset(kClip0SatPower), Role::Stage,
-     "Saturation off/on", "buttonpower"},
-    {ControlKind::Knob, {283.6f, kKnobTop, 345.2f, kKnobBottom}, Offset(kClip0SatFeedback_pct), Role::Stage,
-     "Saturation feedback", "FEEDBACK"},
-    {ControlKind::Menu, {428.8f, kTop, 494.4f, kMenuBottom}, Offset(kClip0Mode), Role::Stage, "Clip mode", "TYPE",
+    {ControlKind::Menu,
+     {97.6f, kTop, 163.2f, kMenuBottom},
+     Offset(kClip0ProcessingMode),
+     Role::Stage,
+     "Processing mode",
+     "CHANNEL"},
+    {ControlKind::Knob,
+     {62.8f, kKnobTop, 124.4f, kKnobBottom},
+     Offset(kClip0InputVolume_dB),
+     Role::Stage,
+     "Input volume",
+     "VOLUME",
+     "INPUT",
+     0.f},
+    {ControlKind::SatTypeMenu,
+     {239.28f, kTop, 315.92f, kMenuBottom},
+     Offset(kClip0SatType),
+     Role::Stage,
+     "Saturation type",
+     "TYPE",
+     "SAT-TYPE"},
+    {ControlKind::Knob,
+     {210, kKnobTop, 271.6f, kKnobBottom},
+     Offset(kClip0SatDrive_pct),
+     Role::Stage,
+     "Saturation drive",
+     "DRIVE"},
+    {ControlKind::Switch,
+     {204.16f, kPowerTop, 218.912f, kPowerBottom},
+     Offset(kClip0SatPower),
+     Role::Stage,
+     "Saturation off/on",
+     "buttonpower"},
+    {ControlKind::Knob,
+     {283.6f, kKnobTop, 345.2f, kKnobBottom},
+     Offset(kClip0SatFeedback_pct),
+     Role::Stage,
+     "Saturation feedback",
+     "FEEDBACK"},
+    {ControlKind::Menu,
+     {428.8f, kTop, 494.4f, kMenuBottom},
+     Offset(kClip0Mode),
+     Role::Stage,
+     "Clip mode",
+     "TYPE",
      "CLIP-TYPE"},
-    {ControlKind::Knob, {430.8f, kKnobTop, 492.4f, kKnobBottom}, Offset(kClip0Tone_pct), Role::Monoclip, "Clip tone",
+    {ControlKind::Knob,
+     {430.8f, kKnobTop, 492.4f, kKnobBottom},
+     Offset(kClip0Tone_pct),
+     Role::Monoclip,
+     "Clip tone",
      "TONE"},
-    {ControlKind::Knob, {394, kKnobTop, 455.6f, kKnobBottom}, Offset(kClip0Tone_pct), Role::Dualclip,
-     "Clip tone positive", "TONE P"},
-    {ControlKind::Knob, {467.6f, kKnobTop, 529.2f, kKnobBottom}, Offset(kClip0ToneN_pct), Role::Dualcliptonen,
-     "Clip tone negative", "TONE N"},
-    {ControlKind::Switch, {426.8f, kPowerTop, 441.552f, kPowerBottom}, Offset(kClip0TonePower), Role::Monoclip,
-     "Clip off/on", "buttonpower"},
-    {ControlKind::Switch, {384.48f, kPowerTop, 399.232f, kPowerBottom}, Offset(kClip0TonePower), Role::Dualclip,
-     "Clip positive off/on", "buttonpower"},
-    {ControlKind::Switch, {523.969f, kPowerTop, 538.72f, kPowerBottom}, Offset(kClip0ToneNPower),
-     Role::Dualcliptonen, "Clip negative off/on", "buttonpower"},
-    {ControlKind::Switch, {453.179f, 580.533f, 470.021f, 597.375f}, Offset(kClip0LinkTonePN_mode), Role::Dualcliptone,
-     "Link P/N tone", "buttonlink"},
+    {ControlKind::Knob,
+     {394, kKnobTop, 455.6f, kKnobBottom},
+     Offset(kClip0Tone_pct),
+     Role::Dualclip,
+     "Clip tone positive",
+     "TONE P"},
+    {ControlKind::Knob,
+     {467.6f, kKnobTop, 529.2f, kKnobBottom},
+     Offset(kClip0ToneN_pct),
+     Role::Dualcliptonen,
+     "Clip tone negative",
+     "TONE N"},
+    {ControlKind::Switch,
+     {426.8f, kPowerTop, 441.552f, kPowerBottom},
+     Offset(kClip0TonePower),
+     Role::Monoclip,
+     "Clip off/on",
+     "buttonpower"},
+    {ControlKind::Switch,
+     {384.48f, kPowerTop, 399.232f, kPowerBottom},
+     Offset(kClip0TonePower),
+     Role::Dualclip,
+     "Clip positive off/on",
+     "buttonpower"},
+    {ControlKind::Switch,
+     {523.969f, kPowerTop, 538.72f, kPowerBottom},
+     Offset(kClip0ToneNPower),
+     Role::Dualcliptonen,
+     "Clip negative off/on",
+     "buttonpower"},
+    {ControlKind::Switch,
+     {453.179f, 580.533f, 470.021f, 597.375f},
+     Offset(kClip0LinkTonePN_mode),
+     Role::Dualcliptone,
+     "Link P/N tone",
+     "buttonlink"},
 };
 
 constexpr IRECT kClipFileMenuRect{386.846f, kSmallTop, 403.874f, kSmallBottom};
 
 constexpr StageRow kRowsAfterFileMenu[] = {
-    {ControlKind::Switch, {498.297f, kSmallTop, 515.326f, kSmallBottom}, Offset(kClip0UnityGainMode), Role::Stage,
-     "Unity gain: reduces output signal by the input volume to listen at equal loudness", "button_unitygain"},
-    {ControlKind::Switch, {519.326f, kSmallTop, 536.354f, kSmallBottom}, Offset(kClip0DualMode), Role::Stage,
-     "Dual clip mode", "button_dual"},
-    {ControlKind::Knob, {578, kKnobTop, 639.6f, kKnobBottom}, Offset(kClip0Mix_pct), Role::Stage, "Mix", "MIX",
-     nullptr, -135.f, {570.64f, 535.333f, 646.96f, 617.2f}},
+    {ControlKind::Switch,
+     {498.297f, kSmallTop, 515.326f, kSmallBottom},
+     Offset(kClip0UnityGainMode),
+     Role::Stage,
+     "Unity gain: reduces output signal by the input volume to listen at equal loudness",
+     "button_unitygain"},
+    {ControlKind::Switch,
+     {519.326f, kSmallTop, 536.354f, kSmallBottom},
+     Offset(kClip0DualMode),
+     Role::Stage,
+     "Dual clip mode",
+     "button_dual"},
+    {ControlKind::Knob,
+     {578, kKnobTop, 639.6f, kKnobBottom},
+     Offset(kClip0Mix_pct),
+     Role::Stage,
+     "Mix",
+     "MIX",
+     nullptr,
+     -135.f,
+     {570.64f, 535.333f, 646.96f, 617.2f}},
 };
 
 constexpr const char* kTitles[] = {"INPUT", "SATURATION", "CLIP", "OUTPUT"};
@@ -109,8 +184,8 @@ constexpr float kColumnWidth = 184.f, kFirstColumn = 20.f;
 
 ControlRow ForStage(const StageRow& row, int stage, std::string& offName, std::string& onName) {
   const bool band = stage > 0;
-  ControlRow out{row.kind, band && !row.bandRect.Empty() ? row.bandRect : row.rect,
-                 ClipParamIdx(stage, row.offset), GroupOf(stage, row.role), row.tooltip};
+  ControlRow out{row.kind, band && !row.bandRect.Empty() ? row.bandRect : row.rect, ClipParamIdx(stage, row.offset),
+                 GroupOf(stage, row.role), row.tooltip};
   out.anchor = row.anchor;
   if (row.kind == ControlKind::Switch) {
     offName = std::string(row.label) + "_off";
@@ -141,8 +216,8 @@ void LayoutTitlesAndSeparators(RegionContext& ctx) {
   for (int column = 0; column < 4; ++column) {
     const float x = kFirstColumn + kColumnWidth * static_cast<float>(column + 1) - 18.4f;
     Attach(ctx.graphics,
-           new IVPanelControlOrv(IRECT(x, 546.4f, x + 0.736f, 682.933f), ctx.look.colour5, false, ctx.look.colour5,
-                                 0.f, 1.f),
+           new IVPanelControlOrv(IRECT(x, 546.4f, x + 0.736f, 682.933f), ctx.look.colour5, false, ctx.look.colour5, 0.f,
+                                 1.f),
            -1, kGroupNone);
   }
 }
