@@ -82,7 +82,8 @@ IControl* AttachBuilt(RegionContext& ctx, const std::function<IControl*(const IR
 
 } // namespace
 
-IRECT MultibandSwitchRect(float w, float h) {
+IRECT MultibandSwitchRect(float pictureWidth, float pictureHeight) {
+  const float w = pictureWidth, h = pictureHeight;
   if (w > h) {
     const float half = 100.f * h / w / 2.f;
     return {278.f, 20.5f - half, 378.f, 20.5f + half};

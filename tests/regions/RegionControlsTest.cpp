@@ -237,6 +237,32 @@ TEST_F(RegionControls, EveryBoundControlHasItsParameterGroupRectangleKindAndTool
   EXPECT_EQ(bound, static_cast<int>(expected.size()));
 }
 
+// The kind of each control suits the parameter it shows: a switch flips between two values, a
+// menu lists one display text per value, three radio buttons pick one of three values, and knobs,
+// sliders and value boxes turn continuous values.
+TEST_F(RegionControls, EachControlKindSuitsItsParameter) {
+  int checked = 0;
+  for (IControl* c : editor.AllRegionControls()) {
+    const int index = c->GetParamIdx();
+    if (index < 0 || Is<displays::IVMeterControlOrv<2>>(c) || Is<displays::IVClipDisplayControlOrv>(c)) continue;
+    const iplug::IParam& param = *editor.Plug().GetParam(index);
+    SCOPED_TRACE(std::string("parameter ") + param.GetName());
+    if (kSwitch(c)) {
+      EXPECT_DOUBLE_EQ(param.GetRange(), 1.0);
+    } else if (kMenu(c)) {
+      EXPECT_EQ(param.NDisplayTexts(), static_cast<int>(param.GetRange()) + 1);
+      EXPECT_GE(param.NDisplayTexts(), 2);
+    } else if (kRadio(c)) {
+      EXPECT_DOUBLE_EQ(param.GetRange(), 2.0);
+    } else {
+      EXPECT_TRUE(kKnob(c) || kSlider(c) || kValueBox(c));
+      EXPECT_EQ(param.Type(), iplug::IParam::kTypeDouble);
+    }
+    ++checked;
+  }
+  EXPECT_GT(checked, 100);
+}
+
 struct Tagged {
   int tag;
   const char* group;
