@@ -18,6 +18,7 @@
 #include "IVKnobControlSVGOrv.h"
 #include "IVMenuButtonControlOrv.h"
 #include "IVMeterControlOrv.h"
+#include "IVPanelControlOrv.h"
 #include "IVParameterControlOrv.h"
 #include "IVPeakLevelControlOrv.h"
 #include "IVSliderSVGControlOrv.h"
@@ -261,6 +262,38 @@ TEST_F(RegionControls, EachControlKindSuitsItsParameter) {
     ++checked;
   }
   EXPECT_GT(checked, 100);
+}
+
+// Controls that share a place are drawn in attachment order, later ones on top and taking the
+// clicks: the view buttons over the titles, the band select under the strip's own controls, the
+// frame panel under the views, the information switch over both views' title row.
+TEST_F(RegionControls, OverlappingControlsLieInTheirOrder) {
+  const auto indexWhere = [](const std::vector<IControl*>& controls, auto&& predicate, bool last) {
+    int found = -1;
+    for (int i = 0; i < static_cast<int>(controls.size()); ++i)
+      if (predicate(controls[static_cast<size_t>(i)]) && (last || found < 0)) found = i;
+    return found;
+  };
+  const auto isTitle = [](const IControl* c) {
+    auto* t = dynamic_cast<const iplug::igraphics::ITextControl*>(c);
+    return t && (t->GetStr() == "PEAK" || t->GetStr() == "SPECTRUM" || t->GetStr() == "CLIP RESPONSE");
+  };
+  const auto isDisplay = [](const IControl* c) { return c->GetTag() >= kCtrlTagPeakDisplay; };
+  const auto isPanel = [](const IControl* c) { return Is<IVPanelControlOrv>(c); };
+  const auto isParam = [](int index) { return [index](const IControl* c) { return c->GetParamIdx() == index; }; };
+  const auto isStripControl = [](const IControl* c) { return c->GetParamIdx() >= 0 && !kRadio(c); };
+
+  const std::vector<IControl*> upper = editor.RegionControls(kUpper);
+  EXPECT_GT(indexWhere(upper, isParam(kBigView_mode), false), indexWhere(upper, isTitle, true));
+  EXPECT_LT(indexWhere(upper, isPanel, false), indexWhere(upper, isDisplay, false));
+
+  const std::vector<IControl*> strip = editor.RegionControls(kStrip);
+  const int bandSelect = indexWhere(strip, isParam(kActiveBand), false);
+  EXPECT_GT(bandSelect, indexWhere(strip, isPanel, true));
+  EXPECT_LT(bandSelect, indexWhere(strip, isStripControl, false));
+
+  const std::vector<IControl*> main = editor.RegionControls(kMain);
+  EXPECT_EQ(indexWhere(main, isParam(kInfoView_mode), false), static_cast<int>(main.size()) - 1);
 }
 
 struct Tagged {
