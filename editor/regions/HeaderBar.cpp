@@ -2,6 +2,8 @@
 // its copy buttons, and the multiband switch. It also loads the pictures the later regions
 // share, so that a missing one is reported in a fixed order.
 
+#include <string>
+
 #include "ControlGroups.h"
 #include "ControlTag.h"
 #include "ISVGControlOrv.h"
@@ -24,56 +26,16 @@ constexpr IRECT kCopyRect{220, 8, 254, 33};
 constexpr const char* kABTooltip = "The A/B button switches between the two plugin states the A and B.\n"
                                    "Compare two different plugin states A and B without having to save a preset.";
 
-constexpr const char* kSharedPictures[] = {"buttonlink_off",
-                                           "buttonlink_on",
-                                           "button_bypass_off",
-                                           "button_bypass_on",
-                                           "button_reset_off",
-                                           "button_reset_on",
-                                           "button_delta_off",
-                                           "button_delta_on",
-                                           "button_unitygain_off",
-                                           "button_unitygain_on",
-                                           "button_finish_off",
-                                           "button_finish_on",
-                                           "button_pause_off",
-                                           "button_pause_on",
-                                           "button_dawsync_off",
-                                           "button_dawsync_on",
-                                           "button_band1_off",
-                                           "button_band1_on",
-                                           "button_band2_off",
-                                           "button_band2_on",
-                                           "button_band3_off",
-                                           "button_band3_on",
-                                           "button_peak_off",
-                                           "button_peak_on",
-                                           "button_spectrum_off",
-                                           "button_spectrum_on",
-                                           "button_response_off",
-                                           "button_response_on",
-                                           "buttonpower_off",
-                                           "buttonpower_on",
-                                           "button_solo_off",
-                                           "button_solo_on",
-                                           "button_mute_off",
-                                           "button_mute_on",
-                                           "button_set_off",
-                                           "button_set_on",
-                                           "button_dual_off",
-                                           "button_dual_on",
-                                           "button_monitor_off",
-                                           "button_monitor_on",
-                                           "button_dcblock_off",
-                                           "button_dcblock_on",
-                                           "button_linearphase_off",
-                                           "button_linearphase_on",
-                                           "button_multiband2448_off",
-                                           "button_multiband2448_on",
-                                           "button_score_off",
-                                           "button_score_on",
-                                           "faderhandle",
-                                           "knob"};
+// Buttons of the later regions, each with an "_off" and an "_on" picture, then single pictures.
+constexpr const char* kSharedButtonPictures[] = {"buttonlink",         "button_bypass",        "button_reset",
+                                                 "button_delta",       "button_unitygain",     "button_finish",
+                                                 "button_pause",       "button_dawsync",       "button_band1",
+                                                 "button_band2",       "button_band3",         "button_peak",
+                                                 "button_spectrum",    "button_response",      "buttonpower",
+                                                 "button_solo",        "button_mute",          "button_set",
+                                                 "button_dual",        "button_monitor",       "button_dcblock",
+                                                 "button_linearphase", "button_multiband2448", "button_score"};
+constexpr const char* kSharedPictures[] = {"faderhandle", "knob"};
 
 IControl* AttachBuilt(RegionContext& ctx, const std::function<IControl*(const IRECT&, PictureCache&)>& make,
                       const IRECT& rect, int tag, const char* tooltip) {
@@ -115,6 +77,10 @@ void LayoutHeaderBar(RegionContext& ctx) {
   };
   AttachRows(ctx, rows);
 
+  for (const char* button : kSharedButtonPictures) {
+    ctx.pictures.Get(std::string(button) + "_off");
+    ctx.pictures.Get(std::string(button) + "_on");
+  }
   for (const char* name : kSharedPictures) ctx.pictures.Get(name);
 }
 

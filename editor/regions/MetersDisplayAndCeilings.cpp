@@ -3,7 +3,7 @@
 // one rectangle (peak history, spectrum, one clip-response display per stage) and the buttons
 // that switch and steer them.
 
-#include <array>
+#include <initializer_list>
 
 #include "ControlGroups.h"
 #include "ControlTag.h"
@@ -115,35 +115,36 @@ void LayoutPeakView(RegionContext& ctx) {
 void LayoutSpectrumView(RegionContext& ctx) {
   IGraphics& g = ctx.graphics;
   AttachLabel(g, kTitleRect, "SPECTRUM", ctx.look.text10, kGroupSpectrumDisplay);
+  // The slots the spectrum reads: the band layout, crossovers and each band's level and switches.
+  const std::initializer_list<int> links = {-1,
+                                            -1,
+                                            -1,
+                                            -1,
+                                            -1,
+                                            kEnableMultiBand,
+                                            kActiveBand,
+                                            kMB0CrossOverFreq,
+                                            kMB1CrossOverFreq,
+                                            kClip1OutputVolume_dB,
+                                            kClip2OutputVolume_dB,
+                                            kClip3OutputVolume_dB,
+                                            kClip1Active,
+                                            kClip2Active,
+                                            kClip3Active,
+                                            kClip1Solo,
+                                            kClip2Solo,
+                                            kClip3Solo,
+                                            kClip1Mute,
+                                            kClip2Mute,
+                                            kClip3Mute};
   Attach(g,
-         new displays::IVSpectrumExtControlMBOrv<2, 4096, 0, 0>(kViewRect,
-                                                                {-1,
-                                                                 -1,
-                                                                 -1,
-                                                                 -1,
-                                                                 -1,
-                                                                 kEnableMultiBand,
-                                                                 kActiveBand,
-                                                                 kMB0CrossOverFreq,
-                                                                 kMB1CrossOverFreq,
-                                                                 kClip1OutputVolume_dB,
-                                                                 kClip2OutputVolume_dB,
-                                                                 kClip3OutputVolume_dB,
-                                                                 kClip1Active,
-                                                                 kClip2Active,
-                                                                 kClip3Active,
-                                                                 kClip1Solo,
-                                                                 kClip2Solo,
-                                                                 kClip3Solo,
-                                                                 kClip1Mute,
-                                                                 kClip2Mute,
-                                                                 kClip3Mute},
-                                                                "IVSpectrumExtControlOrv",
+         new displays::IVSpectrumExtControlMBOrv<2, 4096, 0, 0>(kViewRect, links, "IVSpectrumExtControlOrv",
                                                                 WithFrameThickness(ctx.look.vstyle6, 1.f),
                                                                 ctx.plugIn.sampleRate, true, false),
          kCtrlTagSpectrum, kGroupSpectrumDisplay, kSpectrumTooltip);
 }
 
+// A stage's display reads its 18 curve parameters, from the clip mode on.
 displays::IVClipDisplayControlOrv* MakeClipDisplay(const RegionContext& ctx, int stage) {
   const int p = ClipParamIdx(stage, kClipModeOffset);
   return new displays::IVClipDisplayControlOrv(kViewRect,

@@ -41,170 +41,112 @@ const char* GroupOf(int stage, Role role) {
   return kGroupNone;
 }
 
-// A row attached once per stage: the parameter is an offset into the stage's block, and stage
-// 0 (single band) may have its own caption and rectangle.
+// A row attached once per stage: the parameter is an offset into the stage's block; stages 1 to
+// 3 (the bands) may have their own caption and rectangle.
 struct StageRow {
   ControlKind kind;
   IRECT rect;
   int offset;
   Role role;
   const char* tooltip;
-  const char* label;               // or the off picture of a switch
-  const char* bandLabel = nullptr; // stages 1 to 3, when it differs
+  const char* label = nullptr;
+  const char* bandLabel = nullptr;
   float anchor = -135.f;
-  IRECT bandRect{}; // stages 1 to 3, when it differs
+  IRECT bandRect{};
+  const char* pictureOff = nullptr;
+  const char* pictureOn = nullptr;
 };
+
+constexpr int Offset(int stage0Param) { return stage0Param - kClipStageBase; }
+
+constexpr StageRow Knob(const IRECT& rect, int stage0Param, Role role, const char* tooltip, const char* label,
+                        float anchor = -135.f) {
+  return {ControlKind::Knob, rect, Offset(stage0Param), role, tooltip, label, nullptr, anchor};
+}
+constexpr StageRow Menu(ControlKind kind, const IRECT& rect, int stage0Param, const char* tooltip, const char* label,
+                        const char* bandLabel = nullptr) {
+  return {kind, rect, Offset(stage0Param), Role::Stage, tooltip, label, bandLabel};
+}
+constexpr StageRow Switch(const IRECT& rect, int stage0Param, Role role, const char* tooltip, const char* off,
+                          const char* on) {
+  StageRow row{ControlKind::Switch, rect, Offset(stage0Param), role, tooltip};
+  row.pictureOff = off;
+  row.pictureOn = on;
+  return row;
+}
 
 constexpr float kTop = 533.333f, kMenuBottom = 576.533f;
 constexpr float kKnobTop = 580.844f, kKnobBottom = 699.689f;
 constexpr float kPowerTop = 580.269f, kPowerBottom = 595.02f;
 constexpr float kSmallTop = 551.16f, kSmallBottom = 568.188f;
-constexpr int Offset(int stage0Param) { return stage0Param - kClipStageBase; }
+
+constexpr StageRow InputKnob() {
+  StageRow row =
+      Knob({62.8f, kKnobTop, 124.4f, kKnobBottom}, kClip0InputVolume_dB, Role::Stage, "Input volume", "VOLUME", 0.f);
+  row.bandLabel = "INPUT";
+  return row;
+}
+
+// In multiband mode the band's mix knob moves up beside the main knobs.
+constexpr StageRow MixKnob() {
+  StageRow row = Knob({578, kKnobTop, 639.6f, kKnobBottom}, kClip0Mix_pct, Role::Stage, "Mix", "MIX");
+  row.bandRect = {570.64f, 535.333f, 646.96f, 617.2f};
+  return row;
+}
 
 // Rows before the clip-file menu, in attachment order.
 constexpr StageRow kRowsBeforeFileMenu[] = {
-    {ControlKind::Menu,
-     {97.6f, kTop, 163.2f, kMenuBottom},
-     Offset(kClip0ProcessingMode),
-     Role::Stage,
-     "Processing mode",
-     "CHANNEL"},
-    {ControlKind::Knob,
-     {62.8f, kKnobTop, 124.4f, kKnobBottom},
-     Offset(kClip0InputVolume_dB),
-     Role::Stage,
-     "Input volume",
-     "VOLUME",
-     "INPUT",
-     0.f},
-    {ControlKind::SatTypeMenu,
-     {239.28f, kTop, 315.92f, kMenuBottom},
-     Offset(kClip0SatType),
-     Role::Stage,
-     "Saturation type",
-     "TYPE",
-     "SAT-TYPE"},
-    {ControlKind::Knob,
-     {210, kKnobTop, 271.6f, kKnobBottom},
-     Offset(kClip0SatDrive_pct),
-     Role::Stage,
-     "Saturation drive",
-     "DRIVE"},
-    {ControlKind::Switch,
-     {204.16f, kPowerTop, 218.912f, kPowerBottom},
-     Offset(kClip0SatPower),
-     Role::Stage,
-     "Saturation off/on",
-     "buttonpower"},
-    {ControlKind::Knob,
-     {283.6f, kKnobTop, 345.2f, kKnobBottom},
-     Offset(kClip0SatFeedback_pct),
-     Role::Stage,
-     "Saturation feedback",
-     "FEEDBACK"},
-    {ControlKind::Menu,
-     {428.8f, kTop, 494.4f, kMenuBottom},
-     Offset(kClip0Mode),
-     Role::Stage,
-     "Clip mode",
-     "TYPE",
-     "CLIP-TYPE"},
-    {ControlKind::Knob,
-     {430.8f, kKnobTop, 492.4f, kKnobBottom},
-     Offset(kClip0Tone_pct),
-     Role::Monoclip,
-     "Clip tone",
-     "TONE"},
-    {ControlKind::Knob,
-     {394, kKnobTop, 455.6f, kKnobBottom},
-     Offset(kClip0Tone_pct),
-     Role::Dualclip,
-     "Clip tone positive",
-     "TONE P"},
-    {ControlKind::Knob,
-     {467.6f, kKnobTop, 529.2f, kKnobBottom},
-     Offset(kClip0ToneN_pct),
-     Role::Dualcliptonen,
-     "Clip tone negative",
-     "TONE N"},
-    {ControlKind::Switch,
-     {426.8f, kPowerTop, 441.552f, kPowerBottom},
-     Offset(kClip0TonePower),
-     Role::Monoclip,
-     "Clip off/on",
-     "buttonpower"},
-    {ControlKind::Switch,
-     {384.48f, kPowerTop, 399.232f, kPowerBottom},
-     Offset(kClip0TonePower),
-     Role::Dualclip,
-     "Clip positive off/on",
-     "buttonpower"},
-    {ControlKind::Switch,
-     {523.969f, kPowerTop, 538.72f, kPowerBottom},
-     Offset(kClip0ToneNPower),
-     Role::Dualcliptonen,
-     "Clip negative off/on",
-     "buttonpower"},
-    {ControlKind::Switch,
-     {453.179f, 580.533f, 470.021f, 597.375f},
-     Offset(kClip0LinkTonePN_mode),
-     Role::Dualcliptone,
-     "Link P/N tone",
-     "buttonlink"},
+    Menu(ControlKind::Menu, {97.6f, kTop, 163.2f, kMenuBottom}, kClip0ProcessingMode, "Processing mode", "CHANNEL"),
+    InputKnob(),
+    Menu(ControlKind::SatTypeMenu, {239.28f, kTop, 315.92f, kMenuBottom}, kClip0SatType, "Saturation type", "TYPE",
+         "SAT-TYPE"),
+    Knob({210, kKnobTop, 271.6f, kKnobBottom}, kClip0SatDrive_pct, Role::Stage, "Saturation drive", "DRIVE"),
+    Switch({204.16f, kPowerTop, 218.912f, kPowerBottom}, kClip0SatPower, Role::Stage, "Saturation off/on",
+           "buttonpower_off", "buttonpower_on"),
+    Knob({283.6f, kKnobTop, 345.2f, kKnobBottom}, kClip0SatFeedback_pct, Role::Stage, "Saturation feedback",
+         "FEEDBACK"),
+    Menu(ControlKind::Menu, {428.8f, kTop, 494.4f, kMenuBottom}, kClip0Mode, "Clip mode", "TYPE", "CLIP-TYPE"),
+    Knob({430.8f, kKnobTop, 492.4f, kKnobBottom}, kClip0Tone_pct, Role::Monoclip, "Clip tone", "TONE"),
+    Knob({394, kKnobTop, 455.6f, kKnobBottom}, kClip0Tone_pct, Role::Dualclip, "Clip tone positive", "TONE P"),
+    Knob({467.6f, kKnobTop, 529.2f, kKnobBottom}, kClip0ToneN_pct, Role::Dualcliptonen, "Clip tone negative", "TONE N"),
+    Switch({426.8f, kPowerTop, 441.552f, kPowerBottom}, kClip0TonePower, Role::Monoclip, "Clip off/on",
+           "buttonpower_off", "buttonpower_on"),
+    Switch({384.48f, kPowerTop, 399.232f, kPowerBottom}, kClip0TonePower, Role::Dualclip, "Clip positive off/on",
+           "buttonpower_off", "buttonpower_on"),
+    Switch({523.969f, kPowerTop, 538.72f, kPowerBottom}, kClip0ToneNPower, Role::Dualcliptonen, "Clip negative off/on",
+           "buttonpower_off", "buttonpower_on"),
+    Switch({453.179f, 580.533f, 470.021f, 597.375f}, kClip0LinkTonePN_mode, Role::Dualcliptone, "Link P/N tone",
+           "buttonlink_off", "buttonlink_on"),
 };
 
 constexpr IRECT kClipFileMenuRect{386.846f, kSmallTop, 403.874f, kSmallBottom};
 
 constexpr StageRow kRowsAfterFileMenu[] = {
-    {ControlKind::Switch,
-     {498.297f, kSmallTop, 515.326f, kSmallBottom},
-     Offset(kClip0UnityGainMode),
-     Role::Stage,
-     "Unity gain: reduces output signal by the input volume to listen at equal loudness",
-     "button_unitygain"},
-    {ControlKind::Switch,
-     {519.326f, kSmallTop, 536.354f, kSmallBottom},
-     Offset(kClip0DualMode),
-     Role::Stage,
-     "Dual clip mode",
-     "button_dual"},
-    {ControlKind::Knob,
-     {578, kKnobTop, 639.6f, kKnobBottom},
-     Offset(kClip0Mix_pct),
-     Role::Stage,
-     "Mix",
-     "MIX",
-     nullptr,
-     -135.f,
-     {570.64f, 535.333f, 646.96f, 617.2f}},
+    Switch({498.297f, kSmallTop, 515.326f, kSmallBottom}, kClip0UnityGainMode, Role::Stage,
+           "Unity gain: reduces output signal by the input volume to listen at equal loudness", "button_unitygain_off",
+           "button_unitygain_on"),
+    Switch({519.326f, kSmallTop, 536.354f, kSmallBottom}, kClip0DualMode, Role::Stage, "Dual clip mode",
+           "button_dual_off", "button_dual_on"),
+    MixKnob(),
 };
 
 constexpr const char* kTitles[] = {"INPUT", "SATURATION", "CLIP", "OUTPUT"};
 constexpr float kColumnWidth = 184.f, kFirstColumn = 20.f;
 
-ControlRow ForStage(const StageRow& row, int stage, std::string& offName, std::string& onName) {
+ControlRow ForStage(const StageRow& row, int stage) {
   const bool band = stage > 0;
   ControlRow out{row.kind, band && !row.bandRect.Empty() ? row.bandRect : row.rect, ClipParamIdx(stage, row.offset),
                  GroupOf(stage, row.role), row.tooltip};
+  out.label = band && row.bandLabel ? row.bandLabel : row.label;
   out.anchor = row.anchor;
-  if (row.kind == ControlKind::Switch) {
-    offName = std::string(row.label) + "_off";
-    onName = std::string(row.label) + "_on";
-    out.pictureOff = offName.c_str();
-    out.pictureOn = onName.c_str();
-  } else {
-    out.label = band && row.bandLabel ? row.bandLabel : row.label;
-    out.pictureOff = "knob";
-  }
+  out.pictureOff = row.kind == ControlKind::Knob ? "knob" : row.pictureOff;
+  out.pictureOn = row.pictureOn;
   return out;
 }
 
 void AttachPerStage(RegionContext& ctx, std::span<const StageRow> rows) {
   for (const StageRow& row : rows)
-    for (int stage = 0; stage < kNumClipStages; ++stage) {
-      std::string off, on;
-      AttachRow(ctx, ForStage(row, stage, off, on));
-    }
+    for (int stage = 0; stage < kNumClipStages; ++stage) AttachRow(ctx, ForStage(row, stage));
 }
 
 void LayoutTitlesAndSeparators(RegionContext& ctx) {
