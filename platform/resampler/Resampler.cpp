@@ -78,6 +78,11 @@ size_t Resampler::BytesUsed() const {
   return bytes;
 }
 
+void Resampler::SetKernelPath(resampler::KernelPath path) {
+  for (auto& stage : mUpStages) stage->SetKernelPath(path);
+  for (auto& stage : mDownStages) stage->SetKernelPath(path);
+}
+
 void Resampler::clear() {
   for (auto& stage : mUpStages) stage->Clear();
   for (auto& stage : mDownStages) stage->Clear();

@@ -1,0 +1,125 @@
+// The resampler alone: a stereo round trip (up, then down) of 512-sample blocks per factor, next
+// to its multiply-add floor on one core. The floor is the time the folded half-band taps alone
+// would take at this core's measured peak rate of multiply-adds (independent fused multiply-adds
+// on the widest vectors the resampler's kernels use); "floor_fraction" is that time over the
+// measured one (1 would be no time spent on anything but the taps' multiply-adds).
+
+// The peak measurement's vectors stay inside functions built for their instruction set.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+#include <benchmark/benchmark.h>
+
+#include <immintrin.h>
+
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+#include "HalfBandDesign.h"
+#include "HalfBandKernel.h"
+#include "Resampler.h"
+
+namespace {
+
+constexpr double kRate = 48000.0;
+constexpr int kBlock = 512;
+constexpr int kChains = 12; // independent accumulators: enough to cover the latency of a multiply-add
+
+// Multiply-adds per second of many rounds of kChains x width independent multiply-adds; Ops
+// supplies the vector type and its steps.
+template <typename Ops>
+[[gnu::always_inline]] inline double PeakWith() {
+  typename Ops::V acc[kChains];
+  for (int c = 0; c < kChains; ++c) acc[c] = Ops::Set(1.0 + c * 1e-3);
+  const typename Ops::V factor = Ops::Set(0.999999);
+  const typename Ops::V addend = Ops::Set(1e-9);
+  constexpr long kRounds = 20'000'000;
+  const auto start = std::chrono::steady_clock::now();
+  for (long r = 0; r < kRounds; ++r)
+    for (int c = 0; c < kChains; ++c) acc[c] = Ops::MulAdd(acc[c], factor, addend);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  double sink = 0.0;
+  for (int c = 0; c < kChains; ++c) sink += Ops::First(acc[c]);
+  benchmark::DoNotOptimize(sink);
+  return static_cast<double>(kRounds) * kChains * Ops::kWidth / seconds;
+}
+
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx2,fma")
+struct Avx512Ops {
+  using V = __m512d;
+  static constexpr int kWidth = 8;
+  static V Set(double x) { return _mm512_set1_pd(x); }
+  static V MulAdd(V a, V b, V c) { return _mm512_fmadd_pd(a, b, c); }
+  static double First(V v) { return _mm512_cvtsd_f64(v); }
+};
+double PeakAvx512() { return PeakWith<Avx512Ops>(); }
+#pragma GCC pop_options
+
+#pragma GCC push_options
+#pragma GCC target("avx2,fma")
+struct Avx2Ops {
+  using V = __m256d;
+  static constexpr int kWidth = 4;
+  static V Set(double x) { return _mm256_set1_pd(x); }
+  static V MulAdd(V a, V b, V c) { return _mm256_fmadd_pd(a, b, c); }
+  static double First(V v) { return _mm256_cvtsd_f64(v); }
+};
+double PeakAvx2() { return PeakWith<Avx2Ops>(); }
+#pragma GCC pop_options
+
+struct PortableOps {
+  using V = double;
+  static constexpr int kWidth = 1;
+  static V Set(double x) { return x; }
+  static V MulAdd(V a, V b, V c) { return a * b + c; }
+  static double First(V v) { return v; }
+};
+double PeakPortable() { return PeakWith<PortableOps>(); }
+
+double PeakMultiplyAddsPerSecond() {
+  static const double peak = [] {
+    switch (resampler::BestKernelPath()) {
+      case resampler::KernelPath::kAvx512: return PeakAvx512();
+      case resampler::KernelPath::kAvx2: return PeakAvx2();
+      case resampler::KernelPath::kPortable: return PeakPortable();
+    }
+    return PeakPortable();
+  }();
+  return peak;
+}
+
+// Multiply-adds of the folded taps per base-rate sample, one channel, up and down: stage s
+// filters 2^(s-1) samples per base-rate sample each way.
+double MultiplyAddsPerSample(int factor) {
+  double total = 0.0;
+  for (int s = 1; (1 << s) <= factor; ++s)
+    total += 2.0 * std::ldexp(1.0, s - 1) * resampler::HalfBandForStage(s).halfLength;
+  return total;
+}
+
+void BM_ResamplerRoundTrip(benchmark::State& state) {
+  const int factor = static_cast<int>(state.range(0));
+  std::vector<double> input(kBlock);
+  for (int i = 0; i < kBlock; ++i) input[static_cast<size_t>(i)] = 0.5 * std::sin(0.05 * i) + 0.2 * std::sin(0.9 * i);
+  std::vector<double> wide(static_cast<size_t>(kBlock * factor));
+  std::vector<double> narrow(kBlock + 1);
+  Resampler up[2] = {{Resampler::Direction::kUp, factor, kBlock}, {Resampler::Direction::kUp, factor, kBlock}};
+  Resampler down[2] = {{Resampler::Direction::kDown, factor, kBlock * factor},
+                       {Resampler::Direction::kDown, factor, kBlock * factor}};
+  for (auto _ : state) {
+    for (int c = 0; c < 2; ++c) {
+      const int count = up[c].process(input.data(), kBlock, wide.data());
+      benchmark::DoNotOptimize(down[c].process(wide.data(), count, narrow.data()));
+    }
+  }
+  const double samples = static_cast<double>(state.iterations()) * kBlock;
+  state.counters["x_realtime"] = benchmark::Counter(samples / kRate, benchmark::Counter::kIsRate);
+  // Floor seconds per iteration over measured seconds per iteration, as a rate of iterations.
+  const double floorSeconds = 2.0 * kBlock * MultiplyAddsPerSample(factor) / PeakMultiplyAddsPerSecond();
+  state.counters["floor_fraction"] =
+      benchmark::Counter(floorSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ResamplerRoundTrip)->RangeMultiplier(2)->Range(2, 256)->Unit(benchmark::kMicrosecond);
+
+} // namespace
