@@ -3,6 +3,7 @@
 // would take at this core's measured peak rate of multiply-adds (independent fused multiply-adds
 // on the widest vectors the resampler's kernels use); "floor_fraction" is that time over the
 // measured one (1 would be no time spent on anything but the taps' multiply-adds).
+// "peak_GMAC_s" is the measured peak.
 
 // The peak measurement's vectors stay inside functions built for their instruction set.
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -11,6 +12,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <vector>
@@ -33,7 +35,7 @@ template <typename Ops>
   for (int c = 0; c < kChains; ++c) acc[c] = Ops::Set(1.0 + c * 1e-3);
   const typename Ops::V factor = Ops::Set(0.999999);
   const typename Ops::V addend = Ops::Set(1e-9);
-  constexpr long kRounds = 20'000'000;
+  constexpr long kRounds = 5'000'000;
   const auto start = std::chrono::steady_clock::now();
   for (long r = 0; r < kRounds; ++r)
     for (int c = 0; c < kChains; ++c) acc[c] = Ops::MulAdd(acc[c], factor, addend);
@@ -78,13 +80,17 @@ struct PortableOps {
 double PeakPortable() { return PeakWith<PortableOps>(); }
 
 double PeakMultiplyAddsPerSecond() {
+  // The best of several trials: other work on a shared machine only ever slows one down.
   static const double peak = [] {
-    switch (resampler::BestKernelPath()) {
-      case resampler::KernelPath::kAvx512: return PeakAvx512();
-      case resampler::KernelPath::kAvx2: return PeakAvx2();
-      case resampler::KernelPath::kPortable: return PeakPortable();
+    double best = 0.0;
+    for (int trial = 0; trial < 5; ++trial) {
+      switch (resampler::BestKernelPath()) {
+        case resampler::KernelPath::kAvx512: best = std::max(best, PeakAvx512()); break;
+        case resampler::KernelPath::kAvx2: best = std::max(best, PeakAvx2()); break;
+        case resampler::KernelPath::kPortable: best = std::max(best, PeakPortable()); break;
+      }
     }
-    return PeakPortable();
+    return best;
   }();
   return peak;
 }
@@ -98,27 +104,33 @@ double MultiplyAddsPerSample(int factor) {
   return total;
 }
 
+// Walked as the engine walks an oversampled block: sub-blocks of 4096 oversampled samples.
 void BM_ResamplerRoundTrip(benchmark::State& state) {
   const int factor = static_cast<int>(state.range(0));
+  const int subBlock = std::clamp(4096 / factor, 1, kBlock);
   std::vector<double> input(kBlock);
   for (int i = 0; i < kBlock; ++i) input[static_cast<size_t>(i)] = 0.5 * std::sin(0.05 * i) + 0.2 * std::sin(0.9 * i);
-  std::vector<double> wide(static_cast<size_t>(kBlock * factor));
-  std::vector<double> narrow(kBlock + 1);
+  std::vector<double> wide(static_cast<size_t>(subBlock * factor));
+  std::vector<double> narrow(static_cast<size_t>(subBlock + 1));
   Resampler up[2] = {{Resampler::Direction::kUp, factor, kBlock}, {Resampler::Direction::kUp, factor, kBlock}};
   Resampler down[2] = {{Resampler::Direction::kDown, factor, kBlock * factor},
                        {Resampler::Direction::kDown, factor, kBlock * factor}};
+  const double peak = PeakMultiplyAddsPerSecond();
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    for (int c = 0; c < 2; ++c) {
-      const int count = up[c].process(input.data(), kBlock, wide.data());
-      benchmark::DoNotOptimize(down[c].process(wide.data(), count, narrow.data()));
+    for (int offset = 0; offset < kBlock; offset += subBlock) {
+      for (int c = 0; c < 2; ++c) {
+        const int count = up[c].process(input.data() + offset, subBlock, wide.data());
+        benchmark::DoNotOptimize(down[c].process(wide.data(), count, narrow.data()));
+      }
     }
   }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const double samples = static_cast<double>(state.iterations()) * kBlock;
-  state.counters["x_realtime"] = benchmark::Counter(samples / kRate, benchmark::Counter::kIsRate);
-  // Floor seconds per iteration over measured seconds per iteration, as a rate of iterations.
-  const double floorSeconds = 2.0 * kBlock * MultiplyAddsPerSample(factor) / PeakMultiplyAddsPerSecond();
-  state.counters["floor_fraction"] =
-      benchmark::Counter(floorSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["x_realtime"] = samples / kRate / seconds;
+  // The taps' multiply-adds of both channels at the peak rate, over the time measured.
+  state.counters["peak_GMAC_s"] = peak * 1e-9;
+  state.counters["floor_fraction"] = 2.0 * samples * MultiplyAddsPerSample(factor) / peak / seconds;
 }
 BENCHMARK(BM_ResamplerRoundTrip)->RangeMultiplier(2)->Range(2, 256)->Unit(benchmark::kMicrosecond);
 
