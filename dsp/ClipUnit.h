@@ -14,6 +14,8 @@
 #include "SaturationModel.h"
 #include "ScoreMeter.h"
 
+namespace ferrolith {
+
 // Every setting of a unit except smart silence; compared whole to skip needless recomputation.
 struct ClipUnitSettings {
   int32_t curveType = -1;
@@ -139,3 +141,5 @@ inline double ClipUnit::ShapeCurves(double x, double saturationAmount, double& c
   }
   return x;
 }
+
+} // namespace ferrolith

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace ferrolith {
+
 namespace {
 constexpr double kKeepOld = 0.97;
 constexpr double kTakeNew = 0.03;
@@ -133,8 +135,8 @@ double SaturationModel::SaturateTape(double x, double drive) {
   return y;
 }
 
-void SaturationModel::SetKernelPath(ferrolith::SaturationKernelPath path) {
-  if (ferrolith::SaturationKernelPathAvailable(path)) mKernelPath = path;
+void SaturationModel::SetKernelPath(SaturationKernelPath path) {
+  if (SaturationKernelPathAvailable(path)) mKernelPath = path;
 }
 
 void SaturationModel::StepControlsRun(const double* in, int32_t n, RunArray& acc, RunArray& a, RunArray& b) {
@@ -169,7 +171,7 @@ void SaturationModel::SaturateTubeRun(const double* in, double* out, int32_t n, 
   }
   const double gain = DriveGain(drive, kTubeDbPerUnit);
   for (int32_t start = 0; start < n;) {
-    ferrolith::TubeRatioRun(mKernelPath, acc + start, a + start, b + start, kTubeRatioLimit, r + start, n - start);
+    TubeRatioRun(mKernelPath, acc + start, a + start, b + start, kTubeRatioLimit, r + start, n - start);
     int32_t i = start;
     for (; i < n; ++i) {
       const double x = in[i];
@@ -197,7 +199,7 @@ void SaturationModel::SaturateTapeRun(const double* in, double* out, int32_t n, 
   const double gain = DriveGain(drive, kTapeDbPerUnit);
   const double cubedDrive = drive * drive * drive;
   for (int32_t start = 0; start < n;) {
-    ferrolith::TapeTermRun(mKernelPath, acc + start, a + start, b + start, cubedDrive, q + start, n - start);
+    TapeTermRun(mKernelPath, acc + start, a + start, b + start, cubedDrive, q + start, n - start);
     int32_t i = start;
     for (; i < n; ++i) {
       const double x = in[i];
@@ -224,3 +226,5 @@ void SaturationModel::SaturateTapeRun(const double* in, double* out, int32_t n, 
   }
   mAmount = out[n - 1] - in[n - 1];
 }
+
+} // namespace ferrolith

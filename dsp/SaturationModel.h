@@ -7,6 +7,8 @@
 
 #include "SaturationModelKernels.h"
 
+namespace ferrolith {
+
 enum SaturationType : int32_t {
   kTubeClean = 0,
   kTubeWarm = 1,
@@ -45,7 +47,7 @@ public:
   void SaturateTapeRun(const double* in, double* out, int32_t n, double drive);
   // The kernel path of the run forms, the widest the processor runs unless set; setting one the
   // processor lacks is ignored.
-  void SetKernelPath(ferrolith::SaturationKernelPath path);
+  void SetKernelPath(SaturationKernelPath path);
 
   // Output minus input of the last sample.
   double Amount() const { return mAmount; }
@@ -100,5 +102,7 @@ private:
   double mGainDrive = -1.0;
   double mGainDbPerUnit = 0.0;
   double mGain = 1.0;
-  ferrolith::SaturationKernelPath mKernelPath = ferrolith::BestSaturationKernelPath();
+  SaturationKernelPath mKernelPath = BestSaturationKernelPath();
 };
+
+} // namespace ferrolith

@@ -15,9 +15,10 @@
 #include "Resampler.h"
 #include "SaturationModel.h"
 
+using namespace ferrolith;
+
 namespace {
 
-using ferrolith::SaturationKernelPath;
 using resampler::KernelPath;
 
 constexpr double kPathTolerance = 1e-12;
@@ -88,7 +89,7 @@ TEST(VectorPaths, PortableSaturationRunsEqualThePerSampleModel) {
 TEST(VectorPaths, SaturationPathsMatchThePortableOne) {
   const auto in = TestSignal(20000);
   for (auto path : {SaturationKernelPath::kAvx2, SaturationKernelPath::kAvx512}) {
-    if (!ferrolith::SaturationKernelPathAvailable(path)) continue;
+    if (!SaturationKernelPathAvailable(path)) continue;
     for (int32_t type = kTubeClean; type <= kTapeDirty; ++type) {
       for (double drive : {0.2, 0.7, 1.0}) {
         ExpectClose(RenderRuns(type, drive, in, path), RenderRuns(type, drive, in, SaturationKernelPath::kPortable),
