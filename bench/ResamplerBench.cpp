@@ -13,8 +13,8 @@
 #include <immintrin.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <vector>
 
 #include "HalfBandDesign.h"
@@ -22,6 +22,13 @@
 #include "Resampler.h"
 
 namespace {
+
+// This thread's processor time: on a busy machine the wall clock also counts the time others ran.
+double ThreadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
 
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 512;
@@ -35,11 +42,11 @@ template <typename Ops>
   for (int c = 0; c < kChains; ++c) acc[c] = Ops::Set(1.0 + c * 1e-3);
   const typename Ops::V factor = Ops::Set(0.999999);
   const typename Ops::V addend = Ops::Set(1e-9);
-  constexpr long kRounds = 5'000'000;
-  const auto start = std::chrono::steady_clock::now();
+  constexpr long kRounds = 2'000'000;
+  const double start = ThreadSeconds();
   for (long r = 0; r < kRounds; ++r)
     for (int c = 0; c < kChains; ++c) acc[c] = Ops::MulAdd(acc[c], factor, addend);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds = ThreadSeconds() - start;
   double sink = 0.0;
   for (int c = 0; c < kChains; ++c) sink += Ops::First(acc[c]);
   benchmark::DoNotOptimize(sink);
@@ -79,20 +86,18 @@ struct PortableOps {
 };
 double PeakPortable() { return PeakWith<PortableOps>(); }
 
+// Measured next to each benchmark, so that both see the same share of a busy machine; the best
+// of a few trials, since other work only ever slows one down.
 double PeakMultiplyAddsPerSecond() {
-  // The best of several trials: other work on a shared machine only ever slows one down.
-  static const double peak = [] {
-    double best = 0.0;
-    for (int trial = 0; trial < 5; ++trial) {
-      switch (resampler::BestKernelPath()) {
-        case resampler::KernelPath::kAvx512: best = std::max(best, PeakAvx512()); break;
-        case resampler::KernelPath::kAvx2: best = std::max(best, PeakAvx2()); break;
-        case resampler::KernelPath::kPortable: best = std::max(best, PeakPortable()); break;
-      }
+  double best = 0.0;
+  for (int trial = 0; trial < 3; ++trial) {
+    switch (resampler::BestKernelPath()) {
+      case resampler::KernelPath::kAvx512: best = std::max(best, PeakAvx512()); break;
+      case resampler::KernelPath::kAvx2: best = std::max(best, PeakAvx2()); break;
+      case resampler::KernelPath::kPortable: best = std::max(best, PeakPortable()); break;
     }
-    return best;
-  }();
-  return peak;
+  }
+  return best;
 }
 
 // Multiply-adds of the folded taps per base-rate sample, one channel, up and down: stage s
@@ -115,8 +120,7 @@ void BM_ResamplerRoundTrip(benchmark::State& state) {
   Resampler up[2] = {{Resampler::Direction::kUp, factor, kBlock}, {Resampler::Direction::kUp, factor, kBlock}};
   Resampler down[2] = {{Resampler::Direction::kDown, factor, kBlock * factor},
                        {Resampler::Direction::kDown, factor, kBlock * factor}};
-  const double peak = PeakMultiplyAddsPerSecond();
-  const auto start = std::chrono::steady_clock::now();
+  const double start = ThreadSeconds();
   for (auto _ : state) {
     for (int offset = 0; offset < kBlock; offset += subBlock) {
       for (int c = 0; c < 2; ++c) {
@@ -125,7 +129,8 @@ void BM_ResamplerRoundTrip(benchmark::State& state) {
       }
     }
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds = ThreadSeconds() - start;
+  const double peak = PeakMultiplyAddsPerSecond();
   const double samples = static_cast<double>(state.iterations()) * kBlock;
   state.counters["x_realtime"] = samples / kRate / seconds;
   // The taps' multiply-adds of both channels at the peak rate, over the time measured.
