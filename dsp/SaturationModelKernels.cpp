@@ -11,15 +11,17 @@
 
 #include "SaturationModel.h"
 
+// glibc's vector math has no header of its own: its functions are declared here under the
+// names the x86-64 vector function ABI gives them (d: AVX2, 4 lanes; e: AVX-512, 8 lanes).
 extern "C" {
-__m256d _ZGVdN4v_exp(__m256d);
-__m256d _ZGVdN4v_tanh(__m256d);
-__m256d _ZGVdN4v_sin(__m256d);
-__m256d _ZGVdN4v_tan(__m256d);
-__m512d _ZGVeN8v_exp(__m512d);
-__m512d _ZGVeN8v_tanh(__m512d);
-__m512d _ZGVeN8v_sin(__m512d);
-__m512d _ZGVeN8v_tan(__m512d);
+__m256d VectorExp4(__m256d) __asm__("_ZGVdN4v_exp");
+__m256d VectorTanh4(__m256d) __asm__("_ZGVdN4v_tanh");
+__m256d VectorSin4(__m256d) __asm__("_ZGVdN4v_sin");
+__m256d VectorTan4(__m256d) __asm__("_ZGVdN4v_tan");
+__m512d VectorExp8(__m512d) __asm__("_ZGVeN8v_exp");
+__m512d VectorTanh8(__m512d) __asm__("_ZGVeN8v_tanh");
+__m512d VectorSin8(__m512d) __asm__("_ZGVeN8v_sin");
+__m512d VectorTan8(__m512d) __asm__("_ZGVeN8v_tan");
 }
 
 namespace ferrolith {
@@ -72,10 +74,10 @@ using Octet = double __attribute__((vector_size(64)));
 #pragma GCC target("avx2,fma")
 
 struct QuadMath {
-  static Quad Exp(Quad x) { return reinterpret_cast<Quad>(_ZGVdN4v_exp(reinterpret_cast<__m256d>(x))); }
-  static Quad Tanh(Quad x) { return reinterpret_cast<Quad>(_ZGVdN4v_tanh(reinterpret_cast<__m256d>(x))); }
-  static Quad Sin(Quad x) { return reinterpret_cast<Quad>(_ZGVdN4v_sin(reinterpret_cast<__m256d>(x))); }
-  static Quad Tan(Quad x) { return reinterpret_cast<Quad>(_ZGVdN4v_tan(reinterpret_cast<__m256d>(x))); }
+  static Quad Exp(Quad x) { return reinterpret_cast<Quad>(VectorExp4(reinterpret_cast<__m256d>(x))); }
+  static Quad Tanh(Quad x) { return reinterpret_cast<Quad>(VectorTanh4(reinterpret_cast<__m256d>(x))); }
+  static Quad Sin(Quad x) { return reinterpret_cast<Quad>(VectorSin4(reinterpret_cast<__m256d>(x))); }
+  static Quad Tan(Quad x) { return reinterpret_cast<Quad>(VectorTan4(reinterpret_cast<__m256d>(x))); }
 };
 
 Quad LoadQuad(const double* p) { return reinterpret_cast<Quad>(_mm256_loadu_pd(p)); }
@@ -116,10 +118,10 @@ void TapeTermAvx2(const double* acc, const double* a, const double* b, double cu
 #pragma GCC target("avx512f,avx512dq,avx512vl,avx2,fma")
 
 struct OctetMath {
-  static Octet Exp(Octet x) { return reinterpret_cast<Octet>(_ZGVeN8v_exp(reinterpret_cast<__m512d>(x))); }
-  static Octet Tanh(Octet x) { return reinterpret_cast<Octet>(_ZGVeN8v_tanh(reinterpret_cast<__m512d>(x))); }
-  static Octet Sin(Octet x) { return reinterpret_cast<Octet>(_ZGVeN8v_sin(reinterpret_cast<__m512d>(x))); }
-  static Octet Tan(Octet x) { return reinterpret_cast<Octet>(_ZGVeN8v_tan(reinterpret_cast<__m512d>(x))); }
+  static Octet Exp(Octet x) { return reinterpret_cast<Octet>(VectorExp8(reinterpret_cast<__m512d>(x))); }
+  static Octet Tanh(Octet x) { return reinterpret_cast<Octet>(VectorTanh8(reinterpret_cast<__m512d>(x))); }
+  static Octet Sin(Octet x) { return reinterpret_cast<Octet>(VectorSin8(reinterpret_cast<__m512d>(x))); }
+  static Octet Tan(Octet x) { return reinterpret_cast<Octet>(VectorTan8(reinterpret_cast<__m512d>(x))); }
 };
 
 Octet LoadOctet(const double* p) { return reinterpret_cast<Octet>(_mm512_loadu_pd(p)); }
