@@ -21,19 +21,26 @@ void HalfBandUpStage::SetKernelPath(KernelPath path) {
 
 void HalfBandUpStage::Process(const double* input, int count, double* output) {
   while (count > 0) {
-    if (mStart == kChunk) {
-      std::memmove(mStream.data(), mStream.data() + mStart, static_cast<size_t>(mHistory) * sizeof(double));
-      mStart = 0;
-    }
-    const int n = std::min(count, kChunk - mStart);
-    double* s = mStream.data() + mStart;
-    std::memcpy(s + mHistory, input, static_cast<size_t>(n) * sizeof(double));
-    HalfBandUp(mPath, mFilter.sideTaps.data(), mFilter.halfLength, s, n, output);
-    mStart += n;
+    const int n = std::min(count, kChunk);
+    std::memcpy(InputSpace(n), input, static_cast<size_t>(n) * sizeof(double));
+    ProcessWritten(n, output);
     input += n;
     output += 2 * n;
     count -= n;
   }
+}
+
+double* HalfBandUpStage::InputSpace(int count) {
+  if (mStart + count > kChunk) {
+    std::memmove(mStream.data(), mStream.data() + mStart, static_cast<size_t>(mHistory) * sizeof(double));
+    mStart = 0;
+  }
+  return mStream.data() + mStart + mHistory;
+}
+
+void HalfBandUpStage::ProcessWritten(int count, double* output) {
+  HalfBandUp(mPath, mFilter.sideTaps.data(), mFilter.halfLength, mStream.data() + mStart, count, output);
+  mStart += count;
 }
 
 } // namespace resampler

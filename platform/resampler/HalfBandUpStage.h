@@ -19,13 +19,18 @@ public:
 
   // Writes 2 x count samples to output.
   void Process(const double* input, int count, double* output);
+  // The same in two steps, so that an earlier stage can write its output where this one reads:
+  // where count (at most kMaxCount) new samples go, then their 2 x count samples to output.
+  static constexpr int kMaxCount = 1024;
+  double* InputSpace(int count);
+  void ProcessWritten(int count, double* output);
   void Clear();
   size_t BytesUsed() const;
   // The kernel build (the widest the processor runs unless set); one the processor lacks is ignored.
   void SetKernelPath(KernelPath path);
 
 private:
-  static constexpr int kChunk = 1024;
+  static constexpr int kChunk = kMaxCount;
   const HalfBandFilter& mFilter;
   int mHistory;
   int mStart = 0;              // where the history of the next call begins
