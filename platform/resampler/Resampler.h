@@ -65,6 +65,6 @@ private:
   int mPrimingLeft;
   std::vector<std::unique_ptr<resampler::HalfBandUpStage>> mUpStages;     // base rate first
   std::vector<std::unique_ptr<resampler::HalfBandDownStage>> mDownStages; // highest rate first
-  std::vector<double> mScratchA; // down-sampling only: between its stages
+  std::vector<double> mScratchA;                                          // down-sampling only: between its stages
   std::vector<double> mScratchB;
 };
