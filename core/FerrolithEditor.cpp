@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "DataFolders.h"
+#include "EditorModesFromParams.h"
 #include "Ferrolith.h"
 #include "IGraphics.h"
 #include "ParamIds.h"
@@ -61,9 +62,10 @@ void FerrolithEditor::LayoutEditor(IGraphics& graphics) {
 }
 
 void FerrolithEditor::UpdateNow() {
-  const IGraphics* ui = mPlug.GetUI();
+  IGraphics* ui = mPlug.GetUI();
   if (!mLayoutDone || !ui || ui->NControls() == 0) return;
   mPlug.mTooltipsRequested = true;
+  editor::ApplyGroupStates(*ui, editor::GroupStatesFor(EditorModesFromParams(mPlug)));
 }
 
 void FerrolithEditor::SetGUIScale(double scale) {
