@@ -343,17 +343,18 @@ TEST_F(Applying, HostAutomationOnTheAudioThreadWaitsForTheIdleTick) {
 }
 
 TEST(ApplyingInAnyOrder, GivesTheSameEditor) {
-  const std::vector<std::pair<int, double>> changes = {{kEnableMultiBand, 1.0}, {kActiveBand, 2.0},
-                                                       {kClip3Active, 0.0},     {kClip3DualMode, 1.0},
-                                                       {kClip1Active, 0.0},     {kClip0LinkCeilPN_mode, 1.0},
-                                                       {kBigView_mode, 2.0},    {kFinisher_Mode, 1.0},
-                                                       {kParamAB, 1.0},         {kClip3LinkTonePN_mode, 1.0},
-                                                       {kInfoView_mode, 1.0},   {kClip0DualMode, 1.0}};
+  const std::vector<std::pair<int, double>> changes = {{kEnableMultiBand, 1.0},       {kActiveBand, 2.0},
+                                                       {kClip3Active, 0.0},           {kClip3DualMode, 1.0},
+                                                       {kClip1Active, 0.0},           {kClip0LinkCeilPN_mode, 1.0},
+                                                       {kBigView_mode, 2.0},          {kFinisher_Mode, 1.0},
+                                                       {kPeakDisplayScale_mode, 2.0}, {kClip3LinkTonePN_mode, 1.0},
+                                                       {kInfoView_mode, 1.0},         {kClip0DualMode, 1.0}};
   std::vector<std::size_t> order(changes.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::map<std::string, std::pair<bool, bool>> first;
   for (int round = 0; round < 4; ++round) {
-    // Each round a new instance and editor take the changes in another order; in odd rounds the
+    // Each round a new instance and editor take the changes in another order (the A/B switch is
+    // not among them: it swaps the values themselves); in odd rounds the
     // stage switches come as host automation on the audio thread.
     GroupedEditor grouped;
     for (const std::size_t i : order) {
