@@ -65,6 +65,7 @@ void FerrolithEditor::UpdateNow() {
   IGraphics* ui = mPlug.GetUI();
   if (!mLayoutDone || !ui || ui->NControls() == 0) return;
   mPlug.mTooltipsRequested = true;
+  mShownValuesValid = false;
   editor::ApplyGroupStates(*ui, editor::GroupStatesFor(EditorModesFromParams(mPlug)));
 }
 
@@ -109,6 +110,7 @@ void FerrolithEditor::IdleUpdate() {
   if (!ui->IsPopupMenuOpen() && mPlug.mTooltipsRequested.exchange(false))
     ui->EnableTooltips(mPlug.GetParam(kTooltips_mode)->Value() > 0.0);
   IdleUpdateMenus(*ui);
+  IdleUpdateReadouts(*ui);
 }
 
 } // namespace ferrolith
