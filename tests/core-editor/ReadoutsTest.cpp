@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "BackgroundUpdateCheck.h"
 #include "ControlTag.h"
 #include "EditorSession.h"
 #include "Ferrolith.h"
@@ -20,6 +21,7 @@
 #include "MainThreadHost.h"
 #include "ParamIds.h"
 #include "ReadoutText.h"
+#include "UpdateChecker.h"
 
 using namespace ferrolith;
 
@@ -236,6 +238,14 @@ TEST_F(IdleReadouts, AKnownSignalShowsItsLevelsAndAStoppedTransportNoIntegratedL
   plug.SetParameterAndNotify(kDisableMeterAnimations, false, 1.0);
   editor.Idle();
   EXPECT_FLOAT_EQ(meterIn->LevelDB(0), -144.f) << "meters stand still when their animation is off";
+}
+
+TEST_F(IdleReadouts, WithoutAVersionServiceNoAutomaticCheckStarts) {
+  if (!CUpdateChecker().RequestAddress("Ferrolith").empty()) GTEST_SKIP() << "this build has a version service";
+  plug.SetParameterAndNotify(kAutoUpdateCheck_mode, false, 1.0);
+  editor.Idle();
+  editor.Idle();
+  EXPECT_FALSE(BackgroundUpdateCheck::Process().Started());
 }
 
 } // namespace
