@@ -67,6 +67,7 @@ void FerrolithEditor::UpdateNow() {
   mPlug.mTooltipsRequested = true;
   mShownValuesValid = false;
   editor::ApplyGroupStates(*ui, editor::GroupStatesFor(EditorModesFromParams(mPlug)));
+  RestyleDisplays(*ui);
 }
 
 void FerrolithEditor::SetGUIScale(double scale) {

@@ -48,11 +48,14 @@ private:
   void LayoutHeaderMenus(iplug::igraphics::IGraphics& graphics);
   // About box, update checks and the update icon, served while an editor exists.
   void IdleUpdateMenus(iplug::igraphics::IGraphics& graphics);
+  // The displays' options that follow the modes (colours, scale, speed, gain lines, curve view).
+  void RestyleDisplays(iplug::igraphics::IGraphics& graphics);
   // What the processing measures, into the readouts, meters and displays found by their tags.
   void IdleUpdateReadouts(iplug::igraphics::IGraphics& graphics);
-  void ForwardDisplayRecords();
+  // Hands the queued records to the peak and spectrum displays; true when peak records came.
+  bool ForwardDisplayRecords();
   void IdleUpdateMeters(iplug::igraphics::IGraphics& graphics);
-  void IdleUpdateDisplays(iplug::igraphics::IGraphics& graphics);
+  void IdleUpdateDisplays(iplug::igraphics::IGraphics& graphics, bool peakRecordsArrived);
   // The stage whose ceilings the meters and the peak display show: 0 in single band, 1-3 for
   // the active band; -1 for a band mode no rule names.
   int ActiveDisplayStage() const;
@@ -67,7 +70,7 @@ private:
   const editor::EditorLook mLook = editor::MakeEditorLook();
   editor::EditorLinks mLinks;
   std::atomic<bool> mLayoutDone{false};
-  static constexpr int kNumShownValues = 17;
+  static constexpr int kNumShownValues = 18;
   std::array<float, kNumShownValues> mShownValues{};
   bool mShownValuesValid = false;
   std::unique_ptr<SpectrumFrame> mSpectrumStaging; // a spectrum record on its way to the display

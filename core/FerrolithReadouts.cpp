@@ -40,6 +40,7 @@ enum ShownSlot : int {
   kShownGainLines = 13, // two gain lines
   kShownSpectrumSignals = 15,
   kShownClipLevel = 16,
+  kShownPeakStill = 17, // the peak display stands still
 };
 
 template <typename T>
@@ -52,7 +53,7 @@ float Gain(double dB) { return static_cast<float>(std::exp(dB * 0.11512925464970
 } // namespace
 
 bool FerrolithEditor::ShownValueChanged(int slot, float value) {
-  static_assert(kShownClipLevel < kNumShownValues);
+  static_assert(kShownPeakStill < kNumShownValues);
   float& shown = mShownValues[static_cast<std::size_t>(slot)];
   const bool same = mShownValuesValid && (shown == value || (std::isnan(shown) && std::isnan(value)));
   shown = value;
@@ -68,7 +69,7 @@ int FerrolithEditor::ActiveDisplayStage() const {
 }
 
 void FerrolithEditor::IdleUpdateReadouts(IGraphics& g) {
-  ForwardDisplayRecords();
+  const bool peakRecordsArrived = ForwardDisplayRecords();
   auto show = [&g](const Readout& readout) {
     if (auto* text = Find<ITextControl>(g, readout.tag)) text->SetStr(readout.text.c_str());
   };
@@ -87,19 +88,23 @@ void FerrolithEditor::IdleUpdateReadouts(IGraphics& g) {
   for (const Readout& readout : LoudnessReadouts(loudness)) show(readout);
 
   IdleUpdateMeters(g);
-  IdleUpdateDisplays(g);
+  IdleUpdateDisplays(g, peakRecordsArrived);
   mShownValuesValid = true;
 }
 
-void FerrolithEditor::ForwardDisplayRecords() {
+bool FerrolithEditor::ForwardDisplayRecords() {
   RecordQueues& queues = mPlug.Queues();
   PeakHistoryRecord record;
-  while (queues.peakHistory.Pop(record))
+  bool peakRecords = false;
+  while (queues.peakHistory.Pop(record)) {
     mPlug.SendControlMessage(record.controlTag, 0, static_cast<int>(sizeof record), &record);
+    peakRecords = true;
+  }
   if (!mSpectrumStaging) mSpectrumStaging = std::make_unique<SpectrumFrame>();
   while (queues.spectrum.Pop(*mSpectrumStaging))
     mPlug.SendControlMessage(mSpectrumStaging->controlTag, 0, static_cast<int>(sizeof(SpectrumFrame)),
                              mSpectrumStaging.get());
+  return peakRecords;
 }
 
 void FerrolithEditor::IdleUpdateMeters(IGraphics& g) {
@@ -138,13 +143,15 @@ void FerrolithEditor::IdleUpdateMeters(IGraphics& g) {
   if (ShownValueChanged(kShownCeiling, ceiling)) input->SetDirty(false);
 }
 
-void FerrolithEditor::IdleUpdateDisplays(IGraphics& g) {
+void FerrolithEditor::IdleUpdateDisplays(IGraphics& g, bool peakRecordsArrived) {
+  // The displays' setters mark them for redrawing themselves, so they are called only when what
+  // they show changes.
   const bool displaysStill = mPlug.GetParam(kDisableDisplayAnimations)->Value() >= 0.5;
   const int stage = ActiveDisplayStage();
   if (PeakDisplay* peak = Find<PeakDisplay>(g, kCtrlTagPeakDisplay)) {
+    const bool stillChanged = ShownValueChanged(kShownPeakStill, displaysStill ? 1.f : 0.f);
     if (displaysStill) {
-      peak->ClearHistory();
-      peak->SetDirty(false);
+      if (stillChanged || peakRecordsArrived) peak->ClearHistory();
     } else if (stage >= 0) {
       const int dual = static_cast<int>(mPlug.GetParam(ClipParamIdx(stage, kClipDualModeOffset))->Value());
       const float p = Gain(mPlug.GetParam(ClipParamIdx(stage, kClipCeilingPOffset))->Value());
@@ -152,25 +159,19 @@ void FerrolithEditor::IdleUpdateDisplays(IGraphics& g) {
       if (dual == 0 || dual == 1) {
         const float second = dual == 0 ? p : n;
         const bool changed = ShownValueChanged(kShownGainLines, p) | ShownValueChanged(kShownGainLines + 1, second);
-        peak->SetGainLines(p, second);
-        if (changed) peak->SetDirty(false);
+        if (changed || stillChanged) peak->SetGainLines(p, second);
       }
     }
   }
-  if (Spectrum* spectrum = Find<Spectrum>(g, kCtrlTagSpectrum)) {
-    spectrum->SetSignalsEnabled(!displaysStill, !displaysStill);
-    if (ShownValueChanged(kShownSpectrumSignals, displaysStill ? 0.f : 1.f)) spectrum->SetDirty(false);
-  }
+  if (Spectrum* spectrum = Find<Spectrum>(g, kCtrlTagSpectrum))
+    if (ShownValueChanged(kShownSpectrumSignals, displaysStill ? 0.f : 1.f))
+      spectrum->SetSignalsEnabled(!displaysStill, !displaysStill);
   const bool responseStill = mPlug.GetParam(kDisableResponseAnimations)->Value() >= 0.5;
   const float level =
       responseStill ? 0.f : static_cast<float>(mPlug.mEngine.Readouts().clipLevel.load(std::memory_order_relaxed));
-  const bool levelChanged = ShownValueChanged(kShownClipLevel, level);
-  for (int tag = kCtrlTagClipDisplay0; tag <= kCtrlTagClipDisplay3; ++tag) {
-    if (ClipDisplay* display = Find<ClipDisplay>(g, tag)) {
-      display->SetLevelMarker(level);
-      if (levelChanged) display->SetDirty(false);
-    }
-  }
+  if (!ShownValueChanged(kShownClipLevel, level)) return;
+  for (int tag = kCtrlTagClipDisplay0; tag <= kCtrlTagClipDisplay3; ++tag)
+    if (ClipDisplay* display = Find<ClipDisplay>(g, tag)) display->SetLevelMarker(level);
 }
 
 } // namespace ferrolith

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -18,6 +19,7 @@
 #include "IBasicControls.h"
 #include "IGraphics.h"
 #include "IVMeterControlOrv.h"
+#include "IVPeakLevelControlOrv.h"
 #include "MainThreadHost.h"
 #include "ParamIds.h"
 #include "ReadoutText.h"
@@ -246,6 +248,23 @@ TEST_F(IdleReadouts, WithoutAVersionServiceNoAutomaticCheckStarts) {
   editor.Idle();
   editor.Idle();
   EXPECT_FALSE(BackgroundUpdateCheck::Process().Started());
+}
+
+TEST_F(IdleReadouts, ThePeakDisplayTakesTheQueuedRecordsAndFollowsItsModes) {
+  auto* peak = new displays::IVPeakLevelControlOrv<5, 1>(iplug::igraphics::IRECT(200, 100, 600, 300), "Scope",
+                                                         iplug::igraphics::IVStyle{}, false, false);
+  editor.Graphics().AttachControl(peak, kCtrlTagPeakDisplay, "PeakDisplay");
+  plug.SetParameterAndNotify(kPeakDisplaySpeed_mode, false, 6.0);
+  EXPECT_TRUE(peak->InfiniteMode());
+  plug.SetParameterAndNotify(kPeakDisplaySpeed_mode, false, 1.0);
+  EXPECT_FALSE(peak->InfiniteMode());
+
+  Play(0.5, 0.5, true);
+  editor.Idle();
+  ASSERT_GT(peak->HistoryLength(), 0);
+  float loudest = 0.f;
+  for (int column = 0; column < peak->HistoryLength(); ++column) loudest = std::max(loudest, peak->Column(0, column));
+  EXPECT_GT(loudest, 0.3f) << "the records of the blocks played reached the display";
 }
 
 } // namespace
