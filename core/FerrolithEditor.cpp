@@ -104,7 +104,8 @@ bool FerrolithEditor::OnScaleAction(int action) {
 void FerrolithEditor::IdleUpdate() {
   IGraphics* ui = mPlug.GetUI();
   if (!ui) return;
-  if (mPlug.mResizeRequested.exchange(false)) {
+  // A resize waits while the in-window menu is open, which it would leave where it was.
+  if (!ui->IsPopupMenuOpen() && mPlug.mResizeRequested.exchange(false)) {
     const GlobalSettings settings = mPlug.Settings();
     ui->Resize(settings.editorWidth, settings.editorHeight, static_cast<float>(settings.guiScale));
   }
