@@ -10,6 +10,38 @@ namespace ferrolith::editor {
 
 namespace {
 
+constexpr int kNumStageGroups = 4;
+
+// The groups of one stage panel.
+struct StageGroups {
+  const char* base;
+  const char* monoclip;
+  const char* dualclip;
+  const char* dualclipceil;
+  const char* dualcliptone;
+  const char* dualcliptonen;
+};
+
+constexpr std::array<StageGroups, kNumStageGroups> kStageGroups = {{
+    {kGroupClip0, kGroupClip0Monoclip, kGroupClip0Dualclip, kGroupClip0Dualclipceil, kGroupClip0Dualcliptone,
+     kGroupClip0Dualcliptonen},
+    {kGroupClip1, kGroupClip1Monoclip, kGroupClip1Dualclip, kGroupClip1Dualclipceil, kGroupClip1Dualcliptone,
+     kGroupClip1Dualcliptonen},
+    {kGroupClip2, kGroupClip2Monoclip, kGroupClip2Dualclip, kGroupClip2Dualclipceil, kGroupClip2Dualcliptone,
+     kGroupClip2Dualcliptonen},
+    {kGroupClip3, kGroupClip3Monoclip, kGroupClip3Dualclip, kGroupClip3Dualclipceil, kGroupClip3Dualcliptone,
+     kGroupClip3Dualcliptonen},
+}};
+
+// The clip-response display of each stage in the big view.
+constexpr std::array<const char*, kNumStageGroups> kBigSatClipDisplayGroups = {kGroupBigSatClipDisplay0,
+                                                                               kGroupBigSatClipDisplay1,
+                                                                               kGroupBigSatClipDisplay2,
+                                                                               kGroupBigSatClipDisplay3};
+
+// The selection frame of band 0, 1, 2 (stages 1-3).
+constexpr std::array<const char*, 3> kMultiBandFrameGroups = {kGroupMultiBand1, kGroupMultiBand2, kGroupMultiBand3};
+
 GroupEnabling EnabledWhen(bool on) { return on ? GroupEnabling::kEnabled : GroupEnabling::kDisabled; }
 
 class TableBuilder {
