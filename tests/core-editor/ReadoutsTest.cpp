@@ -267,4 +267,22 @@ TEST_F(IdleReadouts, ThePeakDisplayTakesTheQueuedRecordsAndFollowsItsModes) {
   EXPECT_GT(loudest, 0.3f) << "the records of the blocks played reached the display";
 }
 
+TEST_F(IdleReadouts, NothingChangingLeavesNothingToRedraw) {
+  auto* peak = new displays::IVPeakLevelControlOrv<5, 1>(iplug::igraphics::IRECT(200, 100, 600, 300), "Scope",
+                                                         iplug::igraphics::IVStyle{}, false, false);
+  editor.Graphics().AttachControl(peak, kCtrlTagPeakDisplay, "PeakDisplay");
+  plug.SetParameterAndNotify(kBigView_mode, false, 1.0); // a mode update, as the layout ends with
+  plug.SetParameterAndNotify(kBigView_mode, false, 0.0);
+  Play(0.0, 0.2, false);
+  editor.Idle();
+  editor.View().RenderDirty();
+  // The transport stands and the input is silent: the next ticks find nothing to draw.
+  for (int tick = 0; tick < 3; ++tick) {
+    editor.Idle();
+    iplug::igraphics::IRECT dirty;
+    EXPECT_FALSE(editor.Graphics().IsDirty(dirty))
+        << "tick " << tick << ": " << dirty.L << " " << dirty.T << " " << dirty.R << " " << dirty.B;
+  }
+}
+
 } // namespace
