@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "DataFolders.h"
+#include "EditorModesFromParams.h"
 #include "Ferrolith.h"
 #include "IGraphics.h"
 #include "ParamIds.h"
@@ -104,9 +105,12 @@ editor::RegionContext FerrolithEditor::MakeRegionContext(IGraphics& graphics, ed
 }
 
 void FerrolithEditor::UpdateNow() {
-  const IGraphics* ui = mPlug.GetUI();
+  IGraphics* ui = mPlug.GetUI();
   if (!mLayoutDone || !ui || ui->NControls() == 0) return;
   mPlug.mTooltipsRequested = true;
+  mShownValuesValid = false;
+  editor::ApplyGroupStates(*ui, editor::GroupStatesFor(EditorModesFromParams(mPlug)));
+  RestyleDisplays(*ui);
 }
 
 void FerrolithEditor::SetGUIScale(double scale) {
@@ -143,13 +147,15 @@ bool FerrolithEditor::OnScaleAction(int action) {
 void FerrolithEditor::IdleUpdate() {
   IGraphics* ui = mPlug.GetUI();
   if (!ui) return;
-  if (mPlug.mResizeRequested.exchange(false)) {
+  // A resize waits while the in-window menu is open, which it would leave where it was.
+  if (!ui->IsPopupMenuOpen() && mPlug.mResizeRequested.exchange(false)) {
     const GlobalSettings settings = mPlug.Settings();
     ui->Resize(settings.editorWidth, settings.editorHeight, static_cast<float>(settings.guiScale));
   }
   if (!ui->IsPopupMenuOpen() && mPlug.mTooltipsRequested.exchange(false))
     ui->EnableTooltips(mPlug.GetParam(kTooltips_mode)->Value() > 0.0);
   IdleUpdateMenus(*ui);
+  IdleUpdateReadouts(*ui);
 }
 
 } // namespace ferrolith
