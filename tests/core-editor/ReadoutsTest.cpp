@@ -148,8 +148,8 @@ TEST(Scores, TakeTheLargerUnitOfAStageAndSumTheBands) {
   EXPECT_EQ(multi[kCtrlTagSatScoreM], "---.- ");
 }
 
-// The plug-in with its headless editor and the readout controls attached under their tags, as
-// the layout attaches them; blocks of a stereo sine or of silence played through it.
+// The plug-in with its headless editor and the readout controls the layout attaches under their
+// tags; blocks of a stereo sine or of silence played through it.
 struct IdleReadouts : ::testing::Test {
   ferrolith_test::MainThreadHost host;
   Ferrolith plug{iplug::InstanceInfo{}, MakeFerrolithEditor};
@@ -166,17 +166,12 @@ struct IdleReadouts : ::testing::Test {
                                    kCtrlTagSatScoreM,   kCtrlTagSatScoreM2,  kCtrlTagLoudInIL,    kCtrlTagLoudInML,
                                    kCtrlTagLoudInPK,    kCtrlTagLoudOutIL,   kCtrlTagLoudOutML,   kCtrlTagLoudOutPK,
                                    kCtrlTagLoudDeltaIL, kCtrlTagLoudDeltaML, kCtrlTagLoudDeltaPK};
-    float y = 0.f;
     for (const int tag : tags) {
-      auto* text = new iplug::igraphics::ITextControl(iplug::igraphics::IRECT(0.f, y, 60.f, y + 10.f), "-144.0", {});
-      g.AttachControl(text, tag, "LoudnessView");
-      texts[tag] = text;
-      y += 10.f;
+      texts[tag] = dynamic_cast<iplug::igraphics::ITextControl*>(g.FindControlByTag(tag));
+      ASSERT_NE(texts[tag], nullptr) << "the layout attaches a text under tag " << tag;
     }
-    meterIn =
-        new displays::IVMeterControlOrv<2>(iplug::igraphics::IRECT(100, 100, 140, 400), kPeakDisplayScale_mode,
-                                           kActionResetMeasurement, "  ", iplug::igraphics::IVStyle{}, 16.f, false);
-    g.AttachControl(meterIn, kCtrlTagMeterIn, "MeterIn");
+    meterIn = dynamic_cast<displays::IVMeterControlOrv<2>*>(g.FindControlByTag(kCtrlTagMeterIn));
+    ASSERT_NE(meterIn, nullptr);
   }
   void TearDown() override {
     editor.Close();
@@ -203,6 +198,10 @@ struct IdleReadouts : ::testing::Test {
   }
   std::string Shown(int tag) const { return texts.at(tag)->GetStr(); }
   double ShownNumber(int tag) const { return std::stod(Shown(tag)); }
+  displays::IVPeakLevelControlOrv<5, 1>* PeakDisplay() {
+    return dynamic_cast<displays::IVPeakLevelControlOrv<5, 1>*>(
+        editor.Graphics().FindControlByTag(kCtrlTagPeakDisplay));
+  }
 };
 
 TEST_F(IdleReadouts, SilenceShowsThePlaceholdersAndZeroScores) {
@@ -251,9 +250,8 @@ TEST_F(IdleReadouts, WithoutAVersionServiceNoAutomaticCheckStarts) {
 }
 
 TEST_F(IdleReadouts, ThePeakDisplayTakesTheQueuedRecordsAndFollowsItsModes) {
-  auto* peak = new displays::IVPeakLevelControlOrv<5, 1>(iplug::igraphics::IRECT(200, 100, 600, 300), "Scope",
-                                                         iplug::igraphics::IVStyle{}, false, false);
-  editor.Graphics().AttachControl(peak, kCtrlTagPeakDisplay, "PeakDisplay");
+  auto* peak = PeakDisplay();
+  ASSERT_NE(peak, nullptr);
   plug.SetParameterAndNotify(kPeakDisplaySpeed_mode, false, 6.0);
   EXPECT_TRUE(peak->InfiniteMode());
   plug.SetParameterAndNotify(kPeakDisplaySpeed_mode, false, 1.0);
@@ -268,9 +266,8 @@ TEST_F(IdleReadouts, ThePeakDisplayTakesTheQueuedRecordsAndFollowsItsModes) {
 }
 
 TEST_F(IdleReadouts, NothingChangingLeavesNothingToRedraw) {
-  auto* peak = new displays::IVPeakLevelControlOrv<5, 1>(iplug::igraphics::IRECT(200, 100, 600, 300), "Scope",
-                                                         iplug::igraphics::IVStyle{}, false, false);
-  editor.Graphics().AttachControl(peak, kCtrlTagPeakDisplay, "PeakDisplay");
+  auto* peak = PeakDisplay();
+  ASSERT_NE(peak, nullptr);
   plug.SetParameterAndNotify(kBigView_mode, false, 1.0); // a mode update, as the layout ends with
   plug.SetParameterAndNotify(kBigView_mode, false, 0.0);
   Play(0.0, 0.2, false);
