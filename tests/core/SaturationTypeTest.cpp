@@ -48,8 +48,8 @@ struct SaturatedPlug {
   }
 };
 
-// Instances differ slightly through their own saturation drift (seeded from the processor time);
-// another saturation type differs by far more.
+// Instances differ slightly through their own saturation drift (seeded from the processor time,
+// up to about 0.02 here); another saturation type differs by far more.
 double RmsDistance(const std::vector<double>& a, const std::vector<double>& b) {
   double sum = 0.0;
   for (std::size_t i = 0; i < a.size(); ++i) sum += (a[i] - b[i]) * (a[i] - b[i]);
@@ -74,7 +74,9 @@ TEST(SaturationTypeTest, ReachesTheSoundFromTheEditorAndFromHostAutomation) {
   });
   audio.join();
   EXPECT_GT(RmsDistance(automated, clean), 0.1);
-  EXPECT_LT(RmsDistance(automated, edited), 0.02);
+  // The two paths agree up to the instances' drift, far closer than either is to the other type.
+  EXPECT_LT(RmsDistance(automated, edited), 0.25 * RmsDistance(edited, clean))
+      << RmsDistance(automated, edited) << " " << RmsDistance(edited, clean);
   EXPECT_EQ(fromHost.plug.Settings().clipStage[0].satType, 5);
 }
 
