@@ -3,7 +3,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <string>
+#include <thread>
 
 namespace editortest {
 
@@ -12,10 +15,19 @@ struct X11TestWindow::Impl {
   Window window = 0;
 };
 
+bool X11TestWindow::DisplayRequired() {
+  const char* required = std::getenv("FERROLITH_REQUIRE_X11");
+  return required && std::string(required) == "1";
+}
+
 std::unique_ptr<X11TestWindow> X11TestWindow::Open(int width, int height) {
   if (!std::getenv("DISPLAY")) return nullptr;
   auto impl = std::make_unique<Impl>();
-  impl->display = XOpenDisplay(nullptr);
+  // A busy X server refuses a connection now and then for a moment.
+  for (int attempt = 1; attempt <= 5 && !impl->display; ++attempt) {
+    impl->display = XOpenDisplay(nullptr);
+    if (!impl->display) std::this_thread::sleep_for(std::chrono::milliseconds(20 * attempt));
+  }
   if (!impl->display) return nullptr;
   impl->window = XCreateSimpleWindow(impl->display, DefaultRootWindow(impl->display), 0, 0,
                                      static_cast<unsigned>(width), static_cast<unsigned>(height), 0, 0, 0);

@@ -11,6 +11,10 @@ class X11TestWindow {
 public:
   // Nullptr when no X display can be opened.
   static std::unique_ptr<X11TestWindow> Open(int width, int height);
+  // True when the environment says an X display must be there (FERROLITH_REQUIRE_X11=1, as the
+  // host checks set it under their Xvfb): a missing one then fails the tests instead of
+  // skipping them.
+  static bool DisplayRequired();
   ~X11TestWindow();
   X11TestWindow(const X11TestWindow&) = delete;
   X11TestWindow& operator=(const X11TestWindow&) = delete;
