@@ -230,7 +230,8 @@ void X11EditorWindow::HideCursor(bool hide, bool lock) {
     if (mPointerLocked) XWarpPointer(mDisplay, None, mWindow, 0, 0, 0, 0, mLockedX, mLockedY);
     mPointerLocked = false;
   }
-  XFlush(mDisplay);
+  // The pointer is back before the host's next event.
+  XSync(mDisplay, False);
 }
 
 void X11EditorWindow::Present(int x, int y, int w, int h) {
@@ -254,7 +255,9 @@ void X11EditorWindow::RedrawDirty() {
   const float s = PointScale();
   const int x = static_cast<int>(std::floor(region.L * s)), y = static_cast<int>(std::floor(region.T * s));
   Present(x, y, static_cast<int>(std::ceil(region.R * s)) - x, static_cast<int>(std::ceil(region.B * s)) - y);
-  XFlush(mDisplay);
+  // Waits for the server to take the frame: a busy server slows the frames down instead of
+  // piling them up, and the window shows this frame once the tick returns.
+  XSync(mDisplay, False);
 }
 
 void X11EditorWindow::OnFrameTimer() {

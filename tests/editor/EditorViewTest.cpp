@@ -313,6 +313,33 @@ TEST_F(X11Editor, NamesTheParameterUnderAPixelOfTheOpenWindow) {
       }
 }
 
+// Hides the pointer from mouse down to mouse up, as the editor's value controls do.
+struct DragSpot final : iplug::igraphics::IControl {
+  explicit DragSpot(const iplug::igraphics::IRECT& r) : IControl(r) {}
+  void Draw(iplug::igraphics::IGraphics&) override {}
+  void OnMouseDown(float, float, const iplug::igraphics::IMouseMod&) override { GetUI()->HideMouseCursor(true, true); }
+  void OnMouseUp(float, float, const iplug::igraphics::IMouseMod&) override { GetUI()->HideMouseCursor(false, true); }
+};
+
+TEST_F(X11Editor, APointerHiddenForADragComesBackWhereTheDragBegan) {
+  ASSERT_EQ(view->attached(ParentHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+  plug->GetUI()->AttachControl(new DragSpot({100.f, 100.f, 200.f, 200.f}));
+  frame.Pump();
+  host->WarpPointer(150, 150);
+  host->SendButton(150, 150, true, 1000);
+  frame.Pump();
+  EXPECT_TRUE(plug->GetUI()->IsCursorHidden());
+  // The hidden pointer travels on with the drag, even out of the window.
+  host->WarpPointer(2500, 20);
+  host->SendButton(2500, 20, false, 1400);
+  frame.Pump();
+  EXPECT_FALSE(plug->GetUI()->IsCursorHidden());
+  int x = 0, y = 0;
+  host->PointerPosition(x, y);
+  EXPECT_EQ(x, 150);
+  EXPECT_EQ(y, 150);
+}
+
 TEST_F(X11Editor, FailuresInThePlugInAreAnsweredAndLeaveNothingOnTheRunLoop) {
   plug->failLayout = true;
   EXPECT_EQ(view->attached(ParentHandle(), kPlatformTypeX11EmbedWindowID), kInternalError);

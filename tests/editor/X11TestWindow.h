@@ -24,6 +24,11 @@ public:
   uint32_t Pixel(int x, int y) const;
   // Sends a left click (press and release, stamped with the time) to the embedded child window.
   void SendClick(int x, int y, unsigned long timeMs) const;
+  // Sends one press or release of the left button to the embedded child window.
+  void SendButton(int x, int y, bool press, unsigned long timeMs) const;
+  // Moves the X server's pointer to a pixel of the window, and reads where it is.
+  void WarpPointer(int x, int y) const;
+  void PointerPosition(int& x, int& y) const;
   // Destroys the window (and with it the embedded one) as a host closing abruptly would.
   void Destroy();
 

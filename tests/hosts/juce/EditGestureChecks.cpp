@@ -135,6 +135,7 @@ void checkGesture (CheckReport& report, const std::vector<HostEdit>& edits, int 
     report.check (framed && performs >= minPerforms,
                   what + " is one gesture: begin, " + (minPerforms > 1 ? "value changes" : "a value change") + ", end", seen);
     report.check (allOnMain, what + ": every edit arrives on the host's main thread", seen);
+    report.note (what + ": " + seen);
 }
 
 const ExpectedParameter* expected (int id)
