@@ -5,9 +5,12 @@
 #include "ParameterSpots.h"
 #include "ParametersById.h"
 
+#include <initializer_list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -18,6 +21,10 @@ constexpr int kSettleMs = 400;
 constexpr int kStepMs = 60;
 constexpr int kDragSteps = 4;
 constexpr int kDragStepPx = 8;
+// Parameters worth working first when the editor shows them.
+constexpr int kFinisherSwitch = 8;
+constexpr int kDCBlockSwitch = 9;
+constexpr int kInputVolumeKnob = 23;
 
 void settle (int ms)
 {
@@ -104,12 +111,10 @@ std::string describe (const std::vector<HostEdit>& edits)
     {
         if (!text.empty())
             text += ", ";
-        text += (e.kind == HostEdit::Kind::begin ? "begin "
-                 : e.kind == HostEdit::Kind::end ? "end "
-                                                 : "perform ")
-                + std::to_string (e.id);
+        text.append (e.kind == HostEdit::Kind::begin ? "begin " : e.kind == HostEdit::Kind::end ? "end " : "perform ");
+        text.append (std::to_string (e.id));
         if (e.kind == HostEdit::Kind::perform)
-            text += "=" + juce::String (e.value, 3).toStdString();
+            text.append ("=").append (juce::String (e.value, 3).toStdString());
         if (!e.onMainThread)
             text += " (off the main thread)";
     }
@@ -120,7 +125,7 @@ std::string describe (const std::vector<HostEdit>& edits)
 // value changes, end, every one from the host's main thread.
 void checkGesture (CheckReport& report, const std::vector<HostEdit>& edits, int id, size_t minPerforms, const std::string& what)
 {
-    const std::string seen = "the host heard: " + describe (edits);
+    const std::string seen = std::string ("the host heard: ").append (describe (edits));
     size_t performs = 0;
     bool onlyThisParameter = true, allOnMain = true;
     for (const auto& e : edits)
@@ -146,9 +151,14 @@ const ExpectedParameter* expected (int id)
     return nullptr;
 }
 
-// The first parameter shown whose kind fits, in identifier order.
-std::optional<int> firstShown (const ParameterSpots& spots, bool (*fits) (const ExpectedParameter&))
+// The first of the preferred parameters that the editor shows, else the first shown whose kind
+// fits, in identifier order.
+std::optional<int> firstShown (const ParameterSpots& spots, bool (*fits) (const ExpectedParameter&),
+                               std::initializer_list<int> preferred)
 {
+    for (int id : preferred)
+        if (spots.byId.count (id) != 0)
+            return id;
     for (const auto& [id, spot] : spots.byId)
         if (const auto* p = expected (id); p != nullptr && fits (*p))
             return id;
@@ -223,8 +233,10 @@ void checkEditsFromTheEditor (CheckReport& report, juce::AudioPluginInstance& in
     if (!report.check (spots.viewOpened, "a view of the editor opens in a window of the host's")
         || !report.check (spots.finderOffered, "the view names the parameter under a pixel (IParameterFinder)"))
         return;
-    const auto switchId = firstShown (spots, isOnOffSwitch);
-    const auto knobId = firstShown (spots, isContinuous);
+    // Switches that change the sound alone (DC block, finisher), before those that also bypass the
+    // plug-in or rearrange the editor; the first stage's input volume knob before other values.
+    const auto switchId = firstShown (spots, isOnOffSwitch, { kDCBlockSwitch, kFinisherSwitch });
+    const auto knobId = firstShown (spots, isContinuous, { kInputVolumeKnob });
     if (!switchId || !knobId)
     {
         // The layout has not placed them yet: said plainly, so a passing run is not mistaken
