@@ -30,9 +30,13 @@ void DragValueControl::OnMouseDown(float x, float y, const IMouseMod& mod) {
     return;
   }
   mDragValue = GetValue();
+  if (mStyle.hideCursor && GetUI()) GetUI()->HideMouseCursor(true, true);
 }
 
-void DragValueControl::OnMouseUp(float, float, const IMouseMod&) { mGesture.End(); }
+void DragValueControl::OnMouseUp(float, float, const IMouseMod&) {
+  mGesture.End();
+  if (GetUI()) GetUI()->HideMouseCursor(false, true);
+}
 
 void DragValueControl::OnMouseDrag(float, float, float, float dY, const IMouseMod& mod) {
   const double span = static_cast<double>(DragSpan()) * mGearing * (mod.C || mod.S ? kFineFactor : 1.0);

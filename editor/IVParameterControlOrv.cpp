@@ -18,13 +18,18 @@ IVParameterControlOrv::IVParameterControlOrv(const IRECT& bounds, int paramIdx, 
 
 void IVParameterControlOrv::OnMouseDown(float, float, const IMouseMod& mod) {
   mDragValue = GetValue();
+  // The pointer stays hidden while the button is held, and comes back where it went down.
+  if (GetUI()) GetUI()->HideMouseCursor(true, true);
   // A Control-click resets, and the drag that follows it leaves the value there.
   mDragBlocked = mod.C;
   if (mod.C)
     if (const IParam* p = GetParam()) SendOneEdit(Allowed(p->GetDefault(true)));
 }
 
-void IVParameterControlOrv::OnMouseUp(float, float, const IMouseMod&) { mGesture.End(); }
+void IVParameterControlOrv::OnMouseUp(float, float, const IMouseMod&) {
+  mGesture.End();
+  if (GetUI()) GetUI()->HideMouseCursor(false, true);
+}
 
 void IVParameterControlOrv::OnMouseDrag(float, float, float dX, float dY, const IMouseMod& mod) {
   if (mod.C || mDragBlocked) return;

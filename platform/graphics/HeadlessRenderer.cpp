@@ -76,7 +76,26 @@ void HeadlessRenderer::MouseDrag(float x, float y, const IMouseMod& mod) {
   mLastY = y;
 }
 
-void HeadlessRenderer::MouseUp(float x, float y, const IMouseMod& mod) { mGraphics.OnMouseUp(x, y, mod); }
+void HeadlessRenderer::MouseUp(float x, float y, const IMouseMod& mod) {
+  mLastX = x;
+  mLastY = y;
+  mGraphics.OnMouseUp(x, y, mod);
+}
+
+void HeadlessRenderer::HideCursor(bool hide, bool lock) {
+  if (hide) {
+    ++mCursorHides;
+    mCursorLocked = lock;
+    mLockedX = mLastX;
+    mLockedY = mLastY;
+  } else if (mCursorLocked) {
+    ++mPointerReturns;
+    mLastX = mLockedX;
+    mLastY = mLockedY;
+    mCursorLocked = false;
+  }
+  mCursorHidden = hide;
+}
 
 void HeadlessRenderer::Click(float x, float y, const IMouseMod& mod) {
   MouseDown(x, y, mod);

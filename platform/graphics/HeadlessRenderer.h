@@ -28,6 +28,13 @@ public:
   // The region drawn by the last RenderDirty, in points.
   const IRECT& LastDrawnRegion() const { return mLastRegion; }
   ECursor Cursor() const { return mCursor; }
+  // The pointer as a drag leaves it: hidden or not, how often it was hidden, how often it was
+  // put back where it was hidden, and where it is now (in points).
+  bool CursorHidden() const { return mCursorHidden; }
+  int CursorHides() const { return mCursorHides; }
+  int PointerReturns() const { return mPointerReturns; }
+  float PointerX() const { return mLastX; }
+  float PointerY() const { return mLastY; }
   int ResizeCount() const { return mResizeCount; }
 
   void MouseMove(float x, float y, const IMouseMod& mod = {});
@@ -42,6 +49,7 @@ public:
 
   void OnGraphicsResized() override;
   void SetCursor(ECursor cursor) override { mCursor = cursor; }
+  void HideCursor(bool hide, bool lock) override;
 
 private:
   IGraphics& mGraphics;
@@ -49,6 +57,10 @@ private:
   IRECT mLastRegion;
   float mLastX = 0.f, mLastY = 0.f;
   ECursor mCursor = ECursor::Arrow;
+  bool mCursorHidden = false;
+  int mCursorHides = 0, mPointerReturns = 0;
+  bool mCursorLocked = false;
+  float mLockedX = 0.f, mLockedY = 0.f;
   int mResizeCount = 0;
 };
 

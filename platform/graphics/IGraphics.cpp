@@ -220,6 +220,12 @@ IControl* IGraphics::GetMouseControl(float x, float y) const {
   return nullptr;
 }
 
+int IGraphics::GetParamIdxAt(float x, float y) const {
+  if (GetActiveOverlay()) return -1;
+  const IControl* control = GetMouseControl(x, y);
+  return control ? control->GetParamIdx() : -1;
+}
+
 void IGraphics::UpdateHover(IControl* control, float x, float y, const IMouseMod& mod) {
   mMouseX = x;
   mMouseY = y;
@@ -362,6 +368,12 @@ bool IGraphics::WantsKeyboard() const {
 }
 
 bool IGraphics::OpenURL(const char* url) { return url && OpenWithDesktop(url); }
+
+void IGraphics::HideMouseCursor(bool hide, bool lock) {
+  if (hide == mCursorHidden) return;
+  mCursorHidden = hide;
+  if (mView) mView->HideCursor(hide, lock);
+}
 
 void IGraphics::SetCursor(ECursor cursor) {
   if (mView) mView->SetCursor(cursor);

@@ -43,6 +43,9 @@ public:
   // The editor's size or drawing scale changed: the window follows.
   virtual void OnGraphicsResized() = 0;
   virtual void SetCursor(ECursor cursor) = 0;
+  // Hides the pointer while a control is dragged, or shows it again. With `lock`, showing puts
+  // the pointer back where it was hidden.
+  virtual void HideCursor(bool hide, bool lock) = 0;
 };
 
 class IGraphics {
@@ -77,7 +80,11 @@ public:
   void SetResizingInProcess(bool resizing) { mResizingInProcess = resizing; }
   bool GetLayoutOnResize() const { return mLayoutOnResize; }
 
-  void SetView(IGraphicsView* view) { mView = view; }
+  // A new view starts with the pointer shown.
+  void SetView(IGraphicsView* view) {
+    mView = view;
+    mCursorHidden = false;
+  }
   // Folder the fonts and pictures are loaded from.
   void SetResourcePath(std::string path) { mResourcePath = std::move(path); }
   const std::string& GetResourcePath() const { return mResourcePath; }
@@ -135,6 +142,9 @@ public:
   void OnDrop(float x, float y, const char* path);
   IControl* GetMouseCapture() const { return mCapture; }
   IControl* GetMouseOverControl() const { return mMouseOver; }
+  // The parameter of the control a click at this point would reach, -1 when there is none or an
+  // in-window widget (menu, text entry, dialog) takes the mouse.
+  int GetParamIdxAt(float x, float y) const;
 
   // --- In-window widgets --------------------------------------------------------------------
   void CreateTextEntry(IControl& caller, const IText& text, const IRECT& bounds, const char* str, int valIdx = 0);
@@ -153,6 +163,10 @@ public:
   // Opens an https address or an existing absolute path with the desktop's opener.
   bool OpenURL(const char* url);
   void SetCursor(ECursor cursor);
+  // Controls that drag a value hide the pointer from mouse down to mouse up; `lock` returns it
+  // to where the drag began when it shows again.
+  void HideMouseCursor(bool hide = true, bool lock = true);
+  bool IsCursorHidden() const { return mCursorHidden; }
 
   // --- Drawing (only inside Draw) -----------------------------------------------------------
   void DrawLine(const IColor& color, float x1, float y1, float x2, float y2, float blend = 1.f, float thickness = 1.f);
@@ -234,6 +248,7 @@ private:
   IControl* mCapture = nullptr;
   IControl* mMouseOver = nullptr;
   bool mMouseOverEnabled = false;
+  bool mCursorHidden = false;
   bool mTooltipsEnabled = false;
   float mMouseX = 0.f, mMouseY = 0.f;
   double mHoverSinceMs = -1.0;

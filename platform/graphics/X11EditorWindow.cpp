@@ -10,6 +10,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
+
+#include "X11ErrorScope.h"
 
 namespace iplug::igraphics {
 
@@ -23,34 +26,15 @@ double NowMs() {
   return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
 
-// Catches the X errors of a few requests on our own connection, such as a parent window that the
-// host already destroyed, instead of letting Xlib's default handler end the host's process.
-class ScopedErrorTrap {
-public:
-  explicit ScopedErrorTrap(Display* display) : mDisplay(display) {
-    XSync(mDisplay, False);
-    sFailed = false;
-    mPrevious = XSetErrorHandler(&Record);
+// A busy X server now and then refuses a connection for a moment (the socket's queue is full).
+Display* OpenDisplayWithRetries() {
+  constexpr int kAttempts = 3;
+  for (int attempt = 1;; ++attempt) {
+    if (Display* display = XOpenDisplay(nullptr)) return display;
+    if (attempt == kAttempts) return nullptr;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10 * attempt));
   }
-  ~ScopedErrorTrap() {
-    XSync(mDisplay, False);
-    XSetErrorHandler(mPrevious);
-  }
-  // Waits for the server's answers and tells whether any request failed.
-  bool Failed() {
-    XSync(mDisplay, False);
-    return sFailed;
-  }
-
-private:
-  static int Record(Display*, XErrorEvent*) {
-    sFailed = true;
-    return 0;
-  }
-  static inline bool sFailed = false;
-  Display* mDisplay;
-  XErrorHandler mPrevious;
-};
+}
 
 IMouseMod ModFromState(unsigned state, unsigned button) {
   IMouseMod mod;
@@ -114,7 +98,7 @@ IKeyPress KeyFromEvent(XKeyEvent& e) {
 
 std::unique_ptr<X11EditorWindow> X11EditorWindow::Create(IGraphics& graphics, unsigned long parentWindow,
                                                          float contentScale) {
-  Display* display = XOpenDisplay(nullptr);
+  Display* display = OpenDisplayWithRetries();
   if (!display) return nullptr;
   if (contentScale < 1.f || !std::isfinite(contentScale)) contentScale = 1.f;
   const auto w = static_cast<unsigned>(std::lround(static_cast<float>(graphics.WindowWidth()) * contentScale));
@@ -127,15 +111,15 @@ std::unique_ptr<X11EditorWindow> X11EditorWindow::Create(IGraphics& graphics, un
   Window window = 0;
   bool failed = false;
   {
-    ScopedErrorTrap trap(display);
+    X11ErrorScope errors(display); // a parent that is gone fails here, not in the host
     window = XCreateWindow(display, static_cast<Window>(parentWindow), 0, 0, w, h, 0, DefaultDepth(display, screen),
                            InputOutput, DefaultVisual(display, screen), CWEventMask | CWBackPixel, &attributes);
     if (window) XMapWindow(display, window);
-    failed = trap.Failed();
-  }
-  if (!window || failed) {
-    XCloseDisplay(display);
-    return nullptr;
+    failed = errors.SyncAndCheckFailed();
+    if (!window || failed) {
+      XCloseDisplay(display);
+      return nullptr;
+    }
   }
   return std::unique_ptr<X11EditorWindow>(new X11EditorWindow(graphics, display, window, parentWindow, contentScale));
 }
@@ -143,6 +127,7 @@ std::unique_ptr<X11EditorWindow> X11EditorWindow::Create(IGraphics& graphics, un
 X11EditorWindow::X11EditorWindow(IGraphics& graphics, Display* display, unsigned long window, unsigned long parent,
                                  float contentScale)
     : mGraphics(graphics), mDisplay(display), mWindow(window), mParent(parent), mContentScale(contentScale) {
+  X11ErrorScope errors(mDisplay);
   CreateSurfaces();
   mGraphics.SetView(this);
   mGraphics.SetAllControlsDirty();
@@ -150,12 +135,15 @@ X11EditorWindow::X11EditorWindow(IGraphics& graphics, Display* display, unsigned
 
 X11EditorWindow::~X11EditorWindow() {
   mGraphics.SetView(nullptr);
+  // The host may have destroyed its window, and ours with it, while drawings were on their way:
+  // their errors, and those of freeing what belonged to the window, arrive in here.
+  X11ErrorScope errors(mDisplay);
+  // The surfaces go first: they draw on the window and hold the connection.
   DestroySurfaces();
-  {
-    ScopedErrorTrap trap(mDisplay); // the host may have destroyed its window, and ours with it
-    if (mCursor) XFreeCursor(mDisplay, mCursor);
-    XDestroyWindow(mDisplay, mWindow);
-  }
+  if (mCursor) XFreeCursor(mDisplay, mCursor);
+  if (mBlankCursor) XFreeCursor(mDisplay, mBlankCursor);
+  XDestroyWindow(mDisplay, mWindow);
+  XSync(mDisplay, False);
   XCloseDisplay(mDisplay);
 }
 
@@ -188,15 +176,20 @@ void X11EditorWindow::SetContentScale(float contentScale) {
 }
 
 void X11EditorWindow::OnGraphicsResized() {
-  DestroySurfaces();
-  XResizeWindow(mDisplay, mWindow, static_cast<unsigned>(PixelWidth()), static_cast<unsigned>(PixelHeight()));
-  CreateSurfaces();
-  mGraphics.SetAllControlsDirty();
-  XFlush(mDisplay);
+  {
+    X11ErrorScope errors(mDisplay);
+    DestroySurfaces();
+    XResizeWindow(mDisplay, mWindow, static_cast<unsigned>(PixelWidth()), static_cast<unsigned>(PixelHeight()));
+    CreateSurfaces();
+    mGraphics.SetAllControlsDirty();
+    XFlush(mDisplay);
+  }
+  // The host resizes its own window outside the scope: its X errors stay its own.
   if (mOnResized) mOnResized(PixelWidth(), PixelHeight());
 }
 
 void X11EditorWindow::SetCursor(ECursor cursor) {
+  X11ErrorScope errors(mDisplay);
   unsigned shape = XC_left_ptr;
   switch (cursor) {
     case ECursor::Arrow: shape = XC_left_ptr; break;
@@ -206,8 +199,39 @@ void X11EditorWindow::SetCursor(ECursor cursor) {
   }
   if (mCursor) XFreeCursor(mDisplay, mCursor);
   mCursor = XCreateFontCursor(mDisplay, shape);
-  XDefineCursor(mDisplay, mWindow, mCursor);
+  // A drag that hid the pointer keeps it hidden; the new shape shows when it ends.
+  if (!mCursorHidden) XDefineCursor(mDisplay, mWindow, mCursor);
   XFlush(mDisplay);
+}
+
+void X11EditorWindow::HideCursor(bool hide, bool lock) {
+  if (hide == mCursorHidden) return;
+  X11ErrorScope errors(mDisplay);
+  mCursorHidden = hide;
+  if (hide) {
+    if (!mBlankCursor) {
+      // A 1 x 1 cursor whose only pixel is masked out.
+      const char empty = 0;
+      const Pixmap bitmap = XCreateBitmapFromData(mDisplay, mWindow, &empty, 1, 1);
+      XColor black{};
+      mBlankCursor = XCreatePixmapCursor(mDisplay, bitmap, bitmap, &black, &black, 0, 0);
+      XFreePixmap(mDisplay, bitmap);
+    }
+    XDefineCursor(mDisplay, mWindow, mBlankCursor);
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0;
+    unsigned mask = 0;
+    mPointerLocked =
+        lock && XQueryPointer(mDisplay, mWindow, &root, &child, &rootX, &rootY, &mLockedX, &mLockedY, &mask);
+  } else {
+    if (mCursor) XDefineCursor(mDisplay, mWindow, mCursor);
+    else XUndefineCursor(mDisplay, mWindow);
+    // Back to where the drag began, however far the hidden pointer travelled.
+    if (mPointerLocked) XWarpPointer(mDisplay, None, mWindow, 0, 0, 0, 0, mLockedX, mLockedY);
+    mPointerLocked = false;
+  }
+  // The pointer is back before the host's next event.
+  XSync(mDisplay, False);
 }
 
 void X11EditorWindow::Present(int x, int y, int w, int h) {
@@ -231,16 +255,20 @@ void X11EditorWindow::RedrawDirty() {
   const float s = PointScale();
   const int x = static_cast<int>(std::floor(region.L * s)), y = static_cast<int>(std::floor(region.T * s));
   Present(x, y, static_cast<int>(std::ceil(region.R * s)) - x, static_cast<int>(std::ceil(region.B * s)) - y);
-  XFlush(mDisplay);
+  // Waits for the server to take the frame: a busy server slows the frames down instead of
+  // piling them up, and the window shows this frame once the tick returns.
+  XSync(mDisplay, False);
 }
 
 void X11EditorWindow::OnFrameTimer() {
+  X11ErrorScope errors(mDisplay);
   mGraphics.OnTimer(NowMs());
   UpdateKeyboardFocus();
   RedrawDirty();
 }
 
 void X11EditorWindow::ProcessEvents() {
+  X11ErrorScope errors(mDisplay);
   while (XPending(mDisplay) > 0) {
     XEvent e;
     XNextEvent(mDisplay, &e);
@@ -308,7 +336,7 @@ void X11EditorWindow::ProcessEvents() {
 void X11EditorWindow::UpdateKeyboardFocus() {
   const bool wanted = mGraphics.WantsKeyboard();
   if (wanted == mHasFocus) return;
-  ScopedErrorTrap trap(mDisplay); // focus on an unviewable window fails harmlessly
+  X11ErrorScope errors(mDisplay); // focus on an unviewable window fails harmlessly
   XSetInputFocus(mDisplay, wanted ? mWindow : mParent, RevertToParent, CurrentTime);
   mHasFocus = wanted;
 }

@@ -38,6 +38,7 @@ public:
 
   void OnGraphicsResized() override;
   void SetCursor(ECursor cursor) override;
+  void HideCursor(bool hide, bool lock) override;
 
 private:
   X11EditorWindow(IGraphics& graphics, Display* display, unsigned long window, unsigned long parent,
@@ -59,6 +60,11 @@ private:
   cairo_surface_t* mBackBuffer = nullptr;
   std::function<void(int, int)> mOnResized;
   unsigned long mCursor = 0;
+  // An empty cursor shown while a drag hides the pointer, and where the drag began.
+  unsigned long mBlankCursor = 0;
+  bool mCursorHidden = false;
+  bool mPointerLocked = false;
+  int mLockedX = 0, mLockedY = 0;
 
   // Pointer state between events.
   float mLastX = 0.f, mLastY = 0.f;

@@ -41,6 +41,8 @@ tresult PLUGIN_API PlugView::queryInterface(const TUID queryIid, void** obj) {
     *obj = static_cast<IPlugView*>(this);
   } else if (FUnknownPrivate::iidEqual(queryIid, IPlugViewContentScaleSupport::iid)) {
     *obj = static_cast<IPlugViewContentScaleSupport*>(this);
+  } else if (FUnknownPrivate::iidEqual(queryIid, Vst::IParameterFinder::iid)) {
+    *obj = static_cast<Vst::IParameterFinder*>(this);
   } else if (FUnknownPrivate::iidEqual(queryIid, IPlugViewSnapshot::iid)) {
     *obj = static_cast<IPlugViewSnapshot*>(this);
   } else {
@@ -208,6 +210,16 @@ tresult PLUGIN_API PlugView::setContentScaleFactor(ScaleFactor factor) {
   } catch (...) {
     return kInternalError;
   }
+  return kResultOk;
+}
+
+tresult PLUGIN_API PlugView::findParameter(int32 xPos, int32 yPos, Vst::ParamID& resultTag) {
+  if (!mWindow || !mGraphics) return kResultFalse;
+  const float pixelsPerPoint = mGraphics->GetDrawScale() * mContentScale;
+  const int paramIdx =
+      mGraphics->GetParamIdxAt(static_cast<float>(xPos) / pixelsPerPoint, static_cast<float>(yPos) / pixelsPerPoint);
+  if (paramIdx < 0) return kResultFalse;
+  resultTag = static_cast<Vst::ParamID>(paramIdx);
   return kResultOk;
 }
 

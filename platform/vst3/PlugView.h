@@ -12,6 +12,7 @@
 #include "PlugViewSnapshot.h"
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
+#include "pluginterfaces/vst/ivstplugview.h"
 
 namespace iplug::igraphics {
 class X11EditorWindow;
@@ -21,6 +22,7 @@ namespace iplug::vst3 {
 
 class PlugView final : public Steinberg::IPlugView,
                        public Steinberg::IPlugViewContentScaleSupport,
+                       public Steinberg::Vst::IParameterFinder,
                        public IPlugViewSnapshot {
 public:
   explicit PlugView(iplug::IPlugVST3& plug);
@@ -48,6 +50,10 @@ public:
 
   // IPlugViewContentScaleSupport
   Steinberg::tresult PLUGIN_API setContentScaleFactor(ScaleFactor factor) override;
+
+  // IParameterFinder: the parameter of the control under a pixel of the open window.
+  Steinberg::tresult PLUGIN_API findParameter(Steinberg::int32 xPos, Steinberg::int32 yPos,
+                                              Steinberg::Vst::ParamID& resultTag) override;
 
   // IPlugViewSnapshot
   Steinberg::tresult PLUGIN_API renderToPNG(const char* utf8Path, float scale) override;

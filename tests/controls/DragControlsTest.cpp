@@ -103,6 +103,29 @@ TEST_P(DragControls, DragStopsAtTheEndsAndEndsItsGestureOutsideTheWindow) {
   EXPECT_EQ(host.Kinds(), "");
 }
 
+TEST_P(DragControls, HidesThePointerWhileDraggingAndPutsItBackWhereTheDragBegan) {
+  view->MouseDown(cx, cy);
+  EXPECT_TRUE(view->CursorHidden());
+  view->MouseDrag(cx, cy - 30.f);
+  view->MouseDrag(cx + 500.f, -900.f); // far outside the window
+  EXPECT_TRUE(view->CursorHidden());
+  view->MouseUp(cx + 500.f, -900.f);
+  EXPECT_FALSE(view->CursorHidden());
+  EXPECT_EQ(view->PointerReturns(), 1);
+  EXPECT_FLOAT_EQ(view->PointerX(), cx);
+  EXPECT_FLOAT_EQ(view->PointerY(), cy);
+
+  // A click without movement hides and returns it too; a click on the value text opens the
+  // value entry and leaves the pointer alone.
+  view->Click(cx, cy);
+  EXPECT_EQ(view->CursorHides(), 2);
+  EXPECT_FALSE(view->CursorHidden());
+  const IRECT& value = control->GetValueRect();
+  view->Click(value.MW(), value.MH());
+  EXPECT_EQ(view->CursorHides(), 2);
+  EXPECT_FALSE(view->CursorHidden());
+}
+
 TEST_P(DragControls, WheelStepsAndDoubleClickResetsEachAsOneEdit) {
   SetPlain(param, 0.0);
   const double start = Normalized();

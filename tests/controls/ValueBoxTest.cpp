@@ -82,6 +82,22 @@ TEST_F(ValueBox, DragWheelAndControlClickAsTheHostSeesThem) {
   EXPECT_EQ(host.Kinds(), "BPE");
 }
 
+TEST_F(ValueBox, HidesThePointerWhileTheButtonIsHeld) {
+  const IMouseMod control{true, false, false, true};
+  for (const IMouseMod& mod : {IMouseMod{true}, control}) {
+    const int hides = view->CursorHides(), returns = view->PointerReturns();
+    view->MouseDown(40, 30, mod);
+    EXPECT_TRUE(view->CursorHidden());
+    view->MouseDrag(40, -200, mod);
+    view->MouseUp(40, -200, mod);
+    EXPECT_FALSE(view->CursorHidden());
+    EXPECT_EQ(view->CursorHides(), hides + 1);
+    EXPECT_EQ(view->PointerReturns(), returns + 1);
+    EXPECT_FLOAT_EQ(view->PointerX(), 40.f);
+    EXPECT_FLOAT_EQ(view->PointerY(), 30.f);
+  }
+}
+
 TEST_F(ValueBox, DoubleClickTypesAValue) {
   const struct {
     const char* typed;

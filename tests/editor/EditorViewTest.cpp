@@ -18,6 +18,7 @@
 #include "PlugViewSnapshot.h"
 #include "X11TestWindow.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
+#include "pluginterfaces/vst/ivstplugview.h"
 
 using namespace Steinberg;
 using editortest::EditorTestPlug;
@@ -211,7 +212,10 @@ struct X11Editor : EditorView {
 
   void SetUp() override {
     host = editortest::X11TestWindow::Open(3000, 2200);
-    if (!host) GTEST_SKIP() << "no X display";
+    if (!host && (std::getenv("DISPLAY") || editortest::X11TestWindow::DisplayRequired()))
+      FAIL() << "the X display in DISPLAY (" << (std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "unset")
+             << ") does not open";
+    if (!host) GTEST_SKIP() << "no X display (DISPLAY is unset; scripts/host-tests runs these under Xvfb)";
     view->setFrame(&frame);
   }
   void TearDown() override {
@@ -272,6 +276,70 @@ TEST_F(X11Editor, ADoubleClickOnTheResizerReachesThePluginThroughXEvents) {
   EXPECT_EQ(std::count(plug->changes.begin(), plug->changes.end(), editortest::kActionGUIScaleToggle), 1);
 }
 
+// A control bound to a parameter that draws nothing of its own.
+struct BoundSpot final : iplug::igraphics::IControl {
+  BoundSpot(const iplug::igraphics::IRECT& r, int paramIdx) : IControl(r, paramIdx) {}
+  void Draw(iplug::igraphics::IGraphics&) override {}
+};
+
+TEST_F(X11Editor, NamesTheParameterUnderAPixelOfTheOpenWindow) {
+  FUnknownPtr<Vst::IParameterFinder> finder(view.view);
+  ASSERT_TRUE(finder);
+  Vst::ParamID found = 12345;
+  // Nothing is open yet.
+  EXPECT_EQ(finder->findParameter(10, 10, found), kResultFalse);
+
+  ASSERT_EQ(view->attached(ParentHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+  plug->GetUI()->AttachControl(new BoundSpot({100.f, 100.f, 140.f, 120.f}, 7));
+  plug->GetUI()->Resize(960, 720, 1.5f);
+  // Window pixels at 150 %: the control covers 150..210 x 150..180.
+  struct Case {
+    int x, y;
+    tresult result;
+  };
+  for (const Case& c : {Case{151, 151, kResultOk}, Case{209, 179, kResultOk}, Case{145, 160, kResultFalse},
+                        Case{215, 160, kResultFalse}, Case{10, 10, kResultFalse}, Case{1428, 1068, kResultFalse}}) {
+    found = 12345;
+    EXPECT_EQ(finder->findParameter(c.x, c.y, found), c.result) << c.x << ", " << c.y;
+    if (c.result == kResultOk) {
+      EXPECT_EQ(found, 7u);
+    }
+  }
+  // The hidden parameter holders take no room in the window.
+  for (int y = 0; y < 1080; y += 9)
+    for (int x = 0; x < 1440; x += 9)
+      if (finder->findParameter(x, y, found) == kResultOk) {
+        ASSERT_EQ(found, 7u) << x << ", " << y;
+      }
+}
+
+// Hides the pointer from mouse down to mouse up, as the editor's value controls do.
+struct DragSpot final : iplug::igraphics::IControl {
+  explicit DragSpot(const iplug::igraphics::IRECT& r) : IControl(r) {}
+  void Draw(iplug::igraphics::IGraphics&) override {}
+  void OnMouseDown(float, float, const iplug::igraphics::IMouseMod&) override { GetUI()->HideMouseCursor(true, true); }
+  void OnMouseUp(float, float, const iplug::igraphics::IMouseMod&) override { GetUI()->HideMouseCursor(false, true); }
+};
+
+TEST_F(X11Editor, APointerHiddenForADragComesBackWhereTheDragBegan) {
+  ASSERT_EQ(view->attached(ParentHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+  plug->GetUI()->AttachControl(new DragSpot({100.f, 100.f, 200.f, 200.f}));
+  frame.Pump();
+  host->WarpPointer(150, 150);
+  host->SendButton(150, 150, true, 1000);
+  frame.Pump();
+  EXPECT_TRUE(plug->GetUI()->IsCursorHidden());
+  // The hidden pointer travels on with the drag, even out of the window.
+  host->WarpPointer(2500, 20);
+  host->SendButton(2500, 20, false, 1400);
+  frame.Pump();
+  EXPECT_FALSE(plug->GetUI()->IsCursorHidden());
+  int x = 0, y = 0;
+  host->PointerPosition(x, y);
+  EXPECT_EQ(x, 150);
+  EXPECT_EQ(y, 150);
+}
+
 TEST_F(X11Editor, FailuresInThePlugInAreAnsweredAndLeaveNothingOnTheRunLoop) {
   plug->failLayout = true;
   EXPECT_EQ(view->attached(ParentHandle(), kPlatformTypeX11EmbedWindowID), kInternalError);
@@ -297,6 +365,12 @@ TEST_F(X11Editor, SurvivesTheHostDestroyingItsWindowFirst) {
   frame.Pump();
   void* stale = ParentHandle();
   host->Destroy();
+  // The view draws on into the window that is gone before it hears of it; its X errors must
+  // not reach Xlib's default handler, which would end the host.
+  plug->GetUI()->SetAllControlsDirty();
+  frame.Pump();
+  plug->GetUI()->Resize(960, 720, 1.25f);
+  frame.Pump();
   EXPECT_EQ(view->removed(), kResultOk);
   EXPECT_EQ(plug->closes, 1);
   // A parent that no longer exists is refused.

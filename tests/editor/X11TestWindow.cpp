@@ -3,7 +3,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <string>
+#include <thread>
 
 namespace editortest {
 
@@ -12,10 +15,19 @@ struct X11TestWindow::Impl {
   Window window = 0;
 };
 
+bool X11TestWindow::DisplayRequired() {
+  const char* required = std::getenv("FERROLITH_REQUIRE_X11");
+  return required && std::string(required) == "1";
+}
+
 std::unique_ptr<X11TestWindow> X11TestWindow::Open(int width, int height) {
   if (!std::getenv("DISPLAY")) return nullptr;
   auto impl = std::make_unique<Impl>();
-  impl->display = XOpenDisplay(nullptr);
+  // A busy X server refuses a connection now and then for a moment.
+  for (int attempt = 1; attempt <= 5 && !impl->display; ++attempt) {
+    impl->display = XOpenDisplay(nullptr);
+    if (!impl->display) std::this_thread::sleep_for(std::chrono::milliseconds(20 * attempt));
+  }
   if (!impl->display) return nullptr;
   impl->window = XCreateSimpleWindow(impl->display, DefaultRootWindow(impl->display), 0, 0,
                                      static_cast<unsigned>(width), static_cast<unsigned>(height), 0, 0, 0);
@@ -39,26 +51,42 @@ void X11TestWindow::Destroy() {
 }
 
 void X11TestWindow::SendClick(int x, int y, unsigned long timeMs) const {
+  SendButton(x, y, true, timeMs);
+  SendButton(x, y, false, timeMs);
+}
+
+void X11TestWindow::SendButton(int x, int y, bool press, unsigned long timeMs) const {
   Window root = 0, parent = 0, *children = nullptr;
   unsigned count = 0;
   if (!XQueryTree(mImpl->display, mImpl->window, &root, &parent, &children, &count) || count == 0) return;
   const Window child = children[0];
   XFree(children);
-  for (int type : {ButtonPress, ButtonRelease}) {
-    XEvent e{};
-    e.xbutton.type = type;
-    e.xbutton.display = mImpl->display;
-    e.xbutton.window = child;
-    e.xbutton.root = root;
-    e.xbutton.x = x;
-    e.xbutton.y = y;
-    e.xbutton.button = Button1;
-    e.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
-    e.xbutton.time = timeMs;
-    e.xbutton.same_screen = True;
-    XSendEvent(mImpl->display, child, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
-  }
+  XEvent e{};
+  e.xbutton.type = press ? ButtonPress : ButtonRelease;
+  e.xbutton.display = mImpl->display;
+  e.xbutton.window = child;
+  e.xbutton.root = root;
+  e.xbutton.x = x;
+  e.xbutton.y = y;
+  e.xbutton.button = Button1;
+  e.xbutton.state = press ? 0 : Button1Mask;
+  e.xbutton.time = timeMs;
+  e.xbutton.same_screen = True;
+  XSendEvent(mImpl->display, child, True, press ? ButtonPressMask : ButtonReleaseMask, &e);
   XSync(mImpl->display, False);
+}
+
+void X11TestWindow::WarpPointer(int x, int y) const {
+  XWarpPointer(mImpl->display, None, mImpl->window, 0, 0, 0, 0, x, y);
+  XSync(mImpl->display, False);
+}
+
+void X11TestWindow::PointerPosition(int& x, int& y) const {
+  Window root = 0, child = 0;
+  int rootX = 0, rootY = 0;
+  unsigned mask = 0;
+  x = y = -1;
+  XQueryPointer(mImpl->display, mImpl->window, &root, &child, &rootX, &rootY, &x, &y, &mask);
 }
 
 void* X11TestWindow::Handle() const { return reinterpret_cast<void*>(mImpl->window); }

@@ -11,6 +11,10 @@ class X11TestWindow {
 public:
   // Nullptr when no X display can be opened.
   static std::unique_ptr<X11TestWindow> Open(int width, int height);
+  // True when the environment says an X display must be there (FERROLITH_REQUIRE_X11=1, as the
+  // host checks set it under their Xvfb): a missing one then fails the tests instead of
+  // skipping them.
+  static bool DisplayRequired();
   ~X11TestWindow();
   X11TestWindow(const X11TestWindow&) = delete;
   X11TestWindow& operator=(const X11TestWindow&) = delete;
@@ -20,6 +24,11 @@ public:
   uint32_t Pixel(int x, int y) const;
   // Sends a left click (press and release, stamped with the time) to the embedded child window.
   void SendClick(int x, int y, unsigned long timeMs) const;
+  // Sends one press or release of the left button to the embedded child window.
+  void SendButton(int x, int y, bool press, unsigned long timeMs) const;
+  // Moves the X server's pointer to a pixel of the window, and reads where it is.
+  void WarpPointer(int x, int y) const;
+  void PointerPosition(int& x, int& y) const;
   // Destroys the window (and with it the embedded one) as a host closing abruptly would.
   void Destroy();
 

@@ -1,7 +1,8 @@
 // Loads the Ferrolith bundle through JUCE's VST3 hosting and checks what a JUCE-based host sees:
-// factory and description, the 151 parameters with their texts, processing, state, and the
-// editor in a window on the X display.
+// factory and description, the 151 parameters with their texts, processing, state, the editor in
+// a window on the X display, and edits made with the pointer in that editor.
 #include "CheckReport.h"
+#include "EditGestureChecks.h"
 #include "EditorChecks.h"
 #include "FactoryChecks.h"
 #include "ParameterChecks.h"
@@ -65,6 +66,8 @@ int main (int argc, char** argv)
                 const char* shotDir = std::getenv ("FERROLITH_EDITOR_SHOTS");
                 checkEditor (report, *editorInstance, shotDir != nullptr ? shotDir : "");
             }
+            if (auto editingInstance = makeInstance())
+                checkEditsFromTheEditor (report, *editingInstance);
         }
     }
     report.printSummary();
