@@ -1,0 +1,93 @@
+// Every vector path of the meters (portable, AVX2, AVX-512; those this processor runs) against
+// the portable path and the one-value-at-a-time steps, bit for bit, through runs of uneven
+// lengths so that states carry over between them.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "PeakEnvelope.h"
+#include "VectorPath.h"
+
+namespace {
+
+using ferrolith::VectorPath;
+
+class MeterVectorPath : public testing::TestWithParam<VectorPath> {
+protected:
+  void SetUp() override {
+    if (!ferrolith::RunsVectorPath(GetParam())) GTEST_SKIP() << "this processor lacks the instructions";
+  }
+};
+
+std::string PathName(const testing::TestParamInfo<VectorPath>& info) {
+  switch (info.param) {
+    case VectorPath::kPortable: return "Portable";
+    case VectorPath::kAvx2: return "Avx2";
+    case VectorPath::kAvx512: return "Avx512";
+  }
+  return "Unknown";
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, MeterVectorPath, testing::ValuesIn(ferrolith::kAllVectorPaths), PathName);
+
+// One to eight envelopes side by side: instant and smoothed rises, holds of several lengths,
+// releases down to the floor, NaN and infinity among the values.
+TEST_P(MeterVectorPath, PeakEnvelopesMatchOneValueAtATime) {
+  constexpr std::size_t kEnvelopes = 8;
+  constexpr int32_t kCount = 400;
+  const double attack[kEnvelopes] = {0.0, 0.9, 0.5, 0.0, 0.99, 0.0, 0.3, 0.999};
+  const double release[kEnvelopes] = {0.999, 0.9, 0.5, 1e-9, 0.995, 0.99, 0.0, 0.9999};
+  const int32_t hold[kEnvelopes] = {0, 7, 0, 3, 40, 1000, 1, 12};
+  std::array<std::vector<double>, kEnvelopes> values;
+  uint32_t seed = 7u;
+  for (std::size_t e = 0; e < kEnvelopes; ++e) {
+    values[e].resize(kCount);
+    for (int32_t i = 0; i < kCount; ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      double v = static_cast<double>(seed >> 8) / 16777216.0;
+      if (i % 50 > 30) v *= 1e-9; // long falls, down to the floor
+      if (i == 17 + static_cast<int32_t>(e)) v = std::nan("");
+      if (i == 90) v = INFINITY;
+      if (i == 91 + static_cast<int32_t>(e)) v = -INFINITY;
+      values[e][static_cast<std::size_t>(i)] = v;
+    }
+  }
+  for (int32_t used = 1; used <= static_cast<int32_t>(kEnvelopes); ++used) {
+    SCOPED_TRACE(testing::Message() << used << " envelopes");
+    std::array<PeakEnvelope, kEnvelopes> expected, onPath, portable;
+    std::array<PeakEnvelope*, kEnvelopes> onPathPointers{}, portablePointers{};
+    for (std::size_t e = 0; e < kEnvelopes; ++e) {
+      for (auto* set : {&expected, &onPath, &portable}) (*set)[e].Setup(attack[e], release[e], hold[e]);
+      onPathPointers[e] = &onPath[e];
+      portablePointers[e] = &portable[e];
+    }
+    for (int32_t start = 0; start < kCount;) {
+      const int32_t n = std::min<int32_t>(kCount - start, 1 + start % 37);
+      std::array<const double*, kEnvelopes> v{};
+      for (std::size_t e = 0; e < kEnvelopes; ++e) v[e] = values[e].data() + start;
+      ProcessPeakEnvelopeLanes(GetParam(), onPathPointers.data(), v.data(), used, n);
+      ProcessPeakEnvelopeLanes(VectorPath::kPortable, portablePointers.data(), v.data(), used, n);
+      for (std::size_t e = 0; e < static_cast<std::size_t>(used); ++e)
+        for (int32_t i = 0; i < n; ++i) expected[e].Process(v[e][i]);
+      start += n;
+      // Envelopes past the used ones stay as set up.
+      for (std::size_t e = 0; e < kEnvelopes; ++e) {
+        for (const auto* set : {&onPath, &portable}) {
+          const PeakEnvelope& got = (*set)[e];
+          ASSERT_EQ(got.value, expected[e].value) << e << " at " << start;
+          ASSERT_EQ(got.maxValue, expected[e].maxValue) << e;
+          ASSERT_EQ(got.holdCount, expected[e].holdCount) << e;
+          ASSERT_EQ(got.state, expected[e].state) << e;
+        }
+      }
+    }
+  }
+}
+
+} // namespace
