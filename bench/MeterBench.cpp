@@ -10,9 +10,9 @@
 #include "PeakEnvelope.h"
 #include "VectorPath.h"
 
-namespace {
+using namespace ferrolith;
 
-using ferrolith::VectorPath;
+namespace {
 
 constexpr int32_t kRun = 64;
 constexpr int32_t kValues = 48000;
@@ -27,7 +27,7 @@ std::vector<double> Noise(uint32_t seed) {
 }
 
 bool SkipUnlessRuns(benchmark::State& state, VectorPath path) {
-  if (ferrolith::RunsVectorPath(path)) return false;
+  if (RunsVectorPath(path)) return false;
   state.SkipWithError("this processor lacks the instructions");
   return true;
 }

@@ -9,6 +9,8 @@
 
 #include "PeakEnvelopeLanes.h"
 
+namespace ferrolith {
+
 struct PeakEnvelope {
   enum State : int32_t { kIdle = 0, kHolding = 1, kReleasing = 4 };
 
@@ -65,3 +67,5 @@ struct PeakEnvelope {
     }
   }
 };
+
+} // namespace ferrolith

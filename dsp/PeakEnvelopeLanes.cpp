@@ -10,9 +10,9 @@
 
 #include "PeakEnvelope.h"
 
-namespace {
+namespace ferrolith {
 
-using ferrolith::VectorPath;
+namespace {
 
 using Pair = double __attribute__((vector_size(16)));
 using Quad = double __attribute__((vector_size(32)));
@@ -184,5 +184,7 @@ void ProcessPeakEnvelopeLanes(VectorPath path, PeakEnvelope* const* envelopes, c
 
 void ProcessPeakEnvelopeLanes(PeakEnvelope* const* envelopes, const double* const* values, int32_t numEnvelopes,
                               int32_t count) {
-  ProcessPeakEnvelopeLanes(ferrolith::BestVectorPath(), envelopes, values, numEnvelopes, count);
+  ProcessPeakEnvelopeLanes(BestVectorPath(), envelopes, values, numEnvelopes, count);
 }
+
+} // namespace ferrolith

@@ -9,6 +9,8 @@
 
 #include "VectorPath.h"
 
+namespace ferrolith {
+
 struct PeakEnvelope;
 
 constexpr int32_t kMaxPeakEnvelopeLanes = 8;
@@ -17,5 +19,7 @@ constexpr int32_t kMaxPeakEnvelopeLanes = 8;
 // values[e]; on the widest path the processor runs, or on the path given.
 void ProcessPeakEnvelopeLanes(PeakEnvelope* const* envelopes, const double* const* values, int32_t numEnvelopes,
                               int32_t count);
-void ProcessPeakEnvelopeLanes(ferrolith::VectorPath path, PeakEnvelope* const* envelopes, const double* const* values,
+void ProcessPeakEnvelopeLanes(VectorPath path, PeakEnvelope* const* envelopes, const double* const* values,
                               int32_t numEnvelopes, int32_t count);
+
+} // namespace ferrolith

@@ -14,14 +14,14 @@
 #include "PeakEnvelope.h"
 #include "VectorPath.h"
 
-namespace {
+using namespace ferrolith;
 
-using ferrolith::VectorPath;
+namespace {
 
 class MeterVectorPath : public testing::TestWithParam<VectorPath> {
 protected:
   void SetUp() override {
-    if (!ferrolith::RunsVectorPath(GetParam())) GTEST_SKIP() << "this processor lacks the instructions";
+    if (!RunsVectorPath(GetParam())) GTEST_SKIP() << "this processor lacks the instructions";
   }
 };
 
@@ -34,7 +34,7 @@ std::string PathName(const testing::TestParamInfo<VectorPath>& info) {
   return "Unknown";
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, MeterVectorPath, testing::ValuesIn(ferrolith::kAllVectorPaths), PathName);
+INSTANTIATE_TEST_SUITE_P(Paths, MeterVectorPath, testing::ValuesIn(kAllVectorPaths), PathName);
 
 // One to eight envelopes side by side: instant and smoothed rises, holds of several lengths,
 // releases down to the floor, NaN and infinity among the values.
