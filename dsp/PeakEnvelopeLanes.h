@@ -1,7 +1,7 @@
 #pragma once
 // Up to eight peak envelopes stepped together in one pass over their values, one envelope per
-// lane of a vector: eight lanes of one AVX-512 vector, 4-wide AVX2 vectors or 2-wide portable
-// ones side by side in the same loop. Each envelope is a chain of steps that waits on its own
+// lane of a vector: 4-wide vectors where the processor has AVX2 (or AVX-512), 2-wide portable
+// ones elsewhere, side by side in the same loop. Each envelope is a chain of steps that waits on its own
 // last value, so the lanes and the vectors of one pass run in the time of one chain. The same
 // steps and results as PeakEnvelope::Process on every path.
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "LoudnessMeter.h"
+#include "OutputMeterPass.h"
 #include "PeakEnvelope.h"
 #include "VectorPath.h"
 
@@ -88,6 +90,77 @@ TEST_P(MeterVectorPath, PeakEnvelopesMatchOneValueAtATime) {
       }
     }
   }
+}
+
+void ExpectSameLoudness(const LoudnessMeter& got, const LoudnessMeter& expected) {
+  const KWeightingSection* g[] = {&got.shelfLeft, &got.shelfRight, &got.highPassLeft, &got.highPassRight};
+  const KWeightingSection* e[] = {&expected.shelfLeft, &expected.shelfRight, &expected.highPassLeft,
+                                  &expected.highPassRight};
+  for (int s = 0; s < 4; ++s) {
+    EXPECT_EQ(g[s]->x1, e[s]->x1) << s;
+    EXPECT_EQ(g[s]->x2, e[s]->x2) << s;
+    EXPECT_EQ(g[s]->y1, e[s]->y1) << s;
+    EXPECT_EQ(g[s]->y2, e[s]->y2) << s;
+  }
+  EXPECT_EQ(got.momentary.runningSum, expected.momentary.runningSum);
+  EXPECT_EQ(got.momentary.mean, expected.momentary.mean);
+  EXPECT_EQ(got.momentary.momentaryMaxPower, expected.momentary.momentaryMaxPower);
+  EXPECT_EQ(got.momentary.position, expected.momentary.position);
+  EXPECT_EQ(got.gate.integratedLoudness, expected.gate.integratedLoudness);
+  EXPECT_EQ(got.integratedLoudness.load(), expected.integratedLoudness.load());
+  EXPECT_EQ(got.momentaryMaxPower.load(), expected.momentaryMaxPower.load());
+}
+
+// The output stage's pass (level envelopes, peaks, both loudness meters) ends where each meter
+// stepped alone, sample by sample, does; short windows, so the runs cross many hops and fills.
+TEST_P(MeterVectorPath, OutputPassMatchesEachMeterAlone) {
+  constexpr double kRate = 8000.0;
+  constexpr int32_t kFrames = 9000;
+  std::vector<double> signal[4];
+  uint32_t seed = 3u;
+  for (int c = 0; c < 4; ++c) {
+    signal[c].resize(kFrames);
+    for (int32_t i = 0; i < kFrames; ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      const double noise = static_cast<double>(seed >> 8) / 8388608.0 - 1.0;
+      const double swell = 0.5 + 0.5 * std::sin(0.002 * i + c);
+      signal[c][static_cast<std::size_t>(i)] = (i / 3000 == 1 ? 1e-5 : 1.0) * swell * noise;
+    }
+  }
+  LoudnessMeter in, out, inAlone, outAlone;
+  for (LoudnessMeter* m : {&in, &out, &inAlone, &outAlone}) InitLoudnessMeter(*m, kRate);
+  std::array<PeakEnvelope, 4> levels, levelsAlone;
+  for (std::size_t e = 0; e < 4; ++e) {
+    levels[e].Setup(e < 2 ? 0.0 : 0.7, 0.999, e % 2 == 0 ? 0 : 400);
+    levelsAlone[e] = levels[e];
+  }
+  double peakIn = 0.0, peakOut = 0.0, peakInAlone = 0.0, peakOutAlone = 0.0;
+  const OutputMeters meters{{&levels[0], &levels[1], &levels[2], &levels[3]}, &in, &out, &peakIn, &peakOut};
+  for (int32_t start = 0; start < kFrames;) {
+    const int32_t n = std::min<int32_t>(kFrames - start, 1 + start % 97);
+    const auto at = static_cast<std::size_t>(start);
+    MeterOutputPass(GetParam(), meters, &signal[0][at], &signal[1][at], &signal[2][at], &signal[3][at], n, true);
+    for (int32_t i = 0; i < n; ++i) {
+      const auto k = at + static_cast<std::size_t>(i);
+      ProcessLoudnessMeter(inAlone, true, signal[0][k], signal[1][k]);
+      ProcessLoudnessMeter(outAlone, true, signal[2][k], signal[3][k]);
+      peakInAlone = std::max({peakInAlone, std::fabs(signal[0][k]), std::fabs(signal[1][k])});
+      peakOutAlone = std::max({peakOutAlone, std::fabs(signal[2][k]), std::fabs(signal[3][k])});
+      for (std::size_t e = 0; e < 4; ++e) levelsAlone[e].Process(std::fabs(signal[e < 2 ? 2 : 3][k]));
+    }
+    start += n;
+    for (std::size_t e = 0; e < 4; ++e) {
+      ASSERT_EQ(levels[e].value, levelsAlone[e].value) << e << " at " << start;
+      ASSERT_EQ(levels[e].maxValue, levelsAlone[e].maxValue) << e;
+      ASSERT_EQ(levels[e].holdCount, levelsAlone[e].holdCount) << e;
+    }
+    ASSERT_EQ(peakIn, peakInAlone) << start;
+    ASSERT_EQ(peakOut, peakOutAlone) << start;
+  }
+  ExpectSameLoudness(in, inAlone);
+  ExpectSameLoudness(out, outAlone);
+  EXPECT_GT(in.gate.integratedLoudness, -70.0);
+  for (LoudnessMeter* m : {&in, &out, &inAlone, &outAlone}) FreeLoudnessMeter(*m);
 }
 
 } // namespace
