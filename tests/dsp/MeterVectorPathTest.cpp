@@ -14,6 +14,7 @@
 #include "LoudnessMeter.h"
 #include "OutputMeterPass.h"
 #include "PeakEnvelope.h"
+#include "ScoreMeter.h"
 #include "VectorPath.h"
 
 using namespace ferrolith;
@@ -87,6 +88,58 @@ TEST_P(MeterVectorPath, PeakEnvelopesMatchOneValueAtATime) {
           ASSERT_EQ(got.holdCount, expected[e].holdCount) << e;
           ASSERT_EQ(got.state, expected[e].state) << e;
         }
+      }
+    }
+  }
+}
+
+// A stage's four score meters on the path end where each fed one value at a time does, with an
+// exact window, buckets of three samples and buckets of 75 (256x), in step and one value apart.
+TEST_P(MeterVectorPath, ScoreMetersMatchOneValueAtATime) {
+  struct Case {
+    double rate;
+    int32_t bucketLength;
+    bool outOfStep;
+  };
+  const Case cases[] = {{96000.0, 1, false}, {384000.0, 3, false}, {384000.0, 3, true}, {12288000.0, 75, false}};
+  constexpr int32_t kCount = 400000; // past a wrap of the ring and several hops
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rate << (c.outOfStep ? " out of step" : " in step"));
+    uint32_t seed = 5u;
+    std::array<std::vector<double>, 4> values;
+    for (std::size_t e = 0; e < 4; ++e) {
+      values[e].resize(kCount);
+      for (std::size_t i = 0; i < kCount; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const double uniform = static_cast<double>(seed >> 8) / 8388608.0 - 1.0;
+        values[e][i] = e == 1 && i % 89 == 3 ? std::nan("") : (e == 2 && i % 5 == 0 ? 1.0 : uniform);
+      }
+    }
+    std::array<ScoreMeter, 4> onPath, alone;
+    for (std::size_t e = 0; e < 4; ++e) {
+      for (ScoreMeter* m : {&onPath[e], &alone[e]}) {
+        m->Init(c.rate);
+        m->integrating = e != 3;
+      }
+    }
+    ASSERT_EQ(onPath[0].BucketLength(), c.bucketLength);
+    if (c.outOfStep) {
+      onPath[2].AddSample(0.5);
+      alone[2].AddSample(0.5);
+    }
+    for (int32_t start = 0; start < kCount;) {
+      const int32_t n = std::min<int32_t>(kCount - start, 1 + start % 61);
+      const auto at = static_cast<std::size_t>(start);
+      ScoreMeter::AddSamples(GetParam(), {&onPath[0], &onPath[1], &onPath[2], &onPath[3]},
+                             {&values[0][at], &values[1][at], &values[2][at], &values[3][at]}, n);
+      for (std::size_t e = 0; e < 4; ++e)
+        for (int32_t i = 0; i < n; ++i) alone[e].AddSample(values[e][at + static_cast<std::size_t>(i)]);
+      start += n;
+      if (start % 20000 > 61 && start != kCount) continue;
+      for (std::size_t e = 0; e < 4; ++e) {
+        ASSERT_EQ(onPath[e].MomentaryMean(), alone[e].MomentaryMean()) << e << " at " << start;
+        ASSERT_EQ(onPath[e].MomentaryMax(), alone[e].MomentaryMax()) << e << " at " << start;
+        ASSERT_EQ(onPath[e].IntegratedMean(), alone[e].IntegratedMean()) << e << " at " << start;
       }
     }
   }
