@@ -61,7 +61,7 @@ struct KWeightingLanes {
 // divided out only where it is read (at hops, while the window fills, and at the end of the run).
 class MomentaryWindowRun {
 public:
-  MomentaryWindowRun(LoudnessMeter& meter, bool measuring)
+  [[gnu::always_inline]] MomentaryWindowRun(LoudnessMeter& meter, bool measuring)
       : mMeter(meter), mW(meter.momentary), mMeasuring(measuring), mRing(mW.ring.data()), mLength(mW.length),
         mHopLength(mW.hopLength), mN(static_cast<double>(mW.length)), mPosition(mW.position),
         mHopCounter(mW.hopCounter), mSum(mW.runningSum), mMean(mW.mean), mMaxPower(mW.momentaryMaxPower),
@@ -100,7 +100,35 @@ public:
     }
   }
 
-  void Finish() {
+  // Steps before the ring wraps or a hop falls due, once the window is full: Plain::Add takes
+  // them without those checks.
+  [[gnu::always_inline]] int32_t PlainSteps() const {
+    return mFull ? std::min(mLength - 1 - mPosition, mHopLength - 1 - mHopCounter) : 0;
+  }
+  // A stretch of plain steps, with the running sum and position as plain local values (so that
+  // the writes to the ring cannot be taken for writes to them); End hands them back.
+  struct Plain {
+    double* ring;
+    int32_t position;
+    double sum;
+    [[gnu::always_inline]] void Add(double power) {
+      sum += power;
+      const double outgoing = ring[position];
+      ring[position] = power;
+      ++position;
+      sum = std::max(0.0, sum - outgoing);
+    }
+  };
+  [[gnu::always_inline]] Plain BeginPlain() const { return {mRing, mPosition, mSum}; }
+  [[gnu::always_inline]] void EndPlain(const Plain& plain, int32_t steps) {
+    mHop = false;
+    mMeanCurrent = false;
+    mPosition = plain.position;
+    mSum = plain.sum;
+    mHopCounter += steps;
+  }
+
+  [[gnu::always_inline]] void Finish() {
     if (!mMeanCurrent) mMean = mSum / mN;
     mW.position = mPosition;
     mW.hopCounter = mHopCounter;

@@ -4,7 +4,9 @@
 
 #include "OutputMeterPass.h"
 
+#include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "LoudnessMeterSteps.h"
 #include "PeakEnvelopeLaneSteps.h"
@@ -59,11 +61,19 @@ template <typename V, typename W>
   MomentaryWindowRun outWindow(out, measuring);
   double peakIn = *m.peakIn;
   double peakOut = *m.peakOut;
-  for (int32_t i = 0; i < s.count; ++i) {
-    const double dL = s.dryL[i];
-    const double dR = s.dryR[i];
-    const double wL = s.wetL[i];
-    const double wR = s.wetR[i];
+  // The windows' rings are written in the loop; the samples are never among them.
+  const double* __restrict dryL = s.dryL;
+  const double* __restrict dryR = s.dryR;
+  const double* __restrict wetL = s.wetL;
+  const double* __restrict wetR = s.wetR;
+  const int32_t count = s.count;
+  // Every meter's steps for sample i; Plain when both windows take the step without checks.
+  using Plain = MomentaryWindowRun::Plain;
+  auto step = [&](int32_t i, auto plain, Plain& inPlain, Plain& outPlain) [[gnu::always_inline]] {
+    const double dL = dryL[i];
+    const double dR = dryR[i];
+    const double wL = wetL[i];
+    const double wR = wetR[i];
     const double aL = std::fabs(wL);
     const double aR = std::fabs(wR);
     peakIn = Larger(Larger(peakIn, std::fabs(dL)), std::fabs(dR));
@@ -84,8 +94,26 @@ template <typename V, typename W>
       for (int c = 0; c < kLoudnessWidth; ++c) power[g][c] = k[c];
     }
     const double* p = &power[0][0];
-    inWindow.Add(p[0] * p[0] + p[1] * p[1]);
-    outWindow.Add(p[2] * p[2] + p[3] * p[3]);
+    if constexpr (decltype(plain)::value) {
+      inPlain.Add(p[0] * p[0] + p[1] * p[1]);
+      outPlain.Add(p[2] * p[2] + p[3] * p[3]);
+    } else {
+      inWindow.Add(p[0] * p[0] + p[1] * p[1]);
+      outWindow.Add(p[2] * p[2] + p[3] * p[3]);
+    }
+  };
+  for (int32_t i = 0; i < count;) {
+    const int32_t plain = std::min({count - i, inWindow.PlainSteps(), outWindow.PlainSteps()});
+    if (plain <= 0) {
+      Plain unused{};
+      step(i++, std::false_type{}, unused, unused);
+      continue;
+    }
+    Plain inPlain = inWindow.BeginPlain();
+    Plain outPlain = outWindow.BeginPlain();
+    for (const int32_t end = i + plain; i < end; ++i) step(i, std::true_type{}, inPlain, outPlain);
+    inWindow.EndPlain(inPlain, plain);
+    outWindow.EndPlain(outPlain, plain);
   }
   *m.peakIn = peakIn;
   *m.peakOut = peakOut;
