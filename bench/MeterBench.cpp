@@ -60,27 +60,29 @@ void BM_PeakEnvelopes(benchmark::State& state) {
 }
 BENCHMARK(BM_PeakEnvelopes)->ArgNames({"path", "envelopes"})->ArgsProduct({{0, 1, 2}, {4, 5}});
 
-// The four score meters of a stage at the rate of range(0) times 48 kHz: an exact window at 1x
-// and 2x, buckets above.
+// The four score meters of a stage at the rate of range(1) times 48 kHz (an exact window at 1x
+// and 2x, buckets above) on the path range(0).
 void BM_ScoreMeters(benchmark::State& state) {
+  const auto path = static_cast<VectorPath>(state.range(0));
+  if (SkipUnlessRuns(state, path)) return;
   std::array<ScoreMeter, 4> meters;
   std::array<std::vector<double>, 4> values;
   for (std::size_t e = 0; e < 4; ++e) {
-    meters[e].Init(48000.0 * static_cast<double>(state.range(0)));
+    meters[e].Init(48000.0 * static_cast<double>(state.range(1)));
     meters[e].integrating = true;
     values[e] = Noise(static_cast<uint32_t>(e + 1));
   }
   for (auto _ : state) {
     for (int32_t start = 0; start < kValues; start += kRun) {
       const auto at = static_cast<std::size_t>(start);
-      ScoreMeter::AddSamples({&meters[0], &meters[1], &meters[2], &meters[3]},
+      ScoreMeter::AddSamples(path, {&meters[0], &meters[1], &meters[2], &meters[3]},
                              {&values[0][at], &values[1][at], &values[2][at], &values[3][at]}, kRun);
     }
     benchmark::DoNotOptimize(meters[0].MomentaryMax());
   }
   state.SetItemsProcessed(state.iterations() * kValues);
 }
-BENCHMARK(BM_ScoreMeters)->ArgName("factor")->Arg(1)->Arg(8)->Arg(256);
+BENCHMARK(BM_ScoreMeters)->ArgNames({"path", "factor"})->ArgsProduct({{0, 1, 2}, {1, 8, 256}});
 
 // The output stage's pass: four level envelopes, peaks, and the input and output loudness meters
 // (K-weighting and momentary windows; the gated integration, which each 0.1 s hop runs over the

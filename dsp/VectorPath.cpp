@@ -23,13 +23,4 @@ VectorPath BestVectorPath() {
 
 bool RunsVectorPath(VectorPath path) { return static_cast<int>(path) <= static_cast<int>(BestVectorPath()); }
 
-const char* VectorPathName(VectorPath path) {
-  switch (path) {
-    case VectorPath::kPortable: return "portable";
-    case VectorPath::kAvx2: return "AVX2";
-    case VectorPath::kAvx512: return "AVX-512";
-  }
-  return "?";
-}
-
 } // namespace ferrolith

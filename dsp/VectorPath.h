@@ -18,6 +18,4 @@ bool RunsVectorPath(VectorPath path);
 // Every path, narrowest first, for tests that hold each against the portable one.
 constexpr std::array<VectorPath, 3> kAllVectorPaths{VectorPath::kPortable, VectorPath::kAvx2, VectorPath::kAvx512};
 
-const char* VectorPathName(VectorPath path);
-
 } // namespace ferrolith
