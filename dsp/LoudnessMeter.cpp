@@ -5,10 +5,11 @@
 #include <cmath>
 #include <limits>
 
+#include "LoudnessMeterSteps.h"
+
 namespace ferrolith {
 
 namespace {
-constexpr double kAntiDenormal = 1e-25;
 constexpr double kPi = 3.14159265358979323846;
 } // namespace
 
@@ -169,126 +170,7 @@ void ProcessLoudnessMeter(LoudnessMeter& meter, bool measuring, double left, dou
 
 namespace {
 
-// K-weighting sections of one kind stepped together, one channel per lane of the vector V; each
-// lane does exactly the scalar arithmetic of KWeightingSection::Process (no fused multiply-add:
-// the 4-lane form is built for AVX2 alone, without FMA).
-template <typename V, int kLanes>
-struct SectionLanes {
-  explicit SectionLanes(const std::array<KWeightingSection*, kLanes>& s) {
-    for (int c = 0; c < kLanes; ++c) {
-      const KWeightingSection& k = *s[static_cast<std::size_t>(c)];
-      x1[c] = k.x1;
-      x2[c] = k.x2;
-      y1[c] = k.y1;
-      y2[c] = k.y2;
-      a1[c] = k.a1;
-      a2[c] = k.a2;
-      b0[c] = k.b0;
-      b1[c] = k.b1;
-      b2[c] = k.b2;
-    }
-  }
-  // In place: vectors wider than the baseline's registers are not passed by value.
-  void Process(V& x) {
-    V offset;
-    for (int c = 0; c < kLanes; ++c) offset[c] = kAntiDenormal;
-    const V in = x + offset;
-    const V y = b0 * in + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2 + offset;
-    x2 = x1;
-    x1 = in;
-    y2 = y1;
-    y1 = y;
-    x = y;
-  }
-  void Store(const std::array<KWeightingSection*, kLanes>& s) const {
-    for (int c = 0; c < kLanes; ++c) {
-      KWeightingSection& k = *s[static_cast<std::size_t>(c)];
-      k.x1 = x1[c];
-      k.x2 = x2[c];
-      k.y1 = y1[c];
-      k.y2 = y2[c];
-    }
-  }
-  V x1, x2, y1, y2, a1, a2, b0, b1, b2;
-};
-
 using Pair = double __attribute__((vector_size(16)));
-using Quad = double __attribute__((vector_size(32)));
-
-// One meter's momentary window working through a run of K-weighted powers: the same steps as
-// ProcessLoudnessMeter for every sample, with the state in registers and the window's mean
-// divided out only where it is read (at hops, while the window fills, and at the end of the run).
-class WindowRun {
-public:
-  WindowRun(LoudnessMeter& meter, bool measuring)
-      : mMeter(meter), mW(meter.momentary), mMeasuring(measuring), mRing(mW.ring.data()), mLength(mW.length),
-        mHopLength(mW.hopLength), mN(static_cast<double>(mW.length)), mPosition(mW.position),
-        mHopCounter(mW.hopCounter), mSum(mW.runningSum), mMean(mW.mean), mMaxPower(mW.momentaryMaxPower),
-        mFull(mW.full), mHop(mW.hop) {}
-
-  void Add(double power) {
-    // The mean before this step, should a hop need it.
-    const double sumBefore = mSum;
-    const bool meanBeforeKnown = mMeanCurrent;
-    mSum += power;
-    const double outgoing = mRing[mPosition];
-    mRing[mPosition] = power;
-    if (++mPosition >= mLength) {
-      mPosition = 0;
-      mFull = true;
-    }
-    mHop = false;
-    if (++mHopCounter >= mHopLength) {
-      mHopCounter = 0;
-      mHop = true;
-    }
-    if (mFull) {
-      mSum = std::max(0.0, mSum - outgoing);
-      mMeanCurrent = false;
-      if (mHop) {
-        const double before = meanBeforeKnown ? mMean : sumBefore / mN;
-        mMaxPower = std::max(mMaxPower, before);
-        mMean = mSum / mN;
-        mMeanCurrent = true;
-        if (mMeasuring) UpdateIntegratedLoudness(mMeter.gate, mMean);
-      }
-    } else {
-      mMean = mSum / mN;
-      mMeanCurrent = true;
-      mMaxPower = mMean;
-    }
-  }
-
-  void Finish() {
-    if (!mMeanCurrent) mMean = mSum / mN;
-    mW.position = mPosition;
-    mW.hopCounter = mHopCounter;
-    mW.runningSum = mSum;
-    mW.mean = mMean;
-    mW.hop = mHop;
-    mW.full = mFull;
-    mW.momentaryMaxPower = mMaxPower;
-    mMeter.momentaryMaxPower.store(mMaxPower, std::memory_order_relaxed);
-    mMeter.integratedLoudness.store(mMeter.gate.integratedLoudness, std::memory_order_relaxed);
-  }
-
-private:
-  LoudnessMeter& mMeter;
-  PowerWindow& mW;
-  const bool mMeasuring;
-  double* const mRing;
-  const int32_t mLength;
-  const int32_t mHopLength;
-  const double mN;
-  int32_t mPosition;
-  int32_t mHopCounter;
-  double mSum;
-  double mMean;
-  double mMaxPower;
-  bool mFull;
-  bool mMeanCurrent = true; // whether mMean == mSum / length holds for the present sum
-  bool mHop;
-};
 
 std::array<KWeightingSection*, 2> Shelves(LoudnessMeter& m) { return {&m.shelfLeft, &m.shelfRight}; }
 std::array<KWeightingSection*, 2> HighPasses(LoudnessMeter& m) { return {&m.highPassLeft, &m.highPassRight}; }
@@ -312,65 +194,10 @@ public:
 
 private:
   LoudnessMeter& mMeter;
-  SectionLanes<Pair, 2> mShelf;
-  SectionLanes<Pair, 2> mHighPass;
-  WindowRun mWindow;
+  KWeightingLanes<Pair, 2> mShelf;
+  KWeightingLanes<Pair, 2> mHighPass;
+  MomentaryWindowRun mWindow;
 };
-
-struct TwoMeterRun {
-  LoudnessMeter& first;
-  const double* firstLeft;
-  const double* firstRight;
-  LoudnessMeter& second;
-  const double* secondLeft;
-  const double* secondRight;
-  bool measuring;
-  int32_t frames;
-};
-
-void TwoMetersInPairs(const TwoMeterRun& r) {
-  MeterRun a(r.first, r.measuring);
-  MeterRun b(r.second, r.measuring);
-  for (int32_t i = 0; i < r.frames; ++i) {
-    a.Step(r.firstLeft[i], r.firstRight[i]);
-    b.Step(r.secondLeft[i], r.secondRight[i]);
-  }
-  a.Finish();
-  b.Finish();
-}
-
-// Both meters' four channels in the lanes of one 4-wide vector: half the filter instructions of
-// the pairs.
-__attribute__((target("avx2"))) void TwoMetersInQuads(const TwoMeterRun& r) {
-  const std::array<KWeightingSection*, 4> shelves{&r.first.shelfLeft, &r.first.shelfRight, &r.second.shelfLeft,
-                                                  &r.second.shelfRight};
-  const std::array<KWeightingSection*, 4> highPasses{&r.first.highPassLeft, &r.first.highPassRight,
-                                                     &r.second.highPassLeft, &r.second.highPassRight};
-  SectionLanes<Quad, 4> shelf(shelves);
-  SectionLanes<Quad, 4> highPass(highPasses);
-  WindowRun a(r.first, r.measuring);
-  WindowRun b(r.second, r.measuring);
-  for (int32_t i = 0; i < r.frames; ++i) {
-    Quad k = {r.firstLeft[i], r.firstRight[i], r.secondLeft[i], r.secondRight[i]};
-    shelf.Process(k);
-    highPass.Process(k);
-    a.Add(k[0] * k[0] + k[1] * k[1]);
-    b.Add(k[2] * k[2] + k[3] * k[3]);
-  }
-  shelf.Store(shelves);
-  highPass.Store(highPasses);
-  a.Finish();
-  b.Finish();
-}
-
-using TwoMetersFunction = void (*)(const TwoMeterRun&);
-
-// A plain processor check once, rather than an ifunc resolver, which runs before sanitizer
-// runtimes are ready.
-TwoMetersFunction ChooseTwoMeters() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") ? TwoMetersInQuads : TwoMetersInPairs;
-}
 
 } // namespace
 
@@ -380,19 +207,6 @@ void ProcessLoudnessBlock(LoudnessMeter& meter, bool measuring, const double* le
   MeterRun run(meter, measuring);
   for (int32_t i = 0; i < frames; ++i) run.Step(left[i], right[i]);
   run.Finish();
-}
-
-void ProcessLoudnessBlocks(LoudnessMeter& first, const double* firstLeft, const double* firstRight,
-                           LoudnessMeter& second, const double* secondLeft, const double* secondRight, bool measuring,
-                           int32_t frames) {
-  if (first.momentary.length <= 0 || second.momentary.length <= 0 || &first == &second) {
-    ProcessLoudnessBlock(first, measuring, firstLeft, firstRight, frames);
-    ProcessLoudnessBlock(second, measuring, secondLeft, secondRight, frames);
-    return;
-  }
-  if (frames <= 0) return;
-  static const TwoMetersFunction twoMeters = ChooseTwoMeters();
-  twoMeters({first, firstLeft, firstRight, second, secondLeft, secondRight, measuring, frames});
 }
 
 void FreeLoudnessMeter(LoudnessMeter& meter) {

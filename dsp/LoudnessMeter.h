@@ -16,6 +16,8 @@ namespace ferrolith {
 double LoudnessOfPower(double power);
 
 struct KWeightingSection {
+  // Enters input and output so that decaying states never turn denormal.
+  static constexpr double kAntiDenormal = 1e-25;
   double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
   double a1 = 0.0, a2 = 0.0, b0 = 0.0, b1 = 0.0, b2 = 0.0;
 
@@ -67,11 +69,7 @@ void ProcessLoudnessMeter(LoudnessMeter& meter, bool measuring, double left, dou
 // The same for a run of samples; the published results are written once, at its end.
 void ProcessLoudnessBlock(LoudnessMeter& meter, bool measuring, const double* left, const double* right,
                           int32_t frames);
-// Two meters through runs of equal length side by side, which is faster than one after the
-// other: each meter's filters wait on their own previous outputs.
-void ProcessLoudnessBlocks(LoudnessMeter& first, const double* firstLeft, const double* firstRight,
-                           LoudnessMeter& second, const double* secondLeft, const double* secondRight, bool measuring,
-                           int32_t frames);
+// (Two meters side by side, with the output's level envelopes: MeterOutputPass.)
 void UpdateLoudnessWindowSum(PowerWindow& window, double power);
 void UpdateIntegratedLoudness(IntegratedGate& gate, double power);
 void FreeLoudnessMeter(LoudnessMeter& meter);

@@ -1,14 +1,25 @@
 #pragma once
-// Four peak envelopes stepped together, one per lane of a 4-wide vector where the processor has
-// AVX2: the same steps and results as PeakEnvelope::Process, with fewer instructions per value.
+// Up to eight peak envelopes stepped together in one pass over their values, one envelope per
+// lane of a vector: 4-wide vectors where the processor has AVX2 (or AVX-512), 2-wide portable
+// ones elsewhere, side by side in the same loop. Each envelope is a chain of steps that waits on its own
+// last value, so the lanes and the vectors of one pass run in the time of one chain. The same
+// steps and results as PeakEnvelope::Process on every path.
 
 #include <cstdint>
+
+#include "VectorPath.h"
 
 namespace ferrolith {
 
 struct PeakEnvelope;
 
-// Each envelopes[e] takes count values from values[e].
-void ProcessPeakEnvelopeLanes(PeakEnvelope* const* envelopes, const double* const* values, int32_t count);
+constexpr int32_t kMaxPeakEnvelopeLanes = 8;
+
+// Each envelopes[e], e < numEnvelopes (1 to kMaxPeakEnvelopeLanes), takes count values from
+// values[e]; on the widest path the processor runs, or on the path given.
+void ProcessPeakEnvelopeLanes(PeakEnvelope* const* envelopes, const double* const* values, int32_t numEnvelopes,
+                              int32_t count);
+void ProcessPeakEnvelopeLanes(VectorPath path, PeakEnvelope* const* envelopes, const double* const* values,
+                              int32_t numEnvelopes, int32_t count);
 
 } // namespace ferrolith

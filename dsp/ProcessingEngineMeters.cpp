@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 
+#include "OutputMeterPass.h"
 #include "ProcessingEngine.h"
 
 namespace ferrolith {
@@ -213,23 +214,13 @@ void ProcessingEngine::PublishReadouts() {
 // level envelopes, loudness and the spectrum feed.
 void ProcessingEngine::MeterOutputRun(const double* dryL, const double* dryR, const double* wetL, const double* wetR,
                                       int32_t count, bool feedSpectrum) {
-  std::array<double, kOutputRun> levelL;
-  std::array<double, kOutputRun> levelR;
-  double peakIn = mPeakMaxIn;
-  double peakOut = mPeakMaxOut;
-  for (int32_t j = 0; j < count; ++j) {
-    const double aL = std::fabs(wetL[j]);
-    const double aR = std::fabs(wetR[j]);
-    levelL[static_cast<std::size_t>(j)] = aL;
-    levelR[static_cast<std::size_t>(j)] = aR;
-    peakIn = std::max({peakIn, std::fabs(dryL[j]), std::fabs(dryR[j])});
-    peakOut = std::max({peakOut, aL, aR});
-  }
-  mPeakMaxIn = peakIn;
-  mPeakMaxOut = peakOut;
-  PeakEnvelope::ProcessRuns<4>({&mMeterOutLevel[0], &mMeterOutHold[0], &mMeterOutLevel[1], &mMeterOutHold[1]},
-                               {levelL.data(), levelL.data(), levelR.data(), levelR.data()}, count);
-  ProcessLoudnessBlocks(mLoudnessIn, dryL, dryR, mLoudnessOut, wetL, wetR, mTransportRunning, count);
+  OutputMeters meters;
+  meters.levels = {&mMeterOutLevel[0], &mMeterOutHold[0], &mMeterOutLevel[1], &mMeterOutHold[1]};
+  meters.loudnessIn = &mLoudnessIn;
+  meters.loudnessOut = &mLoudnessOut;
+  meters.peakIn = &mPeakMaxIn;
+  meters.peakOut = &mPeakMaxOut;
+  MeterOutputPass(meters, dryL, dryR, wetL, wetR, count, mTransportRunning);
   if (feedSpectrum) PushSpectrumRun(dryL, dryR, wetL, wetR, count);
 }
 

@@ -215,7 +215,12 @@ void ScoreMeter::AddSamples(ScoreMeter& first, const double* firstValues, ScoreM
 
 void ScoreMeter::AddSamples(const std::array<ScoreMeter*, 4>& meters, const std::array<const double*, 4>& values,
                             int32_t count) {
-  if (AddScoreMeterLanes(meters, values, count)) return;
+  AddSamples(BestVectorPath(), meters, values, count);
+}
+
+void ScoreMeter::AddSamples(VectorPath path, const std::array<ScoreMeter*, 4>& meters,
+                            const std::array<const double*, 4>& values, int32_t count) {
+  if (path != VectorPath::kPortable && AddScoreMeterLanes(path, meters, values, count)) return;
   AddSamples(*meters[0], values[0], *meters[1], values[1], count);
   AddSamples(*meters[2], values[2], *meters[3], values[3], count);
 }

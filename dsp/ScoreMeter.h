@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "VectorPath.h"
+
 namespace ferrolith {
 
 class ScoreMeter {
@@ -36,6 +38,9 @@ public:
   // as two pairs.
   static void AddSamples(const std::array<ScoreMeter*, 4>& meters, const std::array<const double*, 4>& values,
                          int32_t count);
+  // The same on the path given (the portable one steps them as two pairs).
+  static void AddSamples(VectorPath path, const std::array<ScoreMeter*, 4>& meters,
+                         const std::array<const double*, 4>& values, int32_t count);
   // Inline: it runs twice per sample of every metered unit.
   void AddSample(double v) {
     if (mBucketLength != 1) {

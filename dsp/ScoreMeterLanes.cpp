@@ -1,3 +1,7 @@
+// The 4-wide vectors stay inside the functions built for them, where everything is inlined: none
+// crosses a call, so the ABI note is moot.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include "ScoreMeterLanes.h"
 
 #include "ScoreMeter.h"
@@ -27,15 +31,16 @@ struct ScoreMeterLanes {
     return true;
   }
 
-  __attribute__((target("avx2"), always_inline)) static Lanes At(const std::array<double*, 4>& buckets, int32_t index) {
+  [[gnu::always_inline]] static Lanes At(const std::array<double*, 4>& buckets, int32_t index) {
     const auto i = static_cast<std::size_t>(index);
     return Lanes{buckets[0][i], buckets[1][i], buckets[2][i], buckets[3][i]};
   }
 
-  // ExactRun::Add lane by lane: one sample a slot. AVX2 without FMA, so every product is
+  // ExactRun::Add lane by lane: one sample a slot. No fused multiply-add (the file is built
+  // without contraction), so every product is
   // rounded before its sum, as in the scalar code; a < b ? b : a is std::max's own selection.
-  __attribute__((target("avx2"))) static void RunExact(const std::array<ScoreMeter*, 4>& m,
-                                                       const std::array<const double*, 4>& values, int32_t count) {
+  [[gnu::always_inline]] static void RunExact(const std::array<ScoreMeter*, 4>& m,
+                                              const std::array<const double*, 4>& values, int32_t count) {
     const ScoreMeter& first = *m[0];
     const int32_t hopLength = first.mHopLength;
     std::array<double*, 4> slots{};
@@ -74,8 +79,8 @@ struct ScoreMeterLanes {
   }
 
   // BucketRun::Add lane by lane, in the same way.
-  __attribute__((target("avx2"))) static void RunBucketed(const std::array<ScoreMeter*, 4>& m,
-                                                          const std::array<const double*, 4>& values, int32_t count) {
+  [[gnu::always_inline]] static void RunBucketed(const std::array<ScoreMeter*, 4>& m,
+                                                 const std::array<const double*, 4>& values, int32_t count) {
     const ScoreMeter& first = *m[0];
     const int32_t bucketLength = first.mBucketLength;
     const int32_t remainder = first.mRemainder;
@@ -141,15 +146,31 @@ struct ScoreMeterLanes {
   }
 };
 
-bool AddScoreMeterLanes(const std::array<ScoreMeter*, 4>& meters, const std::array<const double*, 4>& values,
-                        int32_t count) {
-  static const bool avx2 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  if (!avx2 || !ScoreMeterLanes::InStep(meters)) return false;
+namespace {
+
+[[gnu::always_inline]] inline void Run(const std::array<ScoreMeter*, 4>& meters,
+                                       const std::array<const double*, 4>& values, int32_t count) {
   if (meters[0]->BucketLength() == 1) ScoreMeterLanes::RunExact(meters, values, count);
   else ScoreMeterLanes::RunBucketed(meters, values, count);
+}
+
+__attribute__((target("avx2"))) void RunAvx2(const std::array<ScoreMeter*, 4>& meters,
+                                             const std::array<const double*, 4>& values, int32_t count) {
+  Run(meters, values, count);
+}
+
+__attribute__((target("avx512f,avx512vl,avx512dq"))) void
+RunAvx512(const std::array<ScoreMeter*, 4>& meters, const std::array<const double*, 4>& values, int32_t count) {
+  Run(meters, values, count);
+}
+
+} // namespace
+
+bool AddScoreMeterLanes(VectorPath path, const std::array<ScoreMeter*, 4>& meters,
+                        const std::array<const double*, 4>& values, int32_t count) {
+  if (path == VectorPath::kPortable || !RunsVectorPath(path) || !ScoreMeterLanes::InStep(meters)) return false;
+  if (path == VectorPath::kAvx512) RunAvx512(meters, values, count);
+  else RunAvx2(meters, values, count);
   return true;
 }
 

@@ -1,0 +1,115 @@
+// The meters alone, per value, on each vector path this processor runs: the envelope chains of a
+// side, the four score meters of a stage (exact window and buckets) and the two loudness meters.
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "LoudnessMeter.h"
+#include "OutputMeterPass.h"
+#include "PeakEnvelope.h"
+#include "ScoreMeter.h"
+#include "VectorPath.h"
+
+using namespace ferrolith;
+
+namespace {
+
+constexpr int32_t kRun = 64;
+constexpr int32_t kValues = 48000;
+
+std::vector<double> Noise(uint32_t seed) {
+  std::vector<double> v(kValues);
+  for (double& x : v) {
+    seed = seed * 1664525u + 1013904223u;
+    x = static_cast<double>(seed >> 8) / 16777216.0;
+  }
+  return v;
+}
+
+bool SkipUnlessRuns(benchmark::State& state, VectorPath path) {
+  if (RunsVectorPath(path)) return false;
+  state.SkipWithError("this processor lacks the instructions");
+  return true;
+}
+
+// range(0): the path (portable, AVX2, AVX-512); range(1): how many envelopes (5 on the stage side, 4 on the output side).
+void BM_PeakEnvelopes(benchmark::State& state) {
+  const auto path = static_cast<VectorPath>(state.range(0));
+  if (SkipUnlessRuns(state, path)) return;
+  const auto used = static_cast<int32_t>(state.range(1));
+  std::array<PeakEnvelope, kMaxPeakEnvelopeLanes> envelopes;
+  std::array<PeakEnvelope*, kMaxPeakEnvelopeLanes> pointers{};
+  std::array<std::vector<double>, kMaxPeakEnvelopeLanes> values;
+  for (std::size_t e = 0; e < envelopes.size(); ++e) {
+    envelopes[e].Setup(e % 2 == 0 ? 0.0 : 0.5, 0.9999, e % 2 == 0 ? 0 : 4800);
+    pointers[e] = &envelopes[e];
+    values[e] = Noise(static_cast<uint32_t>(e + 1));
+  }
+  for (auto _ : state) {
+    for (int32_t start = 0; start < kValues; start += kRun) {
+      std::array<const double*, kMaxPeakEnvelopeLanes> v{};
+      for (std::size_t e = 0; e < v.size(); ++e) v[e] = values[e].data() + start;
+      ProcessPeakEnvelopeLanes(path, pointers.data(), v.data(), used, kRun);
+    }
+    benchmark::DoNotOptimize(envelopes[0].value);
+  }
+  state.SetItemsProcessed(state.iterations() * kValues);
+}
+BENCHMARK(BM_PeakEnvelopes)->ArgNames({"path", "envelopes"})->ArgsProduct({{0, 1, 2}, {4, 5}});
+
+// The four score meters of a stage at the rate of range(1) times 48 kHz (an exact window at 1x
+// and 2x, buckets above) on the path range(0).
+void BM_ScoreMeters(benchmark::State& state) {
+  const auto path = static_cast<VectorPath>(state.range(0));
+  if (SkipUnlessRuns(state, path)) return;
+  std::array<ScoreMeter, 4> meters;
+  std::array<std::vector<double>, 4> values;
+  for (std::size_t e = 0; e < 4; ++e) {
+    meters[e].Init(48000.0 * static_cast<double>(state.range(1)));
+    meters[e].integrating = true;
+    values[e] = Noise(static_cast<uint32_t>(e + 1));
+  }
+  for (auto _ : state) {
+    for (int32_t start = 0; start < kValues; start += kRun) {
+      const auto at = static_cast<std::size_t>(start);
+      ScoreMeter::AddSamples(path, {&meters[0], &meters[1], &meters[2], &meters[3]},
+                             {&values[0][at], &values[1][at], &values[2][at], &values[3][at]}, kRun);
+    }
+    benchmark::DoNotOptimize(meters[0].MomentaryMax());
+  }
+  state.SetItemsProcessed(state.iterations() * kValues);
+}
+BENCHMARK(BM_ScoreMeters)->ArgNames({"path", "factor"})->ArgsProduct({{0, 1, 2}, {1, 8, 256}});
+
+// The output stage's pass: four level envelopes, peaks, and the input and output loudness meters
+// (K-weighting and momentary windows; the gated integration, which each 0.1 s hop runs over the
+// stored blocks, is left out: over many iterations its store would fill to the hour a session
+// reaches only after an hour).
+void BM_OutputMeterPass(benchmark::State& state) {
+  const auto path = static_cast<VectorPath>(state.range(0));
+  if (SkipUnlessRuns(state, path)) return;
+  LoudnessMeter in, out;
+  InitLoudnessMeter(in, 48000.0);
+  InitLoudnessMeter(out, 48000.0);
+  std::array<PeakEnvelope, 4> levels;
+  for (std::size_t e = 0; e < 4; ++e) levels[e].Setup(0.0, 0.9999, e % 2 == 0 ? 0 : 4800);
+  double peakIn = 0.0, peakOut = 0.0;
+  const OutputMeters meters{{&levels[0], &levels[1], &levels[2], &levels[3]}, &in, &out, &peakIn, &peakOut};
+  const std::vector<double> a = Noise(1), b = Noise(2), c = Noise(3), d = Noise(4);
+  for (auto _ : state) {
+    for (int32_t start = 0; start < kValues; start += kRun) {
+      const auto at = static_cast<std::size_t>(start);
+      MeterOutputPass(path, meters, &a[at], &b[at], &c[at], &d[at], kRun, false);
+    }
+    benchmark::DoNotOptimize(out.momentary.mean);
+  }
+  FreeLoudnessMeter(in);
+  FreeLoudnessMeter(out);
+  state.SetItemsProcessed(state.iterations() * kValues);
+}
+BENCHMARK(BM_OutputMeterPass)->ArgName("path")->Arg(0)->Arg(1)->Arg(2);
+
+} // namespace

@@ -1,0 +1,33 @@
+#pragma once
+// The meters of the base-rate output stage in one pass over a run of samples: the output's four
+// level envelopes, the sample peaks of the dry input and the output, and the K-weighting and
+// momentary windows of both loudness meters. Each of these waits on its own previous state from
+// sample to sample; stepped in one loop their chains overlap instead of following one another.
+// Results are those of stepping each meter alone, bit for bit, on every path.
+
+#include <array>
+#include <cstdint>
+
+#include "LoudnessMeter.h"
+#include "PeakEnvelope.h"
+#include "VectorPath.h"
+
+namespace ferrolith {
+
+struct OutputMeters {
+  // Fed |wet left|, |wet left|, |wet right|, |wet right|.
+  std::array<PeakEnvelope*, 4> levels{};
+  LoudnessMeter* loudnessIn = nullptr;  // fed the dry pair
+  LoudnessMeter* loudnessOut = nullptr; // fed the wet pair
+  double* peakIn = nullptr;             // largest |dry| so far
+  double* peakOut = nullptr;            // largest |wet| so far
+};
+
+// count samples of the latency-aligned dry input and the output; the loudness integrates only
+// while measuring. The two loudness meters must be distinct and prepared.
+void MeterOutputPass(const OutputMeters& meters, const double* dryL, const double* dryR, const double* wetL,
+                     const double* wetR, int32_t count, bool measuring);
+void MeterOutputPass(VectorPath path, const OutputMeters& meters, const double* dryL, const double* dryR,
+                     const double* wetL, const double* wetR, int32_t count, bool measuring);
+
+} // namespace ferrolith

@@ -1,0 +1,219 @@
+// Every vector path of the meters (portable, AVX2, AVX-512; those this processor runs) against
+// the portable path and the one-value-at-a-time steps, bit for bit, through runs of uneven
+// lengths so that states carry over between them.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "LoudnessMeter.h"
+#include "OutputMeterPass.h"
+#include "PeakEnvelope.h"
+#include "ScoreMeter.h"
+#include "VectorPath.h"
+
+using namespace ferrolith;
+
+namespace {
+
+class MeterVectorPath : public testing::TestWithParam<VectorPath> {
+protected:
+  void SetUp() override {
+    if (!RunsVectorPath(GetParam())) GTEST_SKIP() << "this processor lacks the instructions";
+  }
+};
+
+std::string PathName(const testing::TestParamInfo<VectorPath>& info) {
+  switch (info.param) {
+    case VectorPath::kPortable: return "Portable";
+    case VectorPath::kAvx2: return "Avx2";
+    case VectorPath::kAvx512: return "Avx512";
+  }
+  return "Unknown";
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, MeterVectorPath, testing::ValuesIn(kAllVectorPaths), PathName);
+
+// One to eight envelopes side by side: instant and smoothed rises, holds of several lengths,
+// releases down to the floor, NaN and infinity among the values.
+TEST_P(MeterVectorPath, PeakEnvelopesMatchOneValueAtATime) {
+  constexpr std::size_t kEnvelopes = 8;
+  constexpr int32_t kCount = 400;
+  const double attack[kEnvelopes] = {0.0, 0.9, 0.5, 0.0, 0.99, 0.0, 0.3, 0.999};
+  const double release[kEnvelopes] = {0.999, 0.9, 0.5, 1e-9, 0.995, 0.99, 0.0, 0.9999};
+  const int32_t hold[kEnvelopes] = {0, 7, 0, 3, 40, 1000, 1, 12};
+  std::array<std::vector<double>, kEnvelopes> values;
+  uint32_t seed = 7u;
+  for (std::size_t e = 0; e < kEnvelopes; ++e) {
+    values[e].resize(kCount);
+    for (int32_t i = 0; i < kCount; ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      double v = static_cast<double>(seed >> 8) / 16777216.0;
+      if (i % 50 > 30) v *= 1e-9; // long falls, down to the floor
+      if (i == 17 + static_cast<int32_t>(e)) v = std::nan("");
+      if (i == 90) v = INFINITY;
+      if (i == 91 + static_cast<int32_t>(e)) v = -INFINITY;
+      values[e][static_cast<std::size_t>(i)] = v;
+    }
+  }
+  for (int32_t used = 1; used <= static_cast<int32_t>(kEnvelopes); ++used) {
+    SCOPED_TRACE(testing::Message() << used << " envelopes");
+    std::array<PeakEnvelope, kEnvelopes> expected, onPath, portable;
+    std::array<PeakEnvelope*, kEnvelopes> onPathPointers{}, portablePointers{};
+    for (std::size_t e = 0; e < kEnvelopes; ++e) {
+      for (auto* set : {&expected, &onPath, &portable}) (*set)[e].Setup(attack[e], release[e], hold[e]);
+      onPathPointers[e] = &onPath[e];
+      portablePointers[e] = &portable[e];
+    }
+    for (int32_t start = 0; start < kCount;) {
+      const int32_t n = std::min<int32_t>(kCount - start, 1 + start % 37);
+      std::array<const double*, kEnvelopes> v{};
+      for (std::size_t e = 0; e < kEnvelopes; ++e) v[e] = values[e].data() + start;
+      ProcessPeakEnvelopeLanes(GetParam(), onPathPointers.data(), v.data(), used, n);
+      ProcessPeakEnvelopeLanes(VectorPath::kPortable, portablePointers.data(), v.data(), used, n);
+      for (std::size_t e = 0; e < static_cast<std::size_t>(used); ++e)
+        for (int32_t i = 0; i < n; ++i) expected[e].Process(v[e][i]);
+      start += n;
+      // Envelopes past the used ones stay as set up.
+      for (std::size_t e = 0; e < kEnvelopes; ++e) {
+        for (const auto* set : {&onPath, &portable}) {
+          const PeakEnvelope& got = (*set)[e];
+          ASSERT_EQ(got.value, expected[e].value) << e << " at " << start;
+          ASSERT_EQ(got.maxValue, expected[e].maxValue) << e;
+          ASSERT_EQ(got.holdCount, expected[e].holdCount) << e;
+          ASSERT_EQ(got.state, expected[e].state) << e;
+        }
+      }
+    }
+  }
+}
+
+// A stage's four score meters on the path end where each fed one value at a time does, with an
+// exact window, buckets of three samples and buckets of 75 (256x), in step and one value apart.
+TEST_P(MeterVectorPath, ScoreMetersMatchOneValueAtATime) {
+  struct Case {
+    double rate;
+    int32_t bucketLength;
+    bool outOfStep;
+  };
+  const Case cases[] = {{96000.0, 1, false}, {384000.0, 3, false}, {384000.0, 3, true}, {12288000.0, 75, false}};
+  constexpr int32_t kCount = 400000; // past a wrap of the ring and several hops
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rate << (c.outOfStep ? " out of step" : " in step"));
+    uint32_t seed = 5u;
+    std::array<std::vector<double>, 4> values;
+    for (std::size_t e = 0; e < 4; ++e) {
+      values[e].resize(kCount);
+      for (std::size_t i = 0; i < kCount; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const double uniform = static_cast<double>(seed >> 8) / 8388608.0 - 1.0;
+        values[e][i] = e == 1 && i % 89 == 3 ? std::nan("") : (e == 2 && i % 5 == 0 ? 1.0 : uniform);
+      }
+    }
+    std::array<ScoreMeter, 4> onPath, alone;
+    for (std::size_t e = 0; e < 4; ++e) {
+      for (ScoreMeter* m : {&onPath[e], &alone[e]}) {
+        m->Init(c.rate);
+        m->integrating = e != 3;
+      }
+    }
+    ASSERT_EQ(onPath[0].BucketLength(), c.bucketLength);
+    if (c.outOfStep) {
+      onPath[2].AddSample(0.5);
+      alone[2].AddSample(0.5);
+    }
+    for (int32_t start = 0; start < kCount;) {
+      const int32_t n = std::min<int32_t>(kCount - start, 1 + start % 61);
+      const auto at = static_cast<std::size_t>(start);
+      ScoreMeter::AddSamples(GetParam(), {&onPath[0], &onPath[1], &onPath[2], &onPath[3]},
+                             {&values[0][at], &values[1][at], &values[2][at], &values[3][at]}, n);
+      for (std::size_t e = 0; e < 4; ++e)
+        for (int32_t i = 0; i < n; ++i) alone[e].AddSample(values[e][at + static_cast<std::size_t>(i)]);
+      start += n;
+      if (start % 20000 > 61 && start != kCount) continue;
+      for (std::size_t e = 0; e < 4; ++e) {
+        ASSERT_EQ(onPath[e].MomentaryMean(), alone[e].MomentaryMean()) << e << " at " << start;
+        ASSERT_EQ(onPath[e].MomentaryMax(), alone[e].MomentaryMax()) << e << " at " << start;
+        ASSERT_EQ(onPath[e].IntegratedMean(), alone[e].IntegratedMean()) << e << " at " << start;
+      }
+    }
+  }
+}
+
+void ExpectSameLoudness(const LoudnessMeter& got, const LoudnessMeter& expected) {
+  const KWeightingSection* g[] = {&got.shelfLeft, &got.shelfRight, &got.highPassLeft, &got.highPassRight};
+  const KWeightingSection* e[] = {&expected.shelfLeft, &expected.shelfRight, &expected.highPassLeft,
+                                  &expected.highPassRight};
+  for (int s = 0; s < 4; ++s) {
+    EXPECT_EQ(g[s]->x1, e[s]->x1) << s;
+    EXPECT_EQ(g[s]->x2, e[s]->x2) << s;
+    EXPECT_EQ(g[s]->y1, e[s]->y1) << s;
+    EXPECT_EQ(g[s]->y2, e[s]->y2) << s;
+  }
+  EXPECT_EQ(got.momentary.runningSum, expected.momentary.runningSum);
+  EXPECT_EQ(got.momentary.mean, expected.momentary.mean);
+  EXPECT_EQ(got.momentary.momentaryMaxPower, expected.momentary.momentaryMaxPower);
+  EXPECT_EQ(got.momentary.position, expected.momentary.position);
+  EXPECT_EQ(got.gate.integratedLoudness, expected.gate.integratedLoudness);
+  EXPECT_EQ(got.integratedLoudness.load(), expected.integratedLoudness.load());
+  EXPECT_EQ(got.momentaryMaxPower.load(), expected.momentaryMaxPower.load());
+}
+
+// The output stage's pass (level envelopes, peaks, both loudness meters) ends where each meter
+// stepped alone, sample by sample, does; short windows, so the runs cross many hops and fills.
+TEST_P(MeterVectorPath, OutputPassMatchesEachMeterAlone) {
+  constexpr double kRate = 8000.0;
+  constexpr int32_t kFrames = 9000;
+  std::vector<double> signal[4];
+  uint32_t seed = 3u;
+  for (int c = 0; c < 4; ++c) {
+    signal[c].resize(kFrames);
+    for (int32_t i = 0; i < kFrames; ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      const double noise = static_cast<double>(seed >> 8) / 8388608.0 - 1.0;
+      const double swell = 0.5 + 0.5 * std::sin(0.002 * i + c);
+      signal[c][static_cast<std::size_t>(i)] = (i / 3000 == 1 ? 1e-5 : 1.0) * swell * noise;
+    }
+  }
+  LoudnessMeter in, out, inAlone, outAlone;
+  for (LoudnessMeter* m : {&in, &out, &inAlone, &outAlone}) InitLoudnessMeter(*m, kRate);
+  std::array<PeakEnvelope, 4> levels, levelsAlone;
+  for (std::size_t e = 0; e < 4; ++e) {
+    levels[e].Setup(e < 2 ? 0.0 : 0.7, 0.999, e % 2 == 0 ? 0 : 400);
+    levelsAlone[e] = levels[e];
+  }
+  double peakIn = 0.0, peakOut = 0.0, peakInAlone = 0.0, peakOutAlone = 0.0;
+  const OutputMeters meters{{&levels[0], &levels[1], &levels[2], &levels[3]}, &in, &out, &peakIn, &peakOut};
+  for (int32_t start = 0; start < kFrames;) {
+    const int32_t n = std::min<int32_t>(kFrames - start, 1 + start % 97);
+    const auto at = static_cast<std::size_t>(start);
+    MeterOutputPass(GetParam(), meters, &signal[0][at], &signal[1][at], &signal[2][at], &signal[3][at], n, true);
+    for (int32_t i = 0; i < n; ++i) {
+      const auto k = at + static_cast<std::size_t>(i);
+      ProcessLoudnessMeter(inAlone, true, signal[0][k], signal[1][k]);
+      ProcessLoudnessMeter(outAlone, true, signal[2][k], signal[3][k]);
+      peakInAlone = std::max({peakInAlone, std::fabs(signal[0][k]), std::fabs(signal[1][k])});
+      peakOutAlone = std::max({peakOutAlone, std::fabs(signal[2][k]), std::fabs(signal[3][k])});
+      for (std::size_t e = 0; e < 4; ++e) levelsAlone[e].Process(std::fabs(signal[e < 2 ? 2 : 3][k]));
+    }
+    start += n;
+    for (std::size_t e = 0; e < 4; ++e) {
+      ASSERT_EQ(levels[e].value, levelsAlone[e].value) << e << " at " << start;
+      ASSERT_EQ(levels[e].maxValue, levelsAlone[e].maxValue) << e;
+      ASSERT_EQ(levels[e].holdCount, levelsAlone[e].holdCount) << e;
+    }
+    ASSERT_EQ(peakIn, peakInAlone) << start;
+    ASSERT_EQ(peakOut, peakOutAlone) << start;
+  }
+  ExpectSameLoudness(in, inAlone);
+  ExpectSameLoudness(out, outAlone);
+  EXPECT_GT(in.gate.integratedLoudness, -70.0);
+  for (LoudnessMeter* m : {&in, &out, &inAlone, &outAlone}) FreeLoudnessMeter(*m);
+}
+
+} // namespace
