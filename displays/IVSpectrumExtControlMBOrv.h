@@ -10,6 +10,7 @@
 #include <initializer_list>
 
 #include "IControl.h"
+#include "ILayer.h"
 #include "IVectorBase.h"
 #include "ParamGesture.h"
 #include "SpectrumAnalyzer.h"
@@ -89,6 +90,10 @@ public:
   std::array<std::string, 3> ReadoutTexts(float x, float y) const;
 
 private:
+  // The grid changes with the layout alone, the curves with each analysed frame: both come
+  // from layers, so the pointer's readout and the band handles redraw neither.
+  void DrawLayers(IGraphics& g);
+  void DrawCurves(IGraphics& g);
   void DrawGrid(IGraphics& g);
   void DrawCurve(IGraphics& g, const SpectrumAnalyzer::Bins& bins, const IColor& fill, const IColor& line, bool filled);
   void DrawBandOverlays(IGraphics& g);
@@ -113,6 +118,10 @@ private:
   bool mMouseIsOver = false;
   float mPointerX = 0.f, mPointerY = 0.f;
   ParamGesture mGesture;
+
+  iplug::igraphics::ILayer mGridLayer, mCurveLayer;
+  bool mGridChanged = true, mCurvesChanged = true;
+  float mGridBlend = -1.f, mCurveBlend = -1.f;
 };
 
 } // namespace ferrolith::displays

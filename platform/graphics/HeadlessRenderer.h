@@ -3,6 +3,7 @@
 // request) and feeds synthetic mouse and keyboard events, in editor points.
 
 #include <string>
+#include <vector>
 
 #include "IGraphics.h"
 
@@ -25,8 +26,9 @@ public:
   int PixelHeight() const;
   // The colour at a pixel of the image (not at a point).
   IColor Pixel(int x, int y) const;
-  // The region drawn by the last RenderDirty, in points.
+  // The extent of what the last RenderDirty drew, in points, and the rectangles it drew.
   const IRECT& LastDrawnRegion() const { return mLastRegion; }
+  const std::vector<IRECT>& LastDrawnRects() const { return mLastRects; }
   ECursor Cursor() const { return mCursor; }
   int ResizeCount() const { return mResizeCount; }
 
@@ -47,6 +49,7 @@ private:
   IGraphics& mGraphics;
   cairo_surface_t* mSurface = nullptr;
   IRECT mLastRegion;
+  std::vector<IRECT> mLastRects;
   float mLastX = 0.f, mLastY = 0.f;
   ECursor mCursor = ECursor::Arrow;
   int mResizeCount = 0;
