@@ -7,6 +7,8 @@
 
 #include "ClipUnit.h"
 
+using namespace ferrolith;
+
 namespace {
 
 std::vector<double> TestSignal() {

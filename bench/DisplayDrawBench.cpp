@@ -17,6 +17,8 @@
 #include "IVPeakLevelControlOrv.h"
 #include "IVSpectrumExtControlMBOrv.h"
 
+using namespace ferrolith;
+
 using namespace iplug::igraphics;
 using namespace ferrolith::displays;
 

@@ -13,6 +13,9 @@
 #include "IVPanelControlOrv.h"
 #include "LayoutEditor.h"
 
+using namespace ferrolith;
+using namespace ferrolith::editor;
+
 using namespace iplug::igraphics;
 
 namespace {

@@ -10,6 +10,8 @@
 
 #include "ProcessingEngine.h"
 
+using namespace ferrolith;
+
 namespace {
 
 constexpr double kRate = 48000.0;

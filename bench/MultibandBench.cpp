@@ -14,6 +14,8 @@
 #include "LoudnessMeter.h"
 #include "Oversampler.h"
 
+using namespace ferrolith;
+
 namespace {
 
 constexpr double kRate = 48000.0;

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdio>
 
+namespace ferrolith {
+
 const char* AboutBuildDate() { return __DATE__; }
 const char* AboutBuildTime() { return __TIME__; }
 
@@ -54,3 +56,5 @@ std::string BuildAboutText(const AboutInfo& info) {
   text += "AAX is a trademark of Avid Technology, Inc.\n";
   return text;
 }
+
+} // namespace ferrolith

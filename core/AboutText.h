@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace ferrolith {
+
 struct AboutInfo {
   std::string maker = "Orvelon";
   std::string pluginName = "Ferrolith";
@@ -30,3 +32,5 @@ const char* AboutBuildDate();
 const char* AboutBuildTime();
 
 std::string BuildAboutText(const AboutInfo& info);
+
+} // namespace ferrolith

@@ -1,4 +1,7 @@
 #pragma once
+
+namespace ferrolith {
+
 // Tags under which the editor attaches the controls that the plug-in looks up.
 
 enum ControlTag : int {
@@ -6,3 +9,5 @@ enum ControlTag : int {
   kCtrlTagPresetMenu = 3,
   kCtrlTagUpdateIcon = 4,
 };
+
+} // namespace ferrolith

@@ -1,4 +1,7 @@
 #pragma once
+
+namespace ferrolith {
+
 // The plug-in's editor as the plug-in class calls it. The bundle builds every instance with one
 // (MakeFerrolithEditor); an instance built without one has no editor at all, so the core's own
 // tests need no graphics. Main thread only.
@@ -14,3 +17,5 @@ public:
   // Resize and tooltip requests, served while an editor exists.
   virtual void IdleUpdate() = 0;
 };
+
+} // namespace ferrolith

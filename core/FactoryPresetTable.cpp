@@ -2,6 +2,8 @@
 
 #include "ParamIds.h"
 
+namespace ferrolith {
+
 namespace {
 
 // A stage's parameter, named by its stage-0 identifier.
@@ -564,3 +566,5 @@ static_assert(std::size(kFactoryPresets) == kNumFactoryPresets);
 } // namespace
 
 std::span<const FactoryPreset> FactoryPresets() { return kFactoryPresets; }
+
+} // namespace ferrolith

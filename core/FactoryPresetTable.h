@@ -10,6 +10,8 @@
 #include <array>
 #include <span>
 
+namespace ferrolith {
+
 enum PresetGroup : int {
   kGroupTop = 0,
   kGroupGeneral,
@@ -39,3 +41,5 @@ inline constexpr int kNumFactoryPresets = 26;
 
 // The factory list in menu order, "Init" (group 0, no values) first.
 std::span<const FactoryPreset> FactoryPresets();
+
+} // namespace ferrolith

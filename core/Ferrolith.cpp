@@ -8,6 +8,8 @@
 #include "PluginIdentity.h"
 #include "StateContainer.h"
 
+namespace ferrolith {
+
 namespace {
 
 iplug::Config MakeConfig() {
@@ -59,7 +61,7 @@ Ferrolith::Ferrolith(const iplug::InstanceInfo& info, EditorMaker makeEditor) : 
 
 Ferrolith::~Ferrolith() = default;
 
-int Ferrolith::HostCodeFromName(const char* name) const { return ::HostCodeFromName(name); }
+int Ferrolith::HostCodeFromName(const char* name) const { return ferrolith::HostCodeFromName(name); }
 
 void Ferrolith::InitParams() {
   DeclareAllParams(*this, mSettings);
@@ -112,3 +114,5 @@ void Ferrolith::UpdateGUINow() {
 void Ferrolith::IdleUpdateEditor() {
   if (mEditor) mEditor->IdleUpdate();
 }
+
+} // namespace ferrolith

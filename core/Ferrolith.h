@@ -26,6 +26,8 @@
 #include "RecordQueues.h"
 #include "UpdateChecker.h"
 
+namespace ferrolith {
+
 // Editor commands sent through OnParameterChange above the parameter range.
 enum ActionTag : int {
   kActionAbout = 151,
@@ -204,3 +206,5 @@ private:
 
   std::unique_ptr<EditorHooks> mEditor; // null without an editor
 };
+
+} // namespace ferrolith

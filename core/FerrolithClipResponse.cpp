@@ -4,13 +4,15 @@
 #include "ClipResponseFileIO.h"
 #include "Ferrolith.h"
 
+namespace ferrolith {
+
 void Ferrolith::CopyClipResponse(int stage) const {
   ClipResponseClipboard::Shared().Copy(CurrentClipResponse(*this, ClipStageBase(stage)));
 }
 
 void Ferrolith::ApplyClipResponse(int stage, const ClipResponseValues& values) {
-  ::ApplyClipResponse(values, ClipStageBase(stage),
-                      [this](int paramIdx, double value) { SetParameterAndNotify(paramIdx, false, value); });
+  ferrolith::ApplyClipResponse(values, ClipStageBase(stage),
+                               [this](int paramIdx, double value) { SetParameterAndNotify(paramIdx, false, value); });
   UpdateGUI();
 }
 
@@ -39,3 +41,5 @@ int Ferrolith::ActiveClipStage() const {
   if (settings.activeBand >= 0 && settings.activeBand <= 2) return 1 + settings.activeBand;
   return -1;
 }
+
+} // namespace ferrolith

@@ -11,6 +11,8 @@
 #include "ParamRow.h"
 #include "SettingsMirror.h"
 
+namespace ferrolith {
+
 namespace {
 
 // Exact comparison: a NaN always counts as a change.
@@ -139,3 +141,5 @@ void Ferrolith::SetParameterAndNotify(int paramIdx, bool isNormalized, double va
   }
   SendParameterValueToControls(paramIdx, value, isNormalized);
 }
+
+} // namespace ferrolith

@@ -13,6 +13,8 @@
 #include "IGraphics.h"
 #include "ParamIds.h"
 
+namespace ferrolith {
+
 using iplug::igraphics::IGraphics;
 
 std::unique_ptr<EditorHooks> MakeFerrolithEditor(Ferrolith& plug) { return std::make_unique<FerrolithEditor>(plug); }
@@ -21,8 +23,7 @@ FerrolithEditor::FerrolithEditor(Ferrolith& plug) : mPlug(plug) {
   mPlug.SetEditorBuilders(
       [this] {
         return iplug::igraphics::CreatePlugGraphics(mPlug, mPlug.mSettings.editorWidth, mPlug.mSettings.editorHeight,
-                                                    iplug::igraphics::kEditorFPS,
-                                                    static_cast<float>(mPlug.Settings().guiScale));
+                                                    editor::kEditorFPS, static_cast<float>(mPlug.Settings().guiScale));
       },
       [this](IGraphics* graphics) {
         if (graphics) LayoutEditor(*graphics);
@@ -31,7 +32,7 @@ FerrolithEditor::FerrolithEditor(Ferrolith& plug) : mPlug(plug) {
 
 void FerrolithEditor::LayoutEditor(IGraphics& graphics) {
   const iplug::IParam* scale = mPlug.GetParam(kGUIScale);
-  iplug::igraphics::EditorFrameSettings frame;
+  editor::EditorFrameSettings frame;
   frame.tooltipsOn = mPlug.Settings().tooltips > 0;
   frame.minScale = static_cast<float>(scale->GetMin());
   frame.maxScale = static_cast<float>(scale->GetMax());
@@ -49,12 +50,12 @@ void FerrolithEditor::LayoutEditor(IGraphics& graphics) {
                         kClip0Mute};
   frame.resizerActions.scaleRescale = kActionGUIScaleFromWindow;
   frame.resizerActions.scaleDoubleClick = kActionGUIScaleToggle;
-  if (!iplug::igraphics::LayoutEditorFrame(graphics, mLook, frame)) return;
+  if (!editor::LayoutEditorFrame(graphics, mLook, frame)) return;
   // The manual lives with the product's own files in the user's data folder.
-  mLinks = iplug::igraphics::MakeEditorLinks(FERROLITH_VENDOR_URL, UserDataFolder(), mPlug.Paths().DataFolderPath());
-  iplug::igraphics::EditorRegions regions;
+  mLinks = editor::MakeEditorLinks(FERROLITH_VENDOR_URL, UserDataFolder(), mPlug.Paths().DataFolderPath());
+  editor::EditorRegions regions;
   regions.headerBar = [this](IGraphics& g) { LayoutHeaderMenus(g); };
-  iplug::igraphics::LayoutEditorRegions(graphics, regions);
+  editor::LayoutEditorRegions(graphics, regions);
   mLayoutDone = true;
   UpdateNow();
 }
@@ -107,3 +108,5 @@ void FerrolithEditor::IdleUpdate() {
     ui->EnableTooltips(mPlug.GetParam(kTooltips_mode)->Value() > 0.0);
   IdleUpdateMenus(*ui);
 }
+
+} // namespace ferrolith

@@ -12,14 +12,16 @@
 #include "EditorLook.h"
 #include "LayoutEditor.h"
 
-class Ferrolith;
-
 namespace iplug::igraphics {
 class IControl;
 class IGraphics;
 struct IRECT;
 struct ISVG;
 } // namespace iplug::igraphics
+
+namespace ferrolith {
+
+class Ferrolith;
 
 class FerrolithEditor final : public EditorHooks {
 public:
@@ -48,8 +50,8 @@ private:
   void LoadClipFileWithNotice(int stage, const std::string& path);
 
   Ferrolith& mPlug;
-  const iplug::igraphics::EditorLook mLook = iplug::igraphics::MakeEditorLook();
-  iplug::igraphics::EditorLinks mLinks;
+  const editor::EditorLook mLook = editor::MakeEditorLook();
+  editor::EditorLinks mLinks;
   std::atomic<bool> mLayoutDone{false};
 };
 
@@ -59,3 +61,5 @@ std::unique_ptr<EditorHooks> MakeFerrolithEditor(Ferrolith& plug);
 // The clip file menu of a stage panel; it acts on the plug-in's active stage.
 iplug::igraphics::IControl* MakeClipFileMenu(Ferrolith& plug, const iplug::igraphics::IRECT& bounds,
                                              const iplug::igraphics::ISVG& off, const iplug::igraphics::ISVG& on);
+
+} // namespace ferrolith

@@ -18,7 +18,10 @@
 #include "MenuText.h"
 #include "ParamIds.h"
 
+namespace ferrolith {
+
 using namespace iplug::igraphics;
+using namespace editor;
 
 namespace {
 
@@ -278,3 +281,5 @@ void FerrolithEditor::IdleUpdateMenus(IGraphics& g) {
     }
   }
 }
+
+} // namespace ferrolith

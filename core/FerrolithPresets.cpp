@@ -10,6 +10,8 @@
 #include "PresetFileName.h"
 #include "StateContainer.h"
 
+namespace ferrolith {
+
 void Ferrolith::MakeFactoryPresets() {
   const std::vector<double> defaults = DefaultParameterValues(*this);
   FillPresetRecord(*this, mPresetLists.defaultRecord, "Init", defaults);
@@ -61,9 +63,11 @@ bool Ferrolith::LoadPresetFile(const std::string& path) {
 }
 
 bool Ferrolith::SavePresetFile(const std::string& path) const {
-  return ::SavePresetFile(*this, path, PresetNameFromPath(path));
+  return ferrolith::SavePresetFile(*this, path, PresetNameFromPath(path));
 }
 
-bool Ferrolith::SaveDefaultPreset() const { return ::SaveDefaultPreset(*this, mPaths.VST3FolderPath()); }
+bool Ferrolith::SaveDefaultPreset() const { return ferrolith::SaveDefaultPreset(*this, mPaths.VST3FolderPath()); }
 
 void Ferrolith::RescanUserPresets() { mPresetLists.user = ScanUserPresets(*this, mPaths.DataFolderPath()); }
+
+} // namespace ferrolith

@@ -7,6 +7,8 @@
 #include "Ferrolith.h"
 #include "HostCode.h"
 
+namespace ferrolith {
+
 void Ferrolith::ResetProcessing() {
   {
     std::lock_guard lock(mDspMutex);
@@ -130,3 +132,5 @@ void Ferrolith::ProcessAudioBlock(double** inputs, double** outputs, int nFrames
   // The host reads the latency of what this block played.
   ReportHeardLatencyFromBlock();
 }
+
+} // namespace ferrolith

@@ -5,6 +5,8 @@
 #include "HostCode.h"
 #include "PluginIdentity.h"
 
+namespace ferrolith {
+
 UpdateCheckResult Ferrolith::CheckForUpdate() const {
   return CUpdateChecker().CheckForUpdate(CUpdateChecker::GetProductName(identity::kPluginName), identity::kVersionText);
 }
@@ -24,3 +26,5 @@ std::string Ferrolith::AboutText() const {
   info.makerWebAddress = FERROLITH_VENDOR_URL;
   return BuildAboutText(info);
 }
+
+} // namespace ferrolith

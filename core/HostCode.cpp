@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string_view>
 
+namespace ferrolith {
+
 namespace {
 
 constexpr size_t kMaxNameLength = 127;
@@ -177,3 +179,5 @@ std::string HostDisplayName(int code) {
   if (code < 1 || code > kHostMixbus) return kDisplayNames[0];
   return kDisplayNames[code];
 }
+
+} // namespace ferrolith

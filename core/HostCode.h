@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace ferrolith {
+
 enum HostCode : int {
   kHostUninit = -1,
   kHostUnknown = 0,
@@ -84,3 +86,5 @@ static_assert(kHostMixbus == 68);
 HostCode HostCodeFromName(const char* name);
 // The display name of a code; "Unknown" outside 1..68.
 std::string HostDisplayName(int code);
+
+} // namespace ferrolith

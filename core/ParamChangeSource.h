@@ -3,9 +3,13 @@
 
 #include "IPlugStructs.h"
 
+namespace ferrolith {
+
 enum ParamChangeSource : int {
   kSourceReset = iplug::kReset,
   kSourceHost = iplug::kHost,
   kSourcePresetRecall = iplug::kPresetRecall,
   kSourceUI = iplug::kUI,
 };
+
+} // namespace ferrolith

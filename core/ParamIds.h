@@ -1,4 +1,7 @@
 #pragma once
+
+namespace ferrolith {
+
 // Parameter indices. The host addresses each parameter by its index; indices from 151 up are
 // editor commands (ActionTag), not parameters.
 
@@ -188,3 +191,5 @@ static_assert(kClip1Mute == ClipParamIdx(1, kClipStageParamCount - 1));
 static_assert(kClip2Mute == ClipParamIdx(2, kClipStageParamCount - 1));
 static_assert(kClip3Mute == ClipParamIdx(kNumClipStages - 1, kClipStageParamCount - 1));
 static_assert(kClip3Mute + 1 == kPeakDisplayScale_mode);
+
+} // namespace ferrolith

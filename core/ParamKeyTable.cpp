@@ -5,6 +5,8 @@
 
 #include "ParamRow.h"
 
+namespace ferrolith {
+
 namespace {
 
 const char* FormatOf(int32_t type) { return type == iplug::IParam::kTypeEnum ? "%d" : "%.03lf"; }
@@ -26,3 +28,5 @@ std::span<const ParamKeyEntry> ParamKeyTable() {
   static const std::array<ParamKeyEntry, kParamKeyCount + 1> entries = MakeEntries();
   return entries;
 }
+
+} // namespace ferrolith

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <span>
 
+namespace ferrolith {
+
 struct ParamKeyEntry {
   const char* key;
   int32_t paramIndex;
@@ -16,3 +18,5 @@ constexpr int kParamKeyCount = 132;
 
 // All entries including the terminating one (index -1).
 std::span<const ParamKeyEntry> ParamKeyTable();
+
+} // namespace ferrolith

@@ -7,6 +7,8 @@
 
 #include "IParam.h"
 
+namespace ferrolith {
+
 // A text shown instead of the number at exactly this value.
 struct ValueText {
   double value;
@@ -49,3 +51,5 @@ inline constexpr ParamKind kCrossover_Hz{
 inline constexpr ParamKind kScaleFactor{.min = 1.0, .max = 3.0, .step = 0.01};
 
 } // namespace param_kind
+
+} // namespace ferrolith

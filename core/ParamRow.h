@@ -13,6 +13,8 @@
 #include "ParamIds.h"
 #include "ParamKind.h"
 
+namespace ferrolith {
+
 // A name or key held in the row itself, so that stage rows can be composed at compile time.
 // At most 31 characters: the platform's text fields hold 32 bytes, terminator included.
 struct ParamText {
@@ -88,3 +90,5 @@ struct ParamRow {
 std::span<const ParamRow, kParamCount> ParamRows();
 // The row of a parameter, or nullptr for an index outside 0..149.
 const ParamRow* ParamRowOf(int paramIdx);
+
+} // namespace ferrolith

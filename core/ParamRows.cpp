@@ -5,6 +5,8 @@
 
 #include "ParamKeyTable.h"
 
+namespace ferrolith {
+
 namespace {
 
 using namespace param_kind;
@@ -343,3 +345,5 @@ const ParamRow* ParamRowOf(int paramIdx) {
   if (paramIdx < 0 || paramIdx >= kParamCount) return nullptr;
   return &kRows[static_cast<std::size_t>(paramIdx)];
 }
+
+} // namespace ferrolith

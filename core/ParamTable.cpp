@@ -3,6 +3,8 @@
 #include "ParamRow.h"
 #include "SettingsMirror.h"
 
+namespace ferrolith {
+
 namespace {
 
 using iplug::IParam;
@@ -31,3 +33,5 @@ void DeclareParam(iplug::IPluginBase& plug, GlobalSettings& settings, const Para
 void DeclareAllParams(iplug::IPluginBase& plug, GlobalSettings& settings) {
   for (const ParamRow& row : ParamRows()) DeclareParam(plug, settings, row);
 }
+
+} // namespace ferrolith

@@ -5,5 +5,9 @@
 #include "GlobalSettings.h"
 #include "IPluginBase.h"
 
+namespace ferrolith {
+
 // Declares every parameter of `plug` from the defaults in `settings`.
 void DeclareAllParams(iplug::IPluginBase& plug, GlobalSettings& settings);
+
+} // namespace ferrolith

@@ -12,7 +12,7 @@ IPlugVST3* MakePlugInstance(const InstanceInfo& info) {
   // Instances are built one at a time, so work done only for the first one runs exactly once.
   static std::recursive_mutex creationMutex;
   std::lock_guard lock(creationMutex);
-  return new Ferrolith(info, MakeFerrolithEditor);
+  return new ferrolith::Ferrolith(info, ferrolith::MakeFerrolithEditor);
 }
 
 } // namespace iplug

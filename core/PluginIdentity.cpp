@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace ferrolith {
+
 namespace identity {
 
 ClassUID MakeProcessorClassUID() { return {0xF2AEE70D, 0x00DE4F4E, kMfrCode, kPluginCode}; }
@@ -38,3 +40,5 @@ std::string CompatibilityJSON() {
 }
 
 } // namespace identity
+
+} // namespace ferrolith

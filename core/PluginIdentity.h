@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace ferrolith {
+
 namespace identity {
 
 constexpr const char* kPluginName = "Ferrolith";
@@ -35,3 +37,5 @@ std::string ClassUIDToHex(const ClassUID& uid);
 std::string CompatibilityJSON();
 
 } // namespace identity
+
+} // namespace ferrolith

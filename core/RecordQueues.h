@@ -5,6 +5,8 @@
 #include "DisplayRecords.h"
 #include "IBufferSender.h"
 
+namespace ferrolith {
+
 class RecordQueues final : public IRecordSink {
 public:
   static constexpr size_t kPeakHistoryCapacity = 32;
@@ -16,3 +18,5 @@ public:
   iplug::IBufferSender<PeakHistoryRecord> peakHistory{kPeakHistoryCapacity};
   iplug::IBufferSender<SpectrumFrame> spectrum{kSpectrumCapacity};
 };
+
+} // namespace ferrolith

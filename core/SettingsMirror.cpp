@@ -4,6 +4,8 @@
 
 #include "ParamRow.h"
 
+namespace ferrolith {
+
 namespace {
 
 template <class Settings>
@@ -19,3 +21,5 @@ MirrorField MirrorFieldOf(GlobalSettings& g, int paramIdx) {
   if (row->stage < 0) return FieldIn(g, row->globalMirror);
   return FieldIn(g.clipStage[static_cast<std::size_t>(row->stage)], row->stageMirror);
 }
+
+} // namespace ferrolith

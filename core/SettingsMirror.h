@@ -6,6 +6,8 @@
 
 #include "GlobalSettings.h"
 
+namespace ferrolith {
+
 struct MirrorField {
   int32_t* asInt = nullptr;
   double* asDouble = nullptr;
@@ -15,3 +17,5 @@ struct MirrorField {
 
 // The mirror field of a parameter, or none for an index outside 0..149.
 MirrorField MirrorFieldOf(GlobalSettings& g, int paramIdx);
+
+} // namespace ferrolith

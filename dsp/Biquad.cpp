@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace ferrolith {
+
 void DesignBiquad(Biquad& section, int32_t type, double frequency_Hz, double /*gain_dB*/, double q, double rate_Hz) {
   section.type = type;
   section.a0 = 1.0;
@@ -37,3 +39,5 @@ void DesignBiquad(Biquad& section, int32_t type, double frequency_Hz, double /*g
   section.b1 = b1 / a0;
   section.b2 = b2 / a0;
 }
+
+} // namespace ferrolith

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace ferrolith {
+
 enum BiquadType : int32_t { kBiquadHighPass = 1, kBiquadLowPass = 2, kBiquadAllPass = 3 };
 
 struct Biquad {
@@ -35,3 +37,5 @@ inline double ProcessBiquad(Biquad& s, double x) {
   s.y1 = y;
   return y;
 }
+
+} // namespace ferrolith

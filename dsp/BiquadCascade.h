@@ -6,6 +6,8 @@
 
 #include "Biquad.h"
 
+namespace ferrolith {
+
 struct BiquadCascade {
   static constexpr int kSections = 16;
   std::array<Biquad, kSections> sections{};
@@ -21,3 +23,5 @@ inline double ProcessBiquadCascade(BiquadCascade& cascade, int orderIndex, doubl
   for (int i = 0; i < count; ++i) x = ProcessBiquad(cascade.sections[static_cast<size_t>(i)], x);
   return x;
 }
+
+} // namespace ferrolith

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace ferrolith {
+
 void ChannelBufferSet::Resize(int32_t frames, int32_t channels) {
   frames = std::max<int32_t>(0, frames);
   channels = std::max<int32_t>(0, channels);
@@ -12,3 +14,5 @@ void ChannelBufferSet::Resize(int32_t frames, int32_t channels) {
   mFrames = frames;
   mChannels = channels;
 }
+
+} // namespace ferrolith

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace ferrolith {
+
 class ChannelBufferSet {
 public:
   // Reallocates only when the shape changes; contents are not cleared.
@@ -22,3 +24,5 @@ private:
   int32_t mFrames = 0;
   int32_t mChannels = 0;
 };
+
+} // namespace ferrolith

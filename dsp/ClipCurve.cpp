@@ -5,6 +5,8 @@
 
 #include "DspMath.h"
 
+namespace ferrolith {
+
 namespace {
 
 double Sign(double u) { return u > 0.0 ? 1.0 : (u < 0.0 ? -1.0 : 0.0); }
@@ -70,3 +72,5 @@ double ClipCurve::Shape(int side, double u, double au) const {
     }
   }
 }
+
+} // namespace ferrolith

@@ -9,6 +9,8 @@
 
 #include "DspMath.h"
 
+namespace ferrolith {
+
 enum ClipCurveType : int32_t {
   kCurveTanh = 0,
   kCurveSin = 1,
@@ -75,3 +77,5 @@ private:
 // The two cubic Bezier transfers; a in 0..1, returns y(s) where x(s) = a within the tolerance.
 double SolveBezierCurve(double a, double tone, double tolerance);
 double SolveBezierCurveAdv(double a, double tone, double A, double B, double C, double D, double tolerance);
+
+} // namespace ferrolith

@@ -1,5 +1,7 @@
 #include "ClipCurveView.h"
 
+namespace ferrolith {
+
 void ClipCurveView::Prepare(double rate) {
   mRate = rate;
   for (ClipUnit& unit : mUnits) unit.SetMetered(false);
@@ -45,3 +47,5 @@ float ClipCurveView::EvaluateForDisplay(float x, int callKind, int enableMultiBa
     default: return EvaluateActiveClipCurve(x, enableMultiBand, activeBand);
   }
 }
+
+} // namespace ferrolith

@@ -13,6 +13,8 @@
 #include "ClipSettingsExchange.h"
 #include "ClipUnit.h"
 
+namespace ferrolith {
+
 class ClipCurveView {
 public:
   static constexpr int kNumStages = 4;
@@ -41,3 +43,5 @@ private:
   double mRate = 48000.0;
   bool mInSweep = false;
 };
+
+} // namespace ferrolith

@@ -1,5 +1,7 @@
 #include "ClipSettingsExchange.h"
 
+namespace ferrolith {
+
 namespace {
 // Only the curve itself crosses: the display units run without saturation.
 void ToWords(const ClipUnitSettings& s, double* w) {
@@ -58,3 +60,5 @@ bool ClipSettingsExchange::Read(ClipUnitSettings& out) const {
   }
   return false;
 }
+
+} // namespace ferrolith

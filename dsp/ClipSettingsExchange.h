@@ -8,6 +8,8 @@
 
 #include "ClipUnit.h"
 
+namespace ferrolith {
+
 class ClipSettingsExchange {
 public:
   // Audio thread.
@@ -21,3 +23,5 @@ private:
   std::atomic<uint32_t> mSequence{0};
   std::atomic<double> mWords[kNumWords]{};
 };
+
+} // namespace ferrolith

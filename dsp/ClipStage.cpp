@@ -6,6 +6,8 @@
 
 #include "DspMath.h"
 
+namespace ferrolith {
+
 namespace {
 
 std::array<double, ClipStage::kNumSmoothed> TargetsOf(const ClipStageSettings& s) {
@@ -293,3 +295,5 @@ void ClipStage::ProcessRun(const double* inL, const double* inR, double* decoded
                            decodedR, w, unity, gIn, gOut, count);
   });
 }
+
+} // namespace ferrolith

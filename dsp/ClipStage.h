@@ -16,6 +16,8 @@
 #include "ParamSmoother.h"
 #include "StageTap.h"
 
+namespace ferrolith {
+
 enum ProcessingMode : int32_t {
   kModeStereo = 0,
   kModeLeft = 1,
@@ -112,3 +114,5 @@ private:
   double mRawInputVolume_dB = 0.0;
   double mRawOutputVolume_dB = 0.0;
 };
+
+} // namespace ferrolith

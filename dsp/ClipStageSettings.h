@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+namespace ferrolith {
+
 struct ClipStageSettings {
   int32_t active = 1;
   double inputVolume_dB = 0.0;
@@ -40,3 +42,5 @@ struct ClipStageSettings {
   int32_t solo = 0;
   int32_t mute = 0;
 };
+
+} // namespace ferrolith

@@ -10,6 +10,8 @@
 
 #include "DspMath.h"
 
+namespace ferrolith {
+
 ClipUnitSettings ClipUnitSettings::HardClip(double ceilingP_dB, double ceilingN_dB, bool singleMode) {
   ClipUnitSettings s;
   s.curveType = kCurveHardClip;
@@ -210,3 +212,5 @@ void ClipUnit::ClipBlockPair(ClipUnit& left, const double* inL, double* outL, Cl
                            {clipL.data(), amountL.data(), clipR.data(), amountR.data()}, n);
   }
 }
+
+} // namespace ferrolith

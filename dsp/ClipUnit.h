@@ -14,6 +14,8 @@
 #include "SaturationModel.h"
 #include "ScoreMeter.h"
 
+namespace ferrolith {
+
 // Every setting of a unit except smart silence; compared whole to skip needless recomputation.
 struct ClipUnitSettings {
   int32_t curveType = -1;
@@ -133,3 +135,5 @@ inline double ClipUnit::Shape(double x, double& clipValue, double& amountValue) 
   }
   return x;
 }
+
+} // namespace ferrolith

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <vector>
 
+namespace ferrolith {
+
 namespace {
 
 constexpr double kSqrtHalf = 0.70710678118654752440;
@@ -168,3 +170,5 @@ int32_t FFTBinOfPosition(int32_t position, int32_t size) {
   if (position < half + quarter) return (4 * FFTBinOfPosition(position - half, quarter) - 1 + size) % size;
   return (4 * FFTBinOfPosition(position - half - quarter, quarter) + 1) % size;
 }
+
+} // namespace ferrolith

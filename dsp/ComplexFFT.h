@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+namespace ferrolith {
+
 constexpr int32_t kFFTMinSize = 2;
 constexpr int32_t kFFTMaxSize = 1 << 20;
 
@@ -20,3 +22,5 @@ void ComplexFFT(double* buffer, int32_t size, int32_t inverse);
 
 // Which frequency bin the forward transform leaves at position p of a transform of the given size.
 int32_t FFTBinOfPosition(int32_t position, int32_t size);
+
+} // namespace ferrolith

@@ -4,6 +4,8 @@
 
 #include "CrossoverDesign.h"
 
+namespace ferrolith {
+
 CrossoverBands CrossoverCascades::Split(int32_t splitSlopeFlag, double x) {
   CrossoverBands bands;
   const double a = ProcessBiquadCascade(lp1, splitSlopeFlag, x);
@@ -94,3 +96,5 @@ void ResetCrossoverBank(CrossoverBank& bank) {
   bank.outgoingSlopeFlag = 0;
   bank.fadeLength = bank.fadeLeft = 0;
 }
+
+} // namespace ferrolith

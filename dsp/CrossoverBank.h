@@ -16,6 +16,8 @@
 
 #include "BiquadCascade.h"
 
+namespace ferrolith {
+
 struct CrossoverBands {
   double low = 0.0;
   double mid = 0.0;
@@ -83,3 +85,5 @@ void SetupCrossoverBank(CrossoverBank& bank, int slopeIndex, double crossover1_H
 // Clears state and designs of every section; the bank must be set up again before it is run,
 // and that setup takes effect at once.
 void ResetCrossoverBank(CrossoverBank& bank);
+
+} // namespace ferrolith

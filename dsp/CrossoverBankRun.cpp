@@ -13,6 +13,8 @@
 #include "CrossoverBank.h"
 #include "CrossoverDesign.h"
 
+namespace ferrolith {
+
 namespace {
 
 using Pair = double __attribute__((vector_size(16)));
@@ -241,3 +243,5 @@ void SplitStereoRunInPairs(CrossoverBank& left, CrossoverBank& right, int slopeI
                            const double* inR, int32_t count, const std::array<double*, 6>& bands) {
   Split(kSplitPairs, left, right, slopeIndex, inL, inR, count, bands);
 }
+
+} // namespace ferrolith

@@ -3,6 +3,8 @@
 #include <array>
 #include <cmath>
 
+namespace ferrolith {
+
 namespace {
 
 constexpr double kHalfSqrt2 = 0.7071067811865476;
@@ -43,3 +45,5 @@ void DesignCrossoverAllPass(BiquadCascade& cascade, int orderIndex, double frequ
     DesignBiquad(cascade.sections[static_cast<size_t>(k - 1)], kBiquadAllPass, frequency_Hz, 0.0,
                  ButterworthPairQ(orderIndex, k), rate_Hz);
 }
+
+} // namespace ferrolith

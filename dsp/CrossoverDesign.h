@@ -7,6 +7,8 @@
 
 #include "BiquadCascade.h"
 
+namespace ferrolith {
+
 // The quality of Butterworth pole pair k (1..8) of order index n (order 2(n + 1)); pairs beyond
 // the order, and any n outside 0..7, use 1/sqrt(2).
 double ButterworthPairQ(int orderIndex, int pair);
@@ -25,3 +27,5 @@ inline double ProcessCrossoverAllPass(BiquadCascade& cascade, int orderIndex, do
   for (int i = 0; i < count; ++i) x = ProcessBiquad(cascade.sections[static_cast<size_t>(i)], x);
   return x;
 }
+
+} // namespace ferrolith

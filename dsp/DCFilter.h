@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+namespace ferrolith {
+
 struct DCFilter {
   double x1 = 0.0;
   double y1 = 0.0;
@@ -28,3 +30,5 @@ struct DCFilter {
     return y;
   }
 };
+
+} // namespace ferrolith

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace ferrolith {
+
 class DelayRing {
 public:
   static constexpr int32_t kCapacity = 4000;
@@ -47,3 +49,5 @@ private:
   int32_t mLength = 0;
   int32_t mPosition = 0;
 };
+
+} // namespace ferrolith

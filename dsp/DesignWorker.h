@@ -23,6 +23,8 @@
 #include <thread>
 #include <utility>
 
+namespace ferrolith {
+
 template <typename Product, typename Order>
 class DesignWorker {
 public:
@@ -121,3 +123,5 @@ private:
   std::function<void()> mDesignHook;
   std::thread mThread;
 };
+
+} // namespace ferrolith

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace ferrolith {
+
 struct SpectrumFrame {
   static constexpr int32_t kLength = 4096;
   static constexpr int32_t kControlTag = 26;
@@ -57,3 +59,5 @@ public:
   virtual void PushSpectrumFrame(const SpectrumFrame& frame) = 0;
   virtual void PushPeakHistoryRecord(const PeakHistoryRecord& record) = 0;
 };
+
+} // namespace ferrolith

@@ -7,6 +7,8 @@
 #include <ctime>
 #include <random>
 
+namespace ferrolith {
+
 class DriftGenerator {
 public:
   DriftGenerator() : mEngine(static_cast<uint32_t>(std::clock())) {}
@@ -20,3 +22,5 @@ public:
 private:
   std::minstd_rand mEngine;
 };
+
+} // namespace ferrolith

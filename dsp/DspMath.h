@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace ferrolith {
+
 namespace dspmath {
 
 constexpr double kSilenceDb = -144.0;
@@ -48,3 +50,5 @@ constexpr double kTanhSeriesLimit = 0.125;
 inline double Tanh(double x) { return std::fabs(x) < kTanhSeriesLimit ? TanhSeries(x) : std::tanh(x); }
 
 } // namespace dspmath
+
+} // namespace ferrolith

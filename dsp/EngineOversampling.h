@@ -5,6 +5,8 @@
 #include "Oversampler.h"
 #include "ProcessingSeams.h"
 
+namespace ferrolith {
+
 class EngineOversampling : public IOversampler {
 public:
   void Setup(int32_t maxFactor, int32_t maxBlock, int32_t numInputs, int32_t numOutputs, double rate) override {
@@ -27,3 +29,5 @@ public:
 private:
   Oversampler mOversampler;
 };
+
+} // namespace ferrolith

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdint>
 
+namespace ferrolith {
+
 struct ScoreReadout {
   std::atomic<double> momentary{0.0};
   std::atomic<double> momentaryMax{0.0};
@@ -32,3 +34,5 @@ struct EngineReadouts {
   std::atomic<double> peakHistoryMsPerPoint{10.0};
   std::atomic<int32_t> peakHistoryInfiniteIndex{6};
 };
+
+} // namespace ferrolith

@@ -8,6 +8,8 @@
 
 #include "ComplexFFT.h"
 
+namespace ferrolith {
+
 namespace {
 constexpr double kSilence = 1e-12;
 constexpr double kImpulseSilence = 1e-15;
@@ -293,3 +295,5 @@ size_t FFTConvolver::BytesUsed() const {
   }
   return bytes;
 }
+
+} // namespace ferrolith

@@ -21,6 +21,8 @@
 #include "FFTConvolverQueue.h"
 #include "ImpulseBuffer.h"
 
+namespace ferrolith {
+
 // The squared Hann window w[n] = (0.5 - 0.5 cos(2 pi n / (length - 1)))^2, n = 0 .. length - 1.
 double SquaredHann(int32_t n, int32_t length);
 // Fills window[0 .. length) with SquaredHann (length at least 2).
@@ -87,3 +89,5 @@ private:
   std::vector<double> mWorkBuffer;
   std::array<const double*, kMaxChannels> mOutputPointers{};
 };
+
+} // namespace ferrolith

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+namespace ferrolith {
+
 class FFTConvolverQueue {
 public:
   void Reserve(size_t samples) { mData.reserve(samples); }
@@ -36,3 +38,5 @@ private:
   std::vector<double> mData;
   size_t mRead = 0;
 };
+
+} // namespace ferrolith

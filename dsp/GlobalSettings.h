@@ -7,6 +7,8 @@
 
 #include "ClipStageSettings.h"
 
+namespace ferrolith {
+
 struct GlobalSettings {
   static constexpr int kNumClipStages = 4;
 
@@ -44,3 +46,5 @@ struct GlobalSettings {
   int32_t disableMeterAnimations = 0;
   int32_t disableResponseAnimations = 0;
 };
+
+} // namespace ferrolith

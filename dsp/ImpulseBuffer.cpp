@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <new>
 
+namespace ferrolith {
+
 void ImpulseBuffer::SetChannels(int32_t n) {
   n = std::clamp(n, 1, kMaxChannels);
   const int32_t previous = channelCount;
@@ -34,3 +36,5 @@ int32_t ImpulseBuffer::SetLength(int32_t n) {
   }
   return Length();
 }
+
+} // namespace ferrolith

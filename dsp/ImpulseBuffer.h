@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace ferrolith {
+
 struct ImpulseBuffer {
   static constexpr int32_t kMaxChannels = 6;
   std::array<std::vector<double>, kMaxChannels> channels;
@@ -19,3 +21,5 @@ struct ImpulseBuffer {
   int32_t SetLength(int32_t n);
   int32_t Length() const { return static_cast<int32_t>(channels[0].size()); }
 };
+
+} // namespace ferrolith

@@ -5,6 +5,8 @@
 
 #include "ComplexFFT.h"
 
+namespace ferrolith {
+
 LinearPhaseCrossover::LinearPhaseCrossover() { InitFFTTables(); }
 
 void LinearPhaseCrossover::Prepare(double rate, int32_t factor, int32_t maxBlock) {
@@ -92,3 +94,5 @@ size_t LinearPhaseCrossover::BytesUsed() const {
   for (const auto& band : mBandOutputs) bytes += band.capacity() * sizeof(double);
   return bytes;
 }
+
+} // namespace ferrolith

@@ -16,6 +16,8 @@
 #include "FFTConvolver.h"
 #include "LinearPhaseKernels.h"
 
+namespace ferrolith {
+
 class LinearPhaseCrossover {
 public:
   static constexpr int32_t kBaseKernelLength = LinearPhaseKernels::kBaseKernelLength;
@@ -70,3 +72,5 @@ private:
   bool mRestartRequested = true;
   std::array<std::vector<double>, kChannels> mBandOutputs;
 };
+
+} // namespace ferrolith

@@ -7,4 +7,8 @@
 #include "DesignWorker.h"
 #include "LinearPhaseKernels.h"
 
+namespace ferrolith {
+
 using LinearPhaseKernelWorker = DesignWorker<LinearPhaseKernelSet, LinearPhaseKernelRequest>;
+
+} // namespace ferrolith

@@ -6,6 +6,8 @@
 
 #include "ComplexFFT.h"
 
+namespace ferrolith {
+
 void LinearPhaseKernels::Prepare(double rate, int32_t factor) {
   InitFFTTables();
   int32_t powerOfTwo = 1;
@@ -112,3 +114,5 @@ bool LinearPhaseKernelSet::Matches(const LinearPhaseKernelRequest& request) cons
   return kernels.Rate() == request.rate && kernels.Factor() == request.factor &&
          kernels.Matches(request.slope, request.crossover1_Hz, request.crossover2_Hz);
 }
+
+} // namespace ferrolith

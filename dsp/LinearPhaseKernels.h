@@ -19,6 +19,8 @@
 #include "FFTConvolver.h"
 #include "ImpulseBuffer.h"
 
+namespace ferrolith {
+
 // What a kernel design is for.
 struct LinearPhaseKernelRequest {
   double rate = 0.0; // base rate
@@ -83,3 +85,5 @@ struct LinearPhaseKernelSet {
   LinearPhaseKernels kernels;
   ConvolverKernels spectra;
 };
+
+} // namespace ferrolith

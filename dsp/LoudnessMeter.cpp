@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+namespace ferrolith {
+
 namespace {
 constexpr double kAntiDenormal = 1e-25;
 constexpr double kPi = 3.14159265358979323846;
@@ -398,3 +400,5 @@ void FreeLoudnessMeter(LoudnessMeter& meter) {
   meter.gate.blocks = {};
   meter.momentary.length = 0;
 }
+
+} // namespace ferrolith

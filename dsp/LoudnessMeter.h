@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace ferrolith {
+
 // Loudness of a mean square: 10 log10 p - 0.691, -144 for silence.
 double LoudnessOfPower(double power);
 
@@ -73,3 +75,5 @@ void ProcessLoudnessBlocks(LoudnessMeter& first, const double* firstLeft, const 
 void UpdateLoudnessWindowSum(PowerWindow& window, double power);
 void UpdateIntegratedLoudness(IntegratedGate& gate, double power);
 void FreeLoudnessMeter(LoudnessMeter& meter);
+
+} // namespace ferrolith

@@ -6,6 +6,8 @@
 
 #include "Resampler.h"
 
+namespace ferrolith {
+
 namespace {
 constexpr std::align_val_t kAlignment{64};
 }
@@ -131,3 +133,5 @@ size_t Oversampler::BytesUsed() const {
       if (r) bytes += r->BytesUsed();
   return bytes;
 }
+
+} // namespace ferrolith

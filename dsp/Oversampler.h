@@ -17,6 +17,8 @@
 
 class Resampler;
 
+namespace ferrolith {
+
 class Oversampler {
 public:
   static constexpr int kNumFactors = 9; // 1, 2, 4, ..., 256
@@ -76,3 +78,5 @@ private:
   std::array<std::array<std::unique_ptr<Resampler>, kMaxChannels>, kNumFactors> mDownChains;
   int mCurrentIndex = 0;
 };
+
+} // namespace ferrolith

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
+namespace ferrolith {
+
 class ParamSmoother {
 public:
   // Prepares a fresh ramp state at the given value; the target is kept.
@@ -48,3 +50,5 @@ private:
   int32_t mCounter = 0;
   bool mChanged = false;
 };
+
+} // namespace ferrolith

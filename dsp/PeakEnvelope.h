@@ -9,6 +9,8 @@
 
 #include "PeakEnvelopeLanes.h"
 
+namespace ferrolith {
+
 struct PeakEnvelope {
   enum State : int32_t { kIdle = 0, kHolding = 1, kReleasing = 4 };
 
@@ -113,3 +115,5 @@ struct PeakEnvelope {
     }
   }
 };
+
+} // namespace ferrolith

@@ -4,6 +4,8 @@
 
 #include "PeakEnvelope.h"
 
+namespace ferrolith {
+
 namespace {
 
 using Lanes = double __attribute__((vector_size(32)));
@@ -76,3 +78,5 @@ void ProcessPeakEnvelopeLanes(PeakEnvelope* const* envelopes, const double* cons
   static const LanesFunction lanes = ChooseLanes();
   lanes(envelopes, values, count);
 }
+
+} // namespace ferrolith

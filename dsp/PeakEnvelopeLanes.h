@@ -4,7 +4,11 @@
 
 #include <cstdint>
 
+namespace ferrolith {
+
 struct PeakEnvelope;
 
 // Each envelopes[e] takes count values from values[e].
 void ProcessPeakEnvelopeLanes(PeakEnvelope* const* envelopes, const double* const* values, int32_t count);
+
+} // namespace ferrolith

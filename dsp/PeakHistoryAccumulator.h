@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+namespace ferrolith {
+
 struct PeakHistoryAccumulator {
   int32_t pointLength = 1;
   int32_t counter = 0;
@@ -38,3 +40,5 @@ struct PeakHistoryAccumulator {
     return completed;
   }
 };
+
+} // namespace ferrolith

@@ -1,5 +1,7 @@
 #include "PreparedFactor.h"
 
+namespace ferrolith {
+
 void PreparedFactor::Design(const FactorRequest& request) {
   // From scratch, so that no audio of an earlier use is left in the convolver.
   crossover.Release();
@@ -13,3 +15,5 @@ void PreparedFactor::Release() {
   crossover.Release();
   isDesigned = false;
 }
+
+} // namespace ferrolith

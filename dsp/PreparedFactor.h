@@ -10,6 +10,8 @@
 #include "DesignWorker.h"
 #include "LinearPhaseCrossover.h"
 
+namespace ferrolith {
+
 struct FactorRequest {
   double rate = 0.0; // base rate
   int32_t factor = 0;
@@ -36,3 +38,5 @@ struct PreparedFactor {
 };
 
 using FactorWorker = DesignWorker<PreparedFactor, FactorRequest>;
+
+} // namespace ferrolith

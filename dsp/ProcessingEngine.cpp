@@ -5,6 +5,8 @@
 
 #include "DspMath.h"
 
+namespace ferrolith {
+
 namespace {
 
 int32_t FactorOfIndex(int32_t osIndex) { return osIndex >= 1 && osIndex <= 8 ? 1 << osIndex : 1; }
@@ -268,3 +270,5 @@ std::size_t ProcessingEngine::MemoryBytes() const {
   }
   return bytes;
 }
+
+} // namespace ferrolith

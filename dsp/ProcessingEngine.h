@@ -61,6 +61,8 @@
 #include "StageTap.h"
 #include "StereoChannelMap.h"
 
+namespace ferrolith {
+
 struct EngineSetup {
   double sampleRate = 44100.0;
   int32_t maxBlockSize = 512;
@@ -345,3 +347,5 @@ private:
   ClipCurveView mCurveView;
   LinearPhaseKernelWorker mKernelWorker;
 };
+
+} // namespace ferrolith

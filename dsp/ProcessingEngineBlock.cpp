@@ -12,6 +12,8 @@
 #include "ScopedDenormalFlush.h"
 #include "StereoChannelMap.h"
 
+namespace ferrolith {
+
 void ProcessingEngine::Process(const double* const* in, double* const* out, int32_t numInputs, int32_t numOutputs,
                                int32_t frames, const GlobalSettings& settings, const BlockContext& context) {
   const int32_t n = std::min(numInputs, mSetup.numInputChannels);
@@ -179,3 +181,5 @@ void ProcessingEngine::FinishOutput(double* const* out, int32_t n, int32_t m, in
     }
   }
 }
+
+} // namespace ferrolith

@@ -8,6 +8,8 @@
 
 #include "ProcessingEngine.h"
 
+namespace ferrolith {
+
 void ProcessingEngine::FollowTransport(const GlobalSettings& settings, const BlockContext& context) {
   bool running = true;
   if (settings.dawSyncMode > 0 && context.hasTransportTempo) {
@@ -230,3 +232,5 @@ void ProcessingEngine::MeterOutputRun(const double* dryL, const double* dryR, co
   ProcessLoudnessBlocks(mLoudnessIn, dryL, dryR, mLoudnessOut, wetL, wetR, mTransportRunning, count);
   if (feedSpectrum) PushSpectrumRun(dryL, dryR, wetL, wetR, count);
 }
+
+} // namespace ferrolith

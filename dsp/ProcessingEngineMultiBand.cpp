@@ -10,6 +10,8 @@
 #include "ProcessingEngine.h"
 #include "StereoChannelMap.h"
 
+namespace ferrolith {
+
 namespace {
 
 constexpr int kNumBands = 3;
@@ -204,3 +206,5 @@ void ProcessingEngine::ProcessMultiBandRuns(const StereoPair& pair, int32_t fram
     MeterRun(selected, count, settings);
   }
 }
+
+} // namespace ferrolith

@@ -7,6 +7,8 @@
 #include "ProcessingEngine.h"
 #include "StereoChannelMap.h"
 
+namespace ferrolith {
+
 ClipStage::Context ProcessingEngine::StageContext(int stage, const GlobalSettings& settings,
                                                   const BlockContext& /*context*/) {
   ClipStage::Context c;
@@ -67,3 +69,5 @@ void ProcessingEngine::ProcessSingleBandRuns(const StereoPair& pair, int32_t fra
     MeterRun(run, count, settings);
   }
 }
+
+} // namespace ferrolith

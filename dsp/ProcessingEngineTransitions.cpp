@@ -12,6 +12,8 @@
 
 #include "ProcessingEngine.h"
 
+namespace ferrolith {
+
 bool ProcessingEngine::CollectOversamplingChange() {
   const uint32_t switches = mFactorSwitches.load(std::memory_order_acquire);
   if (switches == mFactorSwitchesSeen) return false;
@@ -235,3 +237,5 @@ void ProcessingEngine::FadeOutChain(double* const* out, int32_t m, int32_t frame
   }
   mChainOutputFade = EndOfFade(mChainOutputFade, step, frames);
 }
+
+} // namespace ferrolith

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace ferrolith {
+
 class IOversampler {
 public:
   virtual ~IOversampler() = default;
@@ -26,3 +28,5 @@ public:
   virtual int32_t DownSample(int32_t channel, int32_t count) = 0;
   virtual const double* DownOutput(int32_t channel) const = 0;
 };
+
+} // namespace ferrolith

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace ferrolith {
+
 namespace {
 constexpr double kKeepOld = 0.97;
 constexpr double kTakeNew = 0.03;
@@ -121,3 +123,5 @@ double SaturationModel::SaturateTape(double x, double drive) {
   mAmount = y - x;
   return y;
 }
+
+} // namespace ferrolith

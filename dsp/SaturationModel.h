@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace ferrolith {
+
 enum SaturationType : int32_t {
   kTubeClean = 0,
   kTubeWarm = 1,
@@ -76,3 +78,5 @@ private:
   double mAccumulator = 0.0;
   double mAmount = 0.0;
 };
+
+} // namespace ferrolith

@@ -7,6 +7,8 @@
 #if defined(__SSE__) || defined(__x86_64__)
 #include <xmmintrin.h>
 
+namespace ferrolith {
+
 class ScopedDenormalFlush {
 public:
   ScopedDenormalFlush() : mSaved(_mm_getcsr()) { _mm_setcsr(mSaved | kFlushToZero | kDenormalsAreZero); }
@@ -22,3 +24,5 @@ private:
 #else
 class ScopedDenormalFlush {};
 #endif
+
+} // namespace ferrolith

@@ -6,6 +6,8 @@
 #include "DspMath.h"
 #include "ScoreMeterLanes.h"
 
+namespace ferrolith {
+
 void ScoreMeter::Init(double rate) {
   mWindowLength = std::max<int32_t>(1, static_cast<int32_t>(0.4 * rate));
   mHopLength = std::max<int32_t>(1, static_cast<int32_t>(0.1 * rate));
@@ -234,3 +236,5 @@ void ScoreMeter::UpdateHistory(double v) {
     mHistoryWrapped = true;
   }
 }
+
+} // namespace ferrolith

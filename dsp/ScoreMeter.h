@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace ferrolith {
+
 class ScoreMeter {
 public:
   static constexpr int32_t kHistoryLength = 36000;
@@ -103,3 +105,5 @@ private:
   double mHistorySum = 0.0;
   double mIntegratedMean = 0.0;
 };
+
+} // namespace ferrolith

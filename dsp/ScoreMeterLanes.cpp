@@ -2,6 +2,8 @@
 
 #include "ScoreMeter.h"
 
+namespace ferrolith {
+
 namespace {
 using Lanes = double __attribute__((vector_size(32)));
 } // namespace
@@ -150,3 +152,5 @@ bool AddScoreMeterLanes(const std::array<ScoreMeter*, 4>& meters, const std::arr
   else ScoreMeterLanes::RunBucketed(meters, values, count);
   return true;
 }
+
+} // namespace ferrolith

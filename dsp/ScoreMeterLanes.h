@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 
+namespace ferrolith {
+
 class ScoreMeter;
 
 // Each meters[e] takes count values from values[e]. False, with nothing taken, unless the four
@@ -14,3 +16,5 @@ class ScoreMeter;
 // buckets, rings and hops), and the processor has AVX2.
 bool AddScoreMeterLanes(const std::array<ScoreMeter*, 4>& meters, const std::array<const double*, 4>& values,
                         int32_t count);
+
+} // namespace ferrolith

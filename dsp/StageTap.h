@@ -3,6 +3,8 @@
 
 #include <array>
 
+namespace ferrolith {
+
 struct StageTap {
   std::array<double, 2> out{};    // after the output gain, before the decode to left/right
   std::array<double, 2> delta{};  // outputs of the two delta clips
@@ -10,3 +12,5 @@ struct StageTap {
   std::array<double, 2> mixed{};  // after the dry/wet mix
   double maxGained = 0.0;
 };
+
+} // namespace ferrolith

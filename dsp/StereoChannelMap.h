@@ -1,4 +1,7 @@
 #pragma once
+
+namespace ferrolith {
+
 // Which host channels serve as the stereo pair for n input and m output channels.
 
 struct StereoChannelMap {
@@ -33,3 +36,5 @@ struct StereoPair {
     return pair.inL && pair.inR && pair.outL && pair.outR;
   }
 };
+
+} // namespace ferrolith

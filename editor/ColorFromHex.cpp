@@ -1,9 +1,10 @@
 #include "ColorFromHex.h"
 
+#include "EditorVocabulary.h"
 #include <cctype>
 #include <cstdint>
 
-namespace iplug::igraphics {
+namespace ferrolith::editor {
 
 IColor ColorFromHex(const char* text, int alpha) {
   uint32_t u = 0;
@@ -21,4 +22,4 @@ IColor ColorFromHex(const char* text, int alpha) {
   return {alpha, channel(v / 65536), channel((v / 256) % 256), channel(v % 256)};
 }
 
-} // namespace iplug::igraphics
+} // namespace ferrolith::editor

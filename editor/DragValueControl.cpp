@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "EditorVocabulary.h"
 #include "IGraphics.h"
 #include "IParam.h"
 #include "TypedValue.h"
 
-namespace iplug::igraphics {
+namespace ferrolith::editor {
 
 DragValueControl::DragValueControl(const IRECT& bounds, int paramIdx, const char* label, const IVStyle& style,
                                    bool valueIsEditable, bool valueInWidget, double gearing)
@@ -101,4 +102,4 @@ void DragValueControl::SendOneEdit(double normalized) {
   EditGesture::Single(*this, normalized);
 }
 
-} // namespace iplug::igraphics
+} // namespace ferrolith::editor

@@ -6,10 +6,11 @@
 // entry. Every drag, wheel step, reset and typed value reaches the host as one gesture.
 
 #include "EditGesture.h"
+#include "EditorVocabulary.h"
 #include "IControl.h"
 #include "IVectorBase.h"
 
-namespace iplug::igraphics {
+namespace ferrolith::editor {
 
 class DragValueControl : public IControl, public IVectorBase {
 public:
@@ -52,4 +53,4 @@ private:
   double mDragValue = 0.0;
 };
 
-} // namespace iplug::igraphics
+} // namespace ferrolith::editor

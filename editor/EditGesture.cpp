@@ -1,9 +1,10 @@
 #include "EditGesture.h"
 
+#include "EditorVocabulary.h"
 #include "IEditorDelegate.h"
 #include "IParam.h"
 
-namespace iplug::igraphics {
+namespace ferrolith::editor {
 
 void EditGesture::Change(IControl& control, double normalized, int valIdx) {
   control.SetValue(normalized, valIdx);
@@ -36,4 +37,4 @@ void EditGesture::Single(IControl& control, double normalized, int valIdx) {
   gesture.Change(control, normalized, valIdx);
 }
 
-} // namespace iplug::igraphics
+} // namespace ferrolith::editor

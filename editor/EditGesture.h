@@ -3,9 +3,10 @@
 // first change that moves the parameter, every further change is sent inside it, and End
 // closes it. An edit that never changes the value reaches the host not at all.
 
+#include "EditorVocabulary.h"
 #include "IControl.h"
 
-namespace iplug::igraphics {
+namespace ferrolith::editor {
 
 class EditGesture {
 public:
@@ -28,4 +29,4 @@ private:
   int mParamIdx = -1;
 };
 
-} // namespace iplug::igraphics
+} // namespace ferrolith::editor

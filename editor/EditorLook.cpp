@@ -1,6 +1,7 @@
 #include "EditorLook.h"
+#include "EditorVocabulary.h"
 
-namespace iplug::igraphics {
+namespace ferrolith::editor {
 
 namespace {
 
@@ -93,4 +94,4 @@ EditorLook MakeEditorLook() {
   return k;
 }
 
-} // namespace iplug::igraphics
+} // namespace ferrolith::editor

@@ -3,10 +3,11 @@
 // of the value boxes. One set per plug-in instance, fixed after construction; every opening of
 // the editor builds its controls from it.
 
+#include "EditorVocabulary.h"
 #include "IGraphicsStructs.h"
 #include "IVStyle.h"
 
-namespace iplug::igraphics {
+namespace ferrolith::editor {
 
 // The style record of the value boxes, in field order.
 struct ValueBoxStyle {
@@ -50,4 +51,4 @@ struct EditorLook {
 // The look every instance of the plug-in uses.
 EditorLook MakeEditorLook();
 
-} // namespace iplug::igraphics
+} // namespace ferrolith::editor

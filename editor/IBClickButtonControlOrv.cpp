@@ -1,9 +1,10 @@
 #include "IBClickButtonControlOrv.h"
 
+#include "EditorVocabulary.h"
 #include "IEditorDelegate.h"
 #include "PictureButtonLook.h"
 
-namespace iplug::igraphics {
+namespace ferrolith::editor {
 
 namespace {
 constexpr int kSourceUI = 3;
@@ -27,4 +28,4 @@ void IBClickButtonControlOrv::OnMouseUp(float, float, const IMouseMod&) {
 
 void IBClickButtonControlOrv::Draw(IGraphics& g) { DrawPictureButton(g, *this, mOff, mOn, mHighlight); }
 
-} // namespace iplug::igraphics
+} // namespace ferrolith::editor

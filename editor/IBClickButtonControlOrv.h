@@ -2,10 +2,11 @@
 // A momentary button drawn from an off and an on picture: a press sends its action to the
 // plug-in once, and the on picture shows while the button is held.
 
+#include "EditorVocabulary.h"
 #include "IControl.h"
 #include "ISVG.h"
 
-namespace iplug::igraphics {
+namespace ferrolith::editor {
 
 class IBClickButtonControlOrv : public IControl {
 public:
@@ -24,4 +25,4 @@ private:
   bool mShowPressed, mHighlight;
 };
 
-} // namespace iplug::igraphics
+} // namespace ferrolith::editor

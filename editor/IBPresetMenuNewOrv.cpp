@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <memory>
 
+#include "EditorVocabulary.h"
 #include "IEditorDelegate.h"
 #include "IGraphics.h"
 #include "MenuText.h"
 
-namespace iplug::igraphics {
+namespace ferrolith::editor {
 
 namespace {
 constexpr IColor kHighlightColor{16, 255, 255, 255};
@@ -212,4 +213,4 @@ void IBPresetMenuNewOrv::Draw(IGraphics& g) {
   SetTooltip(("Preset menu: " + SafeMenuText(mModel->CurrentPresetName())).c_str());
 }
 
-} // namespace iplug::igraphics
+} // namespace ferrolith::editor

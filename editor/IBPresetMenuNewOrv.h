@@ -10,12 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "EditorVocabulary.h"
 #include "IControl.h"
 #include "IPopupMenu.h"
 #include "ISVG.h"
 #include "ListedMenuItems.h"
 
-namespace iplug::igraphics {
+namespace ferrolith::editor {
 
 // What the preset menu needs of the plug-in's preset lists.
 class PresetMenuModel {
@@ -104,4 +105,4 @@ private:
   ListedMenuItems mUserItems;
 };
 
-} // namespace iplug::igraphics
+} // namespace ferrolith::editor

@@ -6,12 +6,13 @@
 #include <array>
 
 #include "EditGesture.h"
+#include "EditorVocabulary.h"
 #include "IControl.h"
 #include "IGraphics.h"
 #include "IParam.h"
 #include "ISVG.h"
 
-namespace iplug::igraphics {
+namespace ferrolith::editor {
 
 template <int N>
 class IBRadioButtonsControlN : public IControl {
@@ -45,4 +46,4 @@ private:
   std::array<ISVG, N> mOff, mOn;
 };
 
-} // namespace iplug::igraphics
+} // namespace ferrolith::editor

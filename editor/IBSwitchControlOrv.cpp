@@ -1,9 +1,10 @@
 #include "IBSwitchControlOrv.h"
 
 #include "EditGesture.h"
+#include "EditorVocabulary.h"
 #include "PictureButtonLook.h"
 
-namespace iplug::igraphics {
+namespace ferrolith::editor {
 
 IBSwitchControlOrv::IBSwitchControlOrv(const IRECT& bounds, const ISVG& off, const ISVG& on, int paramIdx, bool draw,
                                        bool highlight)
@@ -17,4 +18,4 @@ void IBSwitchControlOrv::Draw(IGraphics& g) {
   if (mDraw) DrawPictureButton(g, *this, mOff, mOn, mHighlight);
 }
 
-} // namespace iplug::igraphics
+} // namespace ferrolith::editor

@@ -2,10 +2,11 @@
 // A two-state switch drawn from an off and an on picture: each click flips its parameter
 // between off and on.
 
+#include "EditorVocabulary.h"
 #include "IControl.h"
 #include "ISVG.h"
 
-namespace iplug::igraphics {
+namespace ferrolith::editor {
 
 class IBSwitchControlOrv : public IControl {
 public:
@@ -22,4 +23,4 @@ private:
   bool mDraw, mHighlight;
 };
 
-} // namespace iplug::igraphics
+} // namespace ferrolith::editor

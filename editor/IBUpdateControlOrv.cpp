@@ -1,9 +1,10 @@
 #include "IBUpdateControlOrv.h"
 
+#include "EditorVocabulary.h"
 #include "IEditorDelegate.h"
 #include "IGraphics.h"
 
-namespace iplug::igraphics {
+namespace ferrolith::editor {
 
 namespace {
 constexpr IColor kHighlightColor{16, 255, 255, 255};
@@ -46,4 +47,4 @@ void IBUpdateControlOrv::Draw(IGraphics& g) {
   SetTooltip(UpdateAvailable() ? kTooltipAvailable : kTooltipIdle);
 }
 
-} // namespace iplug::igraphics
+} // namespace ferrolith::editor

@@ -2,10 +2,11 @@
 // The update icon: lit while the plug-in knows of a newer version (value above 0, written by
 // the plug-in's idle tick); a click asks the plug-in to check now.
 
+#include "EditorVocabulary.h"
 #include "IControl.h"
 #include "ISVG.h"
 
-namespace iplug::igraphics {
+namespace ferrolith::editor {
 
 class IBUpdateControlOrv : public IControl {
 public:
@@ -30,4 +31,4 @@ private:
   bool mHover = false, mPressed = false;
 };
 
-} // namespace iplug::igraphics
+} // namespace ferrolith::editor

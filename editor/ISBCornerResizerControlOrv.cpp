@@ -1,10 +1,11 @@
 #include "ISBCornerResizerControlOrv.h"
 
+#include "EditorVocabulary.h"
 #include "IEditorDelegate.h"
 #include "IGraphics.h"
 #include "IPlugStructs.h"
 
-namespace iplug::igraphics {
+namespace ferrolith::editor {
 
 ISBCornerResizerControlOrv::ISBCornerResizerControlOrv(const IRECT& graphicsBounds, float size, const ISVG& off,
                                                        const ISVG& on, const Actions& actions, int rule, float offsetX,
@@ -63,4 +64,4 @@ void ISBCornerResizerControlOrv::Draw(IGraphics& g) {
   g.DrawSVG(lit ? onPicture : offPicture, r, GetBlend());
 }
 
-} // namespace iplug::igraphics
+} // namespace ferrolith::editor

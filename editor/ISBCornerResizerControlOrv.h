@@ -3,10 +3,11 @@
 // the pointer or while resizing. A drag rescales the editor; every rescale and double click
 // becomes an action for the plug-in, chosen by the resize mode.
 
+#include "EditorVocabulary.h"
 #include "ICornerResizerControl.h"
 #include "ISVG.h"
 
-namespace iplug::igraphics {
+namespace ferrolith::editor {
 
 class ISBCornerResizerControlOrv : public ICornerResizerControl {
 public:
@@ -41,4 +42,4 @@ private:
   void SendAction(int action);
 };
 
-} // namespace iplug::igraphics
+} // namespace ferrolith::editor

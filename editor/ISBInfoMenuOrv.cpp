@@ -2,11 +2,12 @@
 
 #include <memory>
 
+#include "EditorVocabulary.h"
 #include "IEditorDelegate.h"
 #include "IGraphics.h"
 #include "IParam.h"
 
-namespace iplug::igraphics {
+namespace ferrolith::editor {
 
 namespace {
 constexpr IColor kHighlightColor{16, 255, 255, 255};
@@ -166,4 +167,4 @@ void ISBInfoMenuOrv::Draw(IGraphics& g) {
   g.DrawSVG(mPressed ? mOn : mOff, GetRECT(), GetBlend());
 }
 
-} // namespace iplug::igraphics
+} // namespace ferrolith::editor

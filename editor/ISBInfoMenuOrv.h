@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "EditorVocabulary.h"
 #include "IControl.h"
 #include "IPopupMenu.h"
 #include "ISVG.h"
 
-namespace iplug::igraphics {
+namespace ferrolith::editor {
 
 enum PluginMenuEntryKind : int {
   kMenuSeparator = 0,
@@ -82,4 +83,4 @@ private:
   LinkOpener mOpenLink;
 };
 
-} // namespace iplug::igraphics
+} // namespace ferrolith::editor

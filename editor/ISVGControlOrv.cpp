@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
+#include "EditorVocabulary.h"
 #include "IGraphics.h"
 
-namespace iplug::igraphics {
+namespace ferrolith::editor {
 
 void ISVGControlOrv::Draw(IGraphics& g) {
   if (!mPicture.IsValid() || mPicture.width <= 0.f || mPicture.height <= 0.f) return;
@@ -14,4 +15,4 @@ void ISVGControlOrv::Draw(IGraphics& g) {
   g.DrawSVG(mPicture, IRECT{r.L, r.T, r.L + mPicture.width * scale, r.T + mPicture.height * scale});
 }
 
-} // namespace iplug::igraphics
+} // namespace ferrolith::editor

@@ -1,10 +1,11 @@
 #pragma once
 // A fixed picture (the logos): drawn at full opacity, deaf to the mouse.
 
+#include "EditorVocabulary.h"
 #include "IControl.h"
 #include "ISVG.h"
 
-namespace iplug::igraphics {
+namespace ferrolith::editor {
 
 class ISVGControlOrv : public IControl {
 public:
@@ -17,4 +18,4 @@ private:
   ISVG mPicture;
 };
 
-} // namespace iplug::igraphics
+} // namespace ferrolith::editor

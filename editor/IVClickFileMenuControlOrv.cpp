@@ -1,9 +1,10 @@
 #include "IVClickFileMenuControlOrv.h"
 
+#include "EditorVocabulary.h"
 #include "IEditorDelegate.h"
 #include "IGraphics.h"
 
-namespace iplug::igraphics {
+namespace ferrolith::editor {
 
 namespace {
 constexpr IColor kHoverColor{16, 255, 255, 255};
@@ -95,4 +96,4 @@ void IVClickFileMenuControlOrv::Draw(IGraphics& g) {
   g.DrawSVG(mPressed ? mOn : mOff, GetRECT(), GetBlend());
 }
 
-} // namespace iplug::igraphics
+} // namespace ferrolith::editor

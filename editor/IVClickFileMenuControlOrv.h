@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "EditorVocabulary.h"
 #include "IControl.h"
 #include "IPopupMenu.h"
 #include "ISVG.h"
 #include "ListedMenuItems.h"
 
-namespace iplug::igraphics {
+namespace ferrolith::editor {
 
 class IVClickFileMenuControlOrv : public IControl {
 public:
@@ -55,4 +56,4 @@ private:
   bool mHover = false, mPressed = false;
 };
 
-} // namespace iplug::igraphics
+} // namespace ferrolith::editor

@@ -4,9 +4,10 @@
 #include <cmath>
 #include <numbers>
 
+#include "EditorVocabulary.h"
 #include "IGraphics.h"
 
-namespace iplug::igraphics {
+namespace ferrolith::editor {
 
 IVKnobControlSVGOrv::IVKnobControlSVGOrv(const IRECT& bounds, int paramIdx, const char* label, const IVStyle& style,
                                          const ISVG& knob, bool valueIsEditable, bool valueInWidget, float startAngle,
@@ -51,4 +52,4 @@ void IVKnobControlSVGOrv::DrawWidget(IGraphics& g) {
   g.FillCircle(mStyle.GetColor(kX2), cx + std::cos(rad) * distance, cy + std::sin(rad) * distance, kPointerRadius);
 }
 
-} // namespace iplug::igraphics
+} // namespace ferrolith::editor

@@ -4,9 +4,10 @@
 // caption above and the value text below.
 
 #include "DragValueControl.h"
+#include "EditorVocabulary.h"
 #include "ISVG.h"
 
-namespace iplug::igraphics {
+namespace ferrolith::editor {
 
 class IVKnobControlSVGOrv : public DragValueControl {
 public:
@@ -32,4 +33,4 @@ private:
   float mStartAngle, mEndAngle, mAnchorAngle, mTrackSize;
 };
 
-} // namespace iplug::igraphics
+} // namespace ferrolith::editor

@@ -4,10 +4,11 @@
 #include <cmath>
 
 #include "EditGesture.h"
+#include "EditorVocabulary.h"
 #include "IGraphics.h"
 #include "IParam.h"
 
-namespace iplug::igraphics {
+namespace ferrolith::editor {
 
 namespace {
 // The parameter's entries as (value, text) in menu order.
@@ -98,4 +99,4 @@ void IVMenuButtonControlOrv::DrawValue(IGraphics& g, bool) {
              GetBlend());
 }
 
-} // namespace iplug::igraphics
+} // namespace ferrolith::editor

@@ -3,11 +3,12 @@
 // caption; a click opens the entries as a popup menu, and where enabled the wheel steps through
 // them (a positive turn to the previous entry).
 
+#include "EditorVocabulary.h"
 #include "IControl.h"
 #include "IPopupMenu.h"
 #include "IVectorBase.h"
 
-namespace iplug::igraphics {
+namespace ferrolith::editor {
 
 class IVMenuButtonControlOrv : public IControl, public IVectorBase {
 public:
@@ -30,4 +31,4 @@ private:
   IPopupMenu mMenu;
 };
 
-} // namespace iplug::igraphics
+} // namespace ferrolith::editor

@@ -1,8 +1,9 @@
 #include "IVPanelControlOrv.h"
 
+#include "EditorVocabulary.h"
 #include "IGraphics.h"
 
-namespace iplug::igraphics {
+namespace ferrolith::editor {
 
 IVPanelControlOrv::IVPanelControlOrv(const IRECT& bounds, const IColor& fillColor, bool drawFrame_,
                                      const IColor& frameColor_, float cornerRadius_, float frameThickness_)
@@ -22,4 +23,4 @@ void IVPanelControlOrv::Draw(IGraphics& g) {
   else g.DrawRect(frameColor, r, GetBlend(), frameThickness);
 }
 
-} // namespace iplug::igraphics
+} // namespace ferrolith::editor

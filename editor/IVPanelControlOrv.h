@@ -2,9 +2,10 @@
 // A filled rectangle or rounded rectangle, optionally framed: the background of a region of the
 // editor. It never takes mouse input.
 
+#include "EditorVocabulary.h"
 #include "IControl.h"
 
-namespace iplug::igraphics {
+namespace ferrolith::editor {
 
 class IVPanelControlOrv : public IControl {
 public:
@@ -21,4 +22,4 @@ public:
   IColor frameColor;
 };
 
-} // namespace iplug::igraphics
+} // namespace ferrolith::editor

@@ -2,9 +2,10 @@
 // An invisible control of zero size bound to one parameter, so that a parameter without a
 // visible control still has a control the platform keeps in step with its value.
 
+#include "EditorVocabulary.h"
 #include "IControl.h"
 
-namespace iplug::igraphics {
+namespace ferrolith::editor {
 
 class IVParameterControlHiddenOrv : public IControl {
 public:
@@ -12,4 +13,4 @@ public:
   void Draw(IGraphics& /*g*/) override {}
 };
 
-} // namespace iplug::igraphics
+} // namespace ferrolith::editor

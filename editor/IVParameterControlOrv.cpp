@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "EditorVocabulary.h"
 #include "IEditorDelegate.h"
 #include "IGraphics.h"
 #include "IParam.h"
 #include "TypedValue.h"
 
-namespace iplug::igraphics {
+namespace ferrolith::editor {
 
 IVParameterControlOrv::IVParameterControlOrv(const IRECT& bounds, int paramIdx, const ValueBoxStyle& style,
                                              EDirection direction, bool promptDisabled, double gearing, bool showUnit)
@@ -123,4 +124,4 @@ double IVParameterControlRangeOrv::Allowed(double normalized) const {
   return own->ToNormalized(plain);
 }
 
-} // namespace iplug::igraphics
+} // namespace ferrolith::editor

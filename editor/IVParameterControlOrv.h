@@ -7,9 +7,10 @@
 
 #include "EditGesture.h"
 #include "EditorLook.h"
+#include "EditorVocabulary.h"
 #include "IControl.h"
 
-namespace iplug::igraphics {
+namespace ferrolith::editor {
 
 class IVParameterControlOrv : public IControl {
 public:
@@ -67,4 +68,4 @@ private:
   double mGap = 0.0;
 };
 
-} // namespace iplug::igraphics
+} // namespace ferrolith::editor

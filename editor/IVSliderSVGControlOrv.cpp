@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "EditorVocabulary.h"
 #include "IGraphics.h"
 #include "IParam.h"
 
-namespace iplug::igraphics {
+namespace ferrolith::editor {
 
 namespace {
 IColor Brightened(const IColor& c, int amount) { return c.WithContrast(amount); }
@@ -149,4 +150,4 @@ void IVSliderSVGControlOrv::DrawValue(IGraphics& g, bool mouseOver) {
   g.DrawText(unit, p->GetLabel(), IRECT{r.R - 0.3f * r.W(), r.T, r.R, r.B}, GetBlend());
 }
 
-} // namespace iplug::igraphics
+} // namespace ferrolith::editor

@@ -4,9 +4,10 @@
 // a handle drawn from a picture and a signed two-decimal readout with its unit.
 
 #include "DragValueControl.h"
+#include "EditorVocabulary.h"
 #include "ISVG.h"
 
-namespace iplug::igraphics {
+namespace ferrolith::editor {
 
 class IVSliderSVGControlOrv : public DragValueControl {
 public:
@@ -50,4 +51,4 @@ private:
   IRECT mTrack;
 };
 
-} // namespace iplug::igraphics
+} // namespace ferrolith::editor

@@ -1,9 +1,10 @@
 #include "LayoutEditor.h"
 
+#include "EditorVocabulary.h"
 #include "IVPanelControlOrv.h"
 #include "IVParameterControlHiddenOrv.h"
 
-namespace iplug::igraphics {
+namespace ferrolith::editor {
 
 namespace {
 
@@ -86,4 +87,4 @@ EditorLinks MakeEditorLinks(const std::string& productSite, const std::string& d
   return links;
 }
 
-} // namespace iplug::igraphics
+} // namespace ferrolith::editor

@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "EditorLook.h"
+#include "EditorVocabulary.h"
 #include "IGraphics.h"
 #include "ISBCornerResizerControlOrv.h"
 
-namespace iplug::igraphics {
+namespace ferrolith::editor {
 
 inline constexpr int kEditorWidth = 960;
 inline constexpr int kEditorHeight = 720;
@@ -58,4 +59,4 @@ inline constexpr size_t kMaxLinkLength = 4096;
 EditorLinks MakeEditorLinks(const std::string& productSite, const std::string& documentsFolder,
                             const std::string& dataFolder);
 
-} // namespace iplug::igraphics
+} // namespace ferrolith::editor

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <memory>
 
+#include "EditorVocabulary.h"
 #include "MenuText.h"
 
-namespace iplug::igraphics {
+namespace ferrolith::editor {
 
 void ListedMenuItems::Fill(IPopupMenu& menu, const std::vector<std::string>& names) {
   mRuns.clear();
@@ -42,4 +43,4 @@ int ListedMenuItems::IndexOfChoice(const IPopupMenu* chosenFrom) const {
   return -1;
 }
 
-} // namespace iplug::igraphics
+} // namespace ferrolith::editor

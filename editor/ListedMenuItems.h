@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "EditorVocabulary.h"
 #include "IPopupMenu.h"
 
-namespace iplug::igraphics {
+namespace ferrolith::editor {
 
 class ListedMenuItems {
 public:
@@ -35,4 +36,4 @@ private:
   std::vector<Run> mRuns;
 };
 
-} // namespace iplug::igraphics
+} // namespace ferrolith::editor

@@ -1,8 +1,9 @@
 #include "MenuText.h"
 
+#include "EditorVocabulary.h"
 #include <vector>
 
-namespace iplug::igraphics {
+namespace ferrolith::editor {
 
 namespace {
 
@@ -86,4 +87,4 @@ std::string ElideText(std::string_view text, int maxChars) {
   return safe.substr(0, headEnd) + " ... " + safe.substr(tailBegin);
 }
 
-} // namespace iplug::igraphics
+} // namespace ferrolith::editor

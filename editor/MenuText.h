@@ -2,10 +2,11 @@
 // Texts that come from disk (file names, preset names) made safe to show: any bytes in, valid
 // UTF-8 without control characters out, shortened in the middle to a number of characters.
 
+#include "EditorVocabulary.h"
 #include <string>
 #include <string_view>
 
-namespace iplug::igraphics {
+namespace ferrolith::editor {
 
 // Keeps well-formed UTF-8 sequences and replaces every other byte, and every control character,
 // by "?".
@@ -20,4 +21,4 @@ int CountChars(std::string_view safeText);
 // cut never splits a character. The text is made safe first.
 std::string ElideText(std::string_view text, int maxChars);
 
-} // namespace iplug::igraphics
+} // namespace ferrolith::editor

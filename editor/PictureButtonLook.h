@@ -4,9 +4,10 @@
 
 #include <cmath>
 
+#include "EditorVocabulary.h"
 #include "IGraphics.h"
 
-namespace iplug::igraphics {
+namespace ferrolith::editor {
 
 inline constexpr IColor kPictureHighlightColor{16, 255, 255, 255};
 inline constexpr float kPictureHighlightRadius = 2.f;
@@ -18,4 +19,4 @@ inline void DrawPictureButton(IGraphics& g, const IControl& control, const ISVG&
   g.DrawSVG(showOn ? on : off, control.GetRECT(), control.GetBlend());
 }
 
-} // namespace iplug::igraphics
+} // namespace ferrolith::editor

@@ -2,9 +2,10 @@
 
 #include <cstdio>
 
+#include "EditorVocabulary.h"
 #include "IGraphics.h"
 
-namespace iplug::igraphics {
+namespace ferrolith::editor {
 
 namespace {
 std::string FileName(std::string_view name) {
@@ -28,4 +29,4 @@ ISVG PictureCache::Get(std::string_view name) {
   return svg;
 }
 
-} // namespace iplug::igraphics
+} // namespace ferrolith::editor

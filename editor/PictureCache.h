@@ -9,11 +9,14 @@
 #include <string_view>
 #include <vector>
 
+#include "EditorVocabulary.h"
 #include "ISVG.h"
 
 namespace iplug::igraphics {
-
 class IGraphics;
+} // namespace iplug::igraphics
+
+namespace ferrolith::editor {
 
 class PictureCache {
 public:
@@ -29,4 +32,4 @@ private:
   std::vector<std::string> mFailures;
 };
 
-} // namespace iplug::igraphics
+} // namespace ferrolith::editor

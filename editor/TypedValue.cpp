@@ -5,9 +5,10 @@
 #include <cmath>
 #include <string>
 
+#include "EditorVocabulary.h"
 #include "IParam.h"
 
-namespace iplug::igraphics {
+namespace ferrolith::editor {
 
 namespace {
 std::string_view Trim(std::string_view s) {
@@ -44,4 +45,4 @@ bool ReadTypedValue(const IParam& param, std::string_view text, double& plain) {
   return true;
 }
 
-} // namespace iplug::igraphics
+} // namespace ferrolith::editor

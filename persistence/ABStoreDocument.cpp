@@ -5,6 +5,8 @@
 #include "DocumentText.h"
 #include "PresetXMLDocument.h"
 
+namespace ferrolith {
+
 namespace {
 
 constexpr const char* kABPresetName = "AB";
@@ -49,3 +51,5 @@ std::optional<std::vector<double>> StageABStore(const CMABStore& store, const ip
   }
   return values;
 }
+
+} // namespace ferrolith

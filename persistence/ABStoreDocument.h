@@ -13,6 +13,8 @@
 #include "IByteChunk.h"
 #include "IPluginBase.h"
 
+namespace ferrolith {
+
 // Appends the length-prefixed document. `owner` gives the names and the identity.
 bool WriteABStore(const CMABStore& store, const iplug::IPluginBase& owner, iplug::IByteChunk& chunk);
 
@@ -25,3 +27,5 @@ int ReadABStore(CMABStore& store, const iplug::IPluginBase& owner, const iplug::
 // keep their value, names outside the list are skipped.
 std::optional<std::vector<double>> StageABStore(const CMABStore& store, const iplug::IPluginBase& owner,
                                                 std::string_view text);
+
+} // namespace ferrolith

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace ferrolith {
+
 struct CMABStore {
   std::vector<int32_t> paramIndices; // parameter of each entry, in list order
   std::vector<double> storedValues;  // the other slot's value of each entry, same order
@@ -18,3 +20,5 @@ struct CMABStore {
     return paramIndices.size() < storedValues.size() ? paramIndices.size() : storedValues.size();
   }
 };
+
+} // namespace ferrolith

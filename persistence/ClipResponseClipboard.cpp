@@ -1,5 +1,7 @@
 #include "ClipResponseClipboard.h"
 
+namespace ferrolith {
+
 ClipResponseClipboard& ClipResponseClipboard::Shared() {
   static ClipResponseClipboard clipboard;
   return clipboard;
@@ -27,3 +29,5 @@ bool ClipResponseClipboard::IsFilled() const {
   std::lock_guard lock(mMutex);
   return mFilled;
 }
+
+} // namespace ferrolith

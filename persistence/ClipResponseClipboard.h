@@ -10,6 +10,8 @@
 
 #include "ClipResponseSet.h"
 
+namespace ferrolith {
+
 class ClipResponseClipboard {
 public:
   static ClipResponseClipboard& Shared();
@@ -26,3 +28,5 @@ private:
   ClipResponseValues mValues{};
   bool mFilled = false;
 };
+
+} // namespace ferrolith

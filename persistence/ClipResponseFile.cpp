@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace ferrolith {
+
 static_assert(std::endian::native == std::endian::little, "clip records are stored little-endian");
 
 namespace {
@@ -80,3 +82,5 @@ std::optional<ClipResponseValues> DecodeClipResponseFile(std::string_view text, 
   }
   return values;
 }
+
+} // namespace ferrolith

@@ -19,6 +19,8 @@
 
 #include "ClipResponseSet.h"
 
+namespace ferrolith {
+
 struct ClipFileFormat {
   int32_t magic = 0x434C5020;
   int32_t version = 1;
@@ -41,3 +43,5 @@ std::string EncodeClipResponseFile(const ClipResponseValues& values, const ClipF
 // malformed hex, a length other than the record with or without its trailing magic, a wrong
 // magic or version, or a value that is not a finite number.
 std::optional<ClipResponseValues> DecodeClipResponseFile(std::string_view text, const ClipFileFormat& format = {});
+
+} // namespace ferrolith

@@ -2,6 +2,8 @@
 
 #include "SafeFile.h"
 
+namespace ferrolith {
+
 bool WriteClipResponseFile(const std::string& path, const ClipResponseValues& values, const ClipFileFormat& format) {
   return WriteFileReplacing(path, EncodeClipResponseFile(values, format));
 }
@@ -11,3 +13,5 @@ std::optional<ClipResponseValues> ReadClipResponseFile(const std::string& path, 
   if (!text) return std::nullopt;
   return DecodeClipResponseFile(*text, format);
 }
+
+} // namespace ferrolith

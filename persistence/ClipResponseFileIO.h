@@ -7,6 +7,8 @@
 
 #include "ClipResponseFile.h"
 
+namespace ferrolith {
+
 // Saves the values as a clip file at `path`, replacing any file there only when the new one was
 // written completely. False on any failure.
 bool WriteClipResponseFile(const std::string& path, const ClipResponseValues& values,
@@ -15,3 +17,5 @@ bool WriteClipResponseFile(const std::string& path, const ClipResponseValues& va
 // The values of the clip file at `path`, or nothing when the file is missing, unreadable, too
 // large or not a valid clip file (see DecodeClipResponseFile); the caller then changes nothing.
 std::optional<ClipResponseValues> ReadClipResponseFile(const std::string& path, const ClipFileFormat& format = {});
+
+} // namespace ferrolith

@@ -2,6 +2,8 @@
 
 #include "SafeFile.h"
 
+namespace ferrolith {
+
 std::string ClipFileDisplayName(const std::string& path) {
   const size_t slash = path.rfind('/');
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -24,3 +26,5 @@ std::string ClipResponseFileList::ChosenPath() const {
   if (mChosenIndex < 0 || static_cast<size_t>(mChosenIndex) >= mEntries.size()) return {};
   return mEntries[static_cast<size_t>(mChosenIndex)].path;
 }
+
+} // namespace ferrolith

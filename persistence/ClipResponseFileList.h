@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace ferrolith {
+
 struct ClipResponseFileEntry {
   std::string path;        // full path
   std::string displayName; // file name without its folder and without the part from its last point
@@ -31,3 +33,5 @@ private:
 
 // "a.clp" -> "a", "clp" -> "clp", "x.y.clp" -> "x.y".
 std::string ClipFileDisplayName(const std::string& path);
+
+} // namespace ferrolith

@@ -2,6 +2,8 @@
 
 #include "IPluginBase.h"
 
+namespace ferrolith {
+
 namespace {
 
 template <typename Read>
@@ -28,3 +30,5 @@ void ApplyClipResponse(const ClipResponseValues& values, int stageBase,
                        const std::function<void(int paramIdx, double plainValue)>& setParameter) {
   for (size_t k = 0; k < kClipResponseCount; ++k) setParameter(ClipResponseParamIndex(stageBase, k), values[k]);
 }
+
+} // namespace ferrolith

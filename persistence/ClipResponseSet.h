@@ -7,6 +7,13 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
+
+namespace iplug {
+class IPluginBase;
+}
+
+namespace ferrolith {
 
 inline constexpr size_t kClipResponseCount = 13;
 
@@ -46,12 +53,6 @@ constexpr std::array<int, kClipResponseCount> ClipResponseParamIndices(int stage
 // Stage bases by stage 0..3.
 constexpr int ClipStageBase(int stage) { return stage * kClipStageBaseStep; }
 
-#include <functional>
-
-namespace iplug {
-class IPluginBase;
-}
-
 // The stage's 13 current plain values, in set order.
 ClipResponseValues CurrentClipResponse(const iplug::IPluginBase& plugin, int stageBase);
 // The stage's 13 default values, in set order.
@@ -60,3 +61,5 @@ ClipResponseValues DefaultClipResponse(const iplug::IPluginBase& plugin, int sta
 // its set-and-notify operation, which skips values equal to the current ones.
 void ApplyClipResponse(const ClipResponseValues& values, int stageBase,
                        const std::function<void(int paramIdx, double plainValue)>& setParameter);
+
+} // namespace ferrolith

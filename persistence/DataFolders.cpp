@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <vector>
 
+namespace ferrolith {
+
 namespace {
 
 constexpr const char* kDataFolderName = "Ferrolith";
@@ -73,3 +75,5 @@ void IMPlugPaths::CreateDataFolders() {
   CreateFolderWithParents(mDataFolderPath);
   CreateFolderWithParents(mVST3FolderPath);
 }
+
+} // namespace ferrolith

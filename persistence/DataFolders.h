@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace ferrolith {
+
 class IMPlugPaths {
 public:
   // Sets both paths from the user's data folder and creates each missing folder with its
@@ -30,3 +32,5 @@ std::string UserDataFolder();
 // (which is left alone). Any existing object at a path counts as present. True when `path`
 // exists as a folder afterwards.
 bool CreateFolderWithParents(const std::string& path);
+
+} // namespace ferrolith

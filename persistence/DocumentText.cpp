@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace ferrolith {
+
 bool AppendDocumentText(iplug::IByteChunk& chunk, const std::string& text) {
   if (text.empty() || text.size() > INT32_MAX) return false;
   chunk.Put(static_cast<int32_t>(text.size()));
@@ -20,3 +22,5 @@ std::optional<DocumentTextView> ReadDocumentText(const iplug::IByteChunk& chunk,
   const size_t length = nul ? static_cast<size_t>(nul - bytes) : static_cast<size_t>(count);
   return DocumentTextView{std::string_view(bytes, length), textPos + count};
 }
+
+} // namespace ferrolith

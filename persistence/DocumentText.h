@@ -8,6 +8,8 @@
 
 #include "IByteChunk.h"
 
+namespace ferrolith {
+
 // Appends the count and the text. An empty text appends nothing and gives false.
 bool AppendDocumentText(iplug::IByteChunk& chunk, const std::string& text);
 
@@ -19,3 +21,5 @@ struct DocumentTextView {
 // The document at `pos`: none when the count is cut short, negative, larger than `maxBytes`
 // or reaches past the chunk's end.
 std::optional<DocumentTextView> ReadDocumentText(const iplug::IByteChunk& chunk, int pos, size_t maxBytes);
+
+} // namespace ferrolith

@@ -6,6 +6,8 @@
 #include "DocumentText.h"
 #include "PresetXMLDocument.h"
 
+namespace ferrolith {
+
 namespace {
 
 std::string SlotName(const iplug::IPluginBase& plugin) {
@@ -78,3 +80,5 @@ void IXMLParameters::ApplyStagedParameters(iplug::IPluginBase& plugin, const Sta
     if (staged.values[i]) plugin.GetParam(static_cast<int>(i))->Set(*staged.values[i]);
   if (iplug::IPreset* slot = plugin.GetPreset(0)) slot->name = staged.presetName;
 }
+
+} // namespace ferrolith

@@ -16,6 +16,8 @@
 #include "IByteChunk.h"
 #include "IPluginBase.h"
 
+namespace ferrolith {
+
 struct StateReadOptions {
   // When set, only parameters whose index is in `listedIndices` are taken from the document
   // (a preset chosen from the menu leaves editor and monitoring settings alone).
@@ -54,3 +56,5 @@ struct IXMLParameters {
   // Stores the staged values and renames preset slot 0. No notification is sent.
   static void ApplyStagedParameters(iplug::IPluginBase& plugin, const StagedParameters& staged);
 };
+
+} // namespace ferrolith

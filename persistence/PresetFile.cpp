@@ -4,6 +4,8 @@
 #include "PresetXMLDocument.h"
 #include "SafeFile.h"
 
+namespace ferrolith {
+
 namespace {
 
 constexpr const char* kDefaultPresetName = "Init";
@@ -52,3 +54,5 @@ std::optional<StagedParameters> ReadDefaultPreset(const iplug::IPluginBase& plug
                                                   std::span<const int32_t> resetIndices) {
   return ReadPresetFile(plugin, DefaultPresetPath(folder), resetIndices);
 }
+
+} // namespace ferrolith

@@ -16,6 +16,8 @@
 #include "IPluginBase.h"
 #include "IXMLParameters.h"
 
+namespace ferrolith {
+
 // Writes every parameter's current value under `presetName`. False when the file could not be
 // written completely; an old file at `path` is then untouched.
 bool SavePresetFile(const iplug::IPluginBase& plugin, const std::string& path, std::string_view presetName);
@@ -40,3 +42,5 @@ bool SaveDefaultPreset(const iplug::IPluginBase& plugin, const std::string& fold
 // ReadPresetFile of "<folder>/default.ovs", never filtered.
 std::optional<StagedParameters> ReadDefaultPreset(const iplug::IPluginBase& plugin, const std::string& folder,
                                                   std::span<const int32_t> resetIndices);
+
+} // namespace ferrolith

@@ -1,5 +1,7 @@
 #include "PresetFileName.h"
 
+namespace ferrolith {
+
 std::string PresetNameFromPath(const std::string& path) {
   const size_t slash = path.rfind('/');
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -15,3 +17,5 @@ std::string PresetNameFromPath(const std::string& path) {
 }
 
 std::string DefaultPresetPath(const std::string& folder) { return folder + "/default." + kPresetFileExtension; }
+
+} // namespace ferrolith

@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace ferrolith {
+
 inline constexpr const char* kPresetFileExtension = "ovs";
 inline constexpr size_t kMaxPresetNameFromFileBytes = 1023;
 
@@ -14,3 +16,5 @@ std::string PresetNameFromPath(const std::string& path);
 
 // "<folder>/default.ovs": the preset every new instance starts from.
 std::string DefaultPresetPath(const std::string& folder);
+
+} // namespace ferrolith

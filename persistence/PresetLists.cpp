@@ -5,6 +5,8 @@
 #include "SafeFile.h"
 #include "StateContainer.h"
 
+namespace ferrolith {
+
 namespace {
 
 constexpr const char* kPresetFileMark = ".ovs";
@@ -68,3 +70,5 @@ std::vector<iplug::IPreset> ScanUserPresets(const iplug::IPluginBase& plugin, co
   }
   return records;
 }
+
+} // namespace ferrolith

@@ -13,6 +13,8 @@
 #include "IPluginBase.h"
 #include "IXMLParameters.h"
 
+namespace ferrolith {
+
 struct CPresetLists {
   std::vector<iplug::IPreset> factory; // in menu order
   std::vector<iplug::IPreset> user;    // in file-name order
@@ -49,3 +51,5 @@ void SortPresetsByGroup(std::vector<iplug::IPreset>& list, int groupCount);
 // Group -1. Files that are not valid preset files of this plug-in are left out.
 std::vector<iplug::IPreset> ScanUserPresets(const iplug::IPluginBase& plugin, const std::string& folder,
                                             const StateReadOptions& options = {});
+
+} // namespace ferrolith

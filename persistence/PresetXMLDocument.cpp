@@ -8,6 +8,8 @@
 #include "XMLNumberText.h"
 #include "XMLShapeGuard.h"
 
+namespace ferrolith {
+
 namespace {
 
 void AddTextElement(TiXmlElement& parent, const char* name, const std::string& text) {
@@ -119,3 +121,5 @@ std::string BoundedPresetName(std::string_view name) {
   while (length > 0 && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80) --length;
   return std::string(name.substr(0, length));
 }
+
+} // namespace ferrolith

@@ -21,6 +21,8 @@
 
 #include "IPluginBase.h"
 
+namespace ferrolith {
+
 // Whose document it is; readers refuse documents of another vendor or plug-in.
 struct PresetXMLIdentity {
   std::string vendor;
@@ -62,3 +64,5 @@ std::string FormatVersionString(int packedVersion);
 
 // A preset name cut to kMaxPresetNameBytes without splitting a UTF-8 sequence.
 std::string BoundedPresetName(std::string_view name);
+
+} // namespace ferrolith

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <atomic>
 
+namespace ferrolith {
+
 namespace {
 
 // New files get the usual rw-r--r--, filtered by the process's umask.
@@ -100,3 +102,5 @@ std::vector<std::string> VisibleRegularFiles(const std::string& folder) {
   std::sort(names.begin(), names.end());
   return names;
 }
+
+} // namespace ferrolith

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace ferrolith {
+
 // Writes `contents` to a new file in the target's folder and renames it over `path`. A symbolic
 // link at `path` is replaced, not followed. False on any error (open, write, flush, close or
 // rename); the old file is then untouched and the temporary file removed.
@@ -21,3 +23,5 @@ std::optional<std::string> ReadWholeFile(const std::string& path, size_t maxByte
 // they cover "." and "..", and the temporary files of a save in progress. Empty when the folder
 // cannot be listed.
 std::vector<std::string> VisibleRegularFiles(const std::string& folder);
+
+} // namespace ferrolith

@@ -8,6 +8,8 @@
 #include "ABStoreDocument.h"
 #include "PresetXMLDocument.h"
 
+namespace ferrolith {
+
 namespace StateContainer {
 
 namespace {
@@ -147,3 +149,5 @@ int UnserializeStateChunk(iplug::IPluginBase& plugin, CMABStore& abStore, const 
 }
 
 } // namespace StateContainer
+
+} // namespace ferrolith

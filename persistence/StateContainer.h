@@ -21,6 +21,8 @@
 #include "IPluginBase.h"
 #include "IXMLParameters.h"
 
+namespace ferrolith {
+
 namespace StateContainer {
 
 // Returned by the reader for every container that it does not restore, other than one that is
@@ -47,3 +49,5 @@ int UnserializeStateChunk(iplug::IPluginBase& plugin, CMABStore& abStore, const 
                           const StateReadOptions& options = {});
 
 } // namespace StateContainer
+
+} // namespace ferrolith

@@ -10,6 +10,8 @@
 #define FERROLITH_UPDATE_SERVICE ""
 #endif
 
+namespace ferrolith {
+
 namespace {
 
 // libcurl's global set-up is not thread-safe and must happen once per process; it is never
@@ -133,3 +135,5 @@ UpdateCheckResult CUpdateChecker::FetchLatestVersion(const std::string& ownVersi
 UpdateCheckResult CUpdateChecker::CheckForUpdate(const std::string& productName, const std::string& ownVersion) const {
   return FetchLatestVersion(ownVersion, RequestAddress(productName));
 }
+
+} // namespace ferrolith

@@ -10,6 +10,8 @@
 
 #include <string>
 
+namespace ferrolith {
+
 // Values as the result codes of the check; the message texts are the system's own.
 enum class UpdateCheckResult : int {
   kNoTransfer = -1,         // no transfer could be set up
@@ -66,3 +68,5 @@ public:
 private:
   Settings mSettings;
 };
+
+} // namespace ferrolith

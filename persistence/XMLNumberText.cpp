@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace ferrolith {
+
 std::string FormatXMLNumber(double value) {
   // The longest finite double in fixed notation has 309 integer digits.
   char buf[400];
@@ -27,3 +29,5 @@ std::optional<double> ParseXMLNumber(const char* text) {
   if (res.ec == std::errc::result_out_of_range || !std::isfinite(value)) return std::nullopt;
   return value;
 }
+
+} // namespace ferrolith

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+namespace ferrolith {
+
 // "%f" formatting without the locale: six decimals; a value that rounds to zero is "0.000000".
 std::string FormatXMLNumber(double value);
 
@@ -13,3 +15,5 @@ std::string FormatXMLNumber(double value);
 // '.' as decimal point. A missing or non-numeric text reads as 0.0. NaN, infinities and values
 // outside the double range give no value: a document holding them is refused.
 std::optional<double> ParseXMLNumber(const char* text);
+
+} // namespace ferrolith

@@ -1,5 +1,7 @@
 #include "XMLShapeGuard.h"
 
+namespace ferrolith {
+
 namespace {
 
 bool StartsWith(std::string_view text, size_t pos, std::string_view prefix) {
@@ -88,3 +90,5 @@ bool IsWithinXMLBounds(std::string_view text, const XMLShapeLimits& limits) {
   }
   return depth == 0;
 }
+
+} // namespace ferrolith

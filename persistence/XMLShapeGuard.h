@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <string_view>
 
+namespace ferrolith {
+
 struct XMLShapeLimits {
   size_t maxBytes = 256 * 1024;
   int maxDepth = 16;
@@ -19,3 +21,5 @@ struct XMLShapeLimits {
 
 // True when the text is within the limits and its tags balance.
 bool IsWithinXMLBounds(std::string_view text, const XMLShapeLimits& limits = {});
+
+} // namespace ferrolith

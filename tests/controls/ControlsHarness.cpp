@@ -6,6 +6,8 @@
 #include "ParamIds.h"
 #include "ParamTable.h"
 
+using namespace ferrolith;
+
 namespace controlstest {
 
 std::string RecordingHost::Kinds() const {

@@ -14,6 +14,9 @@
 #include "IPlugVST3.h"
 #include "PictureCache.h"
 
+using namespace ferrolith;
+using namespace ferrolith::editor;
+
 namespace controlstest {
 
 using namespace iplug::igraphics;

@@ -10,6 +10,9 @@
 #include "IVSliderSVGControlOrv.h"
 #include "ParamIds.h"
 
+using namespace ferrolith;
+using namespace ferrolith::editor;
+
 namespace controlstest {
 
 namespace {

@@ -6,6 +6,9 @@
 #include "IVMenuButtonControlOrv.h"
 #include "ParamIds.h"
 
+using namespace ferrolith;
+using namespace ferrolith::editor;
+
 namespace controlstest {
 
 struct MenuButton : ControlsFixture {

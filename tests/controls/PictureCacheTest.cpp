@@ -5,6 +5,9 @@
 #include "ControlsHarness.h"
 #include "ISVGControlOrv.h"
 
+using namespace ferrolith;
+using namespace ferrolith::editor;
+
 namespace controlstest {
 
 using PictureCacheTest = ControlsFixture;

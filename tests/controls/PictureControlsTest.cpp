@@ -7,6 +7,9 @@
 #include "ISVGControlOrv.h"
 #include "ParamIds.h"
 
+using namespace ferrolith;
+using namespace ferrolith::editor;
+
 namespace controlstest {
 
 namespace {

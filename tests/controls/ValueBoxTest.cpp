@@ -5,6 +5,9 @@
 #include "IVParameterControlOrv.h"
 #include "ParamIds.h"
 
+using namespace ferrolith;
+using namespace ferrolith::editor;
+
 namespace controlstest {
 
 namespace {

@@ -11,6 +11,9 @@
 #include "IGraphics.h"
 #include "ParamIds.h"
 
+using namespace ferrolith;
+using namespace ferrolith::editor;
+
 namespace {
 
 using ferrolith_test::EditorSession;

@@ -14,6 +14,8 @@
 #include "MainThreadHost.h"
 #include "ParamIds.h"
 
+using namespace ferrolith;
+
 namespace {
 
 constexpr int kFrames = 256;

@@ -12,6 +12,8 @@
 #include "Ferrolith.h"
 #include "ParamIds.h"
 
+using namespace ferrolith;
+
 namespace {
 
 constexpr int kFrames = 256;

@@ -4,6 +4,8 @@
 #include "ParamIds.h"
 #include "SettingsMirror.h"
 
+using namespace ferrolith;
+
 namespace {
 
 struct DispatcherFixture : ::testing::Test {

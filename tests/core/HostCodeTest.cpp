@@ -4,6 +4,8 @@
 
 #include "HostCode.h"
 
+using namespace ferrolith;
+
 TEST(HostCode, MatchesNamesInTableOrder) {
   struct Case {
     const char* name;

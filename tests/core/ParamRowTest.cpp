@@ -12,6 +12,8 @@
 #include "ParamRow.h"
 #include "SettingsMirror.h"
 
+using namespace ferrolith;
+
 namespace {
 
 constexpr unsigned kKnownEffects = kEffectResize | kEffectTooltips | kEffectSound | kEffectMeasurementReset |

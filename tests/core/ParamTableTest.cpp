@@ -8,6 +8,8 @@
 #include "ParamIds.h"
 #include "ParamKeyTable.h"
 
+using namespace ferrolith;
+
 namespace {
 
 struct ParamFixture : ::testing::Test {

@@ -3,6 +3,8 @@
 #include "FactoryDescription.h"
 #include "PluginIdentity.h"
 
+using namespace ferrolith;
+
 TEST(PluginIdentity, ClassIdentifiersCarryTheCodes) {
   EXPECT_EQ(identity::ClassUIDToHex(identity::MakeProcessorClassUID()), "F2AEE70D00DE4F4E4F72766C46726C74");
   EXPECT_EQ(identity::ClassUIDToHex(identity::MakeCompatibilityClassUID()), "F2AEE70F00DE4F4F4F72766C46726C74");

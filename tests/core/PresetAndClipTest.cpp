@@ -10,6 +10,8 @@
 #include "Ferrolith.h"
 #include "ParamIds.h"
 
+using namespace ferrolith;
+
 namespace {
 
 namespace fs = std::filesystem;

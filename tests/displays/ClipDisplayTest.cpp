@@ -12,6 +12,8 @@
 #include "DisplayStyles.h"
 #include "IVClipDisplayControlOrv.h"
 
+using namespace ferrolith;
+
 using namespace ferrolith_test;
 using ferrolith::displays::IVClipDisplayControlOrv;
 using iplug::igraphics::IMouseMod;

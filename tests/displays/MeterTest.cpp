@@ -10,6 +10,8 @@
 #include "DisplayStyles.h"
 #include "IVMeterControlOrv.h"
 
+using namespace ferrolith;
+
 using namespace ferrolith_test;
 using ferrolith::displays::IVMeterControlOrv;
 using iplug::igraphics::IRECT;

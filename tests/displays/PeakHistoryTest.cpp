@@ -11,6 +11,8 @@
 #include "DisplayStyles.h"
 #include "IVPeakLevelControlOrv.h"
 
+using namespace ferrolith;
+
 using namespace ferrolith_test;
 using iplug::igraphics::IRECT;
 

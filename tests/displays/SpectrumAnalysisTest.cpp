@@ -14,6 +14,8 @@
 #include "RealFFT.h"
 #include "SpectrumAnalyzer.h"
 
+using namespace ferrolith;
+
 using ferrolith::displays::RealFFT;
 using ferrolith::displays::SpectrumAnalyzer;
 

@@ -11,6 +11,8 @@
 #include "DisplayStyles.h"
 #include "IVSpectrumExtControlMBOrv.h"
 
+using namespace ferrolith;
+
 using namespace ferrolith_test;
 using iplug::igraphics::IMouseMod;
 using iplug::igraphics::IRECT;

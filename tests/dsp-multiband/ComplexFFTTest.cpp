@@ -7,6 +7,8 @@
 
 #include "ComplexFFT.h"
 
+using namespace ferrolith;
+
 namespace {
 
 class ComplexFFTTest : public ::testing::Test {

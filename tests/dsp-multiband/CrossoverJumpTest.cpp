@@ -15,6 +15,8 @@
 #include "CrossoverBank.h"
 #include "LinearPhaseCrossover.h"
 
+using namespace ferrolith;
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;

@@ -11,6 +11,8 @@
 #include "CrossoverBank.h"
 #include "CrossoverDesign.h"
 
+using namespace ferrolith;
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;

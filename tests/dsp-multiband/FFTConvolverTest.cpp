@@ -8,6 +8,8 @@
 
 #include "FFTConvolver.h"
 
+using namespace ferrolith;
+
 namespace {
 
 using Channels = std::array<std::vector<double>, 6>;

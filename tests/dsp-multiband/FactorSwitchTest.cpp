@@ -21,6 +21,8 @@
 #include "ProcessingEngine.h"
 #include "SignalAnalysis.h"
 
+using namespace ferrolith;
+
 namespace {
 
 using analysis::LongestQuietRun;

@@ -17,6 +17,8 @@
 #include "LinearPhaseCrossover.h"
 #include "ProcessingEngine.h"
 
+using namespace ferrolith;
+
 namespace {
 
 constexpr double kRate = 48000.0;

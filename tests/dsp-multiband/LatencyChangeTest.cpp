@@ -17,6 +17,8 @@
 #include "ProcessingEngine.h"
 #include "SignalAnalysis.h"
 
+using namespace ferrolith;
+
 namespace {
 
 using analysis::LongestQuietRun;

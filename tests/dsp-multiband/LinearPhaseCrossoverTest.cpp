@@ -11,6 +11,8 @@
 #include "ComplexFFT.h"
 #include "LinearPhaseCrossover.h"
 
+using namespace ferrolith;
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;

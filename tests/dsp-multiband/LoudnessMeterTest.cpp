@@ -8,6 +8,8 @@
 
 #include "LoudnessMeter.h"
 
+using namespace ferrolith;
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;

@@ -19,6 +19,8 @@
 #include "ProcessingEngine.h"
 #include "SaturationModel.h"
 
+using namespace ferrolith;
+
 namespace {
 
 constexpr double kRate = 48000.0;

@@ -7,6 +7,8 @@
 #include "AllocationCounter.h"
 #include "Oversampler.h"
 
+using namespace ferrolith;
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;

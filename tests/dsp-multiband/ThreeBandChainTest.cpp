@@ -18,6 +18,8 @@
 #include "DspMath.h"
 #include "ProcessingEngine.h"
 
+using namespace ferrolith;
+
 namespace {
 
 constexpr double kRate = 48000.0;

@@ -5,6 +5,8 @@
 
 #include "ClipCurve.h"
 
+using namespace ferrolith;
+
 namespace {
 
 // Clip Adv with every control value at 50 % is the identity.

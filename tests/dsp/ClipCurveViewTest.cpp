@@ -8,6 +8,8 @@
 #include "DspMath.h"
 #include "EngineTestSupport.h"
 
+using namespace ferrolith;
+
 namespace {
 
 TEST(ClipCurveView, EvaluatesTheActiveStagesPureCurve) {

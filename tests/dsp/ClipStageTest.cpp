@@ -5,6 +5,8 @@
 #include "ClipStage.h"
 #include "DspMath.h"
 
+using namespace ferrolith;
+
 namespace {
 
 class ClipStageTest : public ::testing::Test {

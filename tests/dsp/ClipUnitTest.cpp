@@ -8,6 +8,8 @@
 
 #include "ClipUnit.h"
 
+using namespace ferrolith;
+
 namespace {
 
 ClipUnitSettings Curve(int32_t type, double ceiling_dB, double tone_pct) {

@@ -6,6 +6,8 @@
 
 #include "ProcessingEngine.h"
 
+using namespace ferrolith;
+
 struct StereoBuffers {
   explicit StereoBuffers(int frames, int channels = 2)
       : data(static_cast<std::size_t>(channels), std::vector<double>(static_cast<std::size_t>(frames))) {

@@ -10,6 +10,8 @@
 #include "PeakEnvelope.h"
 #include "PeakHistoryAccumulator.h"
 
+using namespace ferrolith;
+
 namespace {
 
 TEST(PeakEnvelope, InstantRiseThenTwentyDbInHalfASecond) {

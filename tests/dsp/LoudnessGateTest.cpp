@@ -9,6 +9,8 @@
 
 #include "LoudnessMeter.h"
 
+using namespace ferrolith;
+
 namespace {
 
 // The integrated loudness over the stored blocks, by the plain definition.

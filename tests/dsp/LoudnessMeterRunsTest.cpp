@@ -10,6 +10,8 @@
 
 #include "LoudnessMeter.h"
 
+using namespace ferrolith;
+
 namespace {
 
 void ExpectSameState(const LoudnessMeter& got, const LoudnessMeter& expected) {

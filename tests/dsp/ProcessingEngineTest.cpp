@@ -9,6 +9,8 @@
 #include "DspMath.h"
 #include "EngineTestSupport.h"
 
+using namespace ferrolith;
+
 namespace {
 
 constexpr int kBlock = 64;

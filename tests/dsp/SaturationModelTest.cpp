@@ -8,6 +8,8 @@
 #include "ClipUnit.h"
 #include "SaturationModel.h"
 
+using namespace ferrolith;
+
 namespace {
 
 std::vector<double> Render(int32_t type, double drive, double feedback, int32_t counter, int samples = 3000) {

@@ -11,6 +11,8 @@
 
 #include "ScoreMeter.h"
 
+using namespace ferrolith;
+
 namespace {
 
 TEST(ScoreMeter, WindowRisesLinearlyAndFallsBackWhileMaxHolds) {

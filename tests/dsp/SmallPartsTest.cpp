@@ -10,6 +10,8 @@
 #include "ParamSmoother.h"
 #include "StereoChannelMap.h"
 
+using namespace ferrolith;
+
 namespace {
 
 TEST(DspMathTanh, AgreesWithTheLibraryToTheLastBits) {

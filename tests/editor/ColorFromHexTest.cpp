@@ -2,6 +2,9 @@
 
 #include "ColorFromHex.h"
 
+using namespace ferrolith;
+using namespace ferrolith::editor;
+
 using namespace iplug::igraphics;
 
 TEST(ColorFromHex, ReadsDigitsAfterTheFirstCharacter) {

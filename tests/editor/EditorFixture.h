@@ -9,6 +9,9 @@
 #include "LayoutEditor.h"
 #include "TestDelegate.h"
 
+using namespace ferrolith;
+using namespace ferrolith::editor;
+
 namespace ferrolith_test {
 
 using namespace iplug::igraphics;

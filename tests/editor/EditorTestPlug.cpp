@@ -6,6 +6,9 @@
 #include "IGraphics.h"
 #include "LayoutEditor.h"
 
+using namespace ferrolith;
+using namespace ferrolith::editor;
+
 namespace editortest {
 
 using namespace iplug::igraphics;

@@ -16,6 +16,9 @@
 #include "MenuText.h"
 #include "ParamIds.h"
 
+using namespace ferrolith;
+using namespace ferrolith::editor;
+
 namespace {
 
 using namespace ferrolith_test;

@@ -9,6 +9,9 @@
 #include "ListedMenuItems.h"
 #include "MenuText.h"
 
+using namespace ferrolith;
+using namespace ferrolith::editor;
+
 namespace {
 
 using namespace iplug::igraphics;

@@ -16,6 +16,9 @@
 #include "IGraphics.h"
 #include "SVGDocument.h"
 
+using namespace ferrolith;
+using namespace ferrolith::editor;
+
 namespace {
 
 using namespace iplug::igraphics;

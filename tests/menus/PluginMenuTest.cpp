@@ -16,10 +16,13 @@
 #include "MenuDriver.h"
 #include "ParamIds.h"
 
+using namespace ferrolith;
+using namespace ferrolith::editor;
+
 namespace {
 
 using namespace ferrolith_test;
-using iplug::igraphics::ISBInfoMenuOrv;
+using ferrolith::editor::ISBInfoMenuOrv;
 
 struct PluginMenu : ::testing::Test {
   Ferrolith plug{iplug::InstanceInfo{}, MakeFerrolithEditor};

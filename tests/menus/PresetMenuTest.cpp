@@ -18,10 +18,13 @@
 #include "MenuText.h"
 #include "ParamIds.h"
 
+using namespace ferrolith;
+using namespace ferrolith::editor;
+
 namespace {
 
 using namespace ferrolith_test;
-using iplug::igraphics::IBPresetMenuNewOrv;
+using ferrolith::editor::IBPresetMenuNewOrv;
 namespace fs = std::filesystem;
 
 constexpr float kPrevX = 584.f, kNextX = 610.f, kButtonY = 20.f;
@@ -193,8 +196,8 @@ TEST_F(PresetMenu, OddAndLongNamesAreShownSafelyAndShortened) {
   ASSERT_NE(user, nullptr);
   ASSERT_EQ(user->NItems(), 3);
   for (const std::string& text : ItemTexts(*user)) {
-    EXPECT_EQ(iplug::igraphics::SafeMenuText(text), text);
-    EXPECT_LE(iplug::igraphics::CountChars(text), 48);
+    EXPECT_EQ(ferrolith::editor::SafeMenuText(text), text);
+    EXPECT_LE(ferrolith::editor::CountChars(text), 48);
   }
   const std::vector<std::string> texts = ItemTexts(*user);
   editor.View().RenderAll();
@@ -238,12 +241,12 @@ TEST_F(PresetMenu, NamesAreShortenedByCharactersNeverSplittingOne) {
       {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9",
        "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"},
   };
-  for (const Case& c : cases) EXPECT_EQ(iplug::igraphics::ElideText(c.name, 19), c.shown) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(ferrolith::editor::ElideText(c.name, 19), c.shown) << c.name;
   // 19 two-byte characters: cut by characters, 7 on each side.
   std::string accents, seven;
   for (int i = 0; i < 19; ++i) accents += "\xc3\xa9";
   for (int i = 0; i < 7; ++i) seven += "\xc3\xa9";
-  EXPECT_EQ(iplug::igraphics::ElideText(accents, 19), seven + " ... " + seven);
+  EXPECT_EQ(ferrolith::editor::ElideText(accents, 19), seven + " ... " + seven);
 }
 
 } // namespace

@@ -11,10 +11,13 @@
 #include "IGraphics.h"
 #include "MenuDriver.h"
 
+using namespace ferrolith;
+using namespace ferrolith::editor;
+
 namespace {
 
 using namespace ferrolith_test;
-using iplug::igraphics::IBUpdateControlOrv;
+using ferrolith::editor::IBUpdateControlOrv;
 
 struct UpdateIcon : ::testing::Test {
   Ferrolith plug{iplug::InstanceInfo{}, MakeFerrolithEditor};

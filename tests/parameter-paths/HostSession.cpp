@@ -6,6 +6,8 @@
 #include "PlugInstance.h"
 #include "PluginFactory.h"
 
+using namespace ferrolith;
+
 namespace pathtest {
 
 using namespace Steinberg;

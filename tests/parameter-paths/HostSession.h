@@ -13,7 +13,9 @@
 #include "HostedPlugin.h"
 #include "StateSettings.h"
 
+namespace ferrolith {
 class Ferrolith;
+} // namespace ferrolith
 
 namespace pathtest {
 
@@ -46,7 +48,7 @@ public:
   int ReportedLatency() const;
   // How many kLatencyChanged notices the host has received.
   int LatencyNotices() const;
-  Ferrolith& Plug() const;
+  ferrolith::Ferrolith& Plug() const;
 
   std::unique_ptr<ferrolith::host::HostedPlugin> plugin;
   ferrolith::host::ComponentHandler handler;

@@ -19,6 +19,8 @@
 #include "HostSession.h"
 #include "ParameterChangeList.h"
 
+using namespace ferrolith;
+
 namespace pathtest {
 namespace {
 

@@ -7,6 +7,8 @@
 #include "PresetXMLDocument.h"
 #include "StatePlugin.h"
 
+using namespace ferrolith;
+
 namespace {
 
 iplug::IByteChunk DocumentChunk(const StatePlugin& plugin, std::vector<PresetXMLParam> params,

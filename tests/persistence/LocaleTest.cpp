@@ -11,6 +11,8 @@
 #include "PresetXMLDocument.h"
 #include "StatePlugin.h"
 
+using namespace ferrolith;
+
 namespace {
 
 class CommaLocale : public ::testing::Test {

@@ -5,6 +5,8 @@
 
 #include "PresetXMLDocument.h"
 
+using namespace ferrolith;
+
 namespace {
 
 const PresetXMLIdentity kIdentity{"Orvelon", "Ferrolith", "v1.1.1"};

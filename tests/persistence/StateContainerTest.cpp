@@ -10,6 +10,8 @@
 #include "StateContainer.h"
 #include "StatePlugin.h"
 
+using namespace ferrolith;
+
 namespace {
 
 int32_t IntAt(const iplug::IByteChunk& chunk, int pos) {

@@ -6,6 +6,8 @@
 #include "ParamTable.h"
 #include "PluginIdentity.h"
 
+using namespace ferrolith;
+
 namespace {
 
 iplug::Config StateConfig() {

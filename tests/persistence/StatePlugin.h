@@ -12,6 +12,8 @@
 #include "IPluginBase.h"
 #include "StateContainer.h"
 
+using namespace ferrolith;
+
 class StatePlugin final : public iplug::IPluginBase {
 public:
   StatePlugin();

@@ -5,6 +5,8 @@
 
 #include "XMLNumberText.h"
 
+using namespace ferrolith;
+
 TEST(XMLNumberText, FormatsSixDecimals) {
   const struct {
     double value;

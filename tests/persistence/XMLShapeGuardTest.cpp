@@ -4,6 +4,8 @@
 
 #include "XMLShapeGuard.h"
 
+using namespace ferrolith;
+
 namespace {
 
 std::string Nested(int depth) {

@@ -5,6 +5,8 @@
 #include <clocale>
 #include <cstdlib>
 
+using namespace ferrolith;
+
 namespace {
 
 std::vector<std::string> Lines(const std::string& text) {

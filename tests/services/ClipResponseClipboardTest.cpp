@@ -4,6 +4,8 @@
 
 #include "ClipTestPlugin.h"
 
+using namespace ferrolith;
+
 namespace {
 
 void Paste(ClipTestPlugin& plugin, int stageBase) {

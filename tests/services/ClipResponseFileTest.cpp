@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+using namespace ferrolith;
+
 namespace {
 
 const ClipResponseValues kSample = {3, 1, 0, 19.3, 12.2, 70.7, 61.0, 32.1, 100.0, 61.6, 44.2, 23.7, 47.0};

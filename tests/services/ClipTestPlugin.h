@@ -8,6 +8,8 @@
 #include "ClipResponseSet.h"
 #include "IPluginBase.h"
 
+using namespace ferrolith;
+
 class ClipTestPlugin : public iplug::IPluginBase {
 public:
   ClipTestPlugin() : IPluginBase(MakeConfig()) {

@@ -9,6 +9,8 @@
 
 #include "TempFolder.h"
 
+using namespace ferrolith;
+
 namespace {
 
 // Sets or clears an environment variable for the scope of a test.

@@ -6,6 +6,8 @@
 #include <set>
 #include <sstream>
 
+using namespace ferrolith;
+
 namespace {
 
 // The presets as their designer wrote them down: name | group | globals | stage 0 .. stage 3,

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace ferrolith;
+
 TEST(PresetFileName, NameFromPath) {
   struct Case {
     const char* path;

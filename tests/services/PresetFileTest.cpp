@@ -13,6 +13,8 @@
 #include "PresetTestPlugin.h"
 #include "TempFolder.h"
 
+using namespace ferrolith;
+
 namespace {
 
 std::string ReadText(const std::string& path) {

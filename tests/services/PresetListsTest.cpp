@@ -13,6 +13,8 @@
 #include "StateContainer.h"
 #include "TempFolder.h"
 
+using namespace ferrolith;
+
 namespace {
 
 // Restores a record into a fresh plug-in as applying it from the menu does.

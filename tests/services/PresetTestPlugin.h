@@ -10,6 +10,8 @@
 #include "ParamTable.h"
 #include "PluginIdentity.h"
 
+using namespace ferrolith;
+
 class PresetTestPlugin final : public iplug::IPluginBase {
 public:
   PresetTestPlugin() : IPluginBase(MakeConfig()) {

@@ -9,6 +9,8 @@
 
 #include "LoopbackHttpServer.h"
 
+using namespace ferrolith;
+
 namespace {
 
 using Result = UpdateCheckResult;

@@ -19,6 +19,8 @@
 #include "SaturationModel.h"
 #include "SoundFixture.h"
 
+using namespace ferrolith;
+
 namespace soundtest {
 namespace {
 

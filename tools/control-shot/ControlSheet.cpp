@@ -15,6 +15,9 @@
 #include "ParamTable.h"
 #include "PictureCache.h"
 
+using namespace ferrolith;
+using namespace ferrolith::editor;
+
 namespace ferrolith::controlshot {
 
 using namespace iplug::igraphics;
