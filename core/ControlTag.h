@@ -8,6 +8,10 @@ enum ControlTag : int {
   kCtrlTagPluginMenu = 1,
   kCtrlTagPresetMenu = 3,
   kCtrlTagUpdateIcon = 4,
+  kCtrlTagMeterIn = 23,
+  kCtrlTagMeterOut = 24,
+  kCtrlTagPeakDisplay = 25,
+  kCtrlTagSpectrum = 26,
 };
 
 } // namespace ferrolith

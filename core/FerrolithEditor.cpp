@@ -8,9 +8,12 @@
 #include <cmath>
 #include <mutex>
 
+#include "ControlTag.h"
 #include "DataFolders.h"
 #include "Ferrolith.h"
 #include "IGraphics.h"
+#include "IVMeterControlOrv.h"
+#include "IVSpectrumExtControlMBOrv.h"
 #include "ParamIds.h"
 
 namespace ferrolith {
@@ -107,6 +110,48 @@ void FerrolithEditor::IdleUpdate() {
   if (!ui->IsPopupMenuOpen() && mPlug.mTooltipsRequested.exchange(false))
     ui->EnableTooltips(mPlug.GetParam(kTooltips_mode)->Value() > 0.0);
   IdleUpdateMenus(*ui);
+  IdleUpdateDisplays(*ui);
+}
+
+namespace {
+// dB of a linear level, -144 for silence.
+float LevelDB(double level) { return level > 0.0 ? static_cast<float>(std::log(level) * 8.685889638065037) : -144.f; }
+} // namespace
+
+void FerrolithEditor::IdleUpdateDisplays(IGraphics& graphics) {
+  // The records travel through the lock-free queues the audio thread fills; only this thread
+  // touches the displays.
+  RecordQueues& queues = mPlug.Queues();
+  PeakHistoryRecord record;
+  while (queues.peakHistory.Pop(record))
+    mPlug.SendControlMessage(record.controlTag, 0, static_cast<int>(sizeof record), &record);
+  while (queues.spectrum.Pop(*mSpectrumFrame))
+    mPlug.SendControlMessage(mSpectrumFrame->controlTag, 0, static_cast<int>(sizeof(SpectrumFrame)),
+                             mSpectrumFrame.get());
+
+  const GlobalSettings settings = mPlug.Settings();
+  if (auto* spectrum = dynamic_cast<displays::IVSpectrumExtControlMBOrv<2, 4096, 0, 0>*>(
+          graphics.FindControlByTag(kCtrlTagSpectrum))) {
+    const bool animated = settings.disableDisplayAnimations != 1;
+    spectrum->SetSignalsEnabled(animated, animated);
+  }
+
+  const bool still = settings.disableMeterAnimations == 1;
+  const EngineReadouts& readouts = mPlug.Engine().Readouts();
+  for (const auto& [tag, envelopes] :
+       {std::pair{kCtrlTagMeterIn, &readouts.input}, std::pair{kCtrlTagMeterOut, &readouts.output}}) {
+    auto* meter = dynamic_cast<displays::IVMeterControlOrv<2>*>(graphics.FindControlByTag(tag));
+    if (!meter) continue;
+    for (int c = 0; c < 2; ++c) {
+      const EnvelopeReadout& e = (*envelopes)[static_cast<size_t>(c)];
+      if (still) meter->SetChannelLevels(c, -144.f, -144.f, -144.f);
+      else
+        meter->SetChannelLevels(c, LevelDB(e.level.load(std::memory_order_relaxed)),
+                                LevelDB(e.hold.load(std::memory_order_relaxed)),
+                                LevelDB(e.maximum.load(std::memory_order_relaxed)));
+      meter->SetDirty(false);
+    }
+  }
 }
 
 } // namespace ferrolith

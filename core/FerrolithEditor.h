@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "DisplayRecords.h"
 #include "EditorHooks.h"
 #include "EditorLook.h"
 #include "LayoutEditor.h"
@@ -48,11 +49,16 @@ private:
   void IdleUpdateMenus(iplug::igraphics::IGraphics& graphics);
   // Loads a clip file into a stage; tells the user when the file is gone or unreadable.
   void LoadClipFileWithNotice(int stage, const std::string& path);
+  // Hands the displays what the audio thread measured: every queued record to the display its
+  // tag names, and the meters' levels.
+  void IdleUpdateDisplays(iplug::igraphics::IGraphics& graphics);
 
   Ferrolith& mPlug;
   const editor::EditorLook mLook = editor::MakeEditorLook();
   editor::EditorLinks mLinks;
   std::atomic<bool> mLayoutDone{false};
+  // Where queued spectrum frames land on their way to the display; too large for the stack.
+  std::unique_ptr<SpectrumFrame> mSpectrumFrame = std::make_unique<SpectrumFrame>();
 };
 
 // Builds the editor side of `plug`; pass it to the Ferrolith constructor.

@@ -67,6 +67,7 @@ void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::Config
 template <int NSignals, int NSamples, int ReservedA, int ReservedB>
 void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::SetSignalsEnabled(bool signalA,
                                                                                             bool signalB) {
+  if (mAnalyzer.IsSignalEnabled(0) == signalA && mAnalyzer.IsSignalEnabled(1) == signalB) return;
   mAnalyzer.SetSignalEnabled(0, signalA);
   mAnalyzer.SetSignalEnabled(1, signalB);
   mCurvesChanged = true;

@@ -66,6 +66,7 @@ public:
   // and every message while the control is disabled are ignored.
   void OnDelegateMessage(int msgTag, int dataSize, const void* data) override;
   void Configure(const Config& config);
+  // The idle update sets these every tick: only a change redraws the display.
   void SetSignalsEnabled(bool signalA, bool signalB);
   // Recomputes the handle rectangles when a handled parameter changed, or always when forced.
   void LayoutBands(bool force);
