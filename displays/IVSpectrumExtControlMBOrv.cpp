@@ -110,7 +110,7 @@ void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::OnResi
   const IRECT& w = GetWidgetRect();
   mPlotRect = IRECT(w.L + kPlotInset, w.T + kPlotInset, w.R - kPlotInset, w.B - kPlotInset);
   LayoutBands(true);
-  mGridChanged = mCurvesChanged = true;
+  mCurvesChanged = true;
   SetDirty(false);
 }
 
@@ -138,13 +138,8 @@ void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::DrawWi
 template <int NSignals, int NSamples, int ReservedA, int ReservedB>
 void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::DrawLayers(IGraphics& g) {
   const IRECT& p = mPlotRect;
-  if (mDrawGrid && (mGridChanged || mGridBlend != GetBlend() || !g.IsLayerCurrent(mGridLayer, p))) {
-    g.StartLayer(mGridLayer, p);
-    DrawGrid(g);
-    g.EndLayer();
-    mGridChanged = false;
-    mGridBlend = GetBlend();
-  }
+  // The grid costs less to draw than to composite from a layer of the whole plot.
+  if (mDrawGrid) DrawGrid(g);
   if (mCurvesChanged || mCurveBlend != GetBlend() || !g.IsLayerCurrent(mCurveLayer, p)) {
     g.StartLayer(mCurveLayer, p);
     DrawCurves(g);
@@ -153,7 +148,6 @@ void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::DrawLa
     mCurveBlend = GetBlend();
   }
   ClipToRect(g, *this, p);
-  if (mDrawGrid) g.DrawLayer(mGridLayer);
   g.DrawLayer(mCurveLayer);
 }
 

@@ -91,8 +91,8 @@ public:
   std::array<std::string, 3> ReadoutTexts(float x, float y) const;
 
 private:
-  // The grid changes with the layout alone, the curves with each analysed frame: both come
-  // from layers, so the pointer's readout and the band handles redraw neither.
+  // The curves change with each analysed frame: they come from a layer, so the pointer's
+  // readout and the band handles do not draw them again.
   void DrawLayers(IGraphics& g);
   void DrawCurves(IGraphics& g);
   void DrawGrid(IGraphics& g);
@@ -120,9 +120,9 @@ private:
   float mPointerX = 0.f, mPointerY = 0.f;
   ParamGesture mGesture;
 
-  iplug::igraphics::ILayer mGridLayer, mCurveLayer;
-  bool mGridChanged = true, mCurvesChanged = true;
-  float mGridBlend = -1.f, mCurveBlend = -1.f;
+  iplug::igraphics::ILayer mCurveLayer;
+  bool mCurvesChanged = true;
+  float mCurveBlend = -1.f;
 };
 
 } // namespace ferrolith::displays

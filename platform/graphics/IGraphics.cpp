@@ -199,7 +199,7 @@ std::vector<IRECT> IGraphics::GetDirtyRects() const {
   };
   add(mExtraDirty);
   for (auto& c : mControls)
-    if (c->IsDirty()) add(c->GetRECT());
+    if (c->NeedsRedraw()) add(c->GetRECT());
   for (IControl* c : {static_cast<IControl*>(mTextEntry.get()), static_cast<IControl*>(mPopupMenu.get()),
                       static_cast<IControl*>(mDialog.get()), static_cast<IControl*>(mCornerResizer.get())})
     if (c && c->IsDirty()) add(c->GetRECT().GetPadded(1.f));
