@@ -15,6 +15,8 @@
 #include "IVMeterControlOrv.h"
 #include "IVSpectrumExtControlMBOrv.h"
 #include "ParamIds.h"
+#include "PictureCache.h"
+#include "Regions.h"
 
 namespace ferrolith {
 
@@ -56,11 +58,52 @@ void FerrolithEditor::LayoutEditor(IGraphics& graphics) {
   if (!editor::LayoutEditorFrame(graphics, mLook, frame)) return;
   // The manual lives with the product's own files in the user's data folder.
   mLinks = editor::MakeEditorLinks(FERROLITH_VENDOR_URL, UserDataFolder(), mPlug.Paths().DataFolderPath());
+  editor::PictureCache pictures(graphics);
+  editor::RegionContext context = MakeRegionContext(graphics, pictures);
+  // Each region records which controls it attached.
+  const auto region = [this, &context](int index, void (*layout)(editor::RegionContext&)) {
+    return [this, &context, index, layout](IGraphics& g) {
+      mRegions[static_cast<size_t>(index)].first = g.NControls();
+      layout(context);
+      mRegions[static_cast<size_t>(index)].end = g.NControls();
+    };
+  };
   editor::EditorRegions regions;
-  regions.headerBar = [this](IGraphics& g) { LayoutHeaderMenus(g); };
+  regions.headerBar = region(0, editor::LayoutHeaderBar);
+  regions.metersDisplayAndCeilings = region(1, editor::LayoutMetersDisplayAndCeilings);
+  regions.multibandStripAndOutputButtons = region(2, editor::LayoutMultibandStripAndOutputButtons);
+  regions.stagePanels = region(3, editor::LayoutStagePanels);
+  regions.mainKnobsLoudnessAndScore = region(4, editor::LayoutMainKnobsAndViews);
   editor::LayoutEditorRegions(graphics, regions);
   mLayoutDone = true;
   UpdateNow();
+}
+
+editor::RegionContext FerrolithEditor::MakeRegionContext(IGraphics& graphics, editor::PictureCache& pictures) {
+  editor::RegionContext context{graphics, pictures, mLook, {}, {}};
+  editor::RegionActions& actions = context.actions;
+  actions.checkUpdate = kActionCheckUpdate;
+  actions.abCopy = kActionABCopy;
+  actions.resetMeasurement = kActionResetMeasurement;
+  for (int stage = 0; stage < kNumClipStages; ++stage)
+    actions.matchOutputToCeil[stage] = kActionClip0MatchOutputToCeil + stage;
+
+  editor::PlugInControls& controls = context.plugIn;
+  using iplug::igraphics::IRECT;
+  controls.pluginMenu = [this](const IRECT& r, editor::PictureCache& p) { return MakePluginMenu(r, p); };
+  controls.presetMenu = [this](const IRECT& r, editor::PictureCache& p) { return MakePresetMenu(r, p); };
+  controls.updateIcon = [this](const IRECT& r, editor::PictureCache& p) { return MakeUpdateIcon(r, p); };
+  controls.clipFileMenu = [this](const IRECT& r, editor::PictureCache& p) {
+    return MakeClipFileMenu(mPlug, r, p.Get("filemenu_off"), p.Get("filemenu_on"));
+  };
+  // Every display draws the stage in use when it draws, whichever display it is.
+  controls.clipCurve = [this](float x, int callKind) {
+    const int multiband = static_cast<int>(mPlug.GetParam(kEnableMultiBand)->Value());
+    const int band = static_cast<int>(mPlug.GetParam(kActiveBand)->Value());
+    return mPlug.mEngine.CurveView().EvaluateForDisplay(x, callKind, multiband, band);
+  };
+  controls.sampleRate = static_cast<float>(mPlug.GetSampleRate());
+  return context;
 }
 
 void FerrolithEditor::UpdateNow() {

@@ -4,6 +4,7 @@
 // Linked by the bundle and the editor tests only; the plug-in class itself sees it through
 // EditorHooks.
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include "EditorHooks.h"
 #include "EditorLook.h"
 #include "LayoutEditor.h"
+#include "RegionLayout.h"
 
 namespace iplug::igraphics {
 class IControl;
@@ -33,6 +35,15 @@ public:
   void UpdateNow() override;
   void IdleUpdate() override;
 
+  // The controls each region of the last layout attached: indices [first, end) in the graphics,
+  // regions in layout order (header, meters and displays, multiband strip, stage panels, main
+  // knobs and views).
+  struct RegionControls {
+    int first = 0, end = 0;
+  };
+  static constexpr int kNumRegions = 5;
+  const std::array<RegionControls, kNumRegions>& LastLayoutRegions() const { return mRegions; }
+
 private:
   // Builds the editor into a new graphics; does nothing when it already holds controls.
   void LayoutEditor(iplug::igraphics::IGraphics& graphics);
@@ -43,8 +54,12 @@ private:
   // The menus' commands (about, update check, presets, scale items, clip files); false for any
   // other index.
   bool OnMenuAction(int action);
-  // Attaches the header's menus: plug-in menu, preset menu and update icon.
-  void LayoutHeaderMenus(iplug::igraphics::IGraphics& graphics);
+  // What the regions take from the plug-in: its command numbers, and the controls only it can
+  // build (the header's menus, the clip file menus, the clip curve and the sample rate).
+  editor::RegionContext MakeRegionContext(iplug::igraphics::IGraphics& graphics, editor::PictureCache& pictures);
+  iplug::igraphics::IControl* MakePluginMenu(const iplug::igraphics::IRECT& bounds, editor::PictureCache& pictures);
+  iplug::igraphics::IControl* MakePresetMenu(const iplug::igraphics::IRECT& bounds, editor::PictureCache& pictures);
+  iplug::igraphics::IControl* MakeUpdateIcon(const iplug::igraphics::IRECT& bounds, editor::PictureCache& pictures);
   // About box, update checks and the update icon, served while an editor exists.
   void IdleUpdateMenus(iplug::igraphics::IGraphics& graphics);
   // Loads a clip file into a stage; tells the user when the file is gone or unreadable.
@@ -57,6 +72,7 @@ private:
   const editor::EditorLook mLook = editor::MakeEditorLook();
   editor::EditorLinks mLinks;
   std::atomic<bool> mLayoutDone{false};
+  std::array<RegionControls, kNumRegions> mRegions{};
   // Where queued spectrum frames land on their way to the display; too large for the stack.
   std::unique_ptr<SpectrumFrame> mSpectrumFrame = std::make_unique<SpectrumFrame>();
 };

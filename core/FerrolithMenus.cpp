@@ -14,9 +14,9 @@
 #include "IGraphics.h"
 #include "ISBInfoMenuOrv.h"
 #include "IVClickFileMenuControlOrv.h"
-#include "IVPanelControlOrv.h"
 #include "MenuText.h"
 #include "ParamIds.h"
+#include "PictureCache.h"
 
 namespace ferrolith {
 
@@ -118,50 +118,43 @@ T* FindControl(IGraphics* ui, int tag) {
 
 } // namespace
 
-void FerrolithEditor::LayoutHeaderMenus(IGraphics& g) {
-  const ISVG menuOff = g.LoadSVG("filemenu_off.svg", "px", 72.f);
-  const ISVG menuOn = g.LoadSVG("filemenu_on.svg", "px", 72.f);
-  g.AttachControl(new ISBInfoMenuOrv(IRECT(8, 8, 32, 32), menuOff, menuOn,
-                                     PluginMenuEntries(*mPlug.GetParam(kAutoUpdateCheck_mode), mLinks), true),
-                  kCtrlTagPluginMenu, "");
-  g.GetControl(g.NControls() - 1)->SetTooltip("Plugin menu");
+IControl* FerrolithEditor::MakePluginMenu(const IRECT& bounds, PictureCache& pictures) {
+  return new ISBInfoMenuOrv(bounds, pictures.Get("filemenu_off"), pictures.Get("filemenu_on"),
+                            PluginMenuEntries(*mPlug.GetParam(kAutoUpdateCheck_mode), mLinks), true);
+}
 
-  g.AttachControl(new IVPanelControlOrv(IRECT(388, 8, 572, 32), IColor(255, 22, 24, 26), false,
-                                        IColor(255, 240, 240, 240), 3.f, 1.f),
-                  -1, "");
-
+IControl* FerrolithEditor::MakePresetMenu(const IRECT& bounds, PictureCache& pictures) {
   IText nameText = mLook.text1;
   nameText.font = mLook.fontBold ? mLook.fontBold : "Roboto-Regular";
   nameText.size = 16.f;
   nameText.fgColor = ColorFromHex("#b4b7bc", 255);
   nameText.align = EAlign::Center;
   nameText.valign = EVAlign::Middle;
+  // The name box, the text inside it and the two step buttons at the right end.
   IBPresetMenuNewOrv::Rects rects;
-  rects.whole = IRECT(388, 8, 622, 32);
+  rects.whole = bounds;
   rects.name = IRECT(388, 8, 572, 32);
   rects.text = IRECT(396, 8, 564, 32);
   rects.prev = IRECT(572, 8, 596, 32);
   rects.next = IRECT(598, 8, 622, 32);
-  IBPresetMenuNewOrv::Pictures pictures;
-  pictures.prevOff = g.LoadSVG("button_prev_off.svg", "px", 72.f);
-  pictures.prevOn = g.LoadSVG("button_prev_on.svg", "px", 72.f);
-  pictures.nextOff = g.LoadSVG("button_next_off.svg", "px", 72.f);
-  pictures.nextOn = g.LoadSVG("button_next_on.svg", "px", 72.f);
+  IBPresetMenuNewOrv::Pictures buttons;
+  buttons.prevOff = pictures.Get("button_prev_off");
+  buttons.prevOn = pictures.Get("button_prev_on");
+  buttons.nextOff = pictures.Get("button_next_off");
+  buttons.nextOn = pictures.Get("button_next_on");
   IBPresetMenuNewOrv::Actions actions;
   actions.load = kActionPresetLoad;
   actions.save = kActionPresetSave;
   actions.saveDefault = kActionPresetSaveDefault;
   actions.rescan = kActionPresetRescan;
-  g.AttachControl(new IBPresetMenuNewOrv(std::make_unique<FerrolithPresetMenuModel>(mPlug), rects, pictures, nameText,
-                                         {"Top", "General", "Master", "Drums", "Bass", "Guitar"}, actions,
-                                         mPlug.Paths().DataFolderPath(), "ovs", 19, true, true),
-                  kCtrlTagPresetMenu, "");
-  g.GetControl(g.NControls() - 1)->SetTooltip("Preset menu");
+  return new IBPresetMenuNewOrv(std::make_unique<FerrolithPresetMenuModel>(mPlug), rects, buttons, nameText,
+                                {"Top", "General", "Master", "Drums", "Bass", "Guitar"}, actions,
+                                mPlug.Paths().DataFolderPath(), "ovs", 19, true, true);
+}
 
-  g.AttachControl(new IBUpdateControlOrv(IRECT(920, 8, 944, 32), g.LoadSVG("downloadicon_off.svg", "px", 72.f),
-                                         g.LoadSVG("downloadicon_on.svg", "px", 72.f), kActionCheckUpdate, true),
-                  kCtrlTagUpdateIcon, "");
-  g.GetControl(g.NControls() - 1)->SetTooltip("Click to check for update");
+IControl* FerrolithEditor::MakeUpdateIcon(const IRECT& bounds, PictureCache& pictures) {
+  return new IBUpdateControlOrv(bounds, pictures.Get("downloadicon_off"), pictures.Get("downloadicon_on"),
+                                kActionCheckUpdate, true);
 }
 
 IControl* MakeClipFileMenu(Ferrolith& plug, const IRECT& bounds, const ISVG& off, const ISVG& on) {

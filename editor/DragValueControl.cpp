@@ -90,10 +90,7 @@ void DragValueControl::OnTextEntryCompletion(const char* text, int valIdx) {
 void DragValueControl::SetDirty(bool triggerAction, int valIdx) {
   IControl::SetDirty(triggerAction, valIdx);
   if (const IParam* p = GetParam()) {
-    const double plain = p->FromNormalized(GetValue());
-    std::string text = p->GetDisplay(plain);
-    if (!p->GetDisplayText(plain) && *p->GetLabel()) text += std::string(" ") + p->GetLabel();
-    SetValueStr(text.c_str());
+    SetValueStr(ShownValueText(*p, p->FromNormalized(GetValue())).c_str());
   }
 }
 

@@ -7,6 +7,7 @@
 #include "EditorVocabulary.h"
 #include "IGraphics.h"
 #include "IParam.h"
+#include "TypedValue.h"
 
 namespace ferrolith::editor {
 
@@ -85,10 +86,7 @@ void IVMenuButtonControlOrv::DrawWidget(IGraphics& g) {
 void IVMenuButtonControlOrv::SetDirty(bool triggerAction, int valIdx) {
   IControl::SetDirty(triggerAction, valIdx);
   if (const IParam* p = GetParam()) {
-    const double plain = p->FromNormalized(GetValue());
-    std::string text = p->GetDisplay(plain);
-    if (!p->GetDisplayText(plain) && *p->GetLabel()) text += std::string(" ") + p->GetLabel();
-    SetValueStr(text.c_str());
+    SetValueStr(ShownValueText(*p, p->FromNormalized(GetValue())).c_str());
   }
 }
 

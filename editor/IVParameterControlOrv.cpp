@@ -75,9 +75,7 @@ std::string IVParameterControlOrv::DisplayText() const {
   const IParam* p = GetParam();
   if (!p) return {};
   const double plain = p->FromNormalized(Allowed(GetValue()));
-  std::string text = p->GetDisplay(plain);
-  if (mShowUnit && !p->GetDisplayText(plain) && *p->GetLabel()) text += std::string(" ") + p->GetLabel();
-  return text;
+  return ShownValueText(*p, plain, mShowUnit);
 }
 
 void IVParameterControlOrv::Draw(IGraphics& g) {

@@ -45,4 +45,10 @@ bool ReadTypedValue(const IParam& param, std::string_view text, double& plain) {
   return true;
 }
 
+std::string ShownValueText(const IParam& param, double plain, bool withUnit) {
+  std::string text = param.GetDisplay(plain);
+  if (withUnit && !param.GetDisplayText(plain) && *param.GetLabel()) text += std::string(" ") + param.GetLabel();
+  return text;
+}
+
 } // namespace ferrolith::editor

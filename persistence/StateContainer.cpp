@@ -80,10 +80,7 @@ struct Reader {
 } // namespace
 
 bool SerializeStateChunk(const iplug::IPluginBase& plugin, const CMABStore& abStore, iplug::IByteChunk& chunk) {
-  PutId(chunk, "RIFF");
-  const int containerSizePos = chunk.Size();
-  chunk.Put<int32_t>(0);
-  chunk.Put(kVersion);
+  const int containerSizePos = OpenSizedBlock(chunk, "RIFF");
   PutId(chunk, "OVCM");
 
   const int paramSizePos = OpenSizedBlock(chunk, "OVCS");
@@ -100,10 +97,7 @@ bool SerializeStateChunk(const iplug::IPluginBase& plugin, const CMABStore& abSt
 
 void WritePresetRecordState(const iplug::IPluginBase& plugin, std::span<const double> values,
                             std::string_view presetName, iplug::IByteChunk& chunk) {
-  PutId(chunk, "RIFF");
-  const int containerSizePos = chunk.Size();
-  chunk.Put<int32_t>(0);
-  chunk.Put(kVersion);
+  const int containerSizePos = OpenSizedBlock(chunk, "RIFF");
   PutId(chunk, "OVCM");
   const int paramSizePos = OpenSizedBlock(chunk, "OVCS");
   IXMLParameters::WriteValuesXML(plugin, values, chunk, presetName);

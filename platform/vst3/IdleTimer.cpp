@@ -34,15 +34,4 @@ void IdleTimer::Stop() {
   mSource = Source::kNone;
 }
 
-tresult PLUGIN_API IdleTimer::queryInterface(const TUID queryIid, void** obj) {
-  if (!obj) return kInvalidArgument;
-  if (FUnknownPrivate::iidEqual(queryIid, Linux::ITimerHandler::iid) ||
-      FUnknownPrivate::iidEqual(queryIid, FUnknown::iid)) {
-    *obj = static_cast<Linux::ITimerHandler*>(this);
-    return kResultOk;
-  }
-  *obj = nullptr;
-  return kNoInterface;
-}
-
 } // namespace iplug::vst3

@@ -5,11 +5,11 @@
 
 #include <functional>
 
-#include "pluginterfaces/gui/iplugview.h"
+#include "OwnedTimerHandler.h"
 
 namespace iplug::vst3 {
 
-class IdleTimer final : public Steinberg::Linux::ITimerHandler {
+class IdleTimer final : public OwnedTimerHandler {
 public:
   // Who offered the run loop. The host context's and the component handler's last while the
   // instance is initialised; an editor frame's may be destroyed with the view.
@@ -30,11 +30,6 @@ public:
   bool RunsOn(const Steinberg::FUnknown* provider) const { return mRunLoop && provider == mProvider; }
 
   void PLUGIN_API onTimer() override { mTick(); }
-
-  // The timer lives inside its owner: references are not counted.
-  Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID queryIid, void** obj) override;
-  Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-  Steinberg::uint32 PLUGIN_API release() override { return 1; }
 
 private:
   std::function<void()> mTick;

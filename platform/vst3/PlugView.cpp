@@ -265,15 +265,4 @@ void PLUGIN_API PlugView::FrameTimer::onTimer() {
   }
 }
 
-tresult PLUGIN_API PlugView::FrameTimer::queryInterface(const TUID queryIid, void** obj) {
-  if (!obj) return kInvalidArgument;
-  if (FUnknownPrivate::iidEqual(queryIid, Linux::ITimerHandler::iid) ||
-      FUnknownPrivate::iidEqual(queryIid, FUnknown::iid)) {
-    *obj = static_cast<Linux::ITimerHandler*>(this);
-    return kResultOk;
-  }
-  *obj = nullptr;
-  return kNoInterface;
-}
-
 } // namespace iplug::vst3

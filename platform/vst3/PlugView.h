@@ -8,6 +8,7 @@
 
 #include "IGraphics.h"
 #include "IPlugVST3.h"
+#include "OwnedTimerHandler.h"
 #include "PlugViewSnapshot.h"
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
@@ -65,12 +66,9 @@ private:
     Steinberg::uint32 PLUGIN_API release() override { return 1; }
     PlugView& mView;
   };
-  struct FrameTimer final : Steinberg::Linux::ITimerHandler {
+  struct FrameTimer final : OwnedTimerHandler {
     explicit FrameTimer(PlugView& view) : mView(view) {}
     void PLUGIN_API onTimer() override;
-    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID queryIid, void** obj) override;
-    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-    Steinberg::uint32 PLUGIN_API release() override { return 1; }
     PlugView& mView;
   };
 

@@ -33,6 +33,15 @@ bool SameClass(FIDString cid, const ClassDescription& description) {
   return cid && std::memcmp(cid, uid, sizeof(TUID)) == 0;
 }
 
+// The fields all three class-info records share, on a cleared record.
+template <typename Info>
+void FillClassHead(const ClassDescription& c, Info& info) {
+  info = Info();
+  ClassIdToTUID(c.uidWords, info.cid);
+  info.cardinality = c.cardinality;
+  CopyText(info.category, c.category);
+}
+
 } // namespace
 
 IPluginFactory* PluginFactory::Acquire() {
@@ -97,10 +106,7 @@ const ClassDescription* PluginFactory::ClassAt(int32 index) const {
 tresult PLUGIN_API PluginFactory::getClassInfo(int32 index, PClassInfo* info) {
   const ClassDescription* c = ClassAt(index);
   if (!c || !info) return kInvalidArgument;
-  *info = PClassInfo();
-  ClassIdToTUID(c->uidWords, info->cid);
-  info->cardinality = c->cardinality;
-  CopyText(info->category, c->category);
+  FillClassHead(*c, *info);
   CopyText(info->name, c->name);
   return kResultOk;
 }
@@ -108,10 +114,7 @@ tresult PLUGIN_API PluginFactory::getClassInfo(int32 index, PClassInfo* info) {
 tresult PLUGIN_API PluginFactory::getClassInfo2(int32 index, PClassInfo2* info) {
   const ClassDescription* c = ClassAt(index);
   if (!c || !info) return kInvalidArgument;
-  *info = PClassInfo2();
-  ClassIdToTUID(c->uidWords, info->cid);
-  info->cardinality = c->cardinality;
-  CopyText(info->category, c->category);
+  FillClassHead(*c, *info);
   CopyText(info->name, c->name);
   info->classFlags = c->classFlags;
   CopyText(info->subCategories, c->subCategories);
@@ -124,10 +127,7 @@ tresult PLUGIN_API PluginFactory::getClassInfo2(int32 index, PClassInfo2* info) 
 tresult PLUGIN_API PluginFactory::getClassInfoUnicode(int32 index, PClassInfoW* info) {
   const ClassDescription* c = ClassAt(index);
   if (!c || !info) return kInvalidArgument;
-  *info = PClassInfoW();
-  ClassIdToTUID(c->uidWords, info->cid);
-  info->cardinality = c->cardinality;
-  CopyText(info->category, c->category);
+  FillClassHead(*c, *info);
   CopyToUtf16(c->name, info->name, PClassInfo::kNameSize);
   info->classFlags = c->classFlags;
   CopyText(info->subCategories, c->subCategories);
