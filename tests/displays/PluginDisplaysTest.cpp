@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "ControlTag.h"
-#include "DisplayStyles.h"
 #include "EditorSession.h"
 #include "Ferrolith.h"
 #include "FerrolithEditor.h"
@@ -22,7 +21,6 @@
 
 using namespace ferrolith;
 using ferrolith_test::EditorSession;
-using iplug::igraphics::IControl;
 using iplug::igraphics::IRECT;
 
 namespace {
@@ -50,26 +48,9 @@ struct PluginDisplays : ::testing::Test {
     plug.ResetProcessing();
     editor.Open();
     ASSERT_TRUE(editor.IsOpen());
-    // The displays where the layout puts them, unless it already did.
-    AttachUnlessPlaced(kCtrlTagMeterIn, [] {
-      return new Meter(IRECT(29.2f, 60.f, 102.8f, 486.667f), -1, -1, "  ", ferrolith_test::MeterStyle(), 16.f, false);
-    });
-    AttachUnlessPlaced(kCtrlTagMeterOut, [] {
-      return new Meter(IRECT(857.2f, 60.f, 930.8f, 486.667f), -1, -1, "  ", ferrolith_test::MeterStyle(), 16.f, false);
-    });
-    AttachUnlessPlaced(kCtrlTagPeakDisplay, [] {
-      return new PeakHistory(IRECT(300.f, 85.6f, 844.f, 461.067f), "Scope", ferrolith_test::PeakDisplayStyle(), false,
-                             false);
-    });
-    AttachUnlessPlaced(kCtrlTagSpectrum, [] {
-      return new Spectrum(IRECT(300.f, 85.6f, 844.f, 461.067f), {}, "IVSpectrumExtControlOrv",
-                          ferrolith_test::SpectrumStyle(), static_cast<float>(kSampleRate), true, false);
-    });
+    for (int tag : {kCtrlTagMeterIn, kCtrlTagMeterOut, kCtrlTagPeakDisplay, kCtrlTagSpectrum})
+      ASSERT_NE(editor.Graphics().FindControlByTag(tag), nullptr) << "the layout places display " << tag;
     editor.View().RenderAll();
-  }
-  template <typename Make>
-  void AttachUnlessPlaced(int tag, Make make) {
-    if (!editor.Graphics().FindControlByTag(tag)) editor.Graphics().AttachControl(make(), tag);
   }
   template <typename Display>
   Display& Find(int tag) {
