@@ -104,6 +104,22 @@ void BM_EngineTubeAndFinisher(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineTubeAndFinisher)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The saturator comparison: the driven noise through tube or tape saturation at 2x (the Calf
+// Saturator always runs at 2x), the default Tanh curve after it.
+void BM_EngineSaturation2x(benchmark::State& state) {
+  GlobalSettings settings;
+  settings.clipStage[0].satPower = 1;
+  settings.clipStage[0].satDrive_pct = 50.0;
+  settings.clipStage[0].satType = static_cast<int>(state.range(0));
+  RenderOneMinute(state, settings, 1, Source::kDrivenNoise);
+}
+BENCHMARK(BM_EngineSaturation2x)
+    ->ArgName("satType")
+    ->Arg(kTubeWarm)
+    ->Arg(kTapeWarm)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // The three-band chain with the IIR split on the driven noise, at each oversampling index.
 void BM_EngineMultiBand(benchmark::State& state) {
   GlobalSettings settings;

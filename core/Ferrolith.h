@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -99,6 +100,10 @@ public:
   // Sets one parameter as if the user moved its control: host told, dispatcher run, controls
   // moved. Nothing happens when the parameter already holds the value.
   void SetParameterAndNotify(int paramIdx, bool isNormalized, double value);
+  // Sets several parameters to plain values as one change: the sound takes them all at the same
+  // block, then the host hears each parameter that changed (its own begin, perform and end) and
+  // the controls follow. No lock is held while the host is told. Main thread.
+  void SetParametersAndNotify(std::span<const std::pair<int, double>> plainValues);
 
   // Presets. Loading changes nothing unless the whole file is sound; true when applied.
   void ApplyPresetRecord(const iplug::IPreset& record, bool listedOnly);
@@ -169,8 +174,17 @@ private:
   static int OSIndexInUse(const GlobalSettings& settings, bool offline);
   // Builds the editor side, which installs the editor's graphics factory and layout function.
   void InitPlugControls(EditorMaker makeEditor);
-  // The scale commands; false for any other index.
+  // The editor's commands (scale, menus, clip files); false for any other index.
   bool OnEditorAction(int action);
+  // The commands that need no editor: A/B copy, measurement reset, output volume to ceiling;
+  // false for any other index.
+  bool OnPlugAction(int action);
+  // Exchanges the current values of the A/B store's parameters with the stored ones.
+  void SwapABSlots();
+  // Makes the other slot equal to the current one.
+  void CopyToOtherABSlot();
+  // Sets a stage's output volume to the opposite of its ceiling (single ceiling only).
+  void MatchOutputToCeiling(int stage);
   // Resize and tooltip requests, served while an editor exists.
   void IdleUpdateEditor();
 

@@ -1,5 +1,8 @@
 // A stage's clip settings: the clipboard shared by every instance, defaults and clip files.
 
+#include <utility>
+#include <vector>
+
 #include "ClipResponseClipboard.h"
 #include "ClipResponseFileIO.h"
 #include "Ferrolith.h"
@@ -11,8 +14,12 @@ void Ferrolith::CopyClipResponse(int stage) const {
 }
 
 void Ferrolith::ApplyClipResponse(int stage, const ClipResponseValues& values) {
-  ferrolith::ApplyClipResponse(values, ClipStageBase(stage),
-                               [this](int paramIdx, double value) { SetParameterAndNotify(paramIdx, false, value); });
+  // The stage's settings change together: no block plays half of them.
+  std::vector<std::pair<int, double>> plainValues;
+  ferrolith::ApplyClipResponse(values, ClipStageBase(stage), [&plainValues](int paramIdx, double value) {
+    plainValues.emplace_back(paramIdx, value);
+  });
+  SetParametersAndNotify(plainValues);
   UpdateGUI();
 }
 

@@ -4,6 +4,7 @@
 // the latency the host is told follows what the engine plays (FerrolithProcessing).
 
 #include <mutex>
+#include <vector>
 
 #include "Ferrolith.h"
 #include "ParamChangeSource.h"
@@ -86,7 +87,7 @@ void Ferrolith::OnParameterChange(int paramIdx, int source, int /*sampleOffset*/
     default: return;
   }
 
-  if (OnEditorAction(paramIdx)) return;
+  if (OnPlugAction(paramIdx) || OnEditorAction(paramIdx)) return;
 
   for (int stage = 0; stage < kNumClipStages; ++stage)
     OnStageParameterChange(paramIdx, stage, kClipStageParamCount * stage);
@@ -114,6 +115,8 @@ bool Ferrolith::DispatchGlobalParameter(int paramIdx, int source) {
     return true;
   }
   if (!StoreMirrorIfChanged(paramIdx)) return false;
+  // Only the user's own switch of the slot swaps; a recalled state or preset only moves it.
+  if (paramIdx == kParamAB && source == kSourceUI) SwapABSlots();
   unsigned effects = row->effects;
   // The A/B swap itself comes with the A/B store; the editor follows its own changes of the slot.
   if ((effects & kEffectUpdateGUIFromUI) && source == kSourceUI) effects |= kEffectUpdateGUI;
@@ -140,6 +143,35 @@ void Ferrolith::SetParameterAndNotify(int paramIdx, bool isNormalized, double va
     SetParameterValue(paramIdx, value);
   }
   SendParameterValueToControls(paramIdx, value, isNormalized);
+}
+
+void Ferrolith::SetParametersAndNotify(std::span<const std::pair<int, double>> plainValues) {
+  std::vector<int> changed;
+  changed.reserve(plainValues.size());
+  for (const auto& [paramIdx, value] : plainValues) {
+    iplug::IParam* param = GetParam(paramIdx);
+    if (!param) continue;
+    const double target = param->Constrain(value);
+    if (param->Value() == target) continue;
+    param->Set(target);
+    changed.push_back(paramIdx);
+  }
+  if (changed.empty()) return;
+  // All mirrors under one hold of the settings lock: a block takes either none or all of them.
+  unsigned effects = kEffectNone;
+  {
+    std::lock_guard lock(mSettingsMutex);
+    for (const int paramIdx : changed)
+      if (StoreIfChanged(MirrorFieldOf(mSettings, paramIdx), GetParam(paramIdx)->Value()))
+        effects |= ParamRowOf(paramIdx)->effects;
+  }
+  for (const int paramIdx : changed) {
+    const iplug::IParam* param = GetParam(paramIdx);
+    InformHostOfParamChange(paramIdx, param->GetNormalized());
+    SendParameterValueToControls(paramIdx, param->Value(), false);
+  }
+  if (effects & kEffectUpdateGUIFromUI) effects |= kEffectUpdateGUI;
+  ApplyParamEffects(effects);
 }
 
 } // namespace ferrolith

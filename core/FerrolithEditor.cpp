@@ -8,12 +8,10 @@
 #include <cmath>
 #include <mutex>
 
-#include "ControlTag.h"
 #include "DataFolders.h"
+#include "EditorModesFromParams.h"
 #include "Ferrolith.h"
 #include "IGraphics.h"
-#include "IVMeterControlOrv.h"
-#include "IVSpectrumExtControlMBOrv.h"
 #include "ParamIds.h"
 #include "PictureCache.h"
 #include "Regions.h"
@@ -107,9 +105,12 @@ editor::RegionContext FerrolithEditor::MakeRegionContext(IGraphics& graphics, ed
 }
 
 void FerrolithEditor::UpdateNow() {
-  const IGraphics* ui = mPlug.GetUI();
+  IGraphics* ui = mPlug.GetUI();
   if (!mLayoutDone || !ui || ui->NControls() == 0) return;
   mPlug.mTooltipsRequested = true;
+  mShownValuesValid = false;
+  editor::ApplyGroupStates(*ui, editor::GroupStatesFor(EditorModesFromParams(mPlug)));
+  RestyleDisplays(*ui);
 }
 
 void FerrolithEditor::SetGUIScale(double scale) {
@@ -146,55 +147,15 @@ bool FerrolithEditor::OnScaleAction(int action) {
 void FerrolithEditor::IdleUpdate() {
   IGraphics* ui = mPlug.GetUI();
   if (!ui) return;
-  if (mPlug.mResizeRequested.exchange(false)) {
+  // A resize waits while the in-window menu is open, which it would leave where it was.
+  if (!ui->IsPopupMenuOpen() && mPlug.mResizeRequested.exchange(false)) {
     const GlobalSettings settings = mPlug.Settings();
     ui->Resize(settings.editorWidth, settings.editorHeight, static_cast<float>(settings.guiScale));
   }
   if (!ui->IsPopupMenuOpen() && mPlug.mTooltipsRequested.exchange(false))
     ui->EnableTooltips(mPlug.GetParam(kTooltips_mode)->Value() > 0.0);
   IdleUpdateMenus(*ui);
-  IdleUpdateDisplays(*ui);
-}
-
-namespace {
-// dB of a linear level, -144 for silence.
-float LevelDB(double level) { return level > 0.0 ? static_cast<float>(std::log(level) * 8.685889638065037) : -144.f; }
-} // namespace
-
-void FerrolithEditor::IdleUpdateDisplays(IGraphics& graphics) {
-  // The records travel through the lock-free queues the audio thread fills; only this thread
-  // touches the displays.
-  RecordQueues& queues = mPlug.Queues();
-  PeakHistoryRecord record;
-  while (queues.peakHistory.Pop(record))
-    mPlug.SendControlMessage(record.controlTag, 0, static_cast<int>(sizeof record), &record);
-  while (queues.spectrum.Pop(*mSpectrumFrame))
-    mPlug.SendControlMessage(mSpectrumFrame->controlTag, 0, static_cast<int>(sizeof(SpectrumFrame)),
-                             mSpectrumFrame.get());
-
-  const GlobalSettings settings = mPlug.Settings();
-  if (auto* spectrum = dynamic_cast<displays::IVSpectrumExtControlMBOrv<2, 4096, 0, 0>*>(
-          graphics.FindControlByTag(kCtrlTagSpectrum))) {
-    const bool animated = settings.disableDisplayAnimations != 1;
-    spectrum->SetSignalsEnabled(animated, animated);
-  }
-
-  const bool still = settings.disableMeterAnimations == 1;
-  const EngineReadouts& readouts = mPlug.Engine().Readouts();
-  for (const auto& [tag, envelopes] :
-       {std::pair{kCtrlTagMeterIn, &readouts.input}, std::pair{kCtrlTagMeterOut, &readouts.output}}) {
-    auto* meter = dynamic_cast<displays::IVMeterControlOrv<2>*>(graphics.FindControlByTag(tag));
-    if (!meter) continue;
-    for (int c = 0; c < 2; ++c) {
-      const EnvelopeReadout& e = (*envelopes)[static_cast<size_t>(c)];
-      if (still) meter->SetChannelLevels(c, -144.f, -144.f, -144.f);
-      else
-        meter->SetChannelLevels(c, LevelDB(e.level.load(std::memory_order_relaxed)),
-                                LevelDB(e.hold.load(std::memory_order_relaxed)),
-                                LevelDB(e.maximum.load(std::memory_order_relaxed)));
-      meter->SetDirty(false);
-    }
-  }
+  IdleUpdateReadouts(*ui);
 }
 
 } // namespace ferrolith

@@ -62,19 +62,33 @@ private:
   iplug::igraphics::IControl* MakeUpdateIcon(const iplug::igraphics::IRECT& bounds, editor::PictureCache& pictures);
   // About box, update checks and the update icon, served while an editor exists.
   void IdleUpdateMenus(iplug::igraphics::IGraphics& graphics);
+  // The displays' options that follow the modes (colours, scale, speed, gain lines, curve view).
+  void RestyleDisplays(iplug::igraphics::IGraphics& graphics);
+  // What the processing measures, into the readouts, meters and displays found by their tags.
+  void IdleUpdateReadouts(iplug::igraphics::IGraphics& graphics);
+  // Hands the queued records to the peak and spectrum displays; true when peak records came.
+  bool ForwardDisplayRecords();
+  void IdleUpdateMeters(iplug::igraphics::IGraphics& graphics);
+  void IdleUpdateDisplays(iplug::igraphics::IGraphics& graphics, bool peakRecordsArrived);
+  // The stage whose ceilings the meters and the peak display show: 0 in single band, 1-3 for
+  // the active band; -1 for a band mode no rule names.
+  int ActiveDisplayStage() const;
+  // Records the value the idle tick writes into a display slot; true when it differs from the
+  // last one (or nothing was written since the last mode update), so the display is redrawn
+  // only then.
+  bool ShownValueChanged(int slot, float value);
   // Loads a clip file into a stage; tells the user when the file is gone or unreadable.
   void LoadClipFileWithNotice(int stage, const std::string& path);
-  // Hands the displays what the audio thread measured: every queued record to the display its
-  // tag names, and the meters' levels.
-  void IdleUpdateDisplays(iplug::igraphics::IGraphics& graphics);
 
   Ferrolith& mPlug;
   const editor::EditorLook mLook = editor::MakeEditorLook();
   editor::EditorLinks mLinks;
   std::atomic<bool> mLayoutDone{false};
   std::array<RegionControls, kNumRegions> mRegions{};
-  // Where queued spectrum frames land on their way to the display; too large for the stack.
-  std::unique_ptr<SpectrumFrame> mSpectrumFrame = std::make_unique<SpectrumFrame>();
+  static constexpr int kNumShownValues = 18;
+  std::array<float, kNumShownValues> mShownValues{};
+  bool mShownValuesValid = false;
+  std::unique_ptr<SpectrumFrame> mSpectrumStaging; // a spectrum record on its way to the display
 };
 
 // Builds the editor side of `plug`; pass it to the Ferrolith constructor.

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <memory>
 
+#include "BackgroundUpdateCheck.h"
 #include "ColorFromHex.h"
 #include "ControlTag.h"
 #include "Ferrolith.h"
@@ -17,6 +18,7 @@
 #include "MenuText.h"
 #include "ParamIds.h"
 #include "PictureCache.h"
+#include "PluginIdentity.h"
 
 namespace ferrolith {
 
@@ -25,10 +27,19 @@ using namespace editor;
 
 namespace {
 
-// Both belong to the process: a second instance makes no automatic check of its own and shows
-// what the first found.
-std::atomic<bool> sAutoCheckDone{false};
+// Belongs to the process: a second instance makes no automatic check of its own and shows what
+// the first found.
 std::atomic<bool> sUpdateAvailable{false};
+// The automatic check's outcome has been taken into sUpdateAvailable.
+std::atomic<bool> sAutoCheckResultTaken{false};
+
+UpdateCheckResult CheckWithTheService() {
+  return CUpdateChecker().CheckForUpdate(CUpdateChecker::GetProductName(identity::kPluginName), identity::kVersionText);
+}
+
+bool UpdateServiceConfigured() {
+  return !CUpdateChecker().RequestAddress(CUpdateChecker::GetProductName(identity::kPluginName)).empty();
+}
 
 constexpr const char* kScaleItems[] = {"100%", "125%", "150%", "175%", "200%", "225%", "250%", "275%", "300%"};
 constexpr double kScaleMenuValues[] = {1.25, 1.5, 1.75, 2.0, 2.25, 2.5, 2.75};
@@ -259,8 +270,13 @@ bool FerrolithEditor::OnMenuAction(int action) {
 
 void FerrolithEditor::IdleUpdateMenus(IGraphics& g) {
   if (mPlug.mAboutRequested.exchange(false)) g.ShowMessageBox("About", mPlug.AboutText().c_str());
-  if (mPlug.GetParam(kAutoUpdateCheck_mode)->Value() > 0.0 && !sAutoCheckDone.exchange(true))
-    sUpdateAvailable = mPlug.CheckForUpdate() == UpdateCheckResult::kUpdateAvailable;
+  // The automatic check waits for the network on its own thread; a build without a version
+  // service makes none.
+  BackgroundUpdateCheck& autoCheck = BackgroundUpdateCheck::Process();
+  if (mPlug.GetParam(kAutoUpdateCheck_mode)->Value() > 0.0 && !autoCheck.Started() && UpdateServiceConfigured())
+    autoCheck.StartOnce(CheckWithTheService);
+  if (const auto result = autoCheck.Result(); result && !sAutoCheckResultTaken.exchange(true))
+    sUpdateAvailable = *result == UpdateCheckResult::kUpdateAvailable;
   if (mPlug.mUpdateCheckRequested.exchange(false)) {
     const UpdateCheckResult result = mPlug.CheckForUpdate();
     sUpdateAvailable = result == UpdateCheckResult::kUpdateAvailable;

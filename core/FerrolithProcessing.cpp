@@ -63,8 +63,10 @@ void Ferrolith::ReportHeardLatencyFromBlock() {
 }
 
 void Ferrolith::UpdateGUI() {
-  // The editor lives on the main thread; whoever asks, the idle tick carries it out.
-  mUpdateGUIRequested = true;
+  // The editor lives on the main thread: a change made there shows at once, one from the audio
+  // thread (host automation, the host's bypass) at the next idle tick.
+  if (mEditorOpen && IsMainThread()) UpdateGUINow();
+  else mUpdateGUIRequested = true;
 }
 
 void Ferrolith::OnIdleUpdate() {

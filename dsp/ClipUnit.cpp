@@ -170,6 +170,19 @@ void ClipUnit::ShapeRun(const double* in, double* out, int32_t n, RunValues& cli
       mPositive.clipped = clipValues[static_cast<std::size_t>(n - 1)] != 0.0;
       mPositive.amount = amountValues[static_cast<std::size_t>(n - 1)];
     }
+  } else if (mSaturationOn) {
+    // The saturation over the whole run first, so that its exp, tanh, sin and tan run as vectors.
+    static_assert(kRunLength <= SaturationModel::kMaxRun);
+    RunValues guarded;
+    RunValues saturated;
+    for (int32_t i = 0; i < n; ++i) guarded[static_cast<std::size_t>(i)] = std::isfinite(in[i]) ? in[i] : 0.0;
+    const double drive = mDrive_pct / 100.0;
+    if (mTubeSelected) mTube.SaturateTubeRun(guarded.data(), saturated.data(), n, drive);
+    else mTape.SaturateTapeRun(guarded.data(), saturated.data(), n, drive);
+    for (int32_t i = 0; i < n; ++i) {
+      const auto k = static_cast<std::size_t>(i);
+      out[i] = ShapeCurves(saturated[k], std::fabs(saturated[k] - guarded[k]), clipValues[k], amountValues[k]);
+    }
   } else {
     for (int32_t i = 0; i < n; ++i) {
       const double x = in[i];

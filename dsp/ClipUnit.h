@@ -79,6 +79,8 @@ private:
   void ComputeCoefficients();
   // The saturation and the curves of one finite sample, and the values the two meters take.
   double Shape(double x, double& clipValue, double& amountValue);
+  // The curves alone, for a sample already saturated by saturationAmount.
+  double ShapeCurves(double x, double saturationAmount, double& clipValue, double& amountValue);
 
   ClipCurve mPositive;
   ClipCurve mNegative;
@@ -118,6 +120,10 @@ inline double ClipUnit::Shape(double x, double& clipValue, double& amountValue) 
     x = mTubeSelected ? model.SaturateTube(x, drive) : model.SaturateTape(x, drive);
     saturationAmount = std::fabs(model.Amount());
   }
+  return ShapeCurves(x, saturationAmount, clipValue, amountValue);
+}
+
+inline double ClipUnit::ShapeCurves(double x, double saturationAmount, double& clipValue, double& amountValue) {
   // Before the first Setup after a reset both halves count as switched on.
   const bool positiveOn = !mHasSettings || mCache.positiveOn;
   const bool negativeOn = !mHasSettings || mCache.negativeOn;

@@ -168,6 +168,9 @@ private:
     bool chain = false;
   };
   static constexpr int32_t kOutputRun = 64; // samples the output stage meters at a time
+  // Oversampled samples per channel that up-sampling, the chain and down-sampling work through
+  // together: 32 KiB, so that what one writes the next reads from the first- or second-level cache.
+  static constexpr int32_t kOversampledSubBlock = 4096;
 
   // Processes up to frames samples; returns how many (fewer when a waiting change may start).
   int32_t ProcessPiece(const double* const* in, double* const* out, int32_t n, int32_t m, int32_t frames,

@@ -86,26 +86,38 @@ void ProcessingEngine::RunChains(double* const* out, int32_t n, int32_t m, int32
   }
   const int32_t upChannels = std::min(n, 2);
   const int32_t downChannels = std::min(m, 2);
+  // At high factors a whole block's oversampled samples would leave the caches between
+  // up-sampling, the chain and down-sampling: they walk the block together in sub-blocks. The
+  // linear-phase split delivers its output in whole blocks, so its chain takes the block at once.
+  const int32_t subBlock =
+      mActiveChain == Chain::kMultiBandLinearPhase ? frames : std::max<int32_t>(1, kOversampledSubBlock / mFactor);
   std::array<const double*, 2> up{};
   std::array<double*, 2> down{};
-  int32_t count = 0;
-  for (int32_t c = 0; c < upChannels; ++c) {
-    count = mOversampler->UpSample(c, chainInput[c], frames);
-    up[static_cast<std::size_t>(c)] = mOversampler->UpOutput(c);
-  }
   for (int32_t c = 0; c < downChannels; ++c) down[static_cast<std::size_t>(c)] = mOversampler->DownInput(c);
-  ProcessChain(up.data(), down.data(), count, n, m, settings, context);
-
-  int32_t available = 0;
-  for (int32_t c = 0; c < downChannels; ++c) available = mOversampler->DownSample(c, count);
+  int32_t delivered = 0;
+  for (int32_t offset = 0; offset < frames; offset += subBlock) {
+    const int32_t length = std::min(subBlock, frames - offset);
+    int32_t count = 0;
+    for (int32_t c = 0; c < upChannels; ++c) {
+      count = mOversampler->UpSample(c, chainInput[c] + offset, length);
+      up[static_cast<std::size_t>(c)] = mOversampler->UpOutput(c);
+    }
+    ProcessChain(up.data(), down.data(), count, n, m, settings, context);
+    int32_t available = 0;
+    for (int32_t c = 0; c < downChannels; ++c) available = mOversampler->DownSample(c, count);
+    available = std::clamp(available, 0, frames - delivered);
+    for (int32_t c = 0; c < downChannels; ++c) {
+      if (out[c]) std::copy_n(mOversampler->DownOutput(c), available, out[c] + delivered);
+    }
+    delivered += available;
+  }
   // Cleared resamplers give fewer samples than they were fed until their delay has filled: what
   // they give is the end of the block, and only the samples before it are silence.
-  const int32_t delivered = std::clamp(available, 0, frames);
   const int32_t head = frames - delivered;
-  for (int32_t c = 0; c < downChannels; ++c) {
+  for (int32_t c = 0; c < downChannels && head > 0; ++c) {
     if (!out[c]) continue;
+    std::copy_backward(out[c], out[c] + delivered, out[c] + frames);
     std::fill_n(out[c], head, 0.0);
-    std::copy_n(mOversampler->DownOutput(c), delivered, out[c] + head);
   }
 }
 

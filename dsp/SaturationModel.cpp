@@ -10,6 +10,8 @@ constexpr double kKeepOld = 0.97;
 constexpr double kTakeNew = 0.03;
 constexpr double kTapeLimit = 0.5;
 constexpr double kLn10Over20 = 0.11512925464970228;
+constexpr double kTubeDbPerUnit = 6.5;
+constexpr double kTapeDbPerUnit = 7.6;
 } // namespace
 
 void SaturationModel::Reset(double rate, int32_t counterStart) {
@@ -67,6 +69,15 @@ void SaturationModel::StepControls(double x) {
   mAccumulator = mFeedbackCoefficient * mAccumulator + mInputWeight * x;
 }
 
+double SaturationModel::DriveGain(double drive, double dbPerUnit) {
+  if (drive != mGainDrive || dbPerUnit != mGainDbPerUnit) {
+    mGainDrive = drive;
+    mGainDbPerUnit = dbPerUnit;
+    mGain = std::exp(drive * dbPerUnit * kLn10Over20);
+  }
+  return mGain;
+}
+
 // The ratio stays within kTubeRatioLimit as long as the level term is at most 4.8 above the
 // bias (a >= -1.2): there the exp(-1.2 v) branch of the numerator leads, and the ratio is
 // largest (0.65418387) at the most negative v the tanh allows, with no level and the largest
@@ -88,7 +99,7 @@ double SaturationModel::SaturateTube(double x, double drive) {
   const double r = std::clamp(TubeRatio(a, b, v), -kTubeRatioLimit, kTubeRatioLimit);
   mSlowAverage = kKeepOld * mSlowAverage + kTakeNew * r;
   double y = (drive * drive * (r - mSlowAverage - x) + x) * mOutputGain;
-  y *= std::exp(drive * 6.5 * kLn10Over20);
+  y *= DriveGain(drive, kTubeDbPerUnit);
   if (!std::isfinite(y) || !std::isfinite(mAccumulator)) {
     // A runaway state would otherwise stay until the next reset.
     ClearRunningState();
@@ -115,13 +126,105 @@ double SaturationModel::SaturateTape(double x, double drive) {
   mPrevAverage1 = s1;
   mPrevAverage2 = s2;
   double y = (s3 + x) * mOutputGain;
-  y *= std::exp(drive * 7.6 * kLn10Over20);
+  y *= DriveGain(drive, kTapeDbPerUnit);
   if (!std::isfinite(y) || !std::isfinite(mSlowAverage) || !std::isfinite(mAccumulator)) {
     ClearRunningState();
     y = x;
   }
   mAmount = y - x;
   return y;
+}
+
+void SaturationModel::SetKernelPath(SaturationKernelPath path) {
+  if (SaturationKernelPathAvailable(path)) mKernelPath = path;
+}
+
+void SaturationModel::StepControlsRun(const double* in, int32_t n, RunArray& acc, RunArray& a, RunArray& b) {
+  for (int32_t i = 0; i < n; ++i) {
+    StepControls(in[i]);
+    a[i] = mBias.current - mLevel.current;
+    b[i] = mRange - mLevel.current - mDriftRamp.current;
+    acc[i] = mAccumulator;
+  }
+}
+
+void SaturationModel::RestartAccumulators(const double* in, int32_t i, int32_t n, RunArray& acc) {
+  double accumulator = 0.0;
+  for (int32_t k = i + 1; k < n; ++k) {
+    accumulator = mFeedbackCoefficient * accumulator + mInputWeight * in[k];
+    acc[k] = accumulator;
+  }
+  mAccumulator = i + 1 < n ? acc[n - 1] : 0.0;
+}
+
+// The controls and accumulators first, then the nonlinearity over the whole run, then the
+// recursive average and the output; a runaway state found on the way is cleared as in the
+// per-sample form and the rest of the run redone from there.
+void SaturationModel::SaturateTubeRun(const double* in, double* out, int32_t n, double drive) {
+  RunArray acc, a, b, r;
+  n = std::clamp<int32_t>(n, 0, kMaxRun);
+  if (n == 0) return;
+  StepControlsRun(in, n, acc, a, b);
+  for (int32_t i = 0; i < n; ++i) {
+    a[i] *= 0.25;
+    b[i] /= 9.0;
+  }
+  const double gain = DriveGain(drive, kTubeDbPerUnit);
+  for (int32_t start = 0; start < n;) {
+    TubeRatioRun(mKernelPath, acc + start, a + start, b + start, kTubeRatioLimit, r + start, n - start);
+    int32_t i = start;
+    for (; i < n; ++i) {
+      const double x = in[i];
+      mSlowAverage = kKeepOld * mSlowAverage + kTakeNew * r[i];
+      double y = (drive * drive * (r[i] - mSlowAverage - x) + x) * mOutputGain;
+      y *= gain;
+      if (!std::isfinite(y) || !std::isfinite(acc[i])) {
+        ClearRunningState();
+        out[i] = x;
+        RestartAccumulators(in, i, n, acc);
+        break;
+      }
+      out[i] = y;
+    }
+    start = i + 1;
+  }
+  mAmount = out[n - 1] - in[n - 1];
+}
+
+void SaturationModel::SaturateTapeRun(const double* in, double* out, int32_t n, double drive) {
+  RunArray acc, a, b, q;
+  n = std::clamp<int32_t>(n, 0, kMaxRun);
+  if (n == 0) return;
+  StepControlsRun(in, n, acc, a, b);
+  const double gain = DriveGain(drive, kTapeDbPerUnit);
+  const double cubedDrive = drive * drive * drive;
+  for (int32_t start = 0; start < n;) {
+    TapeTermRun(mKernelPath, acc + start, a + start, b + start, cubedDrive, q + start, n - start);
+    int32_t i = start;
+    for (; i < n; ++i) {
+      const double x = in[i];
+      mSlowAverage = kKeepOld * mSlowAverage + kTakeNew * q[i];
+      double z = std::clamp((q[i] - mSlowAverage) * mTapeScale, -kTapeLimit, kTapeLimit);
+      if (std::isnan(z)) z = 0.0;
+      const double s1 = 0.5 * (mPrevLimited + z);
+      const double s2 = 0.5 * (s1 + mPrevAverage1);
+      const double s3 = 0.5 * (s2 + mPrevAverage2);
+      mPrevLimited = z;
+      mPrevAverage1 = s1;
+      mPrevAverage2 = s2;
+      double y = (s3 + x) * mOutputGain;
+      y *= gain;
+      if (!std::isfinite(y) || !std::isfinite(mSlowAverage) || !std::isfinite(acc[i])) {
+        ClearRunningState();
+        out[i] = x;
+        RestartAccumulators(in, i, n, acc);
+        break;
+      }
+      out[i] = y;
+    }
+    start = i + 1;
+  }
+  mAmount = out[n - 1] - in[n - 1];
 }
 
 } // namespace ferrolith

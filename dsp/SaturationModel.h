@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "SaturationModelKernels.h"
+
 namespace ferrolith {
 
 enum SaturationType : int32_t {
@@ -36,6 +38,17 @@ public:
   static double TubeRatio(double a, double b, double v);
   double SaturateTape(double x, double drive);
 
+  // The run forms: n (at most kMaxRun) samples of in saturated into out, the state advanced as
+  // n calls of SaturateTube or SaturateTape would. Their exp, tanh, sin and tan run as vectors
+  // over the run, so the outputs may differ from the per-sample forms' in the last bits (a few
+  // units in the last place of each function); on the portable kernel path they are equal.
+  static constexpr int32_t kMaxRun = 64;
+  void SaturateTubeRun(const double* in, double* out, int32_t n, double drive);
+  void SaturateTapeRun(const double* in, double* out, int32_t n, double drive);
+  // The kernel path of the run forms, the widest the processor runs unless set; setting one the
+  // processor lacks is ignored.
+  void SetKernelPath(SaturationKernelPath path);
+
   // Output minus input of the last sample.
   double Amount() const { return mAmount; }
   double FeedbackCoefficient() const { return mFeedbackCoefficient; }
@@ -53,8 +66,17 @@ private:
     }
   };
 
+  using RunArray = double[kMaxRun];
+
   void StepControls(double x);
   void ClearRunningState();
+  // The output gain of the drive, 10^(drive x dbPerUnit / 20), recomputed only when the drive moves.
+  double DriveGain(double drive, double dbPerUnit);
+  // Steps the controls for n samples, keeping each sample's accumulator and the two control values
+  // of the nonlinearity (bias less level; range less level and drift).
+  void StepControlsRun(const double* in, int32_t n, RunArray& acc, RunArray& a, RunArray& b);
+  // After a runaway state was cleared at sample i: the accumulators of the samples after it.
+  void RestartAccumulators(const double* in, int32_t i, int32_t n, RunArray& acc);
 
   double mDrift = 1.0;
   double mBiasTarget = 4.0;
@@ -77,6 +99,10 @@ private:
   double mFeedbackCoefficient = 0.0;
   double mAccumulator = 0.0;
   double mAmount = 0.0;
+  double mGainDrive = -1.0;
+  double mGainDbPerUnit = 0.0;
+  double mGain = 1.0;
+  SaturationKernelPath mKernelPath = BestSaturationKernelPath();
 };
 
 } // namespace ferrolith

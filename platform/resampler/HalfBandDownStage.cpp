@@ -3,24 +3,27 @@
 #include <algorithm>
 #include <cstring>
 
-#include "HalfBandKernel.h"
-
 namespace resampler {
 
 HalfBandDownStage::HalfBandDownStage(const HalfBandFilter& filter, int phase)
     : mFilter(filter), mPhase(phase), mHistory(2 * filter.halfLength - 1),
       mFilterStream(static_cast<size_t>(mHistory + kChunk), 0.0),
-      mCentreStream(static_cast<size_t>(filter.halfLength + kChunk), 0.0), mAcc(kChunk, 0.0) {}
+      mCentreStream(static_cast<size_t>(filter.halfLength + kChunk), 0.0) {}
 
 void HalfBandDownStage::Clear() {
   std::fill(mFilterStream.begin(), mFilterStream.end(), 0.0);
   std::fill(mCentreStream.begin(), mCentreStream.end(), 0.0);
+  mStart = 0;
   mHasCarry = false;
   mCarry = 0.0;
 }
 
+void HalfBandDownStage::SetKernelPath(KernelPath path) {
+  if (KernelPathAvailable(path)) mPath = path;
+}
+
 size_t HalfBandDownStage::BytesUsed() const {
-  return sizeof(*this) + (mFilterStream.capacity() + mCentreStream.capacity() + mAcc.capacity()) * sizeof(double);
+  return sizeof(*this) + (mFilterStream.capacity() + mCentreStream.capacity()) * sizeof(double);
 }
 
 int HalfBandDownStage::Process(const double* input, int count, double* output) {
@@ -46,20 +49,20 @@ int HalfBandDownStage::Process(const double* input, int count, double* output) {
 
 void HalfBandDownStage::ProcessPairs(const double* input, int pairs, double* output) {
   const int t = mFilter.halfLength;
-  double* f = mFilterStream.data();
-  double* c = mCentreStream.data();
   // With phase 0 the centre tap reaches back T pairs, with phase 1 one pair less.
   const int centreOffset = mPhase;
   while (pairs > 0) {
-    const int n = std::min(pairs, kChunk);
-    for (int j = 0; j < n; ++j) {
-      f[mHistory + j] = input[2 * j + mPhase];
-      c[t + j] = input[2 * j + 1 - mPhase];
+    if (mStart == kChunk) {
+      std::memmove(mFilterStream.data(), mFilterStream.data() + mStart, static_cast<size_t>(mHistory) * sizeof(double));
+      std::memmove(mCentreStream.data(), mCentreStream.data() + mStart, static_cast<size_t>(t) * sizeof(double));
+      mStart = 0;
     }
-    FoldedHalfBand(mFilter.sideTaps.data(), t, f, n, mAcc.data());
-    for (int j = 0; j < n; ++j) output[j] = 0.5 * (mAcc[static_cast<size_t>(j)] + c[j + centreOffset]);
-    std::memmove(f, f + n, static_cast<size_t>(mHistory) * sizeof(double));
-    std::memmove(c, c + n, static_cast<size_t>(t) * sizeof(double));
+    const int n = std::min(pairs, kChunk - mStart);
+    double* f = mFilterStream.data() + mStart;
+    double* c = mCentreStream.data() + mStart;
+    SplitPairs(mPath, input, n, mPhase, f + mHistory, c + t);
+    HalfBandDown(mPath, mFilter.sideTaps.data(), t, f, c + centreOffset, n, output);
+    mStart += n;
     input += 2 * n;
     output += n;
     pairs -= n;

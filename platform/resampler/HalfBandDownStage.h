@@ -3,11 +3,15 @@
 // half-band taps on one sample of every pair and the centre tap on the other. Which sample of
 // the pair is kept (the phase) decides whether the stage's delay lands on whole output samples;
 // the resampler chooses it so that the round trip delay is an integer at the base rate.
+//
+// Both streams hold their history and the new samples in buffers several chunks long: each call
+// appends after the last and the history moves back to the front only when the end is reached.
 
 #include <cstddef>
 #include <vector>
 
 #include "HalfBandDesign.h"
+#include "HalfBandKernel.h"
 
 namespace resampler {
 
@@ -21,19 +25,23 @@ public:
   int Process(const double* input, int count, double* output);
   void Clear();
   size_t BytesUsed() const;
+  // The kernel build (the widest the processor runs unless set); one the processor lacks is ignored.
+  void SetKernelPath(KernelPath path);
 
 private:
-  static constexpr int kChunk = 512;
+  // Pairs per pass: with the two streams as long as the one stream of an up-sampling stage.
+  static constexpr int kChunk = 768;
   void ProcessPairs(const double* input, int pairs, double* output);
 
   const HalfBandFilter& mFilter;
   int mPhase;
   int mHistory;
+  int mStart = 0;                    // where the histories of the next call begin
   std::vector<double> mFilterStream; // history of 2T - 1, then the filtered sample of each pair
   std::vector<double> mCentreStream; // history of T, then the other sample of each pair
-  std::vector<double> mAcc;
   bool mHasCarry = false;
   double mCarry = 0.0;
+  KernelPath mPath = BestKernelPath();
 };
 
 } // namespace resampler

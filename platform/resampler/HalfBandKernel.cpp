@@ -1,77 +1,241 @@
+// The vector builds pass 32- and 64-byte vectors only between functions built for the matching
+// instruction set and inlined into one another, so the ABI note is moot.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include "HalfBandKernel.h"
+
+#include <immintrin.h>
 
 namespace resampler {
 
 namespace {
 
-// Few taps, known when compiling: the whole sum per output in one pass.
-template <int T>
-void FoldedFixed(const double* __restrict taps, const double* __restrict stream, int n, double* __restrict acc) {
-  constexpr int history = 2 * T - 1;
-  double t[T];
-  for (int i = 0; i < T; ++i) t[i] = taps[i];
+// The portable sums, tap by tap in the same order as the vector builds.
+double FoldedAt(const double* taps, int halfLength, const double* stream, int j) {
+  const double* newer = stream + 2 * halfLength - 1 + j;
+  const double* older = stream + j;
+  double sum = 0.0;
+  for (int i = 0; i < halfLength; ++i) sum += taps[i] * (newer[-i] + older[i]);
+  return sum;
+}
+
+void UpPortable(const double* taps, int halfLength, const double* stream, int n, double* out) {
   for (int j = 0; j < n; ++j) {
-    double sum = 0.0;
-    for (int i = 0; i < T; ++i) sum += t[i] * (stream[history + j - i] + stream[j + i]);
-    acc[j] = sum;
+    out[2 * j] = FoldedAt(taps, halfLength, stream, j);
+    out[2 * j + 1] = stream[j + halfLength];
   }
 }
 
-// Any number of taps: the loop over outputs innermost, so that it runs on whole vector
-// registers, with acc[] resident in the first-level cache (callers keep n at a few hundred).
-void FoldedAny(const double* __restrict taps, int halfLength, const double* __restrict stream, int n,
-               double* __restrict acc) {
-  const int history = 2 * halfLength - 1;
-  for (int j = 0; j < n; ++j) acc[j] = 0.0;
+void DownPortable(const double* taps, int halfLength, const double* stream, const double* centre, int n, double* out) {
+  for (int j = 0; j < n; ++j) out[j] = 0.5 * (FoldedAt(taps, halfLength, stream, j) + centre[j]);
+}
+
+void SplitPortable(const double* input, int n, int phase, double* first, double* second) {
+  for (int j = 0; j < n; ++j) {
+    first[j] = input[2 * j + phase];
+    second[j] = input[2 * j + 1 - phase];
+  }
+}
+
+// Blocks of kBlocks vectors of outputs stay in registers while every tap passes over them; the
+// few outputs left over go one vector at a time, then one by one. Ops supplies the vector type
+// and its steps.
+template <typename Ops, int kBlocks>
+[[gnu::always_inline]] inline void FoldedBlocks(const double* taps, int halfLength, const double* stream, int j,
+                                                typename Ops::V (&acc)[kBlocks]) {
+  constexpr int w = Ops::kWidth;
+  const double* newer = stream + 2 * halfLength - 1 + j;
+  const double* older = stream + j;
+  for (int b = 0; b < kBlocks; ++b) acc[b] = Ops::Zero();
   for (int i = 0; i < halfLength; ++i) {
-    const double tap = taps[i];
-    const double* __restrict newer = stream + history - i;
-    const double* __restrict older = stream + i;
-    for (int j = 0; j < n; ++j) acc[j] += tap * (newer[j] + older[j]);
+    const typename Ops::V tap = Ops::Broadcast(taps[i]);
+    for (int b = 0; b < kBlocks; ++b)
+      acc[b] = Ops::MulAdd(tap, Ops::Add(Ops::Load(newer + b * w - i), Ops::Load(older + b * w + i)), acc[b]);
   }
 }
 
-inline void FoldedBySize(const double* __restrict taps, int halfLength, const double* __restrict stream, int n,
-                         double* __restrict acc) {
-  switch (halfLength) {
-    case 2: return FoldedFixed<2>(taps, stream, n, acc);
-    case 3: return FoldedFixed<3>(taps, stream, n, acc);
-    case 4: return FoldedFixed<4>(taps, stream, n, acc);
-    case 5: return FoldedFixed<5>(taps, stream, n, acc);
-    case 6: return FoldedFixed<6>(taps, stream, n, acc);
-    case 7: return FoldedFixed<7>(taps, stream, n, acc);
-    case 8: return FoldedFixed<8>(taps, stream, n, acc);
-    default: return FoldedAny(taps, halfLength, stream, n, acc);
+template <typename Ops, int kBlocks>
+[[gnu::always_inline]] inline void UpWith(const double* taps, int halfLength, const double* stream, int n,
+                                          double* out) {
+  constexpr int w = Ops::kWidth;
+  int j = 0;
+  for (; j + kBlocks * w <= n; j += kBlocks * w) {
+    typename Ops::V acc[kBlocks];
+    FoldedBlocks<Ops, kBlocks>(taps, halfLength, stream, j, acc);
+    for (int b = 0; b < kBlocks; ++b)
+      Ops::StoreInterleaved(out + 2 * (j + b * w), acc[b], Ops::Load(stream + j + b * w + halfLength));
+  }
+  for (; j + w <= n; j += w) {
+    typename Ops::V acc[1];
+    FoldedBlocks<Ops, 1>(taps, halfLength, stream, j, acc);
+    Ops::StoreInterleaved(out + 2 * j, acc[0], Ops::Load(stream + j + halfLength));
+  }
+  for (; j < n; ++j) {
+    out[2 * j] = FoldedAt(taps, halfLength, stream, j);
+    out[2 * j + 1] = stream[j + halfLength];
   }
 }
 
-// Built twice, for AVX2 with FMA and for the baseline, with every loop inlined into each.
-__attribute__((flatten)) void FoldedBaseline(const double* taps, int halfLength, const double* stream, int n,
-                                             double* acc) {
-  FoldedBySize(taps, halfLength, stream, n, acc);
+template <typename Ops, int kBlocks>
+[[gnu::always_inline]] inline void DownWith(const double* taps, int halfLength, const double* stream,
+                                            const double* centre, int n, double* out) {
+  constexpr int w = Ops::kWidth;
+  const typename Ops::V half = Ops::Broadcast(0.5);
+  int j = 0;
+  for (; j + kBlocks * w <= n; j += kBlocks * w) {
+    typename Ops::V acc[kBlocks];
+    FoldedBlocks<Ops, kBlocks>(taps, halfLength, stream, j, acc);
+    for (int b = 0; b < kBlocks; ++b)
+      Ops::Store(out + j + b * w, Ops::Mul(half, Ops::Add(acc[b], Ops::Load(centre + j + b * w))));
+  }
+  for (; j + w <= n; j += w) {
+    typename Ops::V acc[1];
+    FoldedBlocks<Ops, 1>(taps, halfLength, stream, j, acc);
+    Ops::Store(out + j, Ops::Mul(half, Ops::Add(acc[0], Ops::Load(centre + j))));
+  }
+  for (; j < n; ++j) out[j] = 0.5 * (FoldedAt(taps, halfLength, stream, j) + centre[j]);
 }
 
-__attribute__((target("arch=x86-64-v3"), flatten)) void FoldedAvx2(const double* taps, int halfLength,
-                                                                   const double* stream, int n, double* acc) {
-  FoldedBySize(taps, halfLength, stream, n, acc);
+#pragma GCC push_options
+#pragma GCC target("avx2,fma")
+
+struct Avx2Ops {
+  using V = __m256d;
+  static constexpr int kWidth = 4;
+  static V Zero() { return _mm256_setzero_pd(); }
+  static V Broadcast(double x) { return _mm256_set1_pd(x); }
+  static V Load(const double* p) { return _mm256_loadu_pd(p); }
+  static void Store(double* p, V v) { _mm256_storeu_pd(p, v); }
+  static V Add(V a, V b) { return _mm256_add_pd(a, b); }
+  static V Mul(V a, V b) { return _mm256_mul_pd(a, b); }
+  static V MulAdd(V a, V b, V c) { return _mm256_fmadd_pd(a, b, c); }
+  // p[0..7] = a0 c0 a1 c1 a2 c2 a3 c3
+  static void StoreInterleaved(double* p, V a, V c) {
+    const V low = _mm256_unpacklo_pd(a, c);  // a0 c0 a2 c2
+    const V high = _mm256_unpackhi_pd(a, c); // a1 c1 a3 c3
+    _mm256_storeu_pd(p, _mm256_permute2f128_pd(low, high, 0x20));
+    _mm256_storeu_pd(p + 4, _mm256_permute2f128_pd(low, high, 0x31));
+  }
+};
+
+void SplitAvx2(const double* input, int n, int phase, double* first, double* second) {
+  int j = 0;
+  for (; j + 4 <= n; j += 4) {
+    const __m256d a = _mm256_loadu_pd(input + 2 * j);        // x0 x1 x2 x3
+    const __m256d b = _mm256_loadu_pd(input + 2 * j + 4);    // x4 x5 x6 x7
+    const __m256d low = _mm256_permute2f128_pd(a, b, 0x20);  // x0 x1 x4 x5
+    const __m256d high = _mm256_permute2f128_pd(a, b, 0x31); // x2 x3 x6 x7
+    const __m256d even = _mm256_unpacklo_pd(low, high);      // x0 x2 x4 x6
+    const __m256d odd = _mm256_unpackhi_pd(low, high);       // x1 x3 x5 x7
+    _mm256_storeu_pd(first + j, phase == 0 ? even : odd);
+    _mm256_storeu_pd(second + j, phase == 0 ? odd : even);
+  }
+  SplitPortable(input + 2 * j, n - j, phase, first + j, second + j);
 }
 
-using FoldedFunction = void (*)(const double*, int, const double*, int, double*);
-
-// Chosen once at run time by a plain processor check rather than by an ifunc resolver, which
-// runs before the sanitizer runtimes are ready and crashes programs built with them.
-FoldedFunction ChooseFolded() {
-  __builtin_cpu_init();
-  const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-  return avx2 ? FoldedAvx2 : FoldedBaseline;
+void UpAvx2(const double* taps, int halfLength, const double* stream, int n, double* out) {
+  UpWith<Avx2Ops, 4>(taps, halfLength, stream, n, out);
 }
+
+void DownAvx2(const double* taps, int halfLength, const double* stream, const double* centre, int n, double* out) {
+  DownWith<Avx2Ops, 4>(taps, halfLength, stream, centre, n, out);
+}
+
+#pragma GCC pop_options
+
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx2,fma")
+
+struct Avx512Ops {
+  using V = __m512d;
+  static constexpr int kWidth = 8;
+  static V Zero() { return _mm512_setzero_pd(); }
+  static V Broadcast(double x) { return _mm512_set1_pd(x); }
+  static V Load(const double* p) { return _mm512_loadu_pd(p); }
+  static void Store(double* p, V v) { _mm512_storeu_pd(p, v); }
+  static V Add(V a, V b) { return _mm512_add_pd(a, b); }
+  static V Mul(V a, V b) { return _mm512_mul_pd(a, b); }
+  static V MulAdd(V a, V b, V c) { return _mm512_fmadd_pd(a, b, c); }
+  // p[0..15] = a0 c0 a1 c1 ... a7 c7
+  static void StoreInterleaved(double* p, V a, V c) {
+    const __m512i lowOrder = _mm512_set_epi64(11, 3, 10, 2, 9, 1, 8, 0);
+    const __m512i highOrder = _mm512_set_epi64(15, 7, 14, 6, 13, 5, 12, 4);
+    _mm512_storeu_pd(p, _mm512_permutex2var_pd(a, lowOrder, c));
+    _mm512_storeu_pd(p + 8, _mm512_permutex2var_pd(a, highOrder, c));
+  }
+};
+
+void SplitAvx512(const double* input, int n, int phase, double* first, double* second) {
+  const __m512i evenOrder = _mm512_set_epi64(14, 12, 10, 8, 6, 4, 2, 0);
+  const __m512i oddOrder = _mm512_set_epi64(15, 13, 11, 9, 7, 5, 3, 1);
+  int j = 0;
+  for (; j + 8 <= n; j += 8) {
+    const __m512d a = _mm512_loadu_pd(input + 2 * j);
+    const __m512d b = _mm512_loadu_pd(input + 2 * j + 8);
+    const __m512d even = _mm512_permutex2var_pd(a, evenOrder, b);
+    const __m512d odd = _mm512_permutex2var_pd(a, oddOrder, b);
+    _mm512_storeu_pd(first + j, phase == 0 ? even : odd);
+    _mm512_storeu_pd(second + j, phase == 0 ? odd : even);
+  }
+  SplitPortable(input + 2 * j, n - j, phase, first + j, second + j);
+}
+
+void UpAvx512(const double* taps, int halfLength, const double* stream, int n, double* out) {
+  UpWith<Avx512Ops, 4>(taps, halfLength, stream, n, out);
+}
+
+void DownAvx512(const double* taps, int halfLength, const double* stream, const double* centre, int n, double* out) {
+  DownWith<Avx512Ops, 4>(taps, halfLength, stream, centre, n, out);
+}
+
+#pragma GCC pop_options
 
 } // namespace
 
-void FoldedHalfBand(const double* __restrict taps, int halfLength, const double* __restrict stream, int n,
-                    double* __restrict acc) {
-  static const FoldedFunction folded = ChooseFolded();
-  folded(taps, halfLength, stream, n, acc);
+// A plain processor check rather than an ifunc resolver, which runs before the sanitizer runtimes
+// are ready and crashes programs built with them.
+bool KernelPathAvailable(KernelPath path) {
+  __builtin_cpu_init();
+  switch (path) {
+    case KernelPath::kAvx512: return __builtin_cpu_supports("avx512f");
+    case KernelPath::kAvx2: return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    case KernelPath::kPortable: return true;
+  }
+  return false;
+}
+
+KernelPath BestKernelPath() {
+  static const KernelPath best = [] {
+    if (KernelPathAvailable(KernelPath::kAvx512)) return KernelPath::kAvx512;
+    if (KernelPathAvailable(KernelPath::kAvx2)) return KernelPath::kAvx2;
+    return KernelPath::kPortable;
+  }();
+  return best;
+}
+
+void HalfBandUp(KernelPath path, const double* taps, int halfLength, const double* stream, int n, double* out) {
+  switch (path) {
+    case KernelPath::kAvx512: return UpAvx512(taps, halfLength, stream, n, out);
+    case KernelPath::kAvx2: return UpAvx2(taps, halfLength, stream, n, out);
+    case KernelPath::kPortable: return UpPortable(taps, halfLength, stream, n, out);
+  }
+}
+
+void HalfBandDown(KernelPath path, const double* taps, int halfLength, const double* stream, const double* centre,
+                  int n, double* out) {
+  switch (path) {
+    case KernelPath::kAvx512: return DownAvx512(taps, halfLength, stream, centre, n, out);
+    case KernelPath::kAvx2: return DownAvx2(taps, halfLength, stream, centre, n, out);
+    case KernelPath::kPortable: return DownPortable(taps, halfLength, stream, centre, n, out);
+  }
+}
+
+void SplitPairs(KernelPath path, const double* input, int n, int phase, double* first, double* second) {
+  switch (path) {
+    case KernelPath::kAvx512: return SplitAvx512(input, n, phase, first, second);
+    case KernelPath::kAvx2: return SplitAvx2(input, n, phase, first, second);
+    case KernelPath::kPortable: return SplitPortable(input, n, phase, first, second);
+  }
 }
 
 } // namespace resampler

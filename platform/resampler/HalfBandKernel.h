@@ -1,12 +1,30 @@
 #pragma once
-// The inner loop every half-band stage spends its time in: the folded symmetric FIR over a
-// linear buffer that holds 2T - 1 samples of history followed by the new samples.
+// The inner loops every half-band stage spends its time in: the folded symmetric FIR over a
+// linear buffer that holds 2T - 1 samples of history followed by the new samples, with the stage's
+// output written straight from the registers that summed it.
+//
+// Three builds of the same sums, chosen once by the processor: AVX-512, AVX2 with FMA, and a
+// portable one. The vector builds keep blocks of outputs in registers across all taps and fuse
+// each multiply and add, so their outputs may differ from the portable build's in the last bits
+// (the taps are summed in the same order).
 
 namespace resampler {
 
-// acc[j] = sum over i < T of taps[i] * (stream[2T - 1 + j - i] + stream[j + i]), j = 0 .. n-1.
-// The loop over j is innermost so that it runs on whole vector registers; the taps loop stays
-// outside with acc[] resident in the first-level cache (callers keep n at a few hundred).
-void FoldedHalfBand(const double* taps, int halfLength, const double* stream, int n, double* acc);
+enum class KernelPath { kPortable = 0, kAvx2 = 1, kAvx512 = 2 };
+
+// The widest path this processor runs, and whether it runs a given one.
+KernelPath BestKernelPath();
+bool KernelPathAvailable(KernelPath path);
+
+// For j = 0 .. n-1, with folded(j) = sum over i < T of taps[i] * (stream[2T - 1 + j - i] + stream[j + i]):
+// up-sampling writes out[2j] = folded(j) and out[2j + 1] = stream[j + T] (the centre tap, 1/2
+// doubled by the up-sampling gain);
+void HalfBandUp(KernelPath path, const double* taps, int halfLength, const double* stream, int n, double* out);
+// down-sampling writes out[j] = (folded(j) + centre[j]) / 2.
+void HalfBandDown(KernelPath path, const double* taps, int halfLength, const double* stream, const double* centre,
+                  int n, double* out);
+
+// Splits n pairs: first[j] = input[2j + phase], second[j] = input[2j + 1 - phase] (phase 0 or 1).
+void SplitPairs(KernelPath path, const double* input, int n, int phase, double* first, double* second);
 
 } // namespace resampler

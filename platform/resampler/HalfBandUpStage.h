@@ -1,11 +1,15 @@
 #pragma once
 // One 2x up-sampling stage: every input sample becomes two output samples, the even one from
 // the folded half-band taps and the odd one from the centre tap (a plain delay).
+//
+// The stream holds the history and the new samples in a buffer several chunks long: each call
+// appends after the last and the history moves back to the front only when the end is reached.
 
 #include <cstddef>
 #include <vector>
 
 #include "HalfBandDesign.h"
+#include "HalfBandKernel.h"
 
 namespace resampler {
 
@@ -15,15 +19,23 @@ public:
 
   // Writes 2 x count samples to output.
   void Process(const double* input, int count, double* output);
+  // The same in two steps, so that an earlier stage can write its output where this one reads:
+  // where count (at most kMaxCount) new samples go, then their 2 x count samples to output.
+  static constexpr int kMaxCount = 1024;
+  double* InputSpace(int count);
+  void ProcessWritten(int count, double* output);
   void Clear();
   size_t BytesUsed() const;
+  // The kernel build (the widest the processor runs unless set); one the processor lacks is ignored.
+  void SetKernelPath(KernelPath path);
 
 private:
-  static constexpr int kChunk = 512;
+  static constexpr int kChunk = kMaxCount;
   const HalfBandFilter& mFilter;
   int mHistory;
+  int mStart = 0;              // where the history of the next call begins
   std::vector<double> mStream; // history, then up to kChunk new samples
-  std::vector<double> mAcc;
+  KernelPath mPath = BestKernelPath();
 };
 
 } // namespace resampler

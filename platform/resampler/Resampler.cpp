@@ -49,7 +49,8 @@ Resampler::Resampler(Direction direction, int factor, int maxInputLength)
     for (int s = 1; s <= mNumStages; ++s) mUpStages.push_back(std::make_unique<HalfBandUpStage>(HalfBandForStage(s)));
     // Whole input samples' worth of the delay is swallowed; the rest stays in the output.
     mPrimingOutputs = upDelay / mFactor;
-    mChunk = std::max(16, 2048 >> std::max(0, mNumStages - 1));
+    // The last stage reads 2^(stages - 1) samples per input sample from its own stream.
+    mChunk = HalfBandUpStage::kMaxCount >> std::max(0, mNumStages - 1);
   } else {
     int delay = upDelay;
     for (int s = mNumStages; s >= 1; --s) {
@@ -61,8 +62,9 @@ Resampler::Resampler(Direction direction, int factor, int maxInputLength)
     mPrimingOutputs = delay - (upDelay + mFactor - 1) / mFactor;
     mChunk = std::max(2048, 2 * mFactor);
   }
-  const size_t scratch = static_cast<size_t>(mDirection == Direction::kUp ? mChunk * mFactor / 2 : mChunk / 2);
-  if (mNumStages > 1) {
+  // Down-sampling passes each stage's output to the next through scratch buffers.
+  const auto scratch = static_cast<size_t>(mChunk / 2);
+  if (mDirection == Direction::kDown && mNumStages > 1) {
     mScratchA.assign(scratch, 0.0);
     mScratchB.assign(scratch, 0.0);
   }
@@ -76,6 +78,11 @@ size_t Resampler::BytesUsed() const {
   for (const auto& stage : mUpStages) bytes += stage->BytesUsed();
   for (const auto& stage : mDownStages) bytes += stage->BytesUsed();
   return bytes;
+}
+
+void Resampler::SetKernelPath(resampler::KernelPath path) {
+  for (auto& stage : mUpStages) stage->SetKernelPath(path);
+  for (auto& stage : mDownStages) stage->SetKernelPath(path);
 }
 
 void Resampler::clear() {
@@ -93,16 +100,17 @@ int Resampler::process(const double* input, int count, double* output) {
   return mDirection == Direction::kUp ? RunUp(input, count, output) : RunDown(input, count, output);
 }
 
+// Each stage writes its output straight into the next stage's stream.
 int Resampler::RunUp(const double* input, int count, double* output) {
   int written = 0;
   while (count > 0) {
     const int n = std::min(count, mChunk);
-    const double* source = input;
+    std::memcpy(mUpStages.front()->InputSpace(n), input, static_cast<size_t>(n) * sizeof(double));
     int length = n;
     for (int s = 0; s < mNumStages; ++s) {
-      double* target = s == mNumStages - 1 ? output + written : (s % 2 == 0 ? mScratchA.data() : mScratchB.data());
-      mUpStages[static_cast<size_t>(s)]->Process(source, length, target);
-      source = target;
+      double* target =
+          s == mNumStages - 1 ? output + written : mUpStages[static_cast<size_t>(s + 1)]->InputSpace(2 * length);
+      mUpStages[static_cast<size_t>(s)]->ProcessWritten(length, target);
       length *= 2;
     }
     written += Drop(output + written, length, mFactor);

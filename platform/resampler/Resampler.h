@@ -18,6 +18,8 @@
 #include <memory>
 #include <vector>
 
+#include "HalfBandKernel.h"
+
 namespace resampler {
 class HalfBandUpStage;
 class HalfBandDownStage;
@@ -43,6 +45,9 @@ public:
   int Factor() const { return mFactor; }
   Direction GetDirection() const { return mDirection; }
   size_t BytesUsed() const;
+  // The kernel build of every stage (the widest the processor runs unless set); one the processor
+  // lacks is ignored.
+  void SetKernelPath(resampler::KernelPath path);
 
   // Delay of up-sampling followed by down-sampling at this factor, in base-rate samples.
   static int RoundTripLatency(int factor);
@@ -60,6 +65,6 @@ private:
   int mPrimingLeft;
   std::vector<std::unique_ptr<resampler::HalfBandUpStage>> mUpStages;     // base rate first
   std::vector<std::unique_ptr<resampler::HalfBandDownStage>> mDownStages; // highest rate first
-  std::vector<double> mScratchA;
+  std::vector<double> mScratchA;                                          // down-sampling only: between its stages
   std::vector<double> mScratchB;
 };

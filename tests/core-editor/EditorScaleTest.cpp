@@ -143,4 +143,17 @@ TEST_F(Scale, ClosingAndReopeningKeepsTheToggledScale) {
   EXPECT_FLOAT_EQ(DrawScale(), 1.f);
 }
 
+TEST_F(Scale, AScaleChangeWaitsWhileTheMenuIsOpen) {
+  editor.Open();
+  editor.View().Click(20, 20); // the plug-in menu
+  ASSERT_TRUE(editor.Graphics().IsPopupMenuOpen());
+  plug.SetParameterAndNotify(kGUIScale, false, 1.5);
+  editor.Idle();
+  EXPECT_FLOAT_EQ(DrawScale(), 1.f);
+  editor.View().Key({iplug::igraphics::EKey::Escape});
+  ASSERT_FALSE(editor.Graphics().IsPopupMenuOpen());
+  editor.Idle();
+  EXPECT_FLOAT_EQ(DrawScale(), 1.5f);
+}
+
 } // namespace

@@ -466,4 +466,63 @@ TEST_F(EngineTest, ScoreMemoryStaysBoundedAt256x) {
   RecordProperty("ScoreMeterBytesAt256x", static_cast<int>(at256));
 }
 
+// At high factors the block is walked in sub-blocks of up-sampling, chain and down-sampling:
+// a block so walked must sound as the same samples in blocks short enough to need no walk.
+std::vector<std::vector<double>> RenderInBlocks(int osIndex, int block, const GlobalSettings& settings) {
+  ProcessingEngine engine;
+  engine.SeedDriftGenerator(1);
+  EngineSetup setup;
+  setup.sampleRate = 48000.0;
+  setup.maxBlockSize = 256;
+  setup.osIndex = osIndex;
+  engine.Prepare(setup, settings);
+  BlockContext context;
+  context.osIndex = osIndex;
+  constexpr int kFrames = 3072;
+  std::vector<std::vector<double>> rendered(2);
+  for (int start = 0; start < kFrames; start += block) {
+    StereoBuffers in(block);
+    for (int i = 0; i < block; ++i) {
+      const double t = start + i;
+      in.data[0][static_cast<std::size_t>(i)] = 1.6 * std::sin(0.031 * t) + 0.3 * std::sin(0.9 * t);
+      in.data[1][static_cast<std::size_t>(i)] = 1.2 * std::sin(0.017 * t + 0.5);
+    }
+    StereoBuffers out(block);
+    engine.Process(in.In(), out.Out(), 2, 2, block, settings, context);
+    for (int c = 0; c < 2; ++c)
+      rendered[static_cast<std::size_t>(c)].insert(rendered[static_cast<std::size_t>(c)].end(),
+                                                   out.data[static_cast<std::size_t>(c)].begin(),
+                                                   out.data[static_cast<std::size_t>(c)].end());
+  }
+  return rendered;
+}
+
+TEST(EngineSubBlocks, OversampledBlocksSoundAsShortBlocks) {
+  GlobalSettings singleBand;
+  GlobalSettings multiBand;
+  multiBand.enableMultiBand = 1;
+  GlobalSettings saturated;
+  saturated.clipStage[0].satPower = 1;
+  saturated.clipStage[0].satDrive_pct = 60.0;
+  saturated.clipStage[0].satType = kTubeWarm;
+  // 64x walks 4096 / 64 = 64 frames at a time, 256x 16; blocks of 256 are walked, blocks of
+  // 16 are not. The saturation's vector runs start elsewhere in the two renders: last bits only.
+  for (int osIndex : {6, 8}) {
+    for (const GlobalSettings* settings : {&singleBand, &multiBand, &saturated}) {
+      const auto walked = RenderInBlocks(osIndex, 256, *settings);
+      const auto whole = RenderInBlocks(osIndex, 16, *settings);
+      for (std::size_t c = 0; c < 2; ++c) {
+        ASSERT_EQ(walked[c].size(), whole[c].size());
+        double largest = 0.0;
+        for (std::size_t i = 0; i < walked[c].size(); ++i) {
+          ASSERT_NEAR(walked[c][i], whole[c][i], 1e-12)
+              << "os index " << osIndex << ", channel " << c << ", sample " << i;
+          largest = std::max(largest, std::fabs(whole[c][i]));
+        }
+        EXPECT_GT(largest, 0.1) << "os index " << osIndex;
+      }
+    }
+  }
+}
+
 } // namespace

@@ -37,7 +37,7 @@ struct ClipFileMenu : ::testing::Test {
     auto& g = editor.Graphics();
     g.AttachControl(MakeClipFileMenu(plug, iplug::igraphics::IRECT(100, 100, 124, 124), g.LoadSVG("filemenu_off.svg"),
                                      g.LoadSVG("filemenu_on.svg")),
-                    -1, "Clip0");
+                    -1, ""); // in no stage panel's group, so that switching the bands never hides it
   }
   const iplug::igraphics::IPopupMenu& OpenMenu() {
     editor.View().Click(kX, kY);
