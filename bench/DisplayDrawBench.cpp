@@ -1,7 +1,9 @@
 // The displays' per-frame cost, headless: each display redrawn in its own rectangle after one
 // idle tick's worth of new data, at scale 1 and 2; every display redrawn together at scale 2;
-// and the spectrum analysis of one 4096-sample frame of both signals. The budget: drawing and
-// analysis at the display rate under 5 % of one core, all displays at scale 2 under 5 ms.
+// the spectrum analysis of one 4096-sample frame of both signals; and one second of an open
+// editor at scale 2 with the meters, the peak history and the spectrum animating as the idle
+// tick drives them. The budget: drawing and analysis of an animating editor under 5 % of one
+// core, all displays at scale 2 under 5 ms.
 
 #include <benchmark/benchmark.h>
 
@@ -94,6 +96,7 @@ struct Displays {
   IVPeakLevelControlOrv<5, 1>* peak;
   IVSpectrumExtControlMBOrv<2, 4096, 0, 0>* spectrum;
   IVClipDisplayControlOrv* clip;
+  IVPeakLevelControlOrv<5, 1>::Config peakConfig;
   uint32_t tick = 0;
 
   explicit Displays(float scale) : g(dlg, 960, 720, 60, scale) {
@@ -121,6 +124,7 @@ struct Displays {
     pc.traceFilled = {true, true, false, false, false};
     pc.gainLine[0] = {true, kAccent, 2.f};
     peak->Configure(pc);
+    peakConfig = pc;
     for (int i = 0; i < 2000; ++i) SendPeak();
 
     spectrum = static_cast<IVSpectrumExtControlMBOrv<2, 4096, 0, 0>*>(g.AttachControl(
@@ -149,6 +153,17 @@ struct Displays {
     m.SetChannelLevels(1, level - 2.f, level + 1.f, -2.f);
     m.SetDirty(false);
   }
+  // Settings changed in every display: each draws all of itself again.
+  void Restyle() {
+    IVMeterControlOrv<2>::Config meter;
+    meter.barColor = meter.holdColor = kAccent;
+    meter.showCeilingMarker = true;
+    meterIn->Configure(meter);
+    meterOut->Configure(meter);
+    peak->Configure(peakConfig);
+    spectrum->Configure({});
+    clip->SetDirty(false);
+  }
   // Only one display of the shared area shows at a time.
   void Show(IControl* shown) {
     for (IControl* c : std::initializer_list<IControl*>{peak, spectrum, clip}) c->Hide(c != shown);
@@ -156,9 +171,7 @@ struct Displays {
   }
 };
 
-// One meter; the graphics redraws the union of what is dirty, so the two meters at the editor's
-// edges drawn in one frame cost the whole strip between them (the editor's business, not the
-// meters').
+// One meter with new levels.
 void BM_MeterFrame(benchmark::State& state) {
   Displays d(static_cast<float>(state.range(0)));
   d.Show(nullptr);
@@ -180,11 +193,14 @@ void BM_PeakHistoryFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_PeakHistoryFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
+// A new analysed frame: its analysis and the redraw of the curves.
 void BM_SpectrumFrame(benchmark::State& state) {
   Displays d(static_cast<float>(state.range(0)));
   d.Show(d.spectrum);
+  const auto a = NoiseFrame(1), b = NoiseFrame(2);
+  bool flip = false;
   for (auto _ : state) {
-    d.spectrum->SetDirty(false);
+    d.spectrum->OnDelegateMessage(0, sizeof(SpectrumFrame), (flip = !flip) ? a.get() : b.get());
     benchmark::DoNotOptimize(d.view.RenderDirty());
   }
 }
@@ -201,7 +217,8 @@ void BM_ClipDisplayFrame(benchmark::State& state) {
 BENCHMARK(BM_ClipDisplayFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // Every display drawn at once, the shared area's three views over each other: more than the
-// editor ever draws in one frame.
+// editor ever draws in one frame. Redrawn as they are (an overlay closed over them), with new
+// data in every display, and restyled so that each draws everything from scratch.
 void BM_AllDisplaysRedraw(benchmark::State& state) {
   Displays d(static_cast<float>(state.range(0)));
   for (auto _ : state) {
@@ -211,6 +228,56 @@ void BM_AllDisplaysRedraw(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_AllDisplaysRedraw)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void BM_AllDisplaysNewData(benchmark::State& state) {
+  Displays d(static_cast<float>(state.range(0)));
+  const auto frame = NoiseFrame(3);
+  for (auto _ : state) {
+    d.MeterTick(*d.meterIn);
+    d.MeterTick(*d.meterOut);
+    d.SendPeak();
+    d.SendPeak();
+    d.spectrum->OnDelegateMessage(0, sizeof(SpectrumFrame), frame.get());
+    d.clip->SetLevelMarker(0.5f);
+    benchmark::DoNotOptimize(d.view.RenderDirty());
+  }
+}
+BENCHMARK(BM_AllDisplaysNewData)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void BM_AllDisplaysFromScratch(benchmark::State& state) {
+  Displays d(static_cast<float>(state.range(0)));
+  for (auto _ : state) {
+    d.Restyle();
+    benchmark::DoNotOptimize(d.view.RenderDirty());
+  }
+}
+BENCHMARK(BM_AllDisplaysFromScratch)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// One second of the open editor at scale 2 as the idle tick drives it every 20 ms: two
+// peak-history records (10 ms a point), new levels in both meters, and about 12 analysed
+// spectrum frames a second at 48 kHz, each analysed when it arrives. The shared area shows
+// the peak history (arg 0) or the spectrum (arg 1); the other keeps taking its data. The time
+// of one iteration in milliseconds, divided by ten, is the share of one core in percent.
+void BM_EditorAnimatingSecond(benchmark::State& state) {
+  Displays d(2.f);
+  d.Show(state.range(0) == 0 ? static_cast<IControl*>(d.peak) : static_cast<IControl*>(d.spectrum));
+  const auto frame = NoiseFrame(4);
+  constexpr int kTicks = 50, kTickSamples = 960;
+  int samples = 0;
+  for (auto _ : state) {
+    for (int tick = 0; tick < kTicks; ++tick) {
+      d.SendPeak();
+      d.SendPeak();
+      samples += kTickSamples;
+      for (; samples >= SpectrumFrame::kLength; samples -= SpectrumFrame::kLength)
+        d.spectrum->OnDelegateMessage(0, sizeof(SpectrumFrame), frame.get());
+      d.MeterTick(*d.meterIn);
+      d.MeterTick(*d.meterOut);
+      benchmark::DoNotOptimize(d.view.RenderDirty());
+    }
+  }
+}
+BENCHMARK(BM_EditorAnimatingSecond)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_SpectrumAnalysisPerFrame(benchmark::State& state) {
   SpectrumAnalyzer analyzer(48000.f);

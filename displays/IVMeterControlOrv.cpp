@@ -63,11 +63,13 @@ void IVMeterControlOrv<NChannels>::Configure(const Config& config) {
   mShowPeakReadout = true;
   mScale.squareLaw = config.squareLaw;
   mScale.SetScale(mScaleIndex);
+  mLayersChanged = true;
   SetDirty(false);
 }
 
 template <int NChannels>
 void IVMeterControlOrv<NChannels>::LayoutMeterRects() {
+  mLayersChanged = true;
   const IRECT& w = GetWidgetRect();
   const float half = w.W() / 2.f;
   mMeterArea = IRECT(w.L, w.T + mBarInset, w.R, w.B - mBarInset);
@@ -111,6 +113,7 @@ void IVMeterControlOrv<NChannels>::UpdateRangeFromParam() {
   if (std::fabs(value - static_cast<double>(mScaleIndex)) <= 1e-5) return;
   mScaleIndex = static_cast<int>(value);
   mScale.SetRange(ScaleRangeBottom(mScaleIndex), mScale.rangeMax);
+  mLayersChanged = true;
   SetDirty(false);
 }
 
@@ -129,11 +132,29 @@ void IVMeterControlOrv<NChannels>::Draw(IGraphics& g) {
 template <int NChannels>
 void IVMeterControlOrv<NChannels>::DrawWidget(IGraphics& g) {
   UpdateRangeFromParam();
-  DrawScale(g);
+  UpdateLayers(g);
+  ClipToRect(g, *this, GetRECT());
+  g.DrawLayer(mDarkLayer);
   for (int c = 0; c < NChannels; ++c)
     if (mBarEnabled[static_cast<size_t>(c)]) DrawBar(g, c);
   if (mShowCeilingMarker)
     for (const IRECT& bar : mBarRect) DrawCeilingMarker(g, bar);
+}
+
+template <int NChannels>
+void IVMeterControlOrv<NChannels>::UpdateLayers(IGraphics& g) {
+  const IRECT& r = GetRECT();
+  if (!mLayersChanged && mLayerBlend == GetBlend() && g.IsLayerCurrent(mDarkLayer, r) && g.IsLayerCurrent(mLitLayer, r))
+    return;
+  for (bool lit : {false, true}) {
+    g.StartLayer(lit ? mLitLayer : mDarkLayer, r);
+    DrawScale(g);
+    for (int c = 0; c < NChannels; ++c)
+      if (mBarEnabled[static_cast<size_t>(c)]) DrawSegments(g, c, lit);
+    g.EndLayer();
+  }
+  mLayersChanged = false;
+  mLayerBlend = GetBlend();
 }
 
 template <int NChannels>
@@ -173,12 +194,11 @@ float IVMeterControlOrv<NChannels>::MarkSegmentY(const IRECT& bar, float db) con
 }
 
 template <int NChannels>
-void IVMeterControlOrv<NChannels>::DrawBar(IGraphics& g, int channel) {
+void IVMeterControlOrv<NChannels>::DrawSegments(IGraphics& g, int channel, bool lit) {
   const auto c = static_cast<size_t>(channel);
   const IRECT& r = mBarRect[c];
   if (!r.HasArea()) return;
   ClipToRect(g, *this, r);
-  const float levelPx = mScale.Position(mLevelDB[c]) * r.H();
   const IColor& color = mBarColor[c];
   for (float y = r.T + 2.f; y < r.B; y += kSegmentPitch) {
     g.PathMoveTo(r.L, y);
@@ -187,17 +207,31 @@ void IVMeterControlOrv<NChannels>::DrawBar(IGraphics& g, int channel) {
   g.PathStroke(IFillPattern::CreateLinearGradient(r.L, r.T, r.L, r.B,
                                                   {{WithAlpha(color, 12), 0.f}, {WithAlpha(color, 0), 1.f}}),
                kSegmentThickness, GetBlend());
-  bool any = false;
+  if (!lit) return;
   for (float y = r.T + 2.f; y < r.B; y += kSegmentPitch) {
-    if (y <= r.B - levelPx) continue;
     g.PathMoveTo(r.L, y);
     g.PathLineTo(r.R, y);
-    any = true;
   }
-  if (any)
-    g.PathStroke(IFillPattern::CreateLinearGradient(r.L, r.T, r.L, r.B,
-                                                    {{WithAlpha(color, 229), 0.f}, {WithAlpha(color, 25), 1.f}}),
-                 kSegmentThickness, GetBlend());
+  g.PathStroke(IFillPattern::CreateLinearGradient(r.L, r.T, r.L, r.B,
+                                                  {{WithAlpha(color, 229), 0.f}, {WithAlpha(color, 25), 1.f}}),
+               kSegmentThickness, GetBlend());
+}
+
+template <int NChannels>
+void IVMeterControlOrv<NChannels>::DrawBar(IGraphics& g, int channel) {
+  const auto c = static_cast<size_t>(channel);
+  const IRECT& r = mBarRect[c];
+  if (!r.HasArea()) return;
+  ClipToRect(g, *this, r);
+  // The segments above the level are lit: the lit layer shows from the gap above the lowest
+  // of them down. The gap is a point high, so a pixel edge lies inside it at any scale.
+  const float levelPx = mScale.Position(mLevelDB[c]) * r.H();
+  for (float y = r.T + 2.f; y < r.B; y += kSegmentPitch) {
+    if (y <= r.B - levelPx) continue;
+    const float gapMiddle = y - kSegmentPitch / 2.f;
+    g.DrawLayer(mLitLayer, IRECT(r.L - 1.f, gapMiddle, r.R + 1.f, r.B + 1.f));
+    break;
+  }
   const float holdY = MarkSegmentY(r, mHoldDB[c]);
   g.DrawLine(mHoldColor[c], r.L, holdY, r.R, holdY, GetBlend(), kSegmentThickness);
 }

@@ -7,6 +7,7 @@
 #include <array>
 
 #include "IControl.h"
+#include "ILayer.h"
 #include "IVectorBase.h"
 #include "LevelScale.h"
 
@@ -66,7 +67,12 @@ public:
 
 private:
   void UpdateRangeFromParam();
+  // The scale and the segments change only with the range, the layout and the colours: they
+  // come from two layers, every segment dark in one and lit in the other, and each bar shows
+  // the lit layer below its level.
+  void UpdateLayers(IGraphics& g);
   void DrawScale(IGraphics& g);
+  void DrawSegments(IGraphics& g, int channel, bool lit);
   void DrawBar(IGraphics& g, int channel);
   void DrawCeilingMarker(IGraphics& g, const IRECT& bar);
   void DrawPeakReadout(IGraphics& g, const IRECT& r, float value, const IText& number, const IText& second);
@@ -90,6 +96,10 @@ private:
   IColor mCeilingMarkerColor{255, 0, 0, 0};
   float mCeilingMarkerDB;
   int mActionTag;
+
+  iplug::igraphics::ILayer mDarkLayer, mLitLayer;
+  bool mLayersChanged = true;
+  float mLayerBlend = -1.f;
 };
 
 } // namespace ferrolith::displays

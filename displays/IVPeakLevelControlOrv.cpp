@@ -1,6 +1,7 @@
 #include "IVPeakLevelControlOrv.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "DisplayDrawing.h"
@@ -58,7 +59,9 @@ void IVPeakLevelControlOrv<NValues, NSamples>::AddRecordValues() {
     for (size_t t = 0; t < mTraces.size(); ++t)
       mTraces[t][static_cast<size_t>(mFillIndex)] = SanitizeAmp(mLastRecord.value[t]);
     ++mFillIndex;
+    mTracesChanged = true; // the columns widen as the history fills
   } else {
+    mPendingScroll = std::min(mPendingScroll + 1, length); // a whole history's scroll redraws all
     for (size_t t = 0; t < mTraces.size(); ++t) {
       std::vector<float>& trace = mTraces[t];
       std::move(trace.begin() + 1, trace.end(), trace.begin());
@@ -77,6 +80,7 @@ void IVPeakLevelControlOrv<NValues, NSamples>::Halve() {
       trace[i] = smaller ? std::min(trace[2 * i], trace[2 * i + 1]) : std::max(trace[2 * i], trace[2 * i + 1]);
   }
   mFillIndex = static_cast<int>(k);
+  mTracesChanged = true;
 }
 
 template <int NValues, int NSamples>
@@ -84,6 +88,7 @@ void IVPeakLevelControlOrv<NValues, NSamples>::ClearHistory() {
   mFillIndex = 0;
   for (size_t t = 0; t < mTraces.size(); ++t)
     std::fill(mTraces[t].begin(), mTraces[t].end(), t == static_cast<size_t>(kInvertedTrace) ? 1.f : 0.f);
+  mTracesChanged = true;
   SetDirty(false);
 }
 
@@ -106,6 +111,7 @@ void IVPeakLevelControlOrv<NValues, NSamples>::Configure(const Config& config) {
   mTraceFilled = config.traceFilled;
   mGainLine = config.gainLine;
   mScale.squareLaw = config.squareLaw;
+  mTracesChanged = true;
   SetDirty(false);
 }
 
@@ -118,6 +124,7 @@ void IVPeakLevelControlOrv<NValues, NSamples>::ResizeHistory() {
     mTraces[t].assign(static_cast<size_t>(n), t == static_cast<size_t>(kInvertedTrace) ? 1.f : 0.f);
   // The new columns hold no history, so the infinite mode starts filling again from the left.
   mFillIndex = 0;
+  mTracesChanged = true;
 }
 
 template <int NValues, int NSamples>
@@ -127,6 +134,7 @@ void IVPeakLevelControlOrv<NValues, NSamples>::OnResize() {
   mPlotRect = IRECT(w.L + kPlotInset, w.T + kPlotInset, w.R - kPlotInset, w.B - kPlotInset);
   if (mLabelAbovePlot) mPlotRect.T += 2.f * mStyle.labelText.size;
   ResizeHistory();
+  mTracesChanged = true;
   SetDirty(false);
 }
 
@@ -151,8 +159,7 @@ void IVPeakLevelControlOrv<NValues, NSamples>::DrawWidget(IGraphics& g) {
   if (!mPlotRect.HasArea()) return;
   DrawAxis(g, 0);
   const int count = mInfiniteMode ? std::min(mFillIndex, HistoryLength()) : HistoryLength();
-  for (int t : {1, 0, 2, 3, 4})
-    if (t < NValues && mTraceEnabled[static_cast<size_t>(t)]) DrawTrace(g, t, count);
+  DrawTraces(g, count);
   for (int j = 0; j < 2; ++j)
     if (mGainLine[static_cast<size_t>(j)].enabled) DrawGainLine(g, j);
   DrawAxis(g, 1);
@@ -182,23 +189,70 @@ void IVPeakLevelControlOrv<NValues, NSamples>::DrawAxis(IGraphics& g, int pass) 
 }
 
 template <int NValues, int NSamples>
-void IVPeakLevelControlOrv<NValues, NSamples>::DrawTrace(IGraphics& g, int trace, int count) {
+void IVPeakLevelControlOrv<NValues, NSamples>::DrawTraces(IGraphics& g, int count) {
+  const IRECT& p = mPlotRect;
+  bool whole = mTracesChanged || mTraceLayerBlend != GetBlend() || !g.IsLayerCurrent(mTraceLayer, p);
+  if (!whole && mPendingScroll > 0) {
+    // Scrolled pixels are what drawing the moved trace gives, except at the ends: the first
+    // column's cap and fill edge, and the newest columns with the fill's closing edge. Those
+    // strips are drawn again, as wide as a column, the line and a point to spare.
+    const float dx = count > 0 ? p.W() / static_cast<float>(count) : 0.f;
+    const float shift = static_cast<float>(mPendingScroll) * dx;
+    const float strip = dx + mTrackSize + 1.f;
+    if (shift + 2.f * strip >= p.W() || !g.ScrollLayer(mTraceLayer, shift)) {
+      whole = true;
+    } else {
+      for (const IRECT& part : {IRECT(p.L, p.T, p.L + strip, p.B), IRECT(p.R - shift - strip, p.T, p.R, p.B)}) {
+        g.StartLayerPart(mTraceLayer, part);
+        DrawTraceSet(g, count, part.L, part.R);
+        g.EndLayer();
+      }
+    }
+  }
+  if (whole) {
+    g.StartLayer(mTraceLayer, p);
+    DrawTraceSet(g, count, p.L, p.R);
+    g.EndLayer();
+  }
+  mPendingScroll = 0;
+  mTracesChanged = false;
+  mTraceLayerBlend = GetBlend();
+  ClipToRect(g, *this, p);
+  g.DrawLayer(mTraceLayer);
+}
+
+template <int NValues, int NSamples>
+void IVPeakLevelControlOrv<NValues, NSamples>::DrawTraceSet(IGraphics& g, int count, float left, float right) {
+  for (int t : {1, 0, 2, 3, 4})
+    if (t < NValues && mTraceEnabled[static_cast<size_t>(t)]) DrawTrace(g, t, count, left, right);
+}
+
+template <int NValues, int NSamples>
+void IVPeakLevelControlOrv<NValues, NSamples>::DrawTrace(IGraphics& g, int trace, int count, float left, float right) {
   if (count < 2) return;
   const IRECT& p = mPlotRect;
-  ClipToRect(g, *this, p);
+  ClipToRect(g, *this, IRECT(left, p.T, right, p.B).Intersect(p));
   const auto t = static_cast<size_t>(trace);
   const std::vector<float>& values = mTraces[t];
   const float dx = p.W() / static_cast<float>(count);
   const bool inverted = trace == kInvertedTrace;
+  // The columns whose line or fill reaches into [left, right]: a point's cap and join reach a
+  // line's width from it, and the made-up ends of a partial path lie a point beyond that,
+  // outside what is drawn, so the pixels inside are those of the whole trace.
+  const float reach = mTrackSize + 1.f;
+  const int first = std::max(0, static_cast<int>(std::floor((left - reach - p.L) / dx)));
+  const int last = std::min(count - 1, static_cast<int>(std::ceil((right + reach - p.L) / dx)));
+  if (last <= first) return;
   auto tracePath = [&] {
-    g.PathMoveTo(p.L, YOf(values[0]));
-    for (int i = 1; i < count; ++i) g.PathLineTo(p.L + static_cast<float>(i) * dx, YOf(values[static_cast<size_t>(i)]));
+    g.PathMoveTo(p.L + static_cast<float>(first) * dx, YOf(values[static_cast<size_t>(first)]));
+    for (int i = first + 1; i <= last; ++i)
+      g.PathLineTo(p.L + static_cast<float>(i) * dx, YOf(values[static_cast<size_t>(i)]));
   };
   if (mTraceFilled[t]) {
     tracePath();
     const float yc = inverted ? p.T - 1.f : p.B + 1.f;
-    g.PathLineTo(p.R, yc);
-    g.PathLineTo(p.L, yc);
+    g.PathLineTo(last == count - 1 ? p.R : p.L + static_cast<float>(last) * dx, yc);
+    g.PathLineTo(p.L + static_cast<float>(first) * dx, yc);
     g.PathClose();
     const IColor& fill = mFillColor[t];
     g.PathFill(inverted

@@ -11,6 +11,7 @@
 
 #include "DisplayRecords.h"
 #include "IControl.h"
+#include "ILayer.h"
 #include "IVectorBase.h"
 #include "LevelScale.h"
 
@@ -90,7 +91,12 @@ private:
   void AddRecordValues();
   void Halve();
   void DrawAxis(IGraphics& g, int pass);
-  void DrawTrace(IGraphics& g, int trace, int count);
+  // The traces come from a layer that is scrolled with the history and drawn again only at
+  // its two ends; anything else that changes them draws the layer whole.
+  void DrawTraces(IGraphics& g, int count);
+  // The traces over [left, right] of the plot: only the columns that reach into it are drawn.
+  void DrawTraceSet(IGraphics& g, int count, float left, float right);
+  void DrawTrace(IGraphics& g, int trace, int count, float left, float right);
   void DrawGainLine(IGraphics& g, int line);
   void DrawCursorReadout(IGraphics& g);
 
@@ -114,6 +120,11 @@ private:
   std::array<GainLine, 2> mGainLine{};
   std::array<float, 2> mGainLineValue{};
   float mTrackSize = 1.f;
+
+  iplug::igraphics::ILayer mTraceLayer;
+  int mPendingScroll = 0;     // records that scrolled the history since the layer was drawn
+  bool mTracesChanged = true; // the history changed otherwise than by scrolling
+  float mTraceLayerBlend = -1.f;
 };
 
 } // namespace ferrolith::displays

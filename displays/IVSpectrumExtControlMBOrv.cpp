@@ -42,7 +42,10 @@ template <int NSignals, int NSamples, int ReservedA, int ReservedB>
 void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::OnDelegateMessage(int msgTag, int dataSize,
                                                                                             const void* data) {
   if (msgTag != 0 || IsDisabled()) return;
-  if (mAnalyzer.AddFrame(data, dataSize)) SetDirty(false);
+  if (mAnalyzer.AddFrame(data, dataSize)) {
+    mCurvesChanged = true;
+    SetDirty(false);
+  }
 }
 
 template <int NSignals, int NSamples, int ReservedA, int ReservedB>
@@ -57,14 +60,17 @@ void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::Config
   mAnalyzer.SetTimes(5.f, 50.f);
   mShowPeak = false;
   mShowReadout = true;
+  mCurvesChanged = true;
   SetDirty(false);
 }
 
 template <int NSignals, int NSamples, int ReservedA, int ReservedB>
 void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::SetSignalsEnabled(bool signalA,
                                                                                             bool signalB) {
+  if (mAnalyzer.IsSignalEnabled(0) == signalA && mAnalyzer.IsSignalEnabled(1) == signalB) return;
   mAnalyzer.SetSignalEnabled(0, signalA);
   mAnalyzer.SetSignalEnabled(1, signalB);
+  mCurvesChanged = true;
   SetDirty(false);
 }
 
@@ -104,6 +110,7 @@ void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::OnResi
   const IRECT& w = GetWidgetRect();
   mPlotRect = IRECT(w.L + kPlotInset, w.T + kPlotInset, w.R - kPlotInset, w.B - kPlotInset);
   LayoutBands(true);
+  mCurvesChanged = true;
   SetDirty(false);
 }
 
@@ -123,7 +130,29 @@ void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::DrawWi
   // Nothing fits in a plot without area.
   if (!mPlotRect.HasArea()) return;
   LayoutBands(false);
+  DrawLayers(g);
+  if (IsMultiBand()) DrawBandOverlays(g);
+  if (mMouseIsOver && mShowReadout) DrawReadout(g);
+}
+
+template <int NSignals, int NSamples, int ReservedA, int ReservedB>
+void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::DrawLayers(IGraphics& g) {
+  const IRECT& p = mPlotRect;
+  // The grid costs less to draw than to composite from a layer of the whole plot.
   if (mDrawGrid) DrawGrid(g);
+  if (mCurvesChanged || mCurveBlend != GetBlend() || !g.IsLayerCurrent(mCurveLayer, p)) {
+    g.StartLayer(mCurveLayer, p);
+    DrawCurves(g);
+    g.EndLayer();
+    mCurvesChanged = false;
+    mCurveBlend = GetBlend();
+  }
+  ClipToRect(g, *this, p);
+  g.DrawLayer(mCurveLayer);
+}
+
+template <int NSignals, int NSamples, int ReservedA, int ReservedB>
+void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::DrawCurves(IGraphics& g) {
   const std::array<std::pair<IColor, IColor>, 2> colors{std::pair{mFillColorA, mLineColorA},
                                                         std::pair{mFillColorB, mLineColorB}};
   for (int s = 0; s < SpectrumAnalyzer::kNumSignals; ++s) {
@@ -132,8 +161,6 @@ void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::DrawWi
     if (mShowPeak) DrawCurve(g, mAnalyzer.Peak(s), fill, line, false);
     DrawCurve(g, mAnalyzer.Smoothed(s), fill, line, true);
   }
-  if (IsMultiBand()) DrawBandOverlays(g);
-  if (mMouseIsOver && mShowReadout) DrawReadout(g);
 }
 
 template <int NSignals, int NSamples, int ReservedA, int ReservedB>

@@ -10,6 +10,7 @@
 #include <initializer_list>
 
 #include "IControl.h"
+#include "ILayer.h"
 #include "IVectorBase.h"
 #include "ParamGesture.h"
 #include "SpectrumAnalyzer.h"
@@ -65,6 +66,7 @@ public:
   // and every message while the control is disabled are ignored.
   void OnDelegateMessage(int msgTag, int dataSize, const void* data) override;
   void Configure(const Config& config);
+  // The idle update sets these every tick: only a change redraws the display.
   void SetSignalsEnabled(bool signalA, bool signalB);
   // Recomputes the handle rectangles when a handled parameter changed, or always when forced.
   void LayoutBands(bool force);
@@ -89,6 +91,10 @@ public:
   std::array<std::string, 3> ReadoutTexts(float x, float y) const;
 
 private:
+  // The curves change with each analysed frame: they come from a layer, so the pointer's
+  // readout and the band handles do not draw them again.
+  void DrawLayers(IGraphics& g);
+  void DrawCurves(IGraphics& g);
   void DrawGrid(IGraphics& g);
   void DrawCurve(IGraphics& g, const SpectrumAnalyzer::Bins& bins, const IColor& fill, const IColor& line, bool filled);
   void DrawBandOverlays(IGraphics& g);
@@ -113,6 +119,10 @@ private:
   bool mMouseIsOver = false;
   float mPointerX = 0.f, mPointerY = 0.f;
   ParamGesture mGesture;
+
+  iplug::igraphics::ILayer mCurveLayer;
+  bool mCurvesChanged = true;
+  float mCurveBlend = -1.f;
 };
 
 } // namespace ferrolith::displays

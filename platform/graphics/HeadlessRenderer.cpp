@@ -21,16 +21,14 @@ void HeadlessRenderer::OnGraphicsResized() {
 }
 
 bool HeadlessRenderer::RenderDirty() {
-  IRECT region;
-  if (!mGraphics.IsDirty(region)) {
-    mLastRegion = IRECT();
-    return false;
-  }
+  mLastRects = mGraphics.GetDirtyRects();
+  mLastRegion = IRECT();
+  for (const IRECT& r : mLastRects) mLastRegion = mLastRegion.Union(r);
+  if (mLastRects.empty()) return false;
   cairo_t* cr = cairo_create(mSurface);
-  mGraphics.Draw(cr, region);
+  mGraphics.Draw(cr, mLastRects);
   cairo_destroy(cr);
   cairo_surface_flush(mSurface);
-  mLastRegion = region;
   return true;
 }
 

@@ -3,6 +3,7 @@
 // request) and feeds synthetic mouse and keyboard events, in editor points.
 
 #include <string>
+#include <vector>
 
 #include "IGraphics.h"
 
@@ -25,8 +26,9 @@ public:
   int PixelHeight() const;
   // The colour at a pixel of the image (not at a point).
   IColor Pixel(int x, int y) const;
-  // The region drawn by the last RenderDirty, in points.
+  // The extent of what the last RenderDirty drew, in points, and the rectangles it drew.
   const IRECT& LastDrawnRegion() const { return mLastRegion; }
+  const std::vector<IRECT>& LastDrawnRects() const { return mLastRects; }
   ECursor Cursor() const { return mCursor; }
   // The pointer as a drag leaves it: hidden or not, how often it was hidden, how often it was
   // put back where it was hidden, and where it is now (in points).
@@ -55,6 +57,7 @@ private:
   IGraphics& mGraphics;
   cairo_surface_t* mSurface = nullptr;
   IRECT mLastRegion;
+  std::vector<IRECT> mLastRects;
   float mLastX = 0.f, mLastY = 0.f;
   ECursor mCursor = ECursor::Arrow;
   bool mCursorHidden = false;

@@ -100,6 +100,7 @@ void IControl::SetDirty(bool triggerAction, int valIdx) {
 void IControl::Hide(bool hide) {
   if (mHidden == hide) return;
   mHidden = hide;
+  if (hide) mHiddenSinceDraw = true;
   if (hide) mMouseIsOver = false;
   mDirty = true;
 }

@@ -68,7 +68,10 @@ public:
   // plug-in (valIdx -1: all of them) and runs the action function.
   virtual void SetDirty(bool triggerAction = true, int valIdx = -1);
   bool IsDirty() const { return mDirty; }
-  void ClearDirty() { mDirty = false; }
+  // Dirty and showing, or just hidden: a hidden control that keeps taking data (a display
+  // sharing its place with another) costs no redraw.
+  bool NeedsRedraw() const { return mDirty && (!mHidden || mHiddenSinceDraw); }
+  void ClearDirty() { mDirty = mHiddenSinceDraw = false; }
 
   virtual void Hide(bool hide);
   bool IsHidden() const { return mHidden; }
@@ -113,6 +116,7 @@ private:
   int mTag = -1;
   bool mHidden = false, mDisabled = false, mMouseIsOver = false, mIgnoreMouse = false;
   bool mDirty = true;
+  bool mHiddenSinceDraw = false; // hidden after the last drawing: its area still shows it
   IGraphics* mGraphics = nullptr;
   IEditorDelegate* mDelegate = nullptr;
 };

@@ -5,6 +5,7 @@
 
 #include "DesktopOpener.h"
 #include "FontStore.h"
+#include "GradientRasterCache.h"
 #include "IBasicControls.h"
 #include "ICornerResizerControl.h"
 #include "IDialogControl.h"
@@ -22,7 +23,7 @@ IGraphics::IGraphics(IEditorDelegate& delegate, int width, int height, int fps, 
       mDrawScale(scale > 0.f ? scale : 1.f), mMinScale(mDrawScale), mMaxScale(mDrawScale),
       mResourcePath(DefaultResourcePath()), mDialog(std::make_unique<IDialogControl>()),
       mFonts(std::make_unique<FontStore>()), mSVGRasters(std::make_unique<SVGRasterCache>()),
-      mMeasureCr(MakeMeasureContext()) {
+      mGradientRasters(std::make_unique<GradientRasterCache>()), mMeasureCr(MakeMeasureContext()) {
   mDialog->AttachTo(*this, mDelegate, -1, "");
   mDelegate.SetParameterValueFeed(ValueFeed{this});
   mDelegate.SetControlMessageFeed(MessageFeed{this});
@@ -68,6 +69,7 @@ void IGraphics::Resize(int width, int height, float scale) {
   mHeight = height;
   mDrawScale = scale;
   mSVGRasters->Clear(); // rasters of the old scale are no longer drawn
+  mGradientRasters->Clear();
   if (sizeChanged && mCornerResizer) mCornerResizer->OnResize();
   for (auto& c : mControls) c->OnRescale();
   if (mCornerResizer) mCornerResizer->OnRescale();
@@ -178,14 +180,40 @@ void IGraphics::EnableTooltips(bool enable) {
 
 // --- Redrawing -------------------------------------------------------------------------------
 
-bool IGraphics::IsDirty(IRECT& region) const {
-  IRECT dirty = mExtraDirty;
+std::vector<IRECT> IGraphics::GetDirtyRects() const {
+  std::vector<IRECT> rects;
+  const IRECT bounds = GetBounds();
+  auto inside = [](const IRECT& a, const IRECT& b) { return a.L >= b.L && a.T >= b.T && a.R <= b.R && a.B <= b.B; };
+  auto add = [&](const IRECT& r) {
+    const IRECT clipped = r.Intersect(bounds);
+    if (!clipped.HasArea()) return;
+    // A rectangle inside one already listed adds nothing (a control over its panel).
+    for (IRECT& listed : rects) {
+      if (inside(clipped, listed)) return;
+      if (inside(listed, clipped)) {
+        listed = clipped;
+        return;
+      }
+    }
+    rects.push_back(clipped);
+  };
+  add(mExtraDirty);
   for (auto& c : mControls)
-    if (c->IsDirty()) dirty = dirty.Union(c->GetRECT());
+    if (c->NeedsRedraw()) add(c->GetRECT());
   for (IControl* c : {static_cast<IControl*>(mTextEntry.get()), static_cast<IControl*>(mPopupMenu.get()),
                       static_cast<IControl*>(mDialog.get()), static_cast<IControl*>(mCornerResizer.get())})
-    if (c && c->IsDirty()) dirty = dirty.Union(c->GetRECT().GetPadded(1.f));
-  region = dirty.Intersect(GetBounds());
+    if (c && c->IsDirty()) add(c->GetRECT().GetPadded(1.f));
+  if (rects.size() > kMaxDirtyRects) {
+    IRECT all;
+    for (const IRECT& r : rects) all = all.Union(r);
+    rects.assign(1, all);
+  }
+  return rects;
+}
+
+bool IGraphics::IsDirty(IRECT& region) const {
+  region = IRECT();
+  for (const IRECT& r : GetDirtyRects()) region = region.Union(r);
   return region.HasArea();
 }
 

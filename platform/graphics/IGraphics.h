@@ -12,6 +12,7 @@
 
 #include "IControl.h"
 #include "IGraphicsStructs.h"
+#include "ILayer.h"
 #include "IPopupMenu.h"
 #include "ISVG.h"
 #include "IVStyle.h"
@@ -25,6 +26,7 @@ class IEditorDelegate;
 namespace iplug::igraphics {
 
 class FontStore;
+class GradientRasterCache;
 class SVGRasterCache;
 class ICornerResizerControl;
 class IPopupMenuControl;
@@ -121,12 +123,19 @@ public:
   const std::string& GetShownTooltip() const { return mShownTooltip; }
 
   // --- Redrawing ----------------------------------------------------------------------------
-  // True when something must be redrawn; `region` receives its extent in editor points.
+  static constexpr size_t kMaxDirtyRects = 32;
+  // The rectangles to redraw, in editor points: one per dirty control (and one for regions
+  // marked dirty directly), so controls far apart do not cost the area between them. Beyond
+  // kMaxDirtyRects they are joined into one. Empty when nothing is dirty.
+  std::vector<IRECT> GetDirtyRects() const;
+  // True when something must be redrawn; `region` receives the extent of all of it.
   bool IsDirty(IRECT& region) const;
   void SetAllControlsDirty();
   void SetRegionDirty(const IRECT& region) { mExtraDirty = mExtraDirty.Union(region); }
-  // Draws the region into a Cairo context whose origin is the window's top-left pixel.
-  void Draw(cairo_t* cr, const IRECT& region);
+  // Draws the regions into a Cairo context whose origin is the window's top-left pixel; nothing
+  // outside them is touched.
+  void Draw(cairo_t* cr, const std::vector<IRECT>& regions);
+  void Draw(cairo_t* cr, const IRECT& region) { Draw(cr, std::vector<IRECT>{region}); }
   // The periodic tick of the back end (monotonic milliseconds): tooltips.
   void OnTimer(double nowMs);
 
@@ -203,6 +212,21 @@ public:
   // given rectangle.
   float MeasureText(const IText& text, const char* str, IRECT& bounds) const;
 
+  // --- Layers (only inside Draw) -------------------------------------------------------------
+  // True when the layer holds pixels of `bounds` at the present device scale.
+  bool IsLayerCurrent(const ILayer& layer, const IRECT& bounds) const;
+  // Sends the drawing calls that follow, until EndLayer, into the layer, cleared and covering
+  // `bounds`. Layers do not nest.
+  void StartLayer(ILayer& layer, const IRECT& bounds);
+  // Like StartLayer for a current layer, but clears and draws only `part` of it.
+  void StartLayerPart(ILayer& layer, const IRECT& part);
+  void EndLayer();
+  // Moves a current layer's pixels left by `dx` points; the columns it uncovers on the right
+  // turn transparent. False (and nothing moved) unless dx is a whole number of pixels.
+  bool ScrollLayer(ILayer& layer, float dx);
+  // Composites the layer (only `part` of it when given) at its place.
+  void DrawLayer(const ILayer& layer, const IRECT& part = IRECT(), float blend = 1.f);
+
   // Loads (once per graphics) a picture from the resources; invalid when missing.
   ISVG LoadSVG(const char* fileName, const char* units = "px", float dpi = 72.f);
   void DrawSVG(const ISVG& svg, const IRECT& bounds, float blend = 1.f);
@@ -224,9 +248,14 @@ private:
   IControl* GetActiveOverlay() const;
   void UpdateHover(IControl* control, float x, float y, const IMouseMod& mod);
   void DragResize(float x, float y);
-  void DrawControl(IControl& control, const IRECT& region);
+  void DrawControl(IControl& control);
   void DrawTooltip();
   void ApplySource(const IColor& color, float blend);
+  void ApplyPattern(const IFillPattern& pattern, float blend);
+  // Sets a linear gradient as a raster of its pixels over the clip area; false when the
+  // gradient is better drawn by Cairo (rotated drawing, a first use, a huge area).
+  bool ApplyGradientRaster(const IFillPattern& pattern, float blend);
+  void ClipToRegions(const IRECT& r);
   IRECT TooltipRect() const;
 
   IEditorDelegate& mDelegate;
@@ -264,9 +293,14 @@ private:
   std::unique_ptr<FontStore> mFonts;
   std::map<std::string, ISVG> mSVGs;
   std::unique_ptr<SVGRasterCache> mSVGRasters;
+  std::unique_ptr<GradientRasterCache> mGradientRasters;
   std::unique_ptr<cairo_t, CairoDeleter> mMeasureCr;
   cairo_t* mCr = nullptr; // the context of the drawing under way
-  IRECT mDrawRegion;
+  std::vector<IRECT> mDrawRegions;
+  // While a layer is drawn: the window's context and the part of the layer drawn in.
+  cairo_t* mWindowCr = nullptr;
+  ILayer* mActiveLayer = nullptr;
+  IRECT mLayerPart;
 };
 
 // The editor's graphics for a plug-in: what the plug-in's graphics factory returns. The caller

@@ -2,10 +2,15 @@
 
 #include <cairo.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <numbers>
 
 #include "FontStore.h"
+#include "GradientRasterCache.h"
 #include "ICornerResizerControl.h"
 #include "IDialogControl.h"
 #include "IGraphics.h"
@@ -78,26 +83,30 @@ std::unique_ptr<cairo_t, IGraphics::CairoDeleter> IGraphics::MakeMeasureContext(
 
 // --- Frame ------------------------------------------------------------------------------------
 
-void IGraphics::Draw(cairo_t* cr, const IRECT& region) {
+void IGraphics::Draw(cairo_t* cr, const std::vector<IRECT>& regions) {
   const double s = mDrawScale;
   // Whole pixels, so neighbouring partial redraws meet without seams.
-  mDrawRegion =
-      IRECT(static_cast<float>(std::floor(region.L * s) / s), static_cast<float>(std::floor(region.T * s) / s),
-            static_cast<float>(std::ceil(region.R * s) / s), static_cast<float>(std::ceil(region.B * s) / s))
-          .Intersect(GetBounds());
+  mDrawRegions.clear();
+  for (const IRECT& region : regions) {
+    const IRECT snapped =
+        IRECT(static_cast<float>(std::floor(region.L * s) / s), static_cast<float>(std::floor(region.T * s) / s),
+              static_cast<float>(std::ceil(region.R * s) / s), static_cast<float>(std::ceil(region.B * s) / s))
+            .Intersect(GetBounds());
+    if (snapped.HasArea()) mDrawRegions.push_back(snapped);
+  }
   cairo_save(cr);
   cairo_scale(cr, s, s);
   SetUnhintedFontOptions(cr);
-  cairo_rectangle(cr, mDrawRegion.L, mDrawRegion.T, mDrawRegion.W(), mDrawRegion.H());
-  cairo_clip(cr);
   mCr = cr;
-
-  for (auto& c : mControls)
-    if (!c->IsHidden()) DrawControl(*c, mDrawRegion);
-  for (IControl* c : {static_cast<IControl*>(mCornerResizer.get()), static_cast<IControl*>(mTextEntry.get()),
-                      static_cast<IControl*>(mPopupMenu.get()), static_cast<IControl*>(mDialog.get())})
-    if (c && !c->IsHidden()) DrawControl(*c, mDrawRegion);
-  if (!mShownTooltip.empty()) DrawTooltip();
+  if (!mDrawRegions.empty()) {
+    ClipToRegions(IRECT());
+    for (auto& c : mControls)
+      if (!c->IsHidden()) DrawControl(*c);
+    for (IControl* c : {static_cast<IControl*>(mCornerResizer.get()), static_cast<IControl*>(mTextEntry.get()),
+                        static_cast<IControl*>(mPopupMenu.get()), static_cast<IControl*>(mDialog.get())})
+      if (c && !c->IsHidden()) DrawControl(*c);
+    if (!mShownTooltip.empty()) DrawTooltip();
+  }
 
   for (auto& c : mControls) c->ClearDirty();
   for (IControl* c : {static_cast<IControl*>(mCornerResizer.get()), static_cast<IControl*>(mTextEntry.get()),
@@ -108,12 +117,15 @@ void IGraphics::Draw(cairo_t* cr, const IRECT& region) {
   cairo_restore(cr);
 }
 
-void IGraphics::DrawControl(IControl& control, const IRECT& region) {
+void IGraphics::DrawControl(IControl& control) {
   // Overlapping by a point catches controls that draw a little beyond their rectangle.
-  if (!control.GetRECT().GetPadded(1.f).Intersects(region)) return;
+  const IRECT area = control.GetRECT().GetPadded(1.f);
+  if (std::none_of(mDrawRegions.begin(), mDrawRegions.end(), [&](const IRECT& r) { return area.Intersects(r); }))
+    return;
   cairo_save(mCr);
   cairo_new_path(mCr);
   control.Draw(*this);
+  if (mActiveLayer) EndLayer(); // a control that forgot to finish its layer
   cairo_restore(mCr);
 }
 
@@ -236,12 +248,12 @@ void IGraphics::PathCircle(float cx, float cy, float radius) {
   cairo_close_path(mCr);
 }
 
-namespace {
-void ApplyPattern(cairo_t* cr, const IFillPattern& pattern, float blend) {
+void IGraphics::ApplyPattern(const IFillPattern& pattern, float blend) {
   if (pattern.type == IFillPattern::EType::Solid) {
-    SetColor(cr, pattern.stops[0].color, blend);
+    SetColor(mCr, pattern.stops[0].color, blend);
     return;
   }
+  if (ApplyGradientRaster(pattern, blend)) return;
   cairo_pattern_t* p = cairo_pattern_create_linear(pattern.x1, pattern.y1, pattern.x2, pattern.y2);
   for (int i = 0; i < pattern.nStops; ++i) {
     const auto& stop = pattern.stops[static_cast<size_t>(i)];
@@ -250,29 +262,191 @@ void ApplyPattern(cairo_t* cr, const IFillPattern& pattern, float blend) {
                                       c.A / 255.0 * std::clamp(blend, 0.f, 1.f));
   }
   cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
-  cairo_set_source(cr, p);
+  cairo_set_source(mCr, p);
   cairo_pattern_destroy(p);
 }
-} // namespace
+
+bool IGraphics::ApplyGradientRaster(const IFillPattern& pattern, float blend) {
+  cairo_matrix_t m;
+  cairo_get_matrix(mCr, &m);
+  if (m.xy != 0.0 || m.yx != 0.0) return false;
+  double l = 0.0, t = 0.0, r = 0.0, b = 0.0;
+  cairo_clip_extents(mCr, &l, &t, &r, &b);
+  cairo_user_to_device(mCr, &l, &t);
+  cairo_user_to_device(mCr, &r, &b);
+  GradientRasterKey key;
+  key.x = static_cast<int>(std::floor(std::min(l, r)));
+  key.y = static_cast<int>(std::floor(std::min(t, b)));
+  key.w = static_cast<int>(std::ceil(std::max(l, r))) - key.x;
+  key.h = static_cast<int>(std::ceil(std::max(t, b))) - key.y;
+  double x1 = pattern.x1, y1 = pattern.y1, x2 = pattern.x2, y2 = pattern.y2;
+  cairo_user_to_device(mCr, &x1, &y1);
+  cairo_user_to_device(mCr, &x2, &y2);
+  key.ends = {x1, y1, x2, y2};
+  key.nStops = pattern.nStops;
+  std::copy_n(pattern.stops.begin(), std::clamp(pattern.nStops, 0, IFillPattern::kMaxStops), key.stops.begin());
+  key.blend = blend;
+  cairo_surface_t* raster = mGradientRasters->Get(key);
+  if (!raster) return false;
+  // The raster's pixels sit on the device's: user space to raster space is the device
+  // transform moved to the raster's corner.
+  cairo_pattern_t* p = cairo_pattern_create_for_surface(raster);
+  m.x0 -= key.x;
+  m.y0 -= key.y;
+  cairo_pattern_set_matrix(p, &m);
+  cairo_pattern_set_filter(p, CAIRO_FILTER_NEAREST);
+  cairo_set_source(mCr, p);
+  cairo_pattern_destroy(p);
+  return true;
+}
 
 void IGraphics::PathFill(const IFillPattern& pattern, float blend) {
-  ApplyPattern(mCr, pattern, blend);
+  ApplyPattern(pattern, blend);
   cairo_fill(mCr);
 }
 
 void IGraphics::PathStroke(const IFillPattern& pattern, float thickness, float blend) {
-  ApplyPattern(mCr, pattern, blend);
+  ApplyPattern(pattern, blend);
   cairo_set_line_width(mCr, thickness);
   cairo_set_line_join(mCr, CAIRO_LINE_JOIN_ROUND);
   cairo_stroke(mCr);
 }
 
-void IGraphics::PathClipRegion(const IRECT& r) {
+void IGraphics::PathClipRegion(const IRECT& r) { ClipToRegions(r); }
+
+void IGraphics::ClipToRegions(const IRECT& r) {
   cairo_new_path(mCr);
   cairo_reset_clip(mCr);
-  const IRECT clip = r.HasArea() ? r.Intersect(mDrawRegion) : mDrawRegion;
-  cairo_rectangle(mCr, clip.L, clip.T, clip.W(), clip.H());
+  auto add = [&](const IRECT& region) {
+    const IRECT clip = r.HasArea() ? r.Intersect(region) : region;
+    if (clip.HasArea()) cairo_rectangle(mCr, clip.L, clip.T, clip.W(), clip.H());
+  };
+  if (mActiveLayer) add(mLayerPart);
+  else
+    for (const IRECT& region : mDrawRegions) add(region);
+  // With nothing in the path the clip shuts everything out, as it should.
   cairo_clip(mCr);
+}
+
+// --- Layers -----------------------------------------------------------------------------------
+
+namespace {
+std::array<double, 4> DeviceTransform(cairo_t* cr) {
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  return {m.xx, m.yy, m.x0, m.y0};
+}
+} // namespace
+
+ILayer::~ILayer() {
+  if (mSurface) cairo_surface_destroy(mSurface);
+}
+
+bool IGraphics::IsLayerCurrent(const ILayer& layer, const IRECT& bounds) const {
+  cairo_t* cr = mWindowCr ? mWindowCr : mCr;
+  return cr && layer.mValid && layer.mSurface && layer.mBounds == bounds && layer.mTransform == DeviceTransform(cr);
+}
+
+void IGraphics::StartLayer(ILayer& layer, const IRECT& bounds) {
+  if (!mCr || mActiveLayer) return;
+  const std::array<double, 4> transform = DeviceTransform(mCr);
+  double l = bounds.L, t = bounds.T, r = bounds.R, b = bounds.B;
+  cairo_user_to_device(mCr, &l, &t);
+  cairo_user_to_device(mCr, &r, &b);
+  const int x = static_cast<int>(std::floor(l)), y = static_cast<int>(std::floor(t));
+  const int w = std::max(1, static_cast<int>(std::ceil(r)) - x), h = std::max(1, static_cast<int>(std::ceil(b)) - y);
+  if (!layer.mSurface || layer.mW != w || layer.mH != h) {
+    if (layer.mSurface) cairo_surface_destroy(layer.mSurface);
+    layer.mSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  }
+  layer.mBounds = bounds;
+  layer.mTransform = transform;
+  layer.mX = x;
+  layer.mY = y;
+  layer.mW = w;
+  layer.mH = h;
+  layer.mValid = true;
+  StartLayerPart(layer, bounds);
+}
+
+void IGraphics::StartLayerPart(ILayer& layer, const IRECT& part) {
+  if (!mCr || mActiveLayer || !layer.mSurface) return;
+  cairo_matrix_t m;
+  cairo_get_matrix(mCr, &m);
+  cairo_t* cr = cairo_create(layer.mSurface);
+  m.x0 -= layer.mX;
+  m.y0 -= layer.mY;
+  cairo_set_matrix(cr, &m);
+  SetUnhintedFontOptions(cr);
+  // The part on whole pixels, so what is cleared is exactly what is drawn again.
+  double l = part.L, t = part.T, r = part.R, b = part.B;
+  cairo_user_to_device(cr, &l, &t);
+  cairo_user_to_device(cr, &r, &b);
+  l = std::floor(l);
+  t = std::floor(t);
+  r = std::ceil(r);
+  b = std::ceil(b);
+  cairo_device_to_user(cr, &l, &t);
+  cairo_device_to_user(cr, &r, &b);
+  mLayerPart = IRECT(static_cast<float>(l), static_cast<float>(t), static_cast<float>(r), static_cast<float>(b));
+  cairo_save(cr);
+  cairo_rectangle(cr, l, t, r - l, b - t);
+  cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+  cairo_fill(cr);
+  cairo_restore(cr);
+  mWindowCr = mCr;
+  mCr = cr;
+  mActiveLayer = &layer;
+  ClipToRegions(IRECT());
+}
+
+void IGraphics::EndLayer() {
+  if (!mActiveLayer) return;
+  cairo_destroy(mCr);
+  cairo_surface_flush(mActiveLayer->mSurface);
+  mCr = mWindowCr;
+  mWindowCr = nullptr;
+  mActiveLayer = nullptr;
+}
+
+bool IGraphics::ScrollLayer(ILayer& layer, float dx) {
+  if (!IsLayerCurrent(layer, layer.mBounds) || mActiveLayer) return false;
+  const double px = static_cast<double>(dx) * layer.mTransform[0];
+  const long shift = std::lround(px);
+  if (std::fabs(px - static_cast<double>(shift)) > 1e-3 || shift < 0) return false;
+  if (shift == 0) return true;
+  cairo_surface_flush(layer.mSurface);
+  unsigned char* data = cairo_image_surface_get_data(layer.mSurface);
+  const int stride = cairo_image_surface_get_stride(layer.mSurface);
+  const auto keep = static_cast<size_t>(std::max(0L, layer.mW - shift));
+  for (int row = 0; row < layer.mH; ++row) {
+    auto* pixels = reinterpret_cast<uint32_t*>(data + static_cast<ptrdiff_t>(row) * stride);
+    std::memmove(pixels, pixels + (static_cast<size_t>(layer.mW) - keep), keep * sizeof(uint32_t));
+    std::fill(pixels + keep, pixels + layer.mW, 0u);
+  }
+  cairo_surface_mark_dirty(layer.mSurface);
+  return true;
+}
+
+void IGraphics::DrawLayer(const ILayer& layer, const IRECT& part, float blend) {
+  if (!mCr || !layer.mSurface || mActiveLayer) return;
+  cairo_save(mCr);
+  cairo_new_path(mCr);
+  if (part.HasArea()) {
+    // Whole pixels of the layer, so a part meets the rest without a seam.
+    double l = part.L, t = part.T, r = part.R, b = part.B;
+    cairo_user_to_device(mCr, &l, &t);
+    cairo_user_to_device(mCr, &r, &b);
+    cairo_identity_matrix(mCr);
+    cairo_rectangle(mCr, std::round(l), std::round(t), std::round(r) - std::round(l), std::round(b) - std::round(t));
+  } else {
+    cairo_identity_matrix(mCr);
+    cairo_rectangle(mCr, layer.mX, layer.mY, layer.mW, layer.mH);
+  }
+  cairo_clip(mCr);
+  cairo_set_source_surface(mCr, layer.mSurface, layer.mX, layer.mY);
+  cairo_paint_with_alpha(mCr, std::clamp(blend, 0.f, 1.f));
+  cairo_restore(mCr);
 }
 
 // --- Text -------------------------------------------------------------------------------------

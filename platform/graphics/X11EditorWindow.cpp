@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include "X11ErrorScope.h"
 
@@ -245,16 +246,19 @@ void X11EditorWindow::Present(int x, int y, int w, int h) {
 }
 
 void X11EditorWindow::RedrawDirty() {
-  IRECT region;
-  if (!mGraphics.IsDirty(region)) return;
+  const std::vector<IRECT> regions = mGraphics.GetDirtyRects();
+  if (regions.empty()) return;
   cairo_t* cr = cairo_create(mBackBuffer);
   cairo_scale(cr, mContentScale, mContentScale);
-  mGraphics.Draw(cr, region);
+  mGraphics.Draw(cr, regions);
   cairo_destroy(cr);
   cairo_surface_flush(mBackBuffer);
+  // Only the redrawn rectangles travel to the window.
   const float s = PointScale();
-  const int x = static_cast<int>(std::floor(region.L * s)), y = static_cast<int>(std::floor(region.T * s));
-  Present(x, y, static_cast<int>(std::ceil(region.R * s)) - x, static_cast<int>(std::ceil(region.B * s)) - y);
+  for (const IRECT& region : regions) {
+    const int x = static_cast<int>(std::floor(region.L * s)), y = static_cast<int>(std::floor(region.T * s));
+    Present(x, y, static_cast<int>(std::ceil(region.R * s)) - x, static_cast<int>(std::ceil(region.B * s)) - y);
+  }
   // Waits for the server to take the frame: a busy server slows the frames down instead of
   // piling them up, and the window shows this frame once the tick returns.
   XSync(mDisplay, False);

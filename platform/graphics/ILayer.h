@@ -1,0 +1,38 @@
+#pragma once
+// An offscreen picture of part of a control, kept between frames. A control draws what changes
+// seldom (grids, scales, labels, a trace that only scrolls) into a layer when it changed and
+// otherwise copies the layer, whole or in part, which costs a fraction of drawing it again.
+// The graphics allocates and fills it (IGraphics::StartLayer); it is drawn at the device scale
+// it was made for and counts as stale once that scale or its rectangle changes.
+
+#include <array>
+
+#include "IGraphicsStructs.h"
+
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace iplug::igraphics {
+
+class ILayer {
+public:
+  ILayer() = default;
+  ~ILayer();
+  ILayer(const ILayer&) = delete;
+  ILayer& operator=(const ILayer&) = delete;
+
+  // The owner's content changed: the next drawing must fill the layer again.
+  void Invalidate() { mValid = false; }
+  const IRECT& Bounds() const { return mBounds; }
+
+private:
+  friend class IGraphics;
+
+  cairo_surface_t* mSurface = nullptr;
+  IRECT mBounds;
+  // The device transform (x scale, y scale, x offset, y offset) the pixels were drawn for.
+  std::array<double, 4> mTransform{};
+  int mX = 0, mY = 0, mW = 0, mH = 0; // the pixel box in the device
+  bool mValid = false;
+};
+
+} // namespace iplug::igraphics
