@@ -237,15 +237,9 @@ void checkEditsFromTheEditor (CheckReport& report, juce::AudioPluginInstance& in
     // plug-in or rearrange the editor; the first stage's input volume knob before other values.
     const auto switchId = firstShown (spots, isOnOffSwitch, { kDCBlockSwitch, kFinisherSwitch });
     const auto knobId = firstShown (spots, isContinuous, { kInputVolumeKnob });
-    if (!switchId || !knobId)
-    {
-        // The layout has not placed them yet: said plainly, so a passing run is not mistaken
-        // for a tested one.
-        report.note (std::string ("NOT CHECKED: the editor shows ") + (switchId ? "" : "no on/off switch")
-                     + (!switchId && !knobId ? " and " : "") + (knobId ? "" : "no knob or other value control")
-                     + " bound to a parameter (" + std::to_string (spots.byId.size()) + " parameters under the pointer)");
+    if (!report.check (switchId.has_value(), "the editor shows an on/off switch bound to a parameter")
+        || !report.check (knobId.has_value(), "the editor shows a knob or other value control bound to a parameter"))
         return;
-    }
     report.note ("switch: " + label (*switchId) + " at " + spots.byId.at (*switchId).bounds.toString().toStdString()
                  + "; knob: " + label (*knobId) + " at " + spots.byId.at (*knobId).bounds.toString().toStdString());
 
