@@ -3,23 +3,16 @@
 // clip mode and the spectrum's colours. Applied with the groups, on the main thread.
 
 #include "ControlTag.h"
+#include "DisplayKinds.h"
 #include "Ferrolith.h"
 #include "FerrolithEditor.h"
 #include "IGraphics.h"
-#include "IVClipDisplayControlOrv.h"
-#include "IVMeterControlOrv.h"
-#include "IVPeakLevelControlOrv.h"
-#include "IVSpectrumExtControlMBOrv.h"
 #include "ParamIds.h"
 
 namespace ferrolith {
 
 using iplug::igraphics::IColor;
 using iplug::igraphics::IGraphics;
-using Meter = displays::IVMeterControlOrv<2>;
-using PeakDisplay = displays::IVPeakLevelControlOrv<5, 1>;
-using Spectrum = displays::IVSpectrumExtControlMBOrv<2, 4096, 0, 0>;
-using ClipDisplay = displays::IVClipDisplayControlOrv;
 
 namespace {
 
@@ -52,8 +45,8 @@ void FerrolithEditor::RestyleDisplays(IGraphics& g) {
   const IColor grey{255, 70, 70, 70};
 
   for (const int tag : {kCtrlTagMeterIn, kCtrlTagMeterOut}) {
-    if (Meter* meter = Find<Meter>(g, tag)) {
-      Meter::Config config;
+    if (editor::LevelMeter* meter = Find<editor::LevelMeter>(g, tag)) {
+      editor::LevelMeter::Config config;
       config.barColor = accent;
       config.holdColor = accent;
       config.showCeilingMarker = tag == kCtrlTagMeterIn;
@@ -62,8 +55,8 @@ void FerrolithEditor::RestyleDisplays(IGraphics& g) {
     }
   }
 
-  if (PeakDisplay* peak = Find<PeakDisplay>(g, kCtrlTagPeakDisplay)) {
-    PeakDisplay::Config config;
+  if (editor::PeakHistoryView* peak = Find<editor::PeakHistoryView>(g, kCtrlTagPeakDisplay)) {
+    editor::PeakHistoryView::Config config;
     config.scaleIndex = value(kPeakDisplayScale_mode);
     const int speed = value(kPeakDisplaySpeed_mode);
     config.infiniteMode = speed == ProcessingEngine::kInfiniteSpeedIndex;
@@ -86,11 +79,11 @@ void FerrolithEditor::RestyleDisplays(IGraphics& g) {
   }
 
   for (int stage = 0; stage < kNumClipStages; ++stage)
-    if (ClipDisplay* display = Find<ClipDisplay>(g, kCtrlTagClipDisplay0 + stage))
+    if (editor::ClipResponseView* display = Find<editor::ClipResponseView>(g, kCtrlTagClipDisplay0 + stage))
       display->SetViewMode(value(ClipParamIdx(stage, kClipModeOffset)));
 
-  if (Spectrum* spectrum = Find<Spectrum>(g, kCtrlTagSpectrum)) {
-    Spectrum::Config config;
+  if (editor::SpectrumView* spectrum = Find<editor::SpectrumView>(g, kCtrlTagSpectrum)) {
+    editor::SpectrumView::Config config;
     config.lineColorA = displayDark;
     config.fillColorA = fillA;
     config.lineColorB = displayLight;

@@ -8,14 +8,11 @@
 #include <memory>
 
 #include "ControlTag.h"
+#include "DisplayKinds.h"
 #include "Ferrolith.h"
 #include "FerrolithEditor.h"
 #include "IBasicControls.h"
 #include "IGraphics.h"
-#include "IVClipDisplayControlOrv.h"
-#include "IVMeterControlOrv.h"
-#include "IVPeakLevelControlOrv.h"
-#include "IVSpectrumExtControlMBOrv.h"
 #include "ParamIds.h"
 #include "ReadoutText.h"
 
@@ -23,10 +20,6 @@ namespace ferrolith {
 
 using iplug::igraphics::IGraphics;
 using iplug::igraphics::ITextControl;
-using Meter = displays::IVMeterControlOrv<2>;
-using PeakDisplay = displays::IVPeakLevelControlOrv<5, 1>;
-using Spectrum = displays::IVSpectrumExtControlMBOrv<2, 4096, 0, 0>;
-using ClipDisplay = displays::IVClipDisplayControlOrv;
 
 namespace {
 
@@ -111,7 +104,7 @@ void FerrolithEditor::IdleUpdateMeters(IGraphics& g) {
   const bool still = mPlug.GetParam(kDisableMeterAnimations)->Value() >= 0.5;
   const EngineReadouts& readouts = mPlug.mEngine.Readouts();
   auto feed = [&](int tag, const std::array<EnvelopeReadout, 2>& envelopes, int firstSlot) {
-    Meter* meter = Find<Meter>(g, tag);
+    editor::LevelMeter* meter = Find<editor::LevelMeter>(g, tag);
     if (!meter) return;
     for (int c = 0; c < 2; ++c) {
       const EnvelopeReadout& e = envelopes[static_cast<std::size_t>(c)];
@@ -129,7 +122,7 @@ void FerrolithEditor::IdleUpdateMeters(IGraphics& g) {
   feed(kCtrlTagMeterIn, readouts.input, kShownMeterIn);
   feed(kCtrlTagMeterOut, readouts.output, kShownMeterOut);
 
-  Meter* input = Find<Meter>(g, kCtrlTagMeterIn);
+  editor::LevelMeter* input = Find<editor::LevelMeter>(g, kCtrlTagMeterIn);
   const int stage = ActiveDisplayStage();
   if (!input || (stage < 0 && !still)) return;
   float ceiling = kSilenceDB;
@@ -148,7 +141,7 @@ void FerrolithEditor::IdleUpdateDisplays(IGraphics& g, bool peakRecordsArrived) 
   // they show changes.
   const bool displaysStill = mPlug.GetParam(kDisableDisplayAnimations)->Value() >= 0.5;
   const int stage = ActiveDisplayStage();
-  if (PeakDisplay* peak = Find<PeakDisplay>(g, kCtrlTagPeakDisplay)) {
+  if (editor::PeakHistoryView* peak = Find<editor::PeakHistoryView>(g, kCtrlTagPeakDisplay)) {
     const bool stillChanged = ShownValueChanged(kShownPeakStill, displaysStill ? 1.f : 0.f);
     if (displaysStill) {
       if (stillChanged || peakRecordsArrived) peak->ClearHistory();
@@ -163,7 +156,7 @@ void FerrolithEditor::IdleUpdateDisplays(IGraphics& g, bool peakRecordsArrived) 
       }
     }
   }
-  if (Spectrum* spectrum = Find<Spectrum>(g, kCtrlTagSpectrum))
+  if (editor::SpectrumView* spectrum = Find<editor::SpectrumView>(g, kCtrlTagSpectrum))
     if (ShownValueChanged(kShownSpectrumSignals, displaysStill ? 0.f : 1.f))
       spectrum->SetSignalsEnabled(!displaysStill, !displaysStill);
   const bool responseStill = mPlug.GetParam(kDisableResponseAnimations)->Value() >= 0.5;
@@ -171,7 +164,7 @@ void FerrolithEditor::IdleUpdateDisplays(IGraphics& g, bool peakRecordsArrived) 
       responseStill ? 0.f : static_cast<float>(mPlug.mEngine.Readouts().clipLevel.load(std::memory_order_relaxed));
   if (!ShownValueChanged(kShownClipLevel, level)) return;
   for (int tag = kCtrlTagClipDisplay0; tag <= kCtrlTagClipDisplay3; ++tag)
-    if (ClipDisplay* display = Find<ClipDisplay>(g, tag)) display->SetLevelMarker(level);
+    if (editor::ClipResponseView* display = Find<editor::ClipResponseView>(g, tag)) display->SetLevelMarker(level);
 }
 
 } // namespace ferrolith

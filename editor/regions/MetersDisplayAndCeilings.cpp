@@ -7,12 +7,9 @@
 
 #include "ControlGroups.h"
 #include "ControlTag.h"
+#include "DisplayKinds.h"
 #include "IBRadioButtonsControlN.h"
-#include "IVClipDisplayControlOrv.h"
-#include "IVMeterControlOrv.h"
 #include "IVPanelControlOrv.h"
-#include "IVPeakLevelControlOrv.h"
-#include "IVSpectrumExtControlMBOrv.h"
 #include "ParamIds.h"
 #include "Regions.h"
 
@@ -83,8 +80,8 @@ void LayoutMeters(RegionContext& ctx) {
     AttachLabel(ctx.graphics, m.left, "L", ctx.look.text0, m.group);
     AttachLabel(ctx.graphics, m.right, "R", ctx.look.text0, m.group);
     Attach(ctx.graphics,
-           new displays::IVMeterControlOrv<2>(m.meter, kPeakDisplayScale_mode, ctx.actions.resetMeasurement, "  ",
-                                              ctx.look.vstyle4, kMeterBarInset, false),
+           new LevelMeter(m.meter, kPeakDisplayScale_mode, ctx.actions.resetMeasurement, "  ", ctx.look.vstyle4,
+                          kMeterBarInset, false),
            m.tag, m.group, m.tooltip);
   }
 }
@@ -97,9 +94,7 @@ IVStyle WithFrameThickness(IVStyle style, float thickness) {
 void LayoutPeakView(RegionContext& ctx) {
   IGraphics& g = ctx.graphics;
   AttachLabel(g, kTitleRect, "PEAK", ctx.look.text10, kGroupPeakDisplay);
-  Attach(g,
-         new displays::IVPeakLevelControlOrv<5, 1>(kViewRect, "Scope", WithFrameThickness(ctx.look.vstyle5, 1.f), false,
-                                                   false),
+  Attach(g, new PeakHistoryView(kViewRect, "Scope", WithFrameThickness(ctx.look.vstyle5, 1.f), false, false),
          kCtrlTagPeakDisplay, kGroupPeakDisplay, "Peak display");
   const ControlRow rows[] = {
       {ControlKind::Switch, IRECT(450.427f, 429.52f, 475.973f, 455.067f), kPeakDisplayPause_mode, kGroupPeakDisplay,
@@ -138,19 +133,18 @@ void LayoutSpectrumView(RegionContext& ctx) {
                                             kClip2Mute,
                                             kClip3Mute};
   Attach(g,
-         new displays::IVSpectrumExtControlMBOrv<2, 4096, 0, 0>(kViewRect, links, "IVSpectrumExtControlOrv",
-                                                                WithFrameThickness(ctx.look.vstyle6, 1.f),
-                                                                ctx.plugIn.sampleRate, true, false),
+         new SpectrumView(kViewRect, links, "IVSpectrumExtControlOrv", WithFrameThickness(ctx.look.vstyle6, 1.f),
+                          ctx.plugIn.sampleRate, true, false),
          kCtrlTagSpectrum, kGroupSpectrumDisplay, kSpectrumTooltip);
 }
 
 // A stage's display reads its 18 curve parameters, from the clip mode on.
-displays::IVClipDisplayControlOrv* MakeClipDisplay(const RegionContext& ctx, int stage) {
+ClipResponseView* MakeClipDisplay(const RegionContext& ctx, int stage) {
   const int p = ClipParamIdx(stage, kClipModeOffset);
-  return new displays::IVClipDisplayControlOrv(kViewRect,
-                                               {p, p + 1, p + 2, p + 3, p + 4, p + 5, p + 6, p + 7, p + 8, p + 9,
-                                                p + 10, p + 11, p + 12, p + 13, p + 14, p + 15, p + 16, p + 17},
-                                               " ", ctx.look.vstyle3, 3.f, ctx.plugIn.clipCurve);
+  return new ClipResponseView(kViewRect,
+                              {p, p + 1, p + 2, p + 3, p + 4, p + 5, p + 6, p + 7, p + 8, p + 9, p + 10, p + 11, p + 12,
+                               p + 13, p + 14, p + 15, p + 16, p + 17},
+                              " ", ctx.look.vstyle3, 3.f, ctx.plugIn.clipCurve);
 }
 
 void LayoutClipResponseViews(RegionContext& ctx) {
