@@ -57,6 +57,48 @@ std::vector<FrameFinding> inspectEditorFrame (const ScreenGrab& shot, float scal
     findings.push_back ({ brightest >= 70, "the corner resizer is drawn in the bottom-right corner",
                           "brightest red in the corner " + std::to_string (brightest) });
     expectAt (930, 712, bodyAt (712), "body left of the resizer");
+
+    // Every region shows its controls: text, scales and icons lighter than the body (which stays
+    // below 50 in every channel), and the accent colour where a control is drawn lit. Rectangles
+    // in editor points.
+    const auto brightestIn = [&] (float left, float top, float right, float bottom) {
+        int most = 0;
+        for (float y = top; y < bottom; y += 1.f / scale)
+            for (float x = left; x < right; x += 1.f / scale)
+            {
+                const Rgb c = pixelAt (x, y);
+                most = std::max ({ most, c.r, c.g, c.b });
+            }
+        return most;
+    };
+    const auto hasAccentIn = [&] (float left, float top, float right, float bottom) {
+        for (float y = top; y < bottom; y += 1.f / scale)
+            for (float x = left; x < right; x += 1.f / scale)
+            {
+                const Rgb c = pixelAt (x, y);
+                if (c.r >= 170 && c.g >= 120 && c.b <= 100 && c.r > c.b + 90)
+                    return true;
+            }
+        return false;
+    };
+    struct Shown
+    {
+        float left, top, right, bottom;
+        const char* what;
+    };
+    for (const Shown& region : { Shown { 30, 8, 160, 32, "header bar: the product name" },
+                                 Shown { 50, 95, 80, 245, "input meter: its scale" },
+                                 Shown { 880, 95, 910, 245, "output meter: its scale" },
+                                 Shown { 400, 125, 420, 136, "peak display: its 0 dB line" },
+                                 Shown { 760, 500, 940, 517, "multiband strip and output buttons: their icons" },
+                                 Shown { 55, 498, 130, 518, "stage panel: its heading" },
+                                 Shown { 762, 530, 850, 548, "loudness view: its title" } })
+    {
+        const int lightest = brightestIn (region.left, region.top, region.right, region.bottom);
+        findings.push_back ({ lightest >= 90, region.what, "brightest channel " + std::to_string (lightest) });
+    }
+    findings.push_back ({ hasAccentIn (298, 58, 326, 86), "display view buttons: the shown view lit", "" });
+    findings.push_back ({ hasAccentIn (576, 606, 642, 664), "main knobs: the mix arc in the accent colour", "" });
     return findings;
 }
 
