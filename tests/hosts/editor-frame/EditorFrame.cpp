@@ -86,11 +86,16 @@ std::vector<FrameFinding> inspectEditorFrame (const ScreenGrab& shot, float scal
         float left, top, right, bottom;
         const char* what;
     };
-    for (const Shown& region :
-         { Shown { 30, 8, 160, 32, "header bar: the product name" }, Shown { 50, 95, 80, 245, "input meter: its scale" },
-           Shown { 880, 95, 910, 245, "output meter: its scale" }, Shown { 400, 125, 420, 136, "peak display: its 0 dB line" },
-           Shown { 760, 500, 940, 517, "multiband strip and output buttons: their icons" },
-           Shown { 55, 498, 130, 518, "stage panel: its heading" }, Shown { 762, 530, 850, 548, "loudness view: its title" } })
+    const Shown regions[] = {
+        { 30, 8, 160, 32, "header bar: the product name" },
+        { 50, 95, 80, 245, "input meter: its scale" },
+        { 880, 95, 910, 245, "output meter: its scale" },
+        { 400, 125, 420, 136, "peak display: its 0 dB line" },
+        { 760, 500, 940, 517, "multiband strip and output buttons: their icons" },
+        { 55, 498, 130, 518, "stage panel: its heading" },
+        { 762, 530, 850, 548, "loudness view: its title" },
+    };
+    for (const Shown& region : regions)
     {
         const int lightest = brightestIn (region.left, region.top, region.right, region.bottom);
         findings.push_back ({ lightest >= 90, region.what, "brightest channel " + std::to_string (lightest) });
