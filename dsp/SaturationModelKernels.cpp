@@ -127,7 +127,11 @@ struct OctetMath {
 Octet LoadOctet(const double* p) { return reinterpret_cast<Octet>(_mm512_loadu_pd(p)); }
 void StoreOctet(double* p, Octet v) { _mm512_storeu_pd(p, reinterpret_cast<__m512d>(v)); }
 
-void TubeRatioAvx512(const double* acc, const double* a, const double* b, double limit, double* r, int32_t n) {
+// AddressSanitizer's stand-in stack frames (use-after-return detection) are not aligned for the
+// 64-byte spills of these vectors, so the two AVX-512 kernels are left uninstrumented; they
+// only read and write the caller's arrays within n.
+[[gnu::no_sanitize_address]] void TubeRatioAvx512(const double* acc, const double* a, const double* b, double limit,
+                                                  double* r, int32_t n) {
   int32_t i = 0;
   for (; i + 8 <= n; i += 8)
     StoreOctet(r + i, TubeRatioLanes<Octet, OctetMath>(LoadOctet(acc + i), LoadOctet(a + i), LoadOctet(b + i), limit));
@@ -141,7 +145,8 @@ void TubeRatioAvx512(const double* acc, const double* a, const double* b, double
   }
 }
 
-void TapeTermAvx512(const double* acc, const double* a, const double* b, double cubedDrive, double* q, int32_t n) {
+[[gnu::no_sanitize_address]] void TapeTermAvx512(const double* acc, const double* a, const double* b, double cubedDrive,
+                                                 double* q, int32_t n) {
   int32_t i = 0;
   for (; i + 8 <= n; i += 8)
     StoreOctet(q + i,
