@@ -74,7 +74,7 @@ private:
   [[gnu::always_inline]] V Gather(int section, double Biquad::*field) {
     std::array<double, kLanes> values;
     for (int l = 0; l < kLanes; ++l) values[static_cast<std::size_t>(l)] = Section(l, section).*field;
-    V v;
+    V v{};
     std::memcpy(&v, values.data(), sizeof v);
     return v;
   }

@@ -34,7 +34,7 @@ struct KWeightingLanes {
   }
   // In place: vectors wider than the baseline's registers are not passed by value.
   [[gnu::always_inline]] void Process(V& x) {
-    V offset;
+    V offset{};
     for (int c = 0; c < kLanes; ++c) offset[c] = KWeightingSection::kAntiDenormal;
     const V in = x + offset;
     const V y = b0 * in + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2 + offset;

@@ -80,14 +80,14 @@ template <typename V, typename W>
     peakOut = Larger(Larger(peakOut, aL), aR);
     const double level[4] = {aL, aL, aR, aR};
     for (int g = 0; g < kEnvelopeGroups; ++g) {
-      V v;
+      V v{};
       for (int w = 0; w < kEnvelopeWidth; ++w) v[w] = level[g * kEnvelopeWidth + w];
       envelopes.Step(g, v);
     }
     const double channels[4] = {dL, dR, wL, wR};
     double power[kLoudnessGroups][kLoudnessWidth];
     for (int g = 0; g < kLoudnessGroups; ++g) {
-      W k;
+      W k{};
       for (int c = 0; c < kLoudnessWidth; ++c) k[c] = channels[g * kLoudnessWidth + c];
       shelf[g].Process(k);
       highPass[g].Process(k);

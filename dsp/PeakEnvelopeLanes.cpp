@@ -26,7 +26,7 @@ template <typename V, int kGroups>
   steps.Load(envelopes, numEnvelopes);
   for (int32_t i = 0; i < count; ++i) {
     for (int g = 0; g < kGroups; ++g) {
-      V v;
+      V v{};
       for (int w = 0; w < Steps::kWidth; ++w) v[w] = from[static_cast<std::size_t>(g * Steps::kWidth + w)][i];
       steps.Step(g, v);
     }
