@@ -148,7 +148,8 @@ void SaturationModel::StepControlsRun(const double* in, int32_t n, RunArray& acc
   }
 }
 
-void SaturationModel::RestartAccumulators(const double* in, int32_t i, int32_t n, RunArray& acc) {
+void SaturationModel::RecoverFromRunaway(const double* in, int32_t i, int32_t n, RunArray& acc) {
+  ClearRunningState();
   double accumulator = 0.0;
   for (int32_t k = i + 1; k < n; ++k) {
     accumulator = mFeedbackCoefficient * accumulator + mInputWeight * in[k];
@@ -179,9 +180,8 @@ void SaturationModel::SaturateTubeRun(const double* in, double* out, int32_t n, 
       double y = (drive * drive * (r[i] - mSlowAverage - x) + x) * mOutputGain;
       y *= gain;
       if (!std::isfinite(y) || !std::isfinite(acc[i])) {
-        ClearRunningState();
+        RecoverFromRunaway(in, i, n, acc);
         out[i] = x;
-        RestartAccumulators(in, i, n, acc);
         break;
       }
       out[i] = y;
@@ -215,9 +215,8 @@ void SaturationModel::SaturateTapeRun(const double* in, double* out, int32_t n, 
       double y = (s3 + x) * mOutputGain;
       y *= gain;
       if (!std::isfinite(y) || !std::isfinite(mSlowAverage) || !std::isfinite(acc[i])) {
-        ClearRunningState();
+        RecoverFromRunaway(in, i, n, acc);
         out[i] = x;
-        RestartAccumulators(in, i, n, acc);
         break;
       }
       out[i] = y;

@@ -75,8 +75,9 @@ private:
   // Steps the controls for n samples, keeping each sample's accumulator and the two control values
   // of the nonlinearity (bias less level; range less level and drift).
   void StepControlsRun(const double* in, int32_t n, RunArray& acc, RunArray& a, RunArray& b);
-  // After a runaway state was cleared at sample i: the accumulators of the samples after it.
-  void RestartAccumulators(const double* in, int32_t i, int32_t n, RunArray& acc);
+  // A runaway state found at sample i of a run: clears the running state and recomputes the
+  // accumulators of the samples after it.
+  void RecoverFromRunaway(const double* in, int32_t i, int32_t n, RunArray& acc);
 
   double mDrift = 1.0;
   double mBiasTarget = 4.0;
