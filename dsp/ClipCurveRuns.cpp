@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <immintrin.h>
 
 #include "DspMath.h"
 
@@ -17,8 +18,6 @@ using Pair = double __attribute__((vector_size(16)));
 using PairMask = int64_t __attribute__((vector_size(16)));
 using Quad = double __attribute__((vector_size(32)));
 using QuadMask = int64_t __attribute__((vector_size(32)));
-using Octet = double __attribute__((vector_size(64)));
-using OctetMask = int64_t __attribute__((vector_size(64)));
 
 struct SeriesTanh {
   double k;
@@ -90,11 +89,33 @@ __attribute__((target("avx2"))) void RunAvx2(const SeriesTanh& c, const double* 
   SeriesTanhTail(c, in, out, clipValues, amountValues, i, count);
 }
 
+// SeriesTanhLanes for eight samples, written with the set's own compares into mask registers:
+// selections on 8-wide vector masks otherwise come out lane by lane.
+__attribute__((target("avx512f,avx512vl,avx512dq"))) inline void
+SeriesTanhOctet(const SeriesTanh& c, const double* in, double* out, double* clipValues, double* amountValues) {
+  const __m512d zero = _mm512_setzero_pd();
+  const __m512d one = _mm512_set1_pd(1.0);
+  const __m512d minusOne = _mm512_set1_pd(-1.0);
+  __m512d x = _mm512_loadu_pd(in);
+  x = _mm512_maskz_mov_pd(_mm512_cmp_pd_mask(x - x, zero, _CMP_EQ_OQ), x); // non-finite samples as silence
+  const __m512d u = x * c.inverseCeiling;
+  const __mmask8 above = _mm512_cmp_pd_mask(u, one, _CMP_GT_OQ);
+  const __mmask8 below = _mm512_cmp_pd_mask(u, minusOne, _CMP_LT_OQ);
+  const auto clipped = static_cast<__mmask8>(above | below);
+  const __m512d inside = _mm512_mask_blend_pd(above, _mm512_mask_blend_pd(below, u, minusOne), one);
+  const __m512d shaped = dspmath::TanhSeries(c.k * inside) * c.inverseTanhK;
+  const __m512d sign = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(u, zero, _CMP_GT_OQ), minusOne, one);
+  const __m512d y = _mm512_mask_blend_pd(clipped, shaped, sign);
+  const __m512d distance = _mm512_abs_pd(shaped - u);
+  _mm512_storeu_pd(out, y * c.ceiling);
+  _mm512_storeu_pd(clipValues, _mm512_maskz_mov_pd(clipped, one));
+  _mm512_storeu_pd(amountValues, _mm512_mask_blend_pd(clipped, distance, zero));
+}
+
 __attribute__((target("avx512f,avx512vl,avx512dq"))) void
 RunAvx512(const SeriesTanh& c, const double* in, double* out, double* clipValues, double* amountValues, int32_t count) {
   int32_t i = 0;
-  for (; i + 7 < count; i += 8)
-    SeriesTanhLanes<Octet, OctetMask, 8>(c, in + i, out + i, clipValues + i, amountValues + i);
+  for (; i + 7 < count; i += 8) SeriesTanhOctet(c, in + i, out + i, clipValues + i, amountValues + i);
   for (; i + 3 < count; i += 4)
     SeriesTanhLanes<Quad, QuadMask, 4>(c, in + i, out + i, clipValues + i, amountValues + i);
   SeriesTanhTail(c, in, out, clipValues, amountValues, i, count);

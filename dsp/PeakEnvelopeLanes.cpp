@@ -137,7 +137,8 @@ bool FollowsWithoutHold(const PeakEnvelope& env) {
 // the rise.
 [[gnu::always_inline]] inline double StepWithoutHold(double level, double v, double release) {
   const double fallen = level < 1e-8 ? (0.0 - v) * release + v : (level - v) * release + v;
-  return dspmath::Max(v, fallen);
+  // Written as maxsd's own selection, which takes no extra move on the chain.
+  return v > fallen ? v : fallen;
 }
 
 // The steps of kChains envelopes that FollowsWithoutHold accepts over count (finite) values; each
