@@ -122,11 +122,11 @@ bool HoldThroughRun(PeakEnvelope& env, const double* values, int32_t count, doub
   return true;
 }
 
-// Whether env, with an instant rise and no hold, has left its idle start: each step is then
-// max(value, fall towards it), floored, and after any step the envelope is holding (count 0) if
+// Whether env, with an instant rise, no hold and a release that falls towards the value, has left
+// its idle start: each step is then max(value, fall towards it), floored, and after any step the envelope is holding (count 0) if
 // the step rose, else releasing (count 1).
 bool FollowsWithoutHold(const PeakEnvelope& env) {
-  return env.attack == 0.0 && env.holdSamples == 0 &&
+  return env.attack == 0.0 && env.release >= 0.0 && env.holdSamples == 0 &&
          ((env.state == PeakEnvelope::kHolding && env.holdCount == 0) ||
           (env.state == PeakEnvelope::kReleasing && env.holdCount == 1));
 }
