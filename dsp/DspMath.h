@@ -31,9 +31,10 @@ inline double Finite(double x) { return std::isfinite(x) ? x : 0.0; }
 // double precision (the first term left out is below 3e-18 relative for |x| < 0.125). The series
 // in z = x^2 is summed in pairs (Estrin's scheme) so that its steps can run side by side.
 // TanhSeries is the series alone, for |x| < kTanhSeriesLimit.
-// (A template so that the same steps serve vectors of doubles.)
+// (A template so that the same steps serve vectors of doubles; always inlined, so that a vector
+// wider than the build's own instruction set never crosses a call.)
 template <typename T>
-inline T TanhSeries(T x) {
+[[gnu::always_inline]] inline T TanhSeries(T x) {
   const T z = x * x;
   const T z2 = z * z;
   const T z4 = z2 * z2;

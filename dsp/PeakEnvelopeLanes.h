@@ -2,8 +2,10 @@
 // Up to eight peak envelopes stepped together in one pass over their values, one envelope per
 // lane of a vector: 4-wide vectors where the processor has AVX2 (or AVX-512), 2-wide portable
 // ones elsewhere, side by side in the same loop. Each envelope is a chain of steps that waits on its own
-// last value, so the lanes and the vectors of one pass run in the time of one chain. The same
-// steps and results as PeakEnvelope::Process on every path.
+// last value, so the lanes and the vectors of one pass run in the time of one chain. Two kinds of
+// envelope leave the lanes for shortcuts: a held peak whose hold cannot run out within the run
+// (one maximum over the run), and an instant rise without hold (a shorter scalar chain). The same
+// results as PeakEnvelope::Process on every path.
 
 #include <cstdint>
 

@@ -58,14 +58,21 @@ void ProcessingEngine::ProcessSingleBandRuns(const StereoPair& pair, int32_t fra
   std::array<double, kRun> decodedL;
   std::array<double, kRun> decodedR;
   const bool monitor = settings.monitorMode == 1;
+  // The decoded pair goes straight to the output where that is what is heard: the chain reads
+  // copies of the input, never the output buffers. A single output channel takes the left alone.
+  const bool decodeToOutput = !monitor && pair.writesRight;
   for (int32_t start = 0; start < frames; start += kRun) {
     const int32_t count = std::min(kRun, frames - start);
-    mStages[0].ProcessRun(pair.inL + start, pair.inR + start, decodedL.data(), decodedR.data(), count, run,
-                          settings.clipStage[0], stageContext);
-    const double* heardL = monitor ? run.outL.data() : decodedL.data();
-    const double* heardR = monitor ? run.outR.data() : decodedR.data();
-    std::copy_n(heardL, count, pair.outL + start);
-    if (pair.writesRight) std::copy_n(heardR, count, pair.outR + start);
+    double* toL = decodeToOutput ? pair.outL + start : decodedL.data();
+    double* toR = decodeToOutput ? pair.outR + start : decodedR.data();
+    mStages[0].ProcessRun(pair.inL + start, pair.inR + start, toL, toR, count, run, settings.clipStage[0],
+                          stageContext);
+    if (!decodeToOutput) {
+      const double* heardL = monitor ? run.outL.data() : decodedL.data();
+      const double* heardR = monitor ? run.outR.data() : decodedR.data();
+      std::copy_n(heardL, count, pair.outL + start);
+      if (pair.writesRight) std::copy_n(heardR, count, pair.outR + start);
+    }
     MeterRun(run, count, settings);
   }
 }

@@ -1,0 +1,145 @@
+// Wide vectors stay inside the functions built for them, where everything is inlined: none
+// crosses a call, so the ABI note is moot.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+#include "ClipCurveRuns.h"
+
+#include <algorithm>
+#include <cmath>
+#include <immintrin.h>
+
+#include "DspMath.h"
+
+namespace ferrolith {
+
+namespace {
+
+using Pair = double __attribute__((vector_size(16)));
+using PairMask = int64_t __attribute__((vector_size(16)));
+using Quad = double __attribute__((vector_size(32)));
+using QuadMask = int64_t __attribute__((vector_size(32)));
+
+struct SeriesTanh {
+  double k;
+  double inverseCeiling;
+  double inverseTanhK;
+  double ceiling;
+};
+
+// The series Tanh curve for kLanes samples at once, lane by lane the steps of ClipCurve::Apply.
+template <typename V, typename M, int kLanes>
+[[gnu::always_inline]] inline void SeriesTanhLanes(const SeriesTanh& c, const double* in, double* out,
+                                                   double* clipValues, double* amountValues) {
+  V zero, one, x;
+  M magnitude;
+  for (int l = 0; l < kLanes; ++l) {
+    zero[l] = 0.0;
+    one[l] = 1.0;
+    magnitude[l] = INT64_MAX;
+    x[l] = in[l];
+  }
+  x = (x - x == zero) ? x : zero; // non-finite samples as silence
+  const V u = x * c.inverseCeiling;
+  const M above = u > one;
+  const M below = u < -one;
+  const M clipped = above | below;
+  const V inside = above ? one : (below ? -one : u);
+  const V shaped = dspmath::TanhSeries(c.k * inside) * c.inverseTanhK;
+  const V y = clipped ? (u > zero ? one : -one) : shaped;
+  const V distance = reinterpret_cast<V>(reinterpret_cast<M>(shaped - u) & magnitude);
+  const V clipValue = clipped ? one : zero;
+  const V amount = clipped ? zero : distance;
+  const V result = y * c.ceiling;
+  for (int l = 0; l < kLanes; ++l) {
+    out[l] = result[l];
+    clipValues[l] = clipValue[l];
+    amountValues[l] = amount[l];
+  }
+}
+
+// The portable steps: pairs, then a last single sample.
+[[gnu::always_inline]] inline void SeriesTanhTail(const SeriesTanh& c, const double* in, double* out,
+                                                  double* clipValues, double* amountValues, int32_t i, int32_t count) {
+  for (; i + 1 < count; i += 2)
+    SeriesTanhLanes<Pair, PairMask, 2>(c, in + i, out + i, clipValues + i, amountValues + i);
+  for (; i < count; ++i) {
+    double x = in[i];
+    x = x - x == 0.0 ? x : 0.0; // non-finite samples as silence
+    const double u = x * c.inverseCeiling;
+    const bool clipped = std::fabs(u) > 1.0;
+    const double inside = std::min(1.0, std::max(-1.0, u)); // u itself where not clipped
+    const double shaped = dspmath::TanhSeries(c.k * inside) * c.inverseTanhK;
+    const double y = clipped ? (u > 0.0 ? 1.0 : -1.0) : shaped;
+    clipValues[i] = clipped ? 1.0 : 0.0;
+    amountValues[i] = clipped ? 0.0 : std::fabs(shaped - u);
+    out[i] = y * c.ceiling;
+  }
+}
+
+void RunPortable(const SeriesTanh& c, const double* in, double* out, double* clipValues, double* amountValues,
+                 int32_t count) {
+  SeriesTanhTail(c, in, out, clipValues, amountValues, 0, count);
+}
+
+__attribute__((target("avx2"))) void RunAvx2(const SeriesTanh& c, const double* in, double* out, double* clipValues,
+                                             double* amountValues, int32_t count) {
+  int32_t i = 0;
+  for (; i + 3 < count; i += 4)
+    SeriesTanhLanes<Quad, QuadMask, 4>(c, in + i, out + i, clipValues + i, amountValues + i);
+  SeriesTanhTail(c, in, out, clipValues, amountValues, i, count);
+}
+
+// SeriesTanhLanes for eight samples, written with the set's own compares into mask registers:
+// selections on 8-wide vector masks otherwise come out lane by lane.
+__attribute__((target("avx512f,avx512vl,avx512dq"))) inline void
+SeriesTanhOctet(const SeriesTanh& c, const double* in, double* out, double* clipValues, double* amountValues) {
+  const __m512d zero = _mm512_setzero_pd();
+  const __m512d one = _mm512_set1_pd(1.0);
+  const __m512d minusOne = _mm512_set1_pd(-1.0);
+  __m512d x = _mm512_loadu_pd(in);
+  x = _mm512_maskz_mov_pd(_mm512_cmp_pd_mask(x - x, zero, _CMP_EQ_OQ), x); // non-finite samples as silence
+  const __m512d u = x * c.inverseCeiling;
+  const __mmask8 above = _mm512_cmp_pd_mask(u, one, _CMP_GT_OQ);
+  const __mmask8 below = _mm512_cmp_pd_mask(u, minusOne, _CMP_LT_OQ);
+  const auto clipped = static_cast<__mmask8>(above | below);
+  const __m512d inside = _mm512_mask_blend_pd(above, _mm512_mask_blend_pd(below, u, minusOne), one);
+  const __m512d shaped = dspmath::TanhSeries(c.k * inside) * c.inverseTanhK;
+  const __m512d sign = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(u, zero, _CMP_GT_OQ), minusOne, one);
+  const __m512d y = _mm512_mask_blend_pd(clipped, shaped, sign);
+  const __m512d distance = _mm512_abs_pd(shaped - u);
+  _mm512_storeu_pd(out, y * c.ceiling);
+  _mm512_storeu_pd(clipValues, _mm512_maskz_mov_pd(clipped, one));
+  _mm512_storeu_pd(amountValues, _mm512_mask_blend_pd(clipped, distance, zero));
+}
+
+__attribute__((target("avx512f,avx512vl,avx512dq"))) void
+RunAvx512(const SeriesTanh& c, const double* in, double* out, double* clipValues, double* amountValues, int32_t count) {
+  int32_t i = 0;
+  for (; i + 7 < count; i += 8) SeriesTanhOctet(c, in + i, out + i, clipValues + i, amountValues + i);
+  for (; i + 3 < count; i += 4)
+    SeriesTanhLanes<Quad, QuadMask, 4>(c, in + i, out + i, clipValues + i, amountValues + i);
+  SeriesTanhTail(c, in, out, clipValues, amountValues, i, count);
+}
+
+} // namespace
+
+bool ServesSeriesTanh(const ClipCurve& curve) {
+  return curve.curveType == kCurveTanh && curve.ceiling > 0.0 && curve.tanhSteepness < dspmath::kTanhSeriesLimit;
+}
+
+void ClipSeriesTanhRun(VectorPath path, const ClipCurve& curve, const double* in, double* out, double* clipValues,
+                       double* amountValues, int32_t count) {
+  const SeriesTanh c{curve.tanhSteepness, curve.inverseCeiling, curve.inverseTanhK, curve.ceiling};
+  switch (path) {
+    case VectorPath::kAvx512: RunAvx512(c, in, out, clipValues, amountValues, count); break;
+    case VectorPath::kAvx2: RunAvx2(c, in, out, clipValues, amountValues, count); break;
+    case VectorPath::kPortable: RunPortable(c, in, out, clipValues, amountValues, count); break;
+  }
+}
+
+void ClipSeriesTanhRun(const ClipCurve& curve, const double* in, double* out, double* clipValues, double* amountValues,
+                       int32_t count) {
+  ClipSeriesTanhRun(BestVectorPath(), curve, in, out, clipValues, amountValues, count);
+}
+
+} // namespace ferrolith

@@ -1,0 +1,135 @@
+// The clip stage's run forms against their one-sample forms: the Tanh curve's vector paths
+// (portable, AVX2, AVX-512; those this processor runs) against ClipCurve::Apply, and the peak
+// envelopes' shortcuts for held peaks and instant rises against PeakEnvelope::Process, bit for
+// bit, through runs of uneven lengths so that states carry over between them.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ClipCurveRuns.h"
+#include "PeakEnvelope.h"
+#include "VectorPath.h"
+
+using namespace ferrolith;
+
+namespace {
+
+class StageRunPath : public testing::TestWithParam<VectorPath> {
+protected:
+  void SetUp() override {
+    if (!RunsVectorPath(GetParam())) GTEST_SKIP() << "this processor lacks the instructions";
+  }
+};
+
+std::string PathName(const testing::TestParamInfo<VectorPath>& info) {
+  switch (info.param) {
+    case VectorPath::kPortable: return "Portable";
+    case VectorPath::kAvx2: return "Avx2";
+    case VectorPath::kAvx512: return "Avx512";
+  }
+  return "Unknown";
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, StageRunPath, testing::ValuesIn(kAllVectorPaths), PathName);
+
+// Noise swelling past the ceiling, with silence, NaN and infinities among the samples.
+std::vector<double> Signal(int32_t count) {
+  std::vector<double> s(static_cast<std::size_t>(count));
+  uint32_t seed = 99u;
+  for (int32_t i = 0; i < count; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const double noise = static_cast<double>(seed >> 8) / 8388608.0 - 1.0;
+    s[static_cast<std::size_t>(i)] = noise * (0.1 + 2.0 * std::fabs(std::sin(i * 0.003)));
+  }
+  for (int32_t i = 500; i < 530; ++i) s[static_cast<std::size_t>(i)] = 0.0;
+  s[77] = std::nan("");
+  s[300] = INFINITY;
+  s[301] = -INFINITY;
+  return s;
+}
+
+TEST_P(StageRunPath, SeriesTanhRunsEqualTheCurveSampleBySample) {
+  const auto in = Signal(4000);
+  for (double ceiling_dB : {0.0, -6.0, 3.5}) {
+    for (double tone_pct : {0.0, 2.0, 4.0}) {
+      ClipCurve curve;
+      curve.Configure(kCurveTanh, ceiling_dB, tone_pct, {});
+      ASSERT_TRUE(ServesSeriesTanh(curve)) << tone_pct;
+      std::vector<double> out(in.size()), clipValues(in.size()), amountValues(in.size());
+      for (std::size_t start = 0, k = 0; start < in.size(); ++k) {
+        const auto n = std::min<std::size_t>(in.size() - start, 1 + (k * 13) % 64);
+        ClipSeriesTanhRun(GetParam(), curve, in.data() + start, out.data() + start, clipValues.data() + start,
+                          amountValues.data() + start, static_cast<int32_t>(n));
+        start += n;
+      }
+      ClipCurve alone = curve;
+      for (std::size_t i = 0; i < in.size(); ++i) {
+        const double x = std::isfinite(in[i]) ? in[i] : 0.0;
+        ASSERT_EQ(out[i], alone.Apply(0, x)) << ceiling_dB << " dB, tone " << tone_pct << ", sample " << i;
+        ASSERT_EQ(clipValues[i], alone.clipped ? 1.0 : 0.0) << i;
+        ASSERT_EQ(amountValues[i], std::fabs(alone.amount)) << i;
+      }
+    }
+  }
+}
+
+// The stage's five envelopes (instant rises; no hold and a long one; a slow release) on levels
+// of a smooth oversampled signal, with stretches of near silence where the levels fall to the
+// floor, holds that run out inside runs, and a clear in the middle.
+TEST_P(StageRunPath, StageEnvelopeShortcutsMatchOneValueAtATime) {
+  constexpr int32_t kCount = 60000;
+  std::array<std::vector<double>, 3> levels; // max, left, right
+  for (auto& l : levels) l.resize(kCount);
+  double a = 0.0;
+  double b = 0.0;
+  uint32_t seed = 3u;
+  for (int32_t i = 0; i < kCount; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    a = a * 0.99 + (static_cast<double>(seed >> 8) / 16777216.0 - 0.5) * 0.1;
+    seed = seed * 1664525u + 1013904223u;
+    b = b * 0.99 + (static_cast<double>(seed >> 8) / 16777216.0 - 0.5) * 0.1;
+    const double quiet = (i / 7000) % 3 == 2 ? 1e-10 : 1.0;
+    const auto k = static_cast<std::size_t>(i);
+    levels[1][k] = std::fabs(a) * quiet;
+    levels[2][k] = std::fabs(b) * quiet;
+    levels[0][k] = std::max(levels[1][k], levels[2][k]);
+  }
+  levels[1][12345] = std::nan("");
+  const int32_t hold = 3000;
+  const double release = 0.9995;
+  std::array<PeakEnvelope, 5> onPath, alone;
+  for (auto* set : {&onPath, &alone}) {
+    for (std::size_t e = 0; e < 5; ++e) (*set)[e].Setup(0.0, release, e == 2 || e == 4 ? hold : 0);
+  }
+  const std::array<std::size_t, 5> source{0, 1, 1, 2, 2};
+  for (int32_t start = 0, k = 0; start < kCount; ++k) {
+    const int32_t n = std::min<int32_t>(kCount - start, 1 + (k * 29) % 64);
+    if (start >= kCount / 2 && start - n < kCount / 2) {
+      for (auto* set : {&onPath, &alone})
+        for (PeakEnvelope& e : *set) e.Clear();
+    }
+    std::array<PeakEnvelope*, 5> pointers{};
+    std::array<const double*, 5> values{};
+    for (std::size_t e = 0; e < 5; ++e) {
+      pointers[e] = &onPath[e];
+      values[e] = levels[source[e]].data() + start;
+      for (int32_t i = 0; i < n; ++i) alone[e].Process(values[e][i]);
+    }
+    ProcessPeakEnvelopeLanes(GetParam(), pointers.data(), values.data(), 5, n);
+    start += n;
+    for (std::size_t e = 0; e < 5; ++e) {
+      ASSERT_EQ(onPath[e].value, alone[e].value) << e << " at " << start;
+      ASSERT_EQ(onPath[e].maxValue, alone[e].maxValue) << e << " at " << start;
+      ASSERT_EQ(onPath[e].holdCount, alone[e].holdCount) << e << " at " << start;
+      ASSERT_EQ(onPath[e].state, alone[e].state) << e << " at " << start;
+    }
+  }
+}
+
+} // namespace
