@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
+
+#include <immintrin.h>
 
 #include "LoudnessMeterSteps.h"
 #include "PeakEnvelopeLaneSteps.h"
@@ -126,6 +129,126 @@ template <typename V, typename W>
   outWindow.Finish();
 }
 
+using Bits = int64_t __attribute__((vector_size(32)));
+
+// The quad pass works through runs of this many samples, gathered first.
+constexpr int32_t kGathered = 64;
+
+// |x| lane by lane, the sign bit cleared as std::fabs does (NaN stays NaN).
+[[gnu::always_inline]] inline Quad Magnitude(Quad x) {
+  return reinterpret_cast<Quad>(reinterpret_cast<Bits>(x) & ~reinterpret_cast<Bits>(Quad{-0.0, -0.0, -0.0, -0.0}));
+}
+
+// max(0, x) lane by lane, std::max's own selection (0 for NaN).
+[[gnu::always_inline]] inline Pair AtLeastZero(Pair x) { return _mm_max_pd(x, _mm_setzero_pd()); }
+
+// The quad pass's samples, gathered ahead of the steps that depend on the previous sample: the
+// four channels of each sample side by side, and the output's levels as the envelopes take them.
+struct GatheredRun {
+  // {dry left, dry right, wet left, wet right} per sample, and {|wet left|, |wet left|,
+  // |wet right|, |wet right|}.
+  Quad channels[kGathered];
+  Quad levels[kGathered];
+
+  // Fills n <= kGathered samples from i and raises peaks {in, in, out, out} to their magnitudes.
+  [[gnu::always_inline]] void Fill(const Samples& s, int32_t i, int32_t n, Quad& peaks) {
+    int32_t j = 0;
+    for (; j + 4 <= n; j += 4) {
+      // Four samples of each channel, turned into four samples of all channels.
+      Quad a, b, c, d;
+      std::memcpy(&a, s.dryL + i + j, sizeof(Quad));
+      std::memcpy(&b, s.dryR + i + j, sizeof(Quad));
+      std::memcpy(&c, s.wetL + i + j, sizeof(Quad));
+      std::memcpy(&d, s.wetR + i + j, sizeof(Quad));
+      const Quad abLow = __builtin_shufflevector(a, b, 0, 4, 2, 6);
+      const Quad abHigh = __builtin_shufflevector(a, b, 1, 5, 3, 7);
+      const Quad cdLow = __builtin_shufflevector(c, d, 0, 4, 2, 6);
+      const Quad cdHigh = __builtin_shufflevector(c, d, 1, 5, 3, 7);
+      channels[j] = __builtin_shufflevector(abLow, cdLow, 0, 1, 4, 5);
+      channels[j + 1] = __builtin_shufflevector(abHigh, cdHigh, 0, 1, 4, 5);
+      channels[j + 2] = __builtin_shufflevector(abLow, cdLow, 2, 3, 6, 7);
+      channels[j + 3] = __builtin_shufflevector(abHigh, cdHigh, 2, 3, 6, 7);
+    }
+    for (; j < n; ++j) channels[j] = Quad{s.dryL[i + j], s.dryR[i + j], s.wetL[i + j], s.wetR[i + j]};
+    for (j = 0; j < n; ++j) {
+      const Quad magnitude = Magnitude(channels[j]);
+      // Running maxima, NaN never taken: the same whatever the order.
+      peaks = peaks < magnitude ? magnitude : peaks;
+      levels[j] = __builtin_shufflevector(magnitude, magnitude, 2, 2, 3, 3);
+    }
+  }
+};
+
+// The pass with the four channels of both loudness meters in one quad of K-weighting states, the
+// four output envelopes in another and both momentary windows in a pair.
+[[gnu::always_inline]] inline void PassInQuads(const OutputMeters& m, const Samples& s, bool measuring) {
+  PeakEnvelopeLaneSteps<Quad, 1> envelopes;
+  envelopes.Load(m.levels.data(), 4);
+  LoudnessMeter& in = *m.loudnessIn;
+  LoudnessMeter& out = *m.loudnessOut;
+  const std::array<KWeightingSection*, 4> shelves{&in.shelfLeft, &in.shelfRight, &out.shelfLeft, &out.shelfRight};
+  const std::array<KWeightingSection*, 4> highPasses{&in.highPassLeft, &in.highPassRight, &out.highPassLeft,
+                                                     &out.highPassRight};
+  KWeightingLanes<Quad, 4> shelf(shelves);
+  KWeightingLanes<Quad, 4> highPass(highPasses);
+  MomentaryWindowRun inWindow(in, measuring);
+  MomentaryWindowRun outWindow(out, measuring);
+  Quad peaks = {*m.peakIn, *m.peakIn, *m.peakOut, *m.peakOut};
+  GatheredRun run;
+  // Every meter's steps but the windows' for one gathered sample: the K-weighted powers of the
+  // input and the output.
+  auto step = [&](int32_t j) __attribute__((always_inline)) {
+    envelopes.Step(0, run.levels[j]);
+    Quad k = run.channels[j];
+    shelf.Process(k);
+    highPass.Process(k);
+    const Quad squares = k * k;
+    // left² + right² of each meter, added in that order as the scalar steps do.
+    const Quad sums = squares + __builtin_shufflevector(squares, squares, 1, 0, 3, 2);
+    return Pair{sums[0], sums[2]};
+  };
+  for (int32_t i = 0; i < s.count; i += kGathered) {
+    const int32_t n = std::min(kGathered, s.count - i);
+    run.Fill(s, i, n, peaks);
+    for (int32_t j = 0; j < n;) {
+      const int32_t plain = std::min({n - j, inWindow.PlainSteps(), outWindow.PlainSteps()});
+      if (plain <= 0) {
+        const Pair power = step(j++);
+        inWindow.Add(power[0]);
+        outWindow.Add(power[1]);
+        continue;
+      }
+      // Plain steps of both windows in the lanes of a pair: Plain::Add lane by lane.
+      MomentaryWindowRun::Plain inPlain = inWindow.BeginPlain();
+      MomentaryWindowRun::Plain outPlain = outWindow.BeginPlain();
+      double* const __restrict inRing = inPlain.ring + inPlain.position;
+      double* const __restrict outRing = outPlain.ring + outPlain.position;
+      Pair sum = {inPlain.sum, outPlain.sum};
+      for (int32_t p = 0; p < plain; ++p) {
+        const Pair power = step(j + p);
+        const Pair outgoing = {inRing[p], outRing[p]};
+        inRing[p] = power[0];
+        outRing[p] = power[1];
+        sum = AtLeastZero(sum + power - outgoing);
+      }
+      j += plain;
+      inPlain.sum = sum[0];
+      outPlain.sum = sum[1];
+      inPlain.position += plain;
+      outPlain.position += plain;
+      inWindow.EndPlain(inPlain, plain);
+      outWindow.EndPlain(outPlain, plain);
+    }
+  }
+  *m.peakIn = Larger(peaks[0], peaks[1]);
+  *m.peakOut = Larger(peaks[2], peaks[3]);
+  envelopes.Store(m.levels.data(), 4);
+  shelf.Store(shelves);
+  highPass.Store(highPasses);
+  inWindow.Finish();
+  outWindow.Finish();
+}
+
 void PortableAlone(const OutputMeters& m, const Samples& s, bool measuring) {
   for (int32_t i = 0; i < s.count; ++i) {
     *m.peakIn = Larger(Larger(*m.peakIn, std::fabs(s.dryL[i])), std::fabs(s.dryR[i]));
@@ -140,14 +263,7 @@ void PortableAlone(const OutputMeters& m, const Samples& s, bool measuring) {
 void PassPortable(const OutputMeters& m, const Samples& s, bool measuring) { Pass<Pair, Pair>(m, s, measuring); }
 
 __attribute__((target("avx2"))) void PassAvx2(const OutputMeters& m, const Samples& s, bool measuring) {
-  Pass<Quad, Quad>(m, s, measuring);
-}
-
-// The 4-wide steps with the wider set's instructions at hand: four lanes of each kind are all
-// there are, and 8-wide selections through mask registers lengthen each chain's step.
-__attribute__((target("avx512f,avx512vl,avx512dq"))) void PassAvx512(const OutputMeters& m, const Samples& s,
-                                                                     bool measuring) {
-  Pass<Quad, Quad>(m, s, measuring);
+  PassInQuads(m, s, measuring);
 }
 
 } // namespace
@@ -163,7 +279,10 @@ void MeterOutputPass(VectorPath path, const OutputMeters& meters, const double* 
   }
   const Samples samples{dryL, dryR, wetL, wetR, count};
   switch (path) {
-    case VectorPath::kAvx512: PassAvx512(meters, samples, measuring); break;
+    // AVX-512 runs the AVX2 build: four lanes of each kind are all there are, and the AVX-512
+    // build of the same steps measured slower (its register allocation puts the envelopes'
+    // level chain through the stack).
+    case VectorPath::kAvx512:
     case VectorPath::kAvx2: PassAvx2(meters, samples, measuring); break;
     case VectorPath::kPortable: PassPortable(meters, samples, measuring); break;
   }

@@ -216,4 +216,53 @@ TEST_P(MeterVectorPath, OutputPassMatchesEachMeterAlone) {
   for (LoudnessMeter* m : {&in, &out, &inAlone, &outAlone}) FreeLoudnessMeter(*m);
 }
 
+// NaN and infinities in either pair: the peaks never take NaN and do take infinity, the
+// envelopes take non-finite values as 0, on every path as one value at a time; runs longer than
+// the pass gathers at once, with ragged ends.
+TEST_P(MeterVectorPath, OutputPassPeaksSkipNaN) {
+  constexpr int32_t kFrames = 300;
+  std::vector<double> signal[4];
+  for (int c = 0; c < 4; ++c) {
+    signal[c].resize(kFrames);
+    for (int32_t i = 0; i < kFrames; ++i)
+      signal[c][static_cast<std::size_t>(i)] = 0.001 * ((i * 7 + c * 13) % 101) * (i % 2 == 0 ? 1.0 : -1.0);
+  }
+  signal[0][5] = std::nan("");
+  signal[3][70] = -std::nan("");
+  signal[2][130] = INFINITY;
+  signal[1][290] = -INFINITY;
+  LoudnessMeter in, out;
+  InitLoudnessMeter(in, 8000.0);
+  InitLoudnessMeter(out, 8000.0);
+  std::array<PeakEnvelope, 4> levels, levelsAlone;
+  for (std::size_t e = 0; e < 4; ++e) {
+    levels[e].Setup(0.0, 0.99, e % 2 == 0 ? 0 : 30);
+    levelsAlone[e] = levels[e];
+  }
+  double peakIn = 0.0, peakOut = 0.0, peakInAlone = 0.0, peakOutAlone = 0.0;
+  const OutputMeters meters{{&levels[0], &levels[1], &levels[2], &levels[3]}, &in, &out, &peakIn, &peakOut};
+  auto larger = [](double a, double b) { return a < b ? b : a; };
+  for (int32_t start = 0; start < kFrames;) {
+    const int32_t n = std::min<int32_t>(kFrames - start, start == 0 ? 3 : 131);
+    const auto at = static_cast<std::size_t>(start);
+    MeterOutputPass(GetParam(), meters, &signal[0][at], &signal[1][at], &signal[2][at], &signal[3][at], n, false);
+    for (int32_t i = 0; i < n; ++i) {
+      const auto k = at + static_cast<std::size_t>(i);
+      peakInAlone = larger(larger(peakInAlone, std::fabs(signal[0][k])), std::fabs(signal[1][k]));
+      peakOutAlone = larger(larger(peakOutAlone, std::fabs(signal[2][k])), std::fabs(signal[3][k]));
+      for (std::size_t e = 0; e < 4; ++e) levelsAlone[e].Process(std::fabs(signal[e < 2 ? 2 : 3][k]));
+    }
+    start += n;
+    ASSERT_EQ(peakIn, peakInAlone) << start;
+    ASSERT_EQ(peakOut, peakOutAlone) << start;
+    for (std::size_t e = 0; e < 4; ++e) {
+      ASSERT_EQ(levels[e].value, levelsAlone[e].value) << e << " at " << start;
+      ASSERT_EQ(levels[e].maxValue, levelsAlone[e].maxValue) << e;
+    }
+  }
+  EXPECT_EQ(peakIn, INFINITY);
+  EXPECT_EQ(peakOut, INFINITY);
+  for (LoudnessMeter* m : {&in, &out}) FreeLoudnessMeter(*m);
+}
+
 } // namespace
