@@ -14,7 +14,6 @@
 namespace ferrolith::displays {
 
 using iplug::igraphics::EAlign;
-using iplug::igraphics::IFillPattern;
 using iplug::igraphics::IText;
 using namespace spectrum;
 
@@ -153,13 +152,15 @@ void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::DrawLa
 
 template <int NSignals, int NSamples, int ReservedA, int ReservedB>
 void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::DrawCurves(IGraphics& g) {
+  // The curves are written straight into the layer's pixels: see CurveRaster.
+  const iplug::igraphics::ILayerPixels pixels = g.LayerPixels();
   const std::array<std::pair<IColor, IColor>, 2> colors{std::pair{mFillColorA, mLineColorA},
                                                         std::pair{mFillColorB, mLineColorB}};
   for (int s = 0; s < SpectrumAnalyzer::kNumSignals; ++s) {
     if (!mAnalyzer.IsSignalEnabled(s)) continue;
     const auto& [fill, line] = colors[static_cast<size_t>(s)];
-    if (mShowPeak) DrawCurve(g, mAnalyzer.Peak(s), fill, line, false);
-    DrawCurve(g, mAnalyzer.Smoothed(s), fill, line, true);
+    if (mShowPeak) DrawCurve(pixels, mAnalyzer.Peak(s), fill, line, false);
+    DrawCurve(pixels, mAnalyzer.Smoothed(s), fill, line, true);
   }
 }
 
@@ -196,36 +197,14 @@ void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::DrawGr
 }
 
 template <int NSignals, int NSamples, int ReservedA, int ReservedB>
-void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::DrawCurve(IGraphics& g,
-                                                                                    const SpectrumAnalyzer::Bins& bins,
-                                                                                    const IColor& fill,
-                                                                                    const IColor& line, bool filled) {
+void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::DrawCurve(
+    const iplug::igraphics::ILayerPixels& pixels, const SpectrumAnalyzer::Bins& bins, const IColor& fill,
+    const IColor& line, bool filled) {
   const IRECT& p = mPlotRect;
   const auto& points = mCurve.Build(bins, mAnalyzer.SampleRate(), p, mTilt);
-  if (points.size() < 2) return;
-  ClipToRect(g, *this, p);
-  const auto count = points.size();
-  auto smoothPath = [&] {
-    g.PathMoveTo(points[0].x, points[0].y);
-    for (size_t j = 0; j + 1 < count; ++j) {
-      const auto& prev = points[j == 0 ? 0 : j - 1];
-      const auto& a = points[j];
-      const auto& b = points[j + 1];
-      const auto& next = points[std::min(j + 2, count - 1)];
-      g.PathCubicBezierTo(a.x + (b.x - prev.x) / 4.f, a.y + (b.y - prev.y) / 4.f, b.x - (next.x - a.x) / 4.f,
-                          b.y - (next.y - a.y) / 4.f, b.x, b.y);
-    }
-  };
-  if (filled) {
-    smoothPath();
-    g.PathLineTo(p.R, p.B + 1.f);
-    g.PathLineTo(p.L, p.B + 1.f);
-    g.PathClose();
-    g.PathFill(IFillPattern::CreateLinearGradient(p.L, p.B, p.L, p.T, {{WithAlpha(fill, 25), 0.f}, {fill, 1.f}}),
-               GetBlend());
-  }
-  smoothPath();
-  g.PathStroke(IFillPattern(line), mCurveLineWidth, GetBlend());
+  if (!mRaster.SetCurve(points, pixels)) return;
+  if (filled) mRaster.FillBelow(pixels, fill, p.T, WithAlpha(fill, 25), p.B, GetBlend());
+  mRaster.Stroke(pixels, line, mCurveLineWidth, GetBlend());
 }
 
 template <int NSignals, int NSamples, int ReservedA, int ReservedB>

@@ -9,6 +9,7 @@
 #include <array>
 #include <initializer_list>
 
+#include "CurveRaster.h"
 #include "IControl.h"
 #include "ILayer.h"
 #include "IVectorBase.h"
@@ -96,13 +97,15 @@ private:
   void DrawLayers(IGraphics& g);
   void DrawCurves(IGraphics& g);
   void DrawGrid(IGraphics& g);
-  void DrawCurve(IGraphics& g, const SpectrumAnalyzer::Bins& bins, const IColor& fill, const IColor& line, bool filled);
+  void DrawCurve(const iplug::igraphics::ILayerPixels& pixels, const SpectrumAnalyzer::Bins& bins, const IColor& fill,
+                 const IColor& line, bool filled);
   void DrawBandOverlays(IGraphics& g);
   void DrawReadout(IGraphics& g);
   bool HandleContains(int handle, float x, float y) const;
 
   SpectrumAnalyzer mAnalyzer;
   SpectrumCurve mCurve;
+  CurveRaster mRaster;
   bool mDrawGrid, mDrawBackground;
   IRECT mPlotRect;
   IColor mFillColorA{255, 70, 70, 70}, mFillColorB{255, 70, 70, 70};

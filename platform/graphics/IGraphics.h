@@ -221,6 +221,9 @@ public:
   // Like StartLayer for a current layer, but clears and draws only `part` of it.
   void StartLayerPart(ILayer& layer, const IRECT& part);
   void EndLayer();
+  // The pixels of the part of the layer being drawn (empty outside StartLayer..EndLayer). What
+  // was drawn through paths before is in them; what is written to them shows once the layer ends.
+  ILayerPixels LayerPixels();
   // Moves a current layer's pixels left by `dx` points; the columns it uncovers on the right
   // turn transparent. False (and nothing moved) unless dx is a whole number of pixels.
   bool ScrollLayer(ILayer& layer, float dx);

@@ -404,9 +404,37 @@ void IGraphics::EndLayer() {
   if (!mActiveLayer) return;
   cairo_destroy(mCr);
   cairo_surface_flush(mActiveLayer->mSurface);
+  // Pixels may have been written directly (LayerPixels).
+  cairo_surface_mark_dirty(mActiveLayer->mSurface);
   mCr = mWindowCr;
   mWindowCr = nullptr;
   mActiveLayer = nullptr;
+}
+
+ILayerPixels IGraphics::LayerPixels() {
+  if (!mActiveLayer) return {};
+  cairo_surface_flush(mActiveLayer->mSurface);
+  double l = mLayerPart.L, t = mLayerPart.T, r = mLayerPart.R, b = mLayerPart.B;
+  cairo_user_to_device(mCr, &l, &t);
+  cairo_user_to_device(mCr, &r, &b);
+  const ILayer& layer = *mActiveLayer;
+  const int x = std::clamp(static_cast<int>(std::lround(l)), 0, layer.mW);
+  const int y = std::clamp(static_cast<int>(std::lround(t)), 0, layer.mH);
+  const int w = std::clamp(static_cast<int>(std::lround(r)), x, layer.mW) - x;
+  const int h = std::clamp(static_cast<int>(std::lround(b)), y, layer.mH) - y;
+  ILayerPixels pixels;
+  pixels.stride = cairo_image_surface_get_stride(layer.mSurface) / 4;
+  pixels.data = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(layer.mSurface)) +
+                static_cast<ptrdiff_t>(y) * pixels.stride + x;
+  pixels.width = w;
+  pixels.height = h;
+  cairo_matrix_t m;
+  cairo_get_matrix(mCr, &m);
+  pixels.scaleX = static_cast<float>(m.xx);
+  pixels.scaleY = static_cast<float>(m.yy);
+  pixels.offsetX = static_cast<float>(m.x0 - x);
+  pixels.offsetY = static_cast<float>(m.y0 - y);
+  return pixels;
 }
 
 bool IGraphics::ScrollLayer(ILayer& layer, float dx) {
