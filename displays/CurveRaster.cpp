@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -17,6 +18,7 @@ namespace {
 constexpr int kS = CurveRaster::kSubSamples;
 // Columns composited together: one cache line of pixels a row.
 constexpr int kStrip = 16;
+static_assert(kStrip == 16, "AnyCovered reads a strip as two 64-bit words");
 // How far (in pixels) the straight pieces may stray from the true curve.
 constexpr float kFlatness = 0.1f;
 constexpr int kMaxPiecesPerSegment = 64;
@@ -69,6 +71,14 @@ void BlendCovered(uint32_t* row, uint32_t src, const uint8_t* cover, int n) {
     if (cover[i]) row[i] = Over(ScaleChannels(src, cover[i]), row[i]);
 }
 
+// True when any of a strip's coverages is above zero.
+inline bool AnyCovered(const uint8_t* cover) {
+  uint64_t a, b;
+  std::memcpy(&a, cover, 8);
+  std::memcpy(&b, cover + 8, 8);
+  return (a | b) != 0;
+}
+
 inline uint8_t ToByte(float coverage) {
   return static_cast<uint8_t>(std::clamp(static_cast<int>(coverage * 255.f + 0.5f), 0, 255));
 }
@@ -94,19 +104,44 @@ inline int FloorRow(float y) { return static_cast<int>(std::floor(y)); }
 
 } // namespace
 
-bool CurveRaster::SetCurve(std::span<const SpectrumCurve::Point> points, const ILayerPixels& pixels) {
-  mFirstColumn = mLastColumn = 0;
-  if (points.size() < 2 || pixels.Empty()) return false;
+bool CurveRaster::Add(std::span<const SpectrumCurve::Point> points, const ILayerPixels& pixels, const Style& style) {
+  if (points.size() < 2 || pixels.Empty() || (!style.filled && !(style.lineThickness > 0.f))) return false;
   for (const auto& p : points)
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
   Flatten(points, pixels);
-  mStartX = mPathX.front();
-  mEndX = mPathX.back();
-  if (!(mEndX > mStartX)) return false;
-  mFirstColumn = std::max(0, static_cast<int>(std::floor(mStartX)));
-  mLastColumn = std::min(pixels.width, static_cast<int>(std::ceil(mEndX)));
-  if (mLastColumn <= mFirstColumn) return false;
-  Sample(pixels.height);
+  if (mUsed == mCurves.size()) mCurves.emplace_back();
+  Curve& curve = mCurves[mUsed];
+  curve.startX = mPathX.front();
+  curve.endX = mPathX.back();
+  if (!(curve.endX > curve.startX)) return false;
+  curve.firstColumn = std::max(0, static_cast<int>(std::floor(curve.startX)));
+  curve.lastColumn = std::min(pixels.width, static_cast<int>(std::ceil(curve.endX)));
+  if (curve.lastColumn <= curve.firstColumn) return false;
+  Sample(curve, pixels.height);
+  const float blend = std::clamp(style.blend, 0.f, 1.f);
+  curve.filled = style.filled;
+  if (curve.filled) {
+    curve.fillColor.resize(static_cast<size_t>(pixels.height));
+    const IColor &top = style.fillTop, &bottom = style.fillBottom;
+    const float span = style.fillTopY - style.fillBottomY;
+    for (int r = 0; r < pixels.height; ++r) {
+      const float y = (static_cast<float>(r) + 0.5f - pixels.offsetY) / pixels.scaleY;
+      const float t = span != 0.f ? std::clamp((y - style.fillBottomY) / span, 0.f, 1.f) : 1.f;
+      auto mix = [t](int from, int to) {
+        return (static_cast<float>(from) + t * static_cast<float>(to - from)) / 255.f;
+      };
+      curve.fillColor[static_cast<size_t>(r)] =
+          Premultiplied(mix(bottom.R, top.R), mix(bottom.G, top.G), mix(bottom.B, top.B), mix(bottom.A, top.A) * blend);
+    }
+  }
+  curve.stroked = style.lineThickness > 0.f;
+  if (curve.stroked) {
+    Outline(curve, std::min(0.5f * style.lineThickness * pixels.scaleX, static_cast<float>(kMaxHalfLinePixels)));
+    const IColor& c = style.line;
+    curve.lineColor = Premultiplied(static_cast<float>(c.R) / 255.f, static_cast<float>(c.G) / 255.f,
+                                    static_cast<float>(c.B) / 255.f, static_cast<float>(c.A) / 255.f * blend);
+  }
+  ++mUsed;
   return true;
 }
 
@@ -138,15 +173,15 @@ void CurveRaster::Flatten(std::span<const SpectrumCurve::Point> points, const IL
   }
 }
 
-void CurveRaster::Sample(int height) {
-  mFirstSample = (mFirstColumn - kMaxHalfLinePixels) * kS;
-  const int last = (mLastColumn + kMaxHalfLinePixels) * kS;
-  mSamples.resize(static_cast<size_t>(last - mFirstSample + 1));
+void CurveRaster::Sample(Curve& curve, int height) const {
+  curve.firstSample = (curve.firstColumn - kMaxHalfLinePixels) * kS;
+  const int last = (curve.lastColumn + kMaxHalfLinePixels) * kS;
+  curve.samples.resize(static_cast<size_t>(last - curve.firstSample + 1));
   // Far beyond the pixels a curve only needs to stay beyond them.
   const float margin = static_cast<float>(height) + 2.f;
   const size_t n = mPathX.size();
   size_t seg = 0;
-  for (int k = mFirstSample; k <= last; ++k) {
+  for (int k = curve.firstSample; k <= last; ++k) {
     const float x = static_cast<float>(k) / static_cast<float>(kS);
     while (seg + 2 < n && mPathX[seg + 1] < x) ++seg;
     float y;
@@ -156,20 +191,44 @@ void CurveRaster::Sample(int height) {
       const float x0 = mPathX[seg], x1 = mPathX[seg + 1];
       y = x1 > x0 ? mPathY[seg] + (mPathY[seg + 1] - mPathY[seg]) * (x - x0) / (x1 - x0) : mPathY[seg + 1];
     }
-    mSamples[static_cast<size_t>(k - mFirstSample)] = std::clamp(y, -margin, static_cast<float>(height) + margin);
+    curve.samples[static_cast<size_t>(k - curve.firstSample)] =
+        std::clamp(y, -margin, static_cast<float>(height) + margin);
   }
 }
 
-void CurveRaster::PieceWeights(int c, float* weights) const {
+void CurveRaster::Outline(Curve& curve, float radius) const {
+  // The line's edges: the nearest points of the discs of its radius around the curve.
+  const int reach = static_cast<int>(radius * kS);
+  std::array<float, 2 * kMaxHalfLinePixels * kS + 1> rise{};
+  for (int d = -reach; d <= reach; ++d) {
+    const float dx = static_cast<float>(d) / kS;
+    rise[static_cast<size_t>(d + reach)] = std::sqrt(std::max(0.f, radius * radius - dx * dx));
+  }
+  const int n = static_cast<int>(curve.samples.size());
+  curve.upper.resize(curve.samples.size());
+  curve.lower.resize(curve.samples.size());
+  for (int k = 0; k < n; ++k) {
+    float upper = std::numeric_limits<float>::max(), lower = std::numeric_limits<float>::lowest();
+    for (int d = std::max(-reach, -k); d <= reach && k + d < n; ++d) {
+      const float y = curve.samples[static_cast<size_t>(k + d)], h = rise[static_cast<size_t>(d + reach)];
+      upper = std::min(upper, y - h);
+      lower = std::max(lower, y + h);
+    }
+    curve.upper[static_cast<size_t>(k)] = upper;
+    curve.lower[static_cast<size_t>(k)] = lower;
+  }
+}
+
+void CurveRaster::PieceWeights(const Curve& curve, int c, float* weights) {
   for (int i = 0; i < kS; ++i) {
     const float x0 = static_cast<float>(c) + static_cast<float>(i) / kS, x1 = x0 + 1.f / kS;
-    weights[i] = std::max(0.f, std::min(x1, mEndX) - std::max(x0, mStartX));
+    weights[i] = std::max(0.f, std::min(x1, curve.endX) - std::max(x0, curve.startX));
   }
 }
 
-void CurveRaster::AddCoverage(const std::vector<float>& y, int c, const float* weights, int rowFrom, int rowTo,
-                              float sign, float* acc) {
-  const float* s = y.data() + (c * kS - mFirstSample);
+void CurveRaster::AddCoverage(const Curve& curve, const std::vector<float>& y, int c, const float* weights, int rowFrom,
+                              int rowTo, float sign, float* acc) {
+  const float* s = y.data() + (c * kS - curve.firstSample);
   // Rows wholly below a piece take its whole weight: collected as steps, summed once.
   mSteps.assign(static_cast<size_t>(rowTo - rowFrom + 1), 0.f);
   for (int i = 0; i < kS; ++i) {
@@ -177,8 +236,12 @@ void CurveRaster::AddCoverage(const std::vector<float>& y, int c, const float* w
     const float lo = std::min(s[i], s[i + 1]), hi = std::max(s[i], s[i + 1]), w = sign * weights[i];
     const int r0 = FloorRow(lo), r1 = FloorRow(hi);
     const float inverse = hi - lo < 1e-3f ? 0.f : 1.f / (hi - lo);
-    for (int r = std::max(rowFrom, r0); r <= r1 && r < rowTo; ++r)
-      acc[r - rowFrom] += w * MeanCoverage(lo, hi, inverse, r);
+    const int from = std::max(rowFrom, r0), to = std::min(r1, rowTo - 1);
+    if (from <= to) acc[from - rowFrom] += w * MeanCoverage(lo, hi, inverse, from);
+    // The rows the piece crosses from top to bottom: their coverage grows linearly.
+    const float slope = w * inverse, base = w * (0.5f - lo) * inverse;
+    for (int r = from + 1; r < to; ++r) acc[r - rowFrom] += base + slope * static_cast<float>(r);
+    if (to > from) acc[to - rowFrom] += w * MeanCoverage(lo, hi, inverse, to);
     mSteps[static_cast<size_t>(std::clamp(r1 + 1, rowFrom, rowTo) - rowFrom)] += w;
   }
   float step = 0.f;
@@ -188,10 +251,10 @@ void CurveRaster::AddCoverage(const std::vector<float>& y, int c, const float* w
   }
 }
 
-void CurveRaster::FillColumn(int c, int height, Column& column) {
+CurveRaster::Column CurveRaster::FillColumn(const Curve& curve, int c, int height) {
   float weights[kS];
-  PieceWeights(c, weights);
-  const float* s = mSamples.data() + (c * kS - mFirstSample);
+  PieceWeights(curve, c, weights);
+  const float* s = curve.samples.data() + (c * kS - curve.firstSample);
   float lo = std::numeric_limits<float>::max(), hi = std::numeric_limits<float>::lowest(), total = 0.f;
   for (int i = 0; i < kS; ++i) {
     if (!(weights[i] > 0.f)) continue;
@@ -199,23 +262,21 @@ void CurveRaster::FillColumn(int c, int height, Column& column) {
     hi = std::max({hi, s[i], s[i + 1]});
     total += weights[i];
   }
-  if (!(total > 0.f)) {
-    column = {height, height, mCoverage.size(), 0.f};
-    return;
-  }
+  Column column{height, height, mCoverage.size(), 0.f};
+  if (!(total > 0.f)) return column;
   column.top = std::clamp(FloorRow(lo), 0, height);
   column.end = std::clamp(FloorRow(hi) + 1, column.top, height);
-  column.offset = mCoverage.size();
   column.full = total;
   mCoverage.resize(column.offset + static_cast<size_t>(column.end - column.top), 0.f);
-  AddCoverage(mSamples, c, weights, column.top, column.end, 1.f, mCoverage.data() + column.offset);
+  AddCoverage(curve, curve.samples, c, weights, column.top, column.end, 1.f, mCoverage.data() + column.offset);
+  return column;
 }
 
-void CurveRaster::StrokeColumn(int c, int height, Column& column) {
+CurveRaster::Column CurveRaster::LineColumn(const Curve& curve, int c, int height) {
   float weights[kS];
-  PieceWeights(c, weights);
-  const float* u = mUpper.data() + (c * kS - mFirstSample);
-  const float* l = mLower.data() + (c * kS - mFirstSample);
+  PieceWeights(curve, c, weights);
+  const float* u = curve.upper.data() + (c * kS - curve.firstSample);
+  const float* l = curve.lower.data() + (c * kS - curve.firstSample);
   float lo = std::numeric_limits<float>::max(), hi = std::numeric_limits<float>::lowest();
   bool any = false;
   for (int i = 0; i < kS; ++i) {
@@ -224,99 +285,99 @@ void CurveRaster::StrokeColumn(int c, int height, Column& column) {
     hi = std::max({hi, l[i], l[i + 1]});
     any = true;
   }
-  column = {height, height, mCoverage.size(), 0.f};
-  if (!any) return;
+  Column column{height, height, mCoverage.size(), 0.f};
+  if (!any) return column;
   column.top = std::clamp(FloorRow(lo), 0, height);
   column.end = std::clamp(FloorRow(hi) + 1, column.top, height);
   mCoverage.resize(column.offset + static_cast<size_t>(column.end - column.top), 0.f);
   // The line covers what lies below its upper edge and not below its lower edge.
-  AddCoverage(mUpper, c, weights, column.top, column.end, 1.f, mCoverage.data() + column.offset);
-  AddCoverage(mLower, c, weights, column.top, column.end, -1.f, mCoverage.data() + column.offset);
+  float* acc = mCoverage.data() + column.offset;
+  AddCoverage(curve, curve.upper, c, weights, column.top, column.end, 1.f, acc);
+  AddCoverage(curve, curve.lower, c, weights, column.top, column.end, -1.f, acc);
+  return column;
 }
 
-void CurveRaster::FillBelow(const ILayerPixels& pixels, const IColor& top, float yTop, const IColor& bottom,
-                            float yBottom, float blend) {
-  if (mLastColumn <= mFirstColumn || pixels.Empty()) return;
-  mRowColor.resize(static_cast<size_t>(pixels.height));
-  const float a = std::clamp(blend, 0.f, 1.f) / 255.f;
-  for (int r = 0; r < pixels.height; ++r) {
-    const float y = (static_cast<float>(r) + 0.5f - pixels.offsetY) / pixels.scaleY;
-    const float t = yTop != yBottom ? std::clamp((y - yBottom) / (yTop - yBottom), 0.f, 1.f) : 1.f;
-    auto mix = [t](int from, int to) { return static_cast<float>(from) + t * static_cast<float>(to - from); };
-    mRowColor[static_cast<size_t>(r)] = Premultiplied(mix(bottom.R, top.R) / 255.f, mix(bottom.G, top.G) / 255.f,
-                                                      mix(bottom.B, top.B) / 255.f, mix(bottom.A, top.A) * a);
-  }
-  Composite(pixels, mRowColor, false);
-}
-
-void CurveRaster::Stroke(const ILayerPixels& pixels, const IColor& color, float thickness, float blend) {
-  if (mLastColumn <= mFirstColumn || pixels.Empty() || !(thickness > 0.f)) return;
-  const float radius = std::min(0.5f * thickness * pixels.scaleX, static_cast<float>(kMaxHalfLinePixels));
-  // The line's edges: the nearest points of the discs of its radius around the curve.
-  const int reach = static_cast<int>(radius * kS);
-  std::array<float, 2 * kMaxHalfLinePixels * kS + 1> rise{};
-  for (int d = -reach; d <= reach; ++d) {
-    const float dx = static_cast<float>(d) / kS;
-    rise[static_cast<size_t>(d + reach)] = std::sqrt(std::max(0.f, radius * radius - dx * dx));
-  }
-  const int n = static_cast<int>(mSamples.size());
-  mUpper.resize(mSamples.size());
-  mLower.resize(mSamples.size());
-  for (int k = 0; k < n; ++k) {
-    float upper = std::numeric_limits<float>::max(), lower = std::numeric_limits<float>::lowest();
-    for (int d = std::max(-reach, -k); d <= reach && k + d < n; ++d) {
-      const float y = mSamples[static_cast<size_t>(k + d)], h = rise[static_cast<size_t>(d + reach)];
-      upper = std::min(upper, y - h);
-      lower = std::max(lower, y + h);
-    }
-    mUpper[static_cast<size_t>(k)] = upper;
-    mLower[static_cast<size_t>(k)] = lower;
-  }
-  const float a = std::clamp(blend, 0.f, 1.f) * static_cast<float>(color.A) / 255.f;
-  mRowColor.assign(static_cast<size_t>(pixels.height),
-                   Premultiplied(static_cast<float>(color.R) / 255.f, static_cast<float>(color.G) / 255.f,
-                                 static_cast<float>(color.B) / 255.f, a));
-  Composite(pixels, mRowColor, true);
-}
-
-void CurveRaster::Composite(const ILayerPixels& pixels, const std::vector<uint32_t>& rowColor, bool stroke) {
+void CurveRaster::Draw(const ILayerPixels& pixels) {
+  if (pixels.Empty() || mUsed == 0) return;
   const int height = pixels.height;
-  mColumns.resize(kStrip);
-  for (int from = mFirstColumn; from < mLastColumn; from += kStrip) {
-    const int n = std::min(kStrip, mLastColumn - from);
+  // Each curve has two parts, its fill and then its line.
+  const size_t parts = 2 * mUsed;
+  int first = INT_MAX, last = INT_MIN;
+  mCombinedFill.assign(static_cast<size_t>(height), 0u);
+  for (size_t k = 0; k < mUsed; ++k) {
+    const Curve& curve = mCurves[k];
+    first = std::min(first, curve.firstColumn);
+    last = std::max(last, curve.lastColumn);
+    if (curve.filled)
+      for (size_t r = 0; r < static_cast<size_t>(height); ++r)
+        mCombinedFill[r] = Over(curve.fillColor[r], mCombinedFill[r]);
+  }
+  mColumns.resize(parts * kStrip);
+  mFull.resize(parts * kStrip);
+  for (int from = first; from < last; from += kStrip) {
+    const int n = std::min(kStrip, last - from);
     mCoverage.clear();
     int bandTop = height, bandEnd = 0;
-    std::array<uint8_t, kStrip> full{};
-    for (int i = 0; i < n; ++i) {
-      Column& column = mColumns[static_cast<size_t>(i)];
-      if (stroke) StrokeColumn(from + i, height, column);
-      else FillColumn(from + i, height, column);
-      full[static_cast<size_t>(i)] = ToByte(column.full);
-      bandTop = std::min(bandTop, column.top);
-      bandEnd = std::max(bandEnd, column.end);
+    for (size_t part = 0; part < parts; ++part) {
+      const Curve& curve = mCurves[part / 2];
+      const bool line = part % 2 == 1;
+      for (int i = 0; i < kStrip; ++i) {
+        const int c = from + i;
+        const bool drawn =
+            i < n && c >= curve.firstColumn && c < curve.lastColumn && (line ? curve.stroked : curve.filled);
+        Column& column = mColumns[part * kStrip + static_cast<size_t>(i)];
+        column = !drawn ? Column{height, height, 0, 0.f}
+                 : line ? LineColumn(curve, c, height)
+                        : FillColumn(curve, c, height);
+        mFull[part * kStrip + static_cast<size_t>(i)] = ToByte(column.full);
+        bandTop = std::min(bandTop, column.top);
+        bandEnd = std::max(bandEnd, column.end);
+      }
     }
-    if (bandEnd < bandTop) bandEnd = bandTop;
-    // The rows where the columns' edges lie, each pixel with its own coverage.
-    const int bandRows = bandEnd - bandTop;
-    mBand.assign(static_cast<size_t>(bandRows * kStrip), 0);
-    for (int i = 0; i < n; ++i) {
-      const Column& column = mColumns[static_cast<size_t>(i)];
-      for (int r = column.top; r < column.end; ++r)
-        mBand[static_cast<size_t>((r - bandTop) * kStrip + i)] =
-            ToByte(mCoverage[column.offset + static_cast<size_t>(r - column.top)]);
-      for (int r = column.end; r < bandEnd; ++r)
-        mBand[static_cast<size_t>((r - bandTop) * kStrip + i)] = full[static_cast<size_t>(i)];
+    bandEnd = std::max(bandEnd, bandTop);
+    // The rows where the edges lie, each pixel with its own coverage by each part.
+    const auto rows = static_cast<size_t>(bandEnd - bandTop);
+    mBand.assign(parts * rows * kStrip, 0);
+    for (size_t part = 0; part < parts; ++part)
+      for (int i = 0; i < n; ++i) {
+        const Column& column = mColumns[part * kStrip + static_cast<size_t>(i)];
+        uint8_t* cover = mBand.data() + part * rows * kStrip + static_cast<size_t>(i);
+        for (int r = column.top; r < column.end; ++r)
+          cover[static_cast<size_t>(r - bandTop) * kStrip] =
+              ToByte(mCoverage[column.offset + static_cast<size_t>(r - column.top)]);
+        for (int r = column.end; r < bandEnd; ++r)
+          cover[static_cast<size_t>(r - bandTop) * kStrip] = mFull[part * kStrip + static_cast<size_t>(i)];
+      }
+    for (int r = bandTop; r < bandEnd; ++r) {
+      uint32_t* row = pixels.data + static_cast<ptrdiff_t>(r) * pixels.stride + from;
+      for (size_t part = 0; part < parts; ++part) {
+        const uint8_t* cover = mBand.data() + (part * rows + static_cast<size_t>(r - bandTop)) * kStrip;
+        if (!AnyCovered(cover)) continue;
+        const Curve& curve = mCurves[part / 2];
+        BlendCovered(row, part % 2 == 1 ? curve.lineColor : curve.fillColor[static_cast<size_t>(r)], cover, n);
+      }
     }
-    for (int r = bandTop; r < bandEnd; ++r)
-      BlendCovered(pixels.data + static_cast<ptrdiff_t>(r) * pixels.stride + from, rowColor[static_cast<size_t>(r)],
-                   mBand.data() + static_cast<size_t>((r - bandTop) * kStrip), n);
-    // Below the band every column keeps its full coverage.
-    if (std::all_of(full.begin(), full.begin() + n, [](uint8_t f) { return f == 0; })) continue;
-    const bool whole = n == kStrip && std::all_of(full.begin(), full.end(), [](uint8_t f) { return f == 255; });
+    // Below the band only the fills remain, each column at its full coverage: where every
+    // fill covers the whole strip they blend as one colour.
+    bool whole = n == kStrip, none = true;
+    for (size_t part = 0; part < parts; part += 2) {
+      if (!mCurves[part / 2].filled) continue;
+      const uint8_t* full = mFull.data() + part * kStrip;
+      whole = whole && std::all_of(full, full + kStrip, [](uint8_t f) { return f == 255; });
+      none = none && !AnyCovered(full);
+    }
+    if (none) continue;
     for (int r = bandEnd; r < height; ++r) {
       uint32_t* row = pixels.data + static_cast<ptrdiff_t>(r) * pixels.stride + from;
-      if (whole) BlendStrip(row, rowColor[static_cast<size_t>(r)]);
-      else BlendCovered(row, rowColor[static_cast<size_t>(r)], full.data(), n);
+      if (whole) {
+        BlendStrip(row, mCombinedFill[static_cast<size_t>(r)]);
+        continue;
+      }
+      for (size_t part = 0; part < parts; part += 2) {
+        const uint8_t* full = mFull.data() + part * kStrip;
+        if (mCurves[part / 2].filled && AnyCovered(full))
+          BlendCovered(row, mCurves[part / 2].fillColor[static_cast<size_t>(r)], full, n);
+      }
     }
   }
 }

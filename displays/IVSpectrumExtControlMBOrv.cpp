@@ -59,7 +59,7 @@ void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::Config
   mAnalyzer.SetTimes(5.f, 50.f);
   mShowPeak = false;
   mShowReadout = true;
-  mCurvesChanged = true;
+  mGridChanged = mCurvesChanged = true;
   SetDirty(false);
 }
 
@@ -109,7 +109,7 @@ void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::OnResi
   const IRECT& w = GetWidgetRect();
   mPlotRect = IRECT(w.L + kPlotInset, w.T + kPlotInset, w.R - kPlotInset, w.B - kPlotInset);
   LayoutBands(true);
-  mCurvesChanged = true;
+  mGridChanged = mCurvesChanged = true;
   SetDirty(false);
 }
 
@@ -137,10 +137,18 @@ void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::DrawWi
 template <int NSignals, int NSamples, int ReservedA, int ReservedB>
 void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::DrawLayers(IGraphics& g) {
   const IRECT& p = mPlotRect;
-  // The grid costs less to draw than to composite from a layer of the whole plot.
-  if (mDrawGrid) DrawGrid(g);
-  if (mCurvesChanged || mCurveBlend != GetBlend() || !g.IsLayerCurrent(mCurveLayer, p)) {
-    g.StartLayer(mCurveLayer, p);
+  const bool blendChanged = mCurveBlend != GetBlend();
+  // The grid and its labels change only with the plot: drawn once into their own layer, they
+  // are the picture the curves are drawn over.
+  const bool gridStale = mDrawGrid && (mGridChanged || blendChanged || !g.IsLayerCurrent(mGridLayer, p));
+  if (gridStale) {
+    g.StartLayer(mGridLayer, p);
+    DrawGrid(g);
+    g.EndLayer();
+    mGridChanged = false;
+  }
+  if (gridStale || mCurvesChanged || blendChanged || !g.IsLayerCurrent(mCurveLayer, p)) {
+    g.StartLayer(mCurveLayer, p, mDrawGrid ? &mGridLayer : nullptr);
     DrawCurves(g);
     g.EndLayer();
     mCurvesChanged = false;
@@ -156,12 +164,14 @@ void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::DrawCu
   const iplug::igraphics::ILayerPixels pixels = g.LayerPixels();
   const std::array<std::pair<IColor, IColor>, 2> colors{std::pair{mFillColorA, mLineColorA},
                                                         std::pair{mFillColorB, mLineColorB}};
+  mRaster.Clear();
   for (int s = 0; s < SpectrumAnalyzer::kNumSignals; ++s) {
     if (!mAnalyzer.IsSignalEnabled(s)) continue;
     const auto& [fill, line] = colors[static_cast<size_t>(s)];
-    if (mShowPeak) DrawCurve(pixels, mAnalyzer.Peak(s), fill, line, false);
-    DrawCurve(pixels, mAnalyzer.Smoothed(s), fill, line, true);
+    if (mShowPeak) AddCurve(pixels, mAnalyzer.Peak(s), fill, line, false);
+    AddCurve(pixels, mAnalyzer.Smoothed(s), fill, line, true);
   }
+  mRaster.Draw(pixels);
 }
 
 template <int NSignals, int NSamples, int ReservedA, int ReservedB>
@@ -197,14 +207,20 @@ void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::DrawGr
 }
 
 template <int NSignals, int NSamples, int ReservedA, int ReservedB>
-void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::DrawCurve(
+void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::AddCurve(
     const iplug::igraphics::ILayerPixels& pixels, const SpectrumAnalyzer::Bins& bins, const IColor& fill,
     const IColor& line, bool filled) {
   const IRECT& p = mPlotRect;
-  const auto& points = mCurve.Build(bins, mAnalyzer.SampleRate(), p, mTilt);
-  if (!mRaster.SetCurve(points, pixels)) return;
-  if (filled) mRaster.FillBelow(pixels, fill, p.T, WithAlpha(fill, 25), p.B, GetBlend());
-  mRaster.Stroke(pixels, line, mCurveLineWidth, GetBlend());
+  CurveRaster::Style style;
+  style.filled = filled;
+  style.fillTop = fill;
+  style.fillTopY = p.T;
+  style.fillBottom = WithAlpha(fill, 25);
+  style.fillBottomY = p.B;
+  style.line = line;
+  style.lineThickness = mCurveLineWidth;
+  style.blend = GetBlend();
+  mRaster.Add(mCurve.Build(bins, mAnalyzer.SampleRate(), p, mTilt), pixels, style);
 }
 
 template <int NSignals, int NSamples, int ReservedA, int ReservedB>

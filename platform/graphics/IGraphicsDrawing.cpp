@@ -347,7 +347,7 @@ bool IGraphics::IsLayerCurrent(const ILayer& layer, const IRECT& bounds) const {
   return cr && layer.mValid && layer.mSurface && layer.mBounds == bounds && layer.mTransform == DeviceTransform(cr);
 }
 
-void IGraphics::StartLayer(ILayer& layer, const IRECT& bounds) {
+void IGraphics::StartLayer(ILayer& layer, const IRECT& bounds, const ILayer* base) {
   if (!mCr || mActiveLayer) return;
   const std::array<double, 4> transform = DeviceTransform(mCr);
   double l = bounds.L, t = bounds.T, r = bounds.R, b = bounds.B;
@@ -366,10 +366,26 @@ void IGraphics::StartLayer(ILayer& layer, const IRECT& bounds) {
   layer.mW = w;
   layer.mH = h;
   layer.mValid = true;
-  StartLayerPart(layer, bounds);
+  const bool copy = base && base != &layer && base->mSurface && base->mValid && base->mBounds == bounds &&
+                    base->mTransform == transform && base->mW == w && base->mH == h;
+  if (copy) {
+    cairo_surface_flush(base->mSurface);
+    cairo_surface_flush(layer.mSurface);
+    const int from = cairo_image_surface_get_stride(base->mSurface);
+    const int to = cairo_image_surface_get_stride(layer.mSurface);
+    const unsigned char* src = cairo_image_surface_get_data(base->mSurface);
+    unsigned char* dst = cairo_image_surface_get_data(layer.mSurface);
+    for (int row = 0; row < h; ++row)
+      std::memcpy(dst + static_cast<ptrdiff_t>(row) * to, src + static_cast<ptrdiff_t>(row) * from,
+                  static_cast<size_t>(w) * 4u);
+    cairo_surface_mark_dirty(layer.mSurface);
+  }
+  BeginLayerPart(layer, bounds, !copy);
 }
 
-void IGraphics::StartLayerPart(ILayer& layer, const IRECT& part) {
+void IGraphics::StartLayerPart(ILayer& layer, const IRECT& part) { BeginLayerPart(layer, part, true); }
+
+void IGraphics::BeginLayerPart(ILayer& layer, const IRECT& part, bool clear) {
   if (!mCr || mActiveLayer || !layer.mSurface) return;
   cairo_matrix_t m;
   cairo_get_matrix(mCr, &m);
@@ -389,11 +405,13 @@ void IGraphics::StartLayerPart(ILayer& layer, const IRECT& part) {
   cairo_device_to_user(cr, &l, &t);
   cairo_device_to_user(cr, &r, &b);
   mLayerPart = IRECT(static_cast<float>(l), static_cast<float>(t), static_cast<float>(r), static_cast<float>(b));
-  cairo_save(cr);
-  cairo_rectangle(cr, l, t, r - l, b - t);
-  cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-  cairo_fill(cr);
-  cairo_restore(cr);
+  if (clear) {
+    cairo_save(cr);
+    cairo_rectangle(cr, l, t, r - l, b - t);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_fill(cr);
+    cairo_restore(cr);
+  }
   mWindowCr = mCr;
   mCr = cr;
   mActiveLayer = &layer;
