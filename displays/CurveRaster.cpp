@@ -79,8 +79,10 @@ inline bool AnyCovered(const uint8_t* cover) {
   return (a | b) != 0;
 }
 
+// A coverage as the nearest of 256 levels, counted in half levels to round.
 inline uint8_t ToByte(float coverage) {
-  return static_cast<uint8_t>(std::clamp(static_cast<int>(coverage * 255.f + 0.5f), 0, 255));
+  const int halves = static_cast<int>(std::clamp(coverage, 0.f, 1.f) * 510.f) + 1;
+  return static_cast<uint8_t>(halves >> 1);
 }
 
 uint32_t Premultiplied(float r, float g, float b, float a) {
