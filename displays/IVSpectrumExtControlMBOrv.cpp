@@ -14,7 +14,6 @@
 namespace ferrolith::displays {
 
 using iplug::igraphics::EAlign;
-using iplug::igraphics::IFillPattern;
 using iplug::igraphics::IText;
 using namespace spectrum;
 
@@ -60,7 +59,7 @@ void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::Config
   mAnalyzer.SetTimes(5.f, 50.f);
   mShowPeak = false;
   mShowReadout = true;
-  mCurvesChanged = true;
+  mGridChanged = mCurvesChanged = true;
   SetDirty(false);
 }
 
@@ -110,7 +109,7 @@ void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::OnResi
   const IRECT& w = GetWidgetRect();
   mPlotRect = IRECT(w.L + kPlotInset, w.T + kPlotInset, w.R - kPlotInset, w.B - kPlotInset);
   LayoutBands(true);
-  mCurvesChanged = true;
+  mGridChanged = mCurvesChanged = true;
   SetDirty(false);
 }
 
@@ -138,10 +137,18 @@ void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::DrawWi
 template <int NSignals, int NSamples, int ReservedA, int ReservedB>
 void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::DrawLayers(IGraphics& g) {
   const IRECT& p = mPlotRect;
-  // The grid costs less to draw than to composite from a layer of the whole plot.
-  if (mDrawGrid) DrawGrid(g);
-  if (mCurvesChanged || mCurveBlend != GetBlend() || !g.IsLayerCurrent(mCurveLayer, p)) {
-    g.StartLayer(mCurveLayer, p);
+  const bool blendChanged = mCurveBlend != GetBlend();
+  // The grid and its labels change only with the plot: drawn once into their own layer, they
+  // are the picture the curves are drawn over.
+  const bool gridStale = mDrawGrid && (mGridChanged || blendChanged || !g.IsLayerCurrent(mGridLayer, p));
+  if (gridStale) {
+    g.StartLayer(mGridLayer, p);
+    DrawGrid(g);
+    g.EndLayer();
+    mGridChanged = false;
+  }
+  if (gridStale || mCurvesChanged || blendChanged || !g.IsLayerCurrent(mCurveLayer, p)) {
+    g.StartLayer(mCurveLayer, p, mDrawGrid ? &mGridLayer : nullptr);
     DrawCurves(g);
     g.EndLayer();
     mCurvesChanged = false;
@@ -153,14 +160,18 @@ void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::DrawLa
 
 template <int NSignals, int NSamples, int ReservedA, int ReservedB>
 void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::DrawCurves(IGraphics& g) {
+  // The curves are written straight into the layer's pixels: see CurveRaster.
+  const iplug::igraphics::ILayerPixels pixels = g.LayerPixels();
   const std::array<std::pair<IColor, IColor>, 2> colors{std::pair{mFillColorA, mLineColorA},
                                                         std::pair{mFillColorB, mLineColorB}};
+  mRaster.Clear();
   for (int s = 0; s < SpectrumAnalyzer::kNumSignals; ++s) {
     if (!mAnalyzer.IsSignalEnabled(s)) continue;
     const auto& [fill, line] = colors[static_cast<size_t>(s)];
-    if (mShowPeak) DrawCurve(g, mAnalyzer.Peak(s), fill, line, false);
-    DrawCurve(g, mAnalyzer.Smoothed(s), fill, line, true);
+    if (mShowPeak) AddCurve(pixels, mAnalyzer.Peak(s), fill, line, false);
+    AddCurve(pixels, mAnalyzer.Smoothed(s), fill, line, true);
   }
+  mRaster.Draw(pixels);
 }
 
 template <int NSignals, int NSamples, int ReservedA, int ReservedB>
@@ -196,36 +207,20 @@ void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::DrawGr
 }
 
 template <int NSignals, int NSamples, int ReservedA, int ReservedB>
-void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::DrawCurve(IGraphics& g,
-                                                                                    const SpectrumAnalyzer::Bins& bins,
-                                                                                    const IColor& fill,
-                                                                                    const IColor& line, bool filled) {
+void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::AddCurve(
+    const iplug::igraphics::ILayerPixels& pixels, const SpectrumAnalyzer::Bins& bins, const IColor& fill,
+    const IColor& line, bool filled) {
   const IRECT& p = mPlotRect;
-  const auto& points = mCurve.Build(bins, mAnalyzer.SampleRate(), p, mTilt);
-  if (points.size() < 2) return;
-  ClipToRect(g, *this, p);
-  const auto count = points.size();
-  auto smoothPath = [&] {
-    g.PathMoveTo(points[0].x, points[0].y);
-    for (size_t j = 0; j + 1 < count; ++j) {
-      const auto& prev = points[j == 0 ? 0 : j - 1];
-      const auto& a = points[j];
-      const auto& b = points[j + 1];
-      const auto& next = points[std::min(j + 2, count - 1)];
-      g.PathCubicBezierTo(a.x + (b.x - prev.x) / 4.f, a.y + (b.y - prev.y) / 4.f, b.x - (next.x - a.x) / 4.f,
-                          b.y - (next.y - a.y) / 4.f, b.x, b.y);
-    }
-  };
-  if (filled) {
-    smoothPath();
-    g.PathLineTo(p.R, p.B + 1.f);
-    g.PathLineTo(p.L, p.B + 1.f);
-    g.PathClose();
-    g.PathFill(IFillPattern::CreateLinearGradient(p.L, p.B, p.L, p.T, {{WithAlpha(fill, 25), 0.f}, {fill, 1.f}}),
-               GetBlend());
-  }
-  smoothPath();
-  g.PathStroke(IFillPattern(line), mCurveLineWidth, GetBlend());
+  CurveRaster::Style style;
+  style.filled = filled;
+  style.fillTop = fill;
+  style.fillTopY = p.T;
+  style.fillBottom = WithAlpha(fill, 25);
+  style.fillBottomY = p.B;
+  style.line = line;
+  style.lineThickness = mCurveLineWidth;
+  style.blend = GetBlend();
+  mRaster.Add(mCurve.Build(bins, mAnalyzer.SampleRate(), p, mTilt), pixels, style);
 }
 
 template <int NSignals, int NSamples, int ReservedA, int ReservedB>

@@ -9,6 +9,7 @@
 #include <array>
 #include <initializer_list>
 
+#include "CurveRaster.h"
 #include "IControl.h"
 #include "ILayer.h"
 #include "IVectorBase.h"
@@ -79,6 +80,10 @@ public:
   void OnMouseOver(float x, float y, const IMouseMod& mod) override;
   void OnMouseOut() override;
   void OnResize() override;
+  void OnStyleChanged() override {
+    mGridChanged = true;
+    SetDirty(false);
+  }
   void Draw(IGraphics& g) override;
   void DrawWidget(IGraphics& g) override;
 
@@ -91,18 +96,20 @@ public:
   std::array<std::string, 3> ReadoutTexts(float x, float y) const;
 
 private:
-  // The curves change with each analysed frame: they come from a layer, so the pointer's
-  // readout and the band handles do not draw them again.
+  // The curves change with each analysed frame: they come from a layer, drawn over a copy of
+  // the grid's layer, so the pointer's readout and the band handles draw neither again.
   void DrawLayers(IGraphics& g);
   void DrawCurves(IGraphics& g);
   void DrawGrid(IGraphics& g);
-  void DrawCurve(IGraphics& g, const SpectrumAnalyzer::Bins& bins, const IColor& fill, const IColor& line, bool filled);
+  void AddCurve(const iplug::igraphics::ILayerPixels& pixels, const SpectrumAnalyzer::Bins& bins, const IColor& fill,
+                const IColor& line, bool filled);
   void DrawBandOverlays(IGraphics& g);
   void DrawReadout(IGraphics& g);
   bool HandleContains(int handle, float x, float y) const;
 
   SpectrumAnalyzer mAnalyzer;
   SpectrumCurve mCurve;
+  CurveRaster mRaster;
   bool mDrawGrid, mDrawBackground;
   IRECT mPlotRect;
   IColor mFillColorA{255, 70, 70, 70}, mFillColorB{255, 70, 70, 70};
@@ -120,8 +127,8 @@ private:
   float mPointerX = 0.f, mPointerY = 0.f;
   ParamGesture mGesture;
 
-  iplug::igraphics::ILayer mCurveLayer;
-  bool mCurvesChanged = true;
+  iplug::igraphics::ILayer mGridLayer, mCurveLayer;
+  bool mGridChanged = true, mCurvesChanged = true;
   float mCurveBlend = -1.f;
 };
 

@@ -216,11 +216,15 @@ public:
   // True when the layer holds pixels of `bounds` at the present device scale.
   bool IsLayerCurrent(const ILayer& layer, const IRECT& bounds) const;
   // Sends the drawing calls that follow, until EndLayer, into the layer, cleared and covering
-  // `bounds`. Layers do not nest.
-  void StartLayer(ILayer& layer, const IRECT& bounds);
+  // `bounds`. With a `base` current for the same bounds, the layer starts as a copy of it
+  // instead: what seldom changes, drawn once, under what changes often. Layers do not nest.
+  void StartLayer(ILayer& layer, const IRECT& bounds, const ILayer* base = nullptr);
   // Like StartLayer for a current layer, but clears and draws only `part` of it.
   void StartLayerPart(ILayer& layer, const IRECT& part);
   void EndLayer();
+  // The pixels of the part of the layer being drawn (empty outside StartLayer..EndLayer). What
+  // was drawn through paths before is in them; what is written to them shows once the layer ends.
+  ILayerPixels LayerPixels();
   // Moves a current layer's pixels left by `dx` points; the columns it uncovers on the right
   // turn transparent. False (and nothing moved) unless dx is a whole number of pixels.
   bool ScrollLayer(ILayer& layer, float dx);
@@ -256,6 +260,7 @@ private:
   // gradient is better drawn by Cairo (rotated drawing, a first use, a huge area).
   bool ApplyGradientRaster(const IFillPattern& pattern, float blend);
   void ClipToRegions(const IRECT& r);
+  void BeginLayerPart(ILayer& layer, const IRECT& part, bool clear);
   IRECT TooltipRect() const;
 
   IEditorDelegate& mDelegate;

@@ -347,7 +347,7 @@ bool IGraphics::IsLayerCurrent(const ILayer& layer, const IRECT& bounds) const {
   return cr && layer.mValid && layer.mSurface && layer.mBounds == bounds && layer.mTransform == DeviceTransform(cr);
 }
 
-void IGraphics::StartLayer(ILayer& layer, const IRECT& bounds) {
+void IGraphics::StartLayer(ILayer& layer, const IRECT& bounds, const ILayer* base) {
   if (!mCr || mActiveLayer) return;
   const std::array<double, 4> transform = DeviceTransform(mCr);
   double l = bounds.L, t = bounds.T, r = bounds.R, b = bounds.B;
@@ -366,10 +366,26 @@ void IGraphics::StartLayer(ILayer& layer, const IRECT& bounds) {
   layer.mW = w;
   layer.mH = h;
   layer.mValid = true;
-  StartLayerPart(layer, bounds);
+  const bool copy = base && base != &layer && base->mSurface && base->mValid && base->mBounds == bounds &&
+                    base->mTransform == transform && base->mW == w && base->mH == h;
+  if (copy) {
+    cairo_surface_flush(base->mSurface);
+    cairo_surface_flush(layer.mSurface);
+    const int from = cairo_image_surface_get_stride(base->mSurface);
+    const int to = cairo_image_surface_get_stride(layer.mSurface);
+    const unsigned char* src = cairo_image_surface_get_data(base->mSurface);
+    unsigned char* dst = cairo_image_surface_get_data(layer.mSurface);
+    for (int row = 0; row < h; ++row)
+      std::memcpy(dst + static_cast<ptrdiff_t>(row) * to, src + static_cast<ptrdiff_t>(row) * from,
+                  static_cast<size_t>(w) * 4u);
+    cairo_surface_mark_dirty(layer.mSurface);
+  }
+  BeginLayerPart(layer, bounds, !copy);
 }
 
-void IGraphics::StartLayerPart(ILayer& layer, const IRECT& part) {
+void IGraphics::StartLayerPart(ILayer& layer, const IRECT& part) { BeginLayerPart(layer, part, true); }
+
+void IGraphics::BeginLayerPart(ILayer& layer, const IRECT& part, bool clear) {
   if (!mCr || mActiveLayer || !layer.mSurface) return;
   cairo_matrix_t m;
   cairo_get_matrix(mCr, &m);
@@ -389,11 +405,13 @@ void IGraphics::StartLayerPart(ILayer& layer, const IRECT& part) {
   cairo_device_to_user(cr, &l, &t);
   cairo_device_to_user(cr, &r, &b);
   mLayerPart = IRECT(static_cast<float>(l), static_cast<float>(t), static_cast<float>(r), static_cast<float>(b));
-  cairo_save(cr);
-  cairo_rectangle(cr, l, t, r - l, b - t);
-  cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-  cairo_fill(cr);
-  cairo_restore(cr);
+  if (clear) {
+    cairo_save(cr);
+    cairo_rectangle(cr, l, t, r - l, b - t);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_fill(cr);
+    cairo_restore(cr);
+  }
   mWindowCr = mCr;
   mCr = cr;
   mActiveLayer = &layer;
@@ -404,9 +422,37 @@ void IGraphics::EndLayer() {
   if (!mActiveLayer) return;
   cairo_destroy(mCr);
   cairo_surface_flush(mActiveLayer->mSurface);
+  // Pixels may have been written directly (LayerPixels).
+  cairo_surface_mark_dirty(mActiveLayer->mSurface);
   mCr = mWindowCr;
   mWindowCr = nullptr;
   mActiveLayer = nullptr;
+}
+
+ILayerPixels IGraphics::LayerPixels() {
+  if (!mActiveLayer) return {};
+  cairo_surface_flush(mActiveLayer->mSurface);
+  double l = mLayerPart.L, t = mLayerPart.T, r = mLayerPart.R, b = mLayerPart.B;
+  cairo_user_to_device(mCr, &l, &t);
+  cairo_user_to_device(mCr, &r, &b);
+  const ILayer& layer = *mActiveLayer;
+  const int x = std::clamp(static_cast<int>(std::lround(l)), 0, layer.mW);
+  const int y = std::clamp(static_cast<int>(std::lround(t)), 0, layer.mH);
+  const int w = std::clamp(static_cast<int>(std::lround(r)), x, layer.mW) - x;
+  const int h = std::clamp(static_cast<int>(std::lround(b)), y, layer.mH) - y;
+  ILayerPixels pixels;
+  pixels.stride = cairo_image_surface_get_stride(layer.mSurface) / 4;
+  pixels.data = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(layer.mSurface)) +
+                static_cast<ptrdiff_t>(y) * pixels.stride + x;
+  pixels.width = w;
+  pixels.height = h;
+  cairo_matrix_t m;
+  cairo_get_matrix(mCr, &m);
+  pixels.scaleX = static_cast<float>(m.xx);
+  pixels.scaleY = static_cast<float>(m.yy);
+  pixels.offsetX = static_cast<float>(m.x0 - x);
+  pixels.offsetY = static_cast<float>(m.y0 - y);
+  return pixels;
 }
 
 bool IGraphics::ScrollLayer(ILayer& layer, float dx) {

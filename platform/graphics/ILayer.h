@@ -6,12 +6,25 @@
 // it was made for and counts as stale once that scale or its rectangle changes.
 
 #include <array>
+#include <cstdint>
 
 #include "IGraphicsStructs.h"
 
 typedef struct _cairo_surface cairo_surface_t;
 
 namespace iplug::igraphics {
+
+// The pixels of the part of a layer being drawn, for code that writes them itself instead of
+// through paths: premultiplied ARGB in native 32-bit words, `stride` words a row, `width` by
+// `height` of them. An editor point (x, y) lands at pixel x * scaleX + offsetX, y * scaleY +
+// offsetY (column 0 and row 0 are the part's top-left pixel).
+struct ILayerPixels {
+  uint32_t* data = nullptr;
+  int stride = 0, width = 0, height = 0;
+  float scaleX = 1.f, scaleY = 1.f, offsetX = 0.f, offsetY = 0.f;
+
+  bool Empty() const { return !data || width <= 0 || height <= 0; }
+};
 
 class ILayer {
 public:

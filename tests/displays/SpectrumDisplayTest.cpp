@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "DisplayFixture.h"
 #include "DisplayStyles.h"
@@ -107,6 +108,44 @@ TEST_P(SpectrumTest, SineIsDrawnAtItsFrequencyAndLevelInsideThePlot) {
   if (GetParam() == 2.f) {
     EXPECT_TRUE(editor->view.WritePNG(FERROLITH_TEST_OUTPUT "/spectrum@2x.png"));
   }
+}
+
+TEST_P(SpectrumTest, CurvesStayInsideThePlotOverTheGrid) {
+  SetPluginParam(kMultiBand, 0);
+  editor->view.RenderAll();
+  const IRECT p = display->PlotRect();
+  const float gridY = p.MH(), x = XOf(3000.0); // the -48 dB line, between vertical lines
+  std::vector<float> ring;
+  for (float t = 0.f; t <= 1.f; t += 0.125f)
+    ring.insert(ring.end(), {p.L + t * p.W(), p.T - 2.f, p.L + t * p.W(), p.B + 2.f, p.L - 2.f, p.T + t * p.H(),
+                             p.R + 2.f, p.T + t * p.H()});
+  const IColor empty = editor->At(x, p.B - 0.2f * p.H());
+  std::vector<IColor> before;
+  for (size_t i = 0; i < ring.size(); i += 2) before.push_back(editor->At(ring[i], ring[i + 1]));
+  auto noise = std::make_unique<SpectrumFrame>();
+  noise->controlTag = SpectrumFrame::kControlTag;
+  noise->sampleRate = 48000.f;
+  uint32_t seed = 1;
+  for (int i = 0; i < SpectrumFrame::kLength; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    noise->signalA[static_cast<size_t>(i)] = noise->signalB[static_cast<size_t>(i)] =
+        static_cast<float>(seed >> 8) / 8388608.f - 1.f;
+  }
+  for (int i = 0; i < 20; ++i) Send(*noise);
+  editor->view.RenderAll();
+  // Loud noise fills the plot, and not a pixel beside it.
+  EXPECT_GT(editor->At(x, p.B - 0.2f * p.H()).R, empty.R + 8);
+  for (size_t i = 0; i < ring.size(); i += 2) {
+    const IColor c = editor->At(ring[i], ring[i + 1]);
+    EXPECT_EQ(c.R + c.G + c.B, before[i / 2].R + before[i / 2].G + before[i / 2].B) << ring[i] << "," << ring[i + 1];
+  }
+  // The grid shows through the fills, and still after the pointer's readout redraws the plot.
+  const IColor line = editor->At(x, gridY), beside = editor->At(x, gridY + 3.f);
+  EXPECT_GT(line.R, beside.R);
+  editor->view.MouseMove(x + 40.f, gridY + 40.f);
+  editor->view.RenderDirty();
+  EXPECT_EQ(editor->At(x, gridY).R, line.R);
+  EXPECT_EQ(editor->At(x, gridY + 3.f).R, beside.R);
 }
 
 TEST_P(SpectrumTest, IgnoredMessagesLeaveTheSpectraAlone) {

@@ -161,6 +161,37 @@ TEST_P(Drawing, PicturesLoadWithTheirSizeAndFillTheirRectangle) {
   ExpectColor(At(10, 10), COLOR_BLACK);
 }
 
+TEST_P(Drawing, LayersStartFromABaseAndShowPixelsWrittenDirectly) {
+  g.AttachBackgroundPanel(IColor(255, 0, 0, 0));
+  ILayer base, top;
+  bool emptyOutside = false;
+  const IRECT area(10.5f, 10.f, 110.f, 60.f);
+  g.AttachControl(new LambdaControl(g.GetBounds(), [&](IGraphics& gr, IControl&) {
+    emptyOutside = gr.LayerPixels().Empty();
+    gr.StartLayer(base, area);
+    gr.FillRect(IColor(255, 255, 0, 0), IRECT(10.5f, 10.f, 50.f, 60.f));
+    gr.EndLayer();
+    gr.StartLayer(top, area, &base);
+    const ILayerPixels pixels = gr.LayerPixels();
+    // Editor points 60..70 x 20..30 in opaque green, through the pixels' own mapping.
+    for (int y = 0; y < pixels.height; ++y)
+      for (int x = 0; x < pixels.width; ++x) {
+        const float px = (static_cast<float>(x) + 0.5f - pixels.offsetX) / pixels.scaleX;
+        const float py = (static_cast<float>(y) + 0.5f - pixels.offsetY) / pixels.scaleY;
+        if (px > 60.f && px < 70.f && py > 20.f && py < 30.f) pixels.data[y * pixels.stride + x] = 0xff00ff00u;
+      }
+    gr.EndLayer();
+    gr.DrawLayer(top);
+  }));
+  view.RenderAll();
+  EXPECT_TRUE(emptyOutside);
+  ExpectColor(At(30, 30), IColor(255, 255, 0, 0)); // from the base
+  ExpectColor(At(65, 25), IColor(255, 0, 255, 0)); // written directly
+  ExpectColor(At(58, 25), IColor(255, 0, 0, 0));
+  ExpectColor(At(72, 25), IColor(255, 0, 0, 0));
+  ExpectColor(At(65, 32), IColor(255, 0, 0, 0));
+}
+
 TEST_P(Drawing, OnlyWhatChangedIsRedrawn) {
   auto* a = static_cast<RecordingControl*>(g.AttachControl(new RecordingControl(IRECT(0, 0, 50, 50))));
   auto* b = static_cast<RecordingControl*>(g.AttachControl(new RecordingControl(IRECT(100, 0, 150, 50))));
