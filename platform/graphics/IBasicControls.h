@@ -20,6 +20,7 @@ public:
   void Draw(IGraphics& g) override;
   void SetStr(const char* str);
   const std::string& GetStr() const { return mStr; }
+  const IText& GetText() const { return mText; }
 
 private:
   std::string mStr;
