@@ -9,6 +9,7 @@ class IPanelControl : public IControl {
 public:
   IPanelControl(const IRECT& bounds, const IColor& color);
   void Draw(IGraphics& g) override;
+  bool IsOpaque() const override { return mColor.A == 255 && GetBlend() >= 1.f; }
 
 private:
   IColor mColor;
