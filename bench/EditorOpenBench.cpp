@@ -114,15 +114,16 @@ double ThreadSeconds() {
 }
 
 // The open editor at default settings while the host plays 48 kHz audio through the plug-in
-// in 480-sample blocks (transport running, arg 0), or keeps calling it with silence after the
-// transport stopped (arg 1, once the meters have fallen). Every 20 ms the plug-in's idle tick
+// in 480-sample blocks (transport running, arg 0); after the transport stopped and the meters
+// fell, a host that keeps calling the plug-in with silence (arg 1: the peak history keeps
+// scrolling) or one that stops calling it (arg 2: nothing changes). Every 20 ms the plug-in's idle tick
 // runs, then the window's frame tick draws what is dirty. Only the ticks' processor time is
 // counted, not the audio processing: the milliseconds of one iteration (one simulated second),
 // divided by ten, are the share of one core in percent.
 void BM_OpenEditorPlayingSecond(benchmark::State& state) {
   constexpr double kSampleRate = 48000.0;
   constexpr int kBlock = 480, kBlocksPerTick = 2, kTicksPerSecond = 50;
-  const bool playing = state.range(0) == 0;
+  const bool playing = state.range(0) == 0, processing = state.range(0) < 2;
   BenchDataFolder folder;
   Ferrolith plug{iplug::InstanceInfo{}, MakeFerrolithEditor};
   plug.SetSampleRate(kSampleRate);
@@ -160,7 +161,7 @@ void BM_OpenEditorPlayingSecond(benchmark::State& state) {
   for (auto _ : state) {
     double mainThread = 0.0;
     for (int t = 0; t < kTicksPerSecond; ++t) {
-      for (int b = 0; b < kBlocksPerTick; ++b) playBlock();
+      for (int b = 0; b < kBlocksPerTick && processing; ++b) playBlock();
       const double start = ThreadSeconds();
       tick();
       mainThread += ThreadSeconds() - start;
@@ -169,6 +170,6 @@ void BM_OpenEditorPlayingSecond(benchmark::State& state) {
   }
   Close(plug, editor);
 }
-BENCHMARK(BM_OpenEditorPlayingSecond)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenEditorPlayingSecond)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
