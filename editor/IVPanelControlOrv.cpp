@@ -23,4 +23,12 @@ void IVPanelControlOrv::Draw(IGraphics& g) {
   else g.DrawRect(frameColor, r, GetBlend(), frameThickness);
 }
 
+bool IVPanelControlOrv::IsOpaque() const {
+  if (cornerRadius > 0.f || fill.nStops < 1) return false;
+  const int stops = fill.type == IFillPattern::EType::Solid ? 1 : fill.nStops;
+  for (int i = 0; i < stops; ++i)
+    if (fill.stops[static_cast<size_t>(i)].color.A != 255) return false;
+  return true;
+}
+
 } // namespace ferrolith::editor

@@ -13,6 +13,7 @@ public:
                     float cornerRadius, float frameThickness);
 
   void Draw(IGraphics& g) override;
+  bool IsOpaque() const override;
 
   // Any pattern may replace the solid fill (one panel of the frame uses a gradient).
   IFillPattern fill;

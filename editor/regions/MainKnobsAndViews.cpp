@@ -28,8 +28,11 @@ struct InfoText {
   int tag = -1;
 };
 
-// The loudness view's column edges.
-constexpr float kL0 = 762.f, kL1 = 787.8f, kL2 = 830.8f, kL3 = 873.8f, kL4 = 915.08f, kL5 = 934.f;
+// The loudness view's column edges: three equal value columns, each holding its widest value
+// ("-144.0") with a gap to the next, and the unit column reaching the region's right edge so
+// that " dBFS" fits.
+constexpr float kL0 = 762.f, kL1 = 787.8f, kL4 = 914.f, kL5 = 940.f;
+constexpr float kL2 = kL1 + (kL4 - kL1) / 3.f, kL3 = kL1 + 2.f * (kL4 - kL1) / 3.f;
 
 constexpr InfoText kLoudnessView[] = {
     {kTitleLeft, kTitleRight, 0, "Loudness", Text::Title},
@@ -75,12 +78,22 @@ constexpr InfoText kScoreView[] = {
     {kS3, kS4, 5, " %", Text::Unit},
 };
 
-const IText& StyleOf(const EditorLook& look, Text style) {
+// The column heads, row names and readouts share a size at which the widest texts of the
+// bold face fit their columns: "-144.0" and "DELTA" in a loudness column, "  ML" and "  M-C"
+// in the row names' column.
+constexpr float kInfoTextSize = 11.f;
+
+IText Sized(IText text, float size) {
+  text.size = size;
+  return text;
+}
+
+IText StyleOf(const EditorLook& look, Text style) {
   switch (style) {
     case Text::Title: return look.text5;
-    case Text::Column: return look.text7;
-    case Text::Row: return look.text6;
-    case Text::Value: return look.text8;
+    case Text::Column: return Sized(look.text7, kInfoTextSize);
+    case Text::Row: return Sized(look.text6, kInfoTextSize);
+    case Text::Value: return Sized(look.text8, kInfoTextSize);
     case Text::Unit: return look.text9;
   }
   return look.text0;

@@ -41,7 +41,12 @@ cairo_surface_t* GradientRasterCache::Get(const GradientRasterKey& key) {
   }
   while (!mEntries.empty() && (mPixels + pixels > kBudgetPixels || mEntries.size() >= kMaxEntries)) Evict(0);
 
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, key.w, key.h);
+  // An opaque gradient is kept without alpha: Cairo then copies its pixels instead of blending them.
+  const bool opaque =
+      key.blend >= 1.f && std::all_of(key.stops.begin(), key.stops.begin() + key.nStops,
+                                      [](const IFillPattern::Stop& stop) { return stop.color.A == 255; });
+  cairo_surface_t* surface =
+      cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, key.w, key.h);
   cairo_pattern_t* gradient =
       cairo_pattern_create_linear(key.ends[0] - key.x, key.ends[1] - key.y, key.ends[2] - key.x, key.ends[3] - key.y);
   const double alpha = std::clamp(key.blend, 0.f, 1.f);

@@ -9,6 +9,7 @@ class IPanelControl : public IControl {
 public:
   IPanelControl(const IRECT& bounds, const IColor& color);
   void Draw(IGraphics& g) override;
+  bool IsOpaque() const override { return mColor.A == 255 && GetBlend() >= 1.f; }
 
 private:
   IColor mColor;
@@ -20,6 +21,7 @@ public:
   void Draw(IGraphics& g) override;
   void SetStr(const char* str);
   const std::string& GetStr() const { return mStr; }
+  const IText& GetText() const { return mText; }
 
 private:
   std::string mStr;

@@ -75,6 +75,9 @@ public:
 
   virtual void Hide(bool hide);
   bool IsHidden() const { return mHidden; }
+  // Whether the control covers every pixel of its rectangle with opaque colour, so that what
+  // lies wholly beneath it need not be drawn.
+  virtual bool IsOpaque() const { return false; }
   virtual void SetDisabled(bool disable);
   bool IsDisabled() const { return mDisabled; }
   // Opacity the control draws with: reduced while disabled.

@@ -253,12 +253,17 @@ private:
   void UpdateHover(IControl* control, float x, float y, const IMouseMod& mod);
   void DragResize(float x, float y);
   void DrawControl(IControl& control);
+  // Whether every part of the control that the redrawn regions reach lies under an opaque
+  // control drawn after it (one of mOpaqueAbove, indices into mControls above `index`).
+  bool HiddenBeneathOpaque(size_t index) const;
   void DrawTooltip();
   void ApplySource(const IColor& color, float blend);
-  void ApplyPattern(const IFillPattern& pattern, float blend);
-  // Sets a linear gradient as a raster of its pixels over the clip area; false when the
-  // gradient is better drawn by Cairo (rotated drawing, a first use, a huge area).
-  bool ApplyGradientRaster(const IFillPattern& pattern, float blend);
+  // `stroke`: the path is about to be stroked with the line width already set, not filled.
+  void ApplyPattern(const IFillPattern& pattern, float blend, bool stroke = false);
+  // Sets a linear gradient as a raster of its pixels over the rectangle of the control being
+  // drawn and the path; false when the gradient is better drawn by Cairo (rotated drawing, a
+  // first use, a huge area).
+  bool ApplyGradientRaster(const IFillPattern& pattern, float blend, bool stroke);
   void ClipToRegions(const IRECT& r);
   void BeginLayerPart(ILayer& layer, const IRECT& part, bool clear);
   IRECT TooltipRect() const;
@@ -301,7 +306,10 @@ private:
   std::unique_ptr<GradientRasterCache> mGradientRasters;
   std::unique_ptr<cairo_t, CairoDeleter> mMeasureCr;
   cairo_t* mCr = nullptr; // the context of the drawing under way
+  // The rectangle of the control being drawn; no area outside DrawControl.
+  IRECT mDrawingControlRect;
   std::vector<IRECT> mDrawRegions;
+  std::vector<size_t> mOpaqueAbove; // the opaque controls shown, found at each Draw
   // While a layer is drawn: the window's context and the part of the layer drawn in.
   cairo_t* mWindowCr = nullptr;
   ILayer* mActiveLayer = nullptr;

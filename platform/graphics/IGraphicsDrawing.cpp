@@ -100,8 +100,11 @@ void IGraphics::Draw(cairo_t* cr, const std::vector<IRECT>& regions) {
   mCr = cr;
   if (!mDrawRegions.empty()) {
     ClipToRegions(IRECT());
-    for (auto& c : mControls)
-      if (!c->IsHidden()) DrawControl(*c);
+    mOpaqueAbove.clear();
+    for (size_t i = 0; i < mControls.size(); ++i)
+      if (!mControls[i]->IsHidden() && mControls[i]->IsOpaque()) mOpaqueAbove.push_back(i);
+    for (size_t i = 0; i < mControls.size(); ++i)
+      if (!mControls[i]->IsHidden() && !HiddenBeneathOpaque(i)) DrawControl(*mControls[i]);
     for (IControl* c : {static_cast<IControl*>(mCornerResizer.get()), static_cast<IControl*>(mTextEntry.get()),
                         static_cast<IControl*>(mPopupMenu.get()), static_cast<IControl*>(mDialog.get())})
       if (c && !c->IsHidden()) DrawControl(*c);
@@ -124,9 +127,25 @@ void IGraphics::DrawControl(IControl& control) {
     return;
   cairo_save(mCr);
   cairo_new_path(mCr);
+  mDrawingControlRect = control.GetRECT();
   control.Draw(*this);
+  mDrawingControlRect = IRECT();
   if (mActiveLayer) EndLayer(); // a control that forgot to finish its layer
   cairo_restore(mCr);
+}
+
+bool IGraphics::HiddenBeneathOpaque(size_t index) const {
+  const IRECT area = mControls[index]->GetRECT().GetPadded(1.f); // as DrawControl reaches
+  auto covered = [&](const IRECT& part) {
+    return std::any_of(mOpaqueAbove.begin(), mOpaqueAbove.end(), [&](size_t above) {
+      const IRECT& r = mControls[above]->GetRECT();
+      return above > index && r.L <= part.L && r.T <= part.T && r.R >= part.R && r.B >= part.B;
+    });
+  };
+  return std::all_of(mDrawRegions.begin(), mDrawRegions.end(), [&](const IRECT& region) {
+    const IRECT part = area.Intersect(region);
+    return !part.HasArea() || covered(part);
+  });
 }
 
 IRECT IGraphics::TooltipRect() const {
@@ -248,12 +267,12 @@ void IGraphics::PathCircle(float cx, float cy, float radius) {
   cairo_close_path(mCr);
 }
 
-void IGraphics::ApplyPattern(const IFillPattern& pattern, float blend) {
+void IGraphics::ApplyPattern(const IFillPattern& pattern, float blend, bool stroke) {
   if (pattern.type == IFillPattern::EType::Solid) {
     SetColor(mCr, pattern.stops[0].color, blend);
     return;
   }
-  if (ApplyGradientRaster(pattern, blend)) return;
+  if (ApplyGradientRaster(pattern, blend, stroke)) return;
   cairo_pattern_t* p = cairo_pattern_create_linear(pattern.x1, pattern.y1, pattern.x2, pattern.y2);
   for (int i = 0; i < pattern.nStops; ++i) {
     const auto& stop = pattern.stops[static_cast<size_t>(i)];
@@ -266,12 +285,28 @@ void IGraphics::ApplyPattern(const IFillPattern& pattern, float blend) {
   cairo_pattern_destroy(p);
 }
 
-bool IGraphics::ApplyGradientRaster(const IFillPattern& pattern, float blend) {
+bool IGraphics::ApplyGradientRaster(const IFillPattern& pattern, float blend, bool stroke) {
   cairo_matrix_t m;
   cairo_get_matrix(mCr, &m);
   if (m.xy != 0.0 || m.yx != 0.0) return false;
+  // The raster covers the control's rectangle, and the path where it reaches beyond: the same
+  // box frame after frame whatever else is redrawn with it, so one raster serves them all.
   double l = 0.0, t = 0.0, r = 0.0, b = 0.0;
-  cairo_clip_extents(mCr, &l, &t, &r, &b);
+  if (stroke) cairo_stroke_extents(mCr, &l, &t, &r, &b);
+  else cairo_fill_extents(mCr, &l, &t, &r, &b);
+  if (mDrawingControlRect.HasArea()) {
+    const IRECT control = mDrawingControlRect.GetPadded(1.f);
+    if (!(r > l && b > t)) { // an empty path
+      l = control.L;
+      t = control.T;
+      r = control.R;
+      b = control.B;
+    }
+    l = std::min(l, static_cast<double>(control.L));
+    t = std::min(t, static_cast<double>(control.T));
+    r = std::max(r, static_cast<double>(control.R));
+    b = std::max(b, static_cast<double>(control.B));
+  }
   cairo_user_to_device(mCr, &l, &t);
   cairo_user_to_device(mCr, &r, &b);
   GradientRasterKey key;
@@ -306,9 +341,9 @@ void IGraphics::PathFill(const IFillPattern& pattern, float blend) {
 }
 
 void IGraphics::PathStroke(const IFillPattern& pattern, float thickness, float blend) {
-  ApplyPattern(pattern, blend);
   cairo_set_line_width(mCr, thickness);
   cairo_set_line_join(mCr, CAIRO_LINE_JOIN_ROUND);
+  ApplyPattern(pattern, blend, true);
   cairo_stroke(mCr);
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "HeadlessRenderer.h"
+#include "IBasicControls.h"
 #include "TestControls.h"
 #include "TestDelegate.h"
 
@@ -208,6 +209,49 @@ TEST_P(Drawing, OnlyWhatChangedIsRedrawn) {
   b->Hide(true);
   EXPECT_TRUE(view.RenderDirty());
   EXPECT_EQ(b->draws, 2);
+}
+
+TEST_P(Drawing, WhatLiesWhollyBeneathAnOpaquePanelIsNotDrawn) {
+  auto* beneath = static_cast<RecordingControl*>(g.AttachControl(new RecordingControl(IRECT(10, 10, 40, 40))));
+  auto* reaching = static_cast<RecordingControl*>(g.AttachControl(new RecordingControl(IRECT(80, 10, 120, 40))));
+  auto* underGlass = static_cast<RecordingControl*>(g.AttachControl(new RecordingControl(IRECT(130, 10, 160, 40))));
+  g.AttachControl(new IPanelControl(IRECT(0, 0, 100, 100), IColor(255, 0, 0, 200)));
+  g.AttachControl(new IPanelControl(IRECT(125, 0, 200, 100), IColor(128, 0, 0, 200)));
+  view.RenderAll();
+  EXPECT_EQ(beneath->draws, 0);
+  EXPECT_EQ(reaching->draws, 1) << "it reaches beyond the panel";
+  EXPECT_EQ(underGlass->draws, 1) << "the panel over it lets it show";
+  ExpectColor(At(25, 25), IColor(255, 0, 0, 200));
+  ExpectColor(At(110, 25), IColor(255, 255, 255, 255));
+  // Redrawn alone, the part beyond the panel is still drawn; the hidden part is not.
+  reaching->SetDirty(false);
+  EXPECT_TRUE(view.RenderDirty());
+  EXPECT_EQ(reaching->draws, 2);
+  ExpectColor(At(90, 25), IColor(255, 0, 0, 200));
+}
+
+TEST_P(Drawing, AGradientRedrawnInPartsMatchesItsWhole) {
+  g.AttachControl(new LambdaControl(g.GetBounds(), [](IGraphics& gr, IControl&) {
+    gr.PathRect(IRECT(0, 0, 200, 100));
+    gr.PathFill(IFillPattern::CreateLinearGradient(0, 0, 200, 100,
+                                                   {{IColor(255, 200, 0, 0), 0.f}, {IColor(255, 0, 0, 200), 1.f}}));
+  }));
+  auto* left = g.AttachControl(new LambdaControl(IRECT(10, 10, 30, 30), [](IGraphics&, IControl&) {}));
+  auto* right = g.AttachControl(new LambdaControl(IRECT(150, 60, 190, 90), [](IGraphics&, IControl&) {}));
+  view.RenderAll();
+  const IColor a = At(20, 20), b = At(170, 75);
+  // Different parts redrawn, each more than once, so the gradient's raster is made and reused.
+  for (int round = 0; round < 3; ++round) {
+    left->SetDirty(false);
+    view.RenderDirty();
+    right->SetDirty(false);
+    view.RenderDirty();
+    left->SetDirty(false);
+    right->SetDirty(false);
+    view.RenderDirty();
+  }
+  ExpectColor(At(20, 20), a, 1);
+  ExpectColor(At(170, 75), b, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, Drawing, ::testing::Values(1.f, 1.75f, 2.f, 3.f));
