@@ -10,12 +10,19 @@ namespace resampler {
 
 namespace {
 
+// The taps are summed in strides of the widest vector (kStride): 0, 8, 16, ..., then 1, 9, 17,
+// ..., so that the vector builds can slide one window of loaded samples along each stride (a
+// sample vector loaded for one block of outputs serves the next block at the next tap of the
+// stride) instead of loading two vectors per multiply-add. Every build sums in this order.
+constexpr int kStride = 8;
+
 // The portable sums, tap by tap in the same order as the vector builds.
 double FoldedAt(const double* taps, int halfLength, const double* stream, int j) {
   const double* newer = stream + 2 * halfLength - 1 + j;
   const double* older = stream + j;
   double sum = 0.0;
-  for (int i = 0; i < halfLength; ++i) sum += taps[i] * (newer[-i] + older[i]);
+  for (int first = 0; first < kStride && first < halfLength; ++first)
+    for (int i = first; i < halfLength; i += kStride) sum += taps[i] * (newer[-i] + older[i]);
   return sum;
 }
 
@@ -39,18 +46,38 @@ void SplitPortable(const double* input, int n, int phase, double* first, double*
 
 // Blocks of kBlocks vectors of outputs stay in registers while every tap passes over them; the
 // few outputs left over go one vector at a time, then one by one. Ops supplies the vector type
-// and its steps.
+// and its steps. Along a stride, block b at step k reads the older samples at b + k and the newer
+// ones at b - k (in vectors of kStride samples), so with the steps unrolled the compiler keeps
+// each loaded vector for the blocks and steps that share it: two new loads per step rather
+// than two per multiply-add (unaligned wide loads that straddle cache lines cost two).
 template <typename Ops, int kBlocks>
 [[gnu::always_inline]] inline void FoldedBlocks(const double* taps, int halfLength, const double* stream, int j,
                                                 typename Ops::V (&acc)[kBlocks]) {
   constexpr int w = Ops::kWidth;
+  static_assert(w <= kStride && kStride % w == 0);
+  constexpr int kUnrolledSteps = 8; // strides of up to 64 taps stay in one unrolled pass
   const double* newer = stream + 2 * halfLength - 1 + j;
   const double* older = stream + j;
   for (int b = 0; b < kBlocks; ++b) acc[b] = Ops::Zero();
-  for (int i = 0; i < halfLength; ++i) {
-    const typename Ops::V tap = Ops::Broadcast(taps[i]);
-    for (int b = 0; b < kBlocks; ++b)
-      acc[b] = Ops::MulAdd(tap, Ops::Add(Ops::Load(newer + b * w - i), Ops::Load(older + b * w + i)), acc[b]);
+  for (int first = 0; first < kStride && first < halfLength; ++first) {
+    const int steps = (halfLength - first + kStride - 1) / kStride;
+    if (steps <= kUnrolledSteps) {
+#pragma GCC unroll 8
+      for (int u = 0; u < kUnrolledSteps; ++u) {
+        if (u >= steps) break;
+        const int i = first + u * kStride;
+        const typename Ops::V tap = Ops::Broadcast(taps[i]);
+        for (int b = 0; b < kBlocks; ++b)
+          acc[b] = Ops::MulAdd(tap, Ops::Add(Ops::Load(newer + b * w - i), Ops::Load(older + b * w + i)), acc[b]);
+      }
+      continue;
+    }
+    for (int k = 0; k < steps; ++k) {
+      const int i = first + k * kStride;
+      const typename Ops::V tap = Ops::Broadcast(taps[i]);
+      for (int b = 0; b < kBlocks; ++b)
+        acc[b] = Ops::MulAdd(tap, Ops::Add(Ops::Load(newer + b * w - i), Ops::Load(older + b * w + i)), acc[b]);
+    }
   }
 }
 
@@ -181,11 +208,11 @@ void SplitAvx512(const double* input, int n, int phase, double* first, double* s
 }
 
 void UpAvx512(const double* taps, int halfLength, const double* stream, int n, double* out) {
-  UpWith<Avx512Ops, 4>(taps, halfLength, stream, n, out);
+  UpWith<Avx512Ops, 8>(taps, halfLength, stream, n, out);
 }
 
 void DownAvx512(const double* taps, int halfLength, const double* stream, const double* centre, int n, double* out) {
-  DownWith<Avx512Ops, 4>(taps, halfLength, stream, centre, n, out);
+  DownWith<Avx512Ops, 8>(taps, halfLength, stream, centre, n, out);
 }
 
 #pragma GCC pop_options
