@@ -44,6 +44,16 @@ void SplitPortable(const double* input, int n, int phase, double* first, double*
   }
 }
 
+void DownSplitPortable(const double* taps, int halfLength, const double* stream, const double* centre, int n, int phase,
+                       double* first, double* second) {
+  for (int m = 0; m < n / 2; ++m) {
+    const double pair[2] = {0.5 * (FoldedAt(taps, halfLength, stream, 2 * m) + centre[2 * m]),
+                            0.5 * (FoldedAt(taps, halfLength, stream, 2 * m + 1) + centre[2 * m + 1])};
+    first[m] = pair[phase];
+    second[m] = pair[1 - phase];
+  }
+}
+
 // Blocks of kBlocks vectors of outputs stay in registers while every tap passes over them; the
 // few outputs left over go one vector at a time, then one by one. Ops supplies the vector type
 // and its steps. Along a stride, block b at step k reads the older samples at b + k and the newer
@@ -123,6 +133,42 @@ template <typename Ops, int kBlocks>
   for (; j < n; ++j) out[j] = 0.5 * (FoldedAt(taps, halfLength, stream, j) + centre[j]);
 }
 
+// Splits n pairs with Ops::SplitStore, sixteen or eight samples at a time; the rest one by one.
+template <typename Ops>
+[[gnu::always_inline]] inline void SplitWith(const double* input, int n, int phase, double* first, double* second) {
+  constexpr int w = Ops::kWidth;
+  int j = 0;
+  for (; j + w <= n; j += w)
+    Ops::SplitStore(Ops::Load(input + 2 * j), Ops::Load(input + 2 * j + w), phase, first + j, second + j);
+  SplitPortable(input + 2 * j, n - j, phase, first + j, second + j);
+}
+
+// Down-sampling whose n outputs (an even number) go straight from the registers, split into pairs,
+// to where the next stage reads them; the outputs short of a whole block go through a small
+// buffer.
+template <typename Ops, int kBlocks>
+[[gnu::always_inline]] inline void DownSplitWith(const double* taps, int halfLength, const double* stream,
+                                                 const double* centre, int n, int phase, double* first,
+                                                 double* second) {
+  constexpr int w = Ops::kWidth;
+  static_assert(kBlocks % 2 == 0);
+  const typename Ops::V half = Ops::Broadcast(0.5);
+  int j = 0;
+  for (; j + kBlocks * w <= n; j += kBlocks * w) {
+    typename Ops::V acc[kBlocks];
+    FoldedBlocks<Ops, kBlocks>(taps, halfLength, stream, j, acc);
+    for (int b = 0; b < kBlocks; b += 2) {
+      const int k = j + b * w;
+      Ops::SplitStore(Ops::Mul(half, Ops::Add(acc[b], Ops::Load(centre + k))),
+                      Ops::Mul(half, Ops::Add(acc[b + 1], Ops::Load(centre + k + w))), phase, first + k / 2,
+                      second + k / 2);
+    }
+  }
+  double rest[kBlocks * w];
+  DownWith<Ops, kBlocks>(taps, halfLength, stream + j, centre + j, n - j, rest);
+  SplitWith<Ops>(rest, (n - j) / 2, phase, first + j / 2, second + j / 2);
+}
+
 #pragma GCC push_options
 #pragma GCC target("avx2,fma")
 
@@ -143,21 +189,19 @@ struct Avx2Ops {
     _mm256_storeu_pd(p, _mm256_permute2f128_pd(low, high, 0x20));
     _mm256_storeu_pd(p + 4, _mm256_permute2f128_pd(low, high, 0x31));
   }
+  // a b = x0 .. x7: the samples at phase (x0 x2 x4 x6 for phase 0) to first, the others to second
+  static void SplitStore(V a, V b, int phase, double* first, double* second) {
+    const V low = _mm256_permute2f128_pd(a, b, 0x20);  // x0 x1 x4 x5
+    const V high = _mm256_permute2f128_pd(a, b, 0x31); // x2 x3 x6 x7
+    const V even = _mm256_unpacklo_pd(low, high);      // x0 x2 x4 x6
+    const V odd = _mm256_unpackhi_pd(low, high);       // x1 x3 x5 x7
+    _mm256_storeu_pd(first, phase == 0 ? even : odd);
+    _mm256_storeu_pd(second, phase == 0 ? odd : even);
+  }
 };
 
 void SplitAvx2(const double* input, int n, int phase, double* first, double* second) {
-  int j = 0;
-  for (; j + 4 <= n; j += 4) {
-    const __m256d a = _mm256_loadu_pd(input + 2 * j);        // x0 x1 x2 x3
-    const __m256d b = _mm256_loadu_pd(input + 2 * j + 4);    // x4 x5 x6 x7
-    const __m256d low = _mm256_permute2f128_pd(a, b, 0x20);  // x0 x1 x4 x5
-    const __m256d high = _mm256_permute2f128_pd(a, b, 0x31); // x2 x3 x6 x7
-    const __m256d even = _mm256_unpacklo_pd(low, high);      // x0 x2 x4 x6
-    const __m256d odd = _mm256_unpackhi_pd(low, high);       // x1 x3 x5 x7
-    _mm256_storeu_pd(first + j, phase == 0 ? even : odd);
-    _mm256_storeu_pd(second + j, phase == 0 ? odd : even);
-  }
-  SplitPortable(input + 2 * j, n - j, phase, first + j, second + j);
+  SplitWith<Avx2Ops>(input, n, phase, first, second);
 }
 
 void UpAvx2(const double* taps, int halfLength, const double* stream, int n, double* out) {
@@ -166,6 +210,11 @@ void UpAvx2(const double* taps, int halfLength, const double* stream, int n, dou
 
 void DownAvx2(const double* taps, int halfLength, const double* stream, const double* centre, int n, double* out) {
   DownWith<Avx2Ops, 4>(taps, halfLength, stream, centre, n, out);
+}
+
+void DownSplitAvx2(const double* taps, int halfLength, const double* stream, const double* centre, int n, int phase,
+                   double* first, double* second) {
+  DownSplitWith<Avx2Ops, 4>(taps, halfLength, stream, centre, n, phase, first, second);
 }
 
 #pragma GCC pop_options
@@ -190,21 +239,19 @@ struct Avx512Ops {
     _mm512_storeu_pd(p, _mm512_permutex2var_pd(a, lowOrder, c));
     _mm512_storeu_pd(p + 8, _mm512_permutex2var_pd(a, highOrder, c));
   }
+  // a b = x0 .. x15: the samples at phase (x0 x2 .. x14 for phase 0) to first, the others to second
+  static void SplitStore(V a, V b, int phase, double* first, double* second) {
+    const __m512i evenOrder = _mm512_set_epi64(14, 12, 10, 8, 6, 4, 2, 0);
+    const __m512i oddOrder = _mm512_set_epi64(15, 13, 11, 9, 7, 5, 3, 1);
+    const V even = _mm512_permutex2var_pd(a, evenOrder, b);
+    const V odd = _mm512_permutex2var_pd(a, oddOrder, b);
+    _mm512_storeu_pd(first, phase == 0 ? even : odd);
+    _mm512_storeu_pd(second, phase == 0 ? odd : even);
+  }
 };
 
 void SplitAvx512(const double* input, int n, int phase, double* first, double* second) {
-  const __m512i evenOrder = _mm512_set_epi64(14, 12, 10, 8, 6, 4, 2, 0);
-  const __m512i oddOrder = _mm512_set_epi64(15, 13, 11, 9, 7, 5, 3, 1);
-  int j = 0;
-  for (; j + 8 <= n; j += 8) {
-    const __m512d a = _mm512_loadu_pd(input + 2 * j);
-    const __m512d b = _mm512_loadu_pd(input + 2 * j + 8);
-    const __m512d even = _mm512_permutex2var_pd(a, evenOrder, b);
-    const __m512d odd = _mm512_permutex2var_pd(a, oddOrder, b);
-    _mm512_storeu_pd(first + j, phase == 0 ? even : odd);
-    _mm512_storeu_pd(second + j, phase == 0 ? odd : even);
-  }
-  SplitPortable(input + 2 * j, n - j, phase, first + j, second + j);
+  SplitWith<Avx512Ops>(input, n, phase, first, second);
 }
 
 void UpAvx512(const double* taps, int halfLength, const double* stream, int n, double* out) {
@@ -213,6 +260,11 @@ void UpAvx512(const double* taps, int halfLength, const double* stream, int n, d
 
 void DownAvx512(const double* taps, int halfLength, const double* stream, const double* centre, int n, double* out) {
   DownWith<Avx512Ops, 8>(taps, halfLength, stream, centre, n, out);
+}
+
+void DownSplitAvx512(const double* taps, int halfLength, const double* stream, const double* centre, int n, int phase,
+                     double* first, double* second) {
+  DownSplitWith<Avx512Ops, 8>(taps, halfLength, stream, centre, n, phase, first, second);
 }
 
 #pragma GCC pop_options
@@ -254,6 +306,15 @@ void HalfBandDown(KernelPath path, const double* taps, int halfLength, const dou
     case KernelPath::kAvx512: return DownAvx512(taps, halfLength, stream, centre, n, out);
     case KernelPath::kAvx2: return DownAvx2(taps, halfLength, stream, centre, n, out);
     case KernelPath::kPortable: return DownPortable(taps, halfLength, stream, centre, n, out);
+  }
+}
+
+void HalfBandDownSplit(KernelPath path, const double* taps, int halfLength, const double* stream, const double* centre,
+                       int n, int phase, double* first, double* second) {
+  switch (path) {
+    case KernelPath::kAvx512: return DownSplitAvx512(taps, halfLength, stream, centre, n, phase, first, second);
+    case KernelPath::kAvx2: return DownSplitAvx2(taps, halfLength, stream, centre, n, phase, first, second);
+    case KernelPath::kPortable: return DownSplitPortable(taps, halfLength, stream, centre, n, phase, first, second);
   }
 }
 
