@@ -6,6 +6,10 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
 namespace resampler {
 
 namespace {
@@ -23,6 +27,18 @@ double FoldedAt(const double* taps, int halfLength, const double* stream, int j)
   double sum = 0.0;
   for (int first = 0; first < kStride && first < halfLength; ++first)
     for (int i = first; i < halfLength; i += kStride) sum += taps[i] * (newer[-i] + older[i]);
+  return sum;
+}
+
+// The same sums with every multiply and add fused, as the vector builds form each lane: their
+// outputs short of a whole vector equal what a vector would give, so no output depends on where
+// a block or an alignment boundary fell.
+[[gnu::always_inline]] inline double FusedFoldedAt(const double* taps, int halfLength, const double* stream, int j) {
+  const double* newer = stream + 2 * halfLength - 1 + j;
+  const double* older = stream + j;
+  double sum = 0.0;
+  for (int first = 0; first < kStride && first < halfLength; ++first)
+    for (int i = first; i < halfLength; i += kStride) sum = __builtin_fma(taps[i], newer[-i] + older[i], sum);
   return sum;
 }
 
@@ -108,7 +124,7 @@ template <typename Ops, int kBlocks>
     Ops::StoreInterleaved(out + 2 * j, acc[0], Ops::Load(stream + j + halfLength));
   }
   for (; j < n; ++j) {
-    out[2 * j] = FoldedAt(taps, halfLength, stream, j);
+    out[2 * j] = FusedFoldedAt(taps, halfLength, stream, j);
     out[2 * j + 1] = stream[j + halfLength];
   }
 }
@@ -130,7 +146,7 @@ template <typename Ops, int kBlocks>
     FoldedBlocks<Ops, 1>(taps, halfLength, stream, j, acc);
     Ops::Store(out + j, Ops::Mul(half, Ops::Add(acc[0], Ops::Load(centre + j))));
   }
-  for (; j < n; ++j) out[j] = 0.5 * (FoldedAt(taps, halfLength, stream, j) + centre[j]);
+  for (; j < n; ++j) out[j] = 0.5 * (FusedFoldedAt(taps, halfLength, stream, j) + centre[j]);
 }
 
 // Splits n pairs with Ops::SplitStore, sixteen or eight samples at a time; the rest one by one.
@@ -254,17 +270,162 @@ void SplitAvx512(const double* input, int n, int phase, double* first, double* s
   SplitWith<Avx512Ops>(input, n, phase, first, second);
 }
 
+// The later stages have at most eight taps, a single step per stride, so no loaded vector serves
+// two taps; unaligned wide loads (most of which straddle two cache lines) would bound them. From
+// the first output whose samples start a cache line on, each block loads its samples as aligned
+// vectors once and shifts every tap's window out of two neighbours in registers.
+template <int kTaps, int kBlocks>
+struct AlignedBlocks {
+  static constexpr int kSpan = 2 * kTaps - 1; // the newest sample an output reads, after its oldest
+  static constexpr int kVectors = kBlocks + kSpan / 8 + (kSpan % 8 != 0 ? 1 : 0);
+  __m512d samples[kVectors];
+
+  // base: the oldest sample of the block's first output, 64-byte aligned.
+  [[gnu::always_inline]] explicit AlignedBlocks(const double* base) {
+    for (int q = 0; q < kVectors; ++q) samples[q] = _mm512_load_pd(base + 8 * q);
+  }
+  // The 8 samples from base + 8 b + kShift.
+  template <int kShift>
+  [[gnu::always_inline]] __m512d At(int b) const {
+    const int q = b + kShift / 8;
+    if constexpr (kShift % 8 == 0) {
+      return samples[q];
+    } else {
+      const __m512i low = _mm512_castpd_si512(samples[q]);
+      return _mm512_castsi512_pd(
+          _mm512_mask_alignr_epi64(low, 0xff, _mm512_castpd_si512(samples[q + 1]), low, kShift % 8));
+    }
+  }
+  // The folded sums of the block's outputs, taps in the order every build sums them.
+  [[gnu::always_inline]] void Folded(const double* taps, __m512d (&acc)[kBlocks]) const {
+    for (int b = 0; b < kBlocks; ++b) acc[b] = _mm512_setzero_pd();
+    [&]<int... kTap>(std::integer_sequence<int, kTap...>) {
+      (
+          [&] {
+            const __m512d tap = _mm512_set1_pd(taps[kTap]);
+            for (int b = 0; b < kBlocks; ++b)
+              acc[b] = _mm512_fmadd_pd(tap, _mm512_add_pd(At<kSpan - kTap>(b), At<kTap>(b)), acc[b]);
+          }(),
+          ...);
+    }
+    (std::make_integer_sequence<int, kTaps>());
+  }
+  // Whether a block at j reads only the n + kSpan samples the stream holds.
+  static bool Fits(int j, int n) { return j + 8 * kBlocks <= n && j + 8 * kVectors <= n + kSpan; }
+};
+
+// Outputs before the first aligned one.
+int LeadToAlignment(const double* stream, int n) {
+  const auto misalignment = static_cast<int>((reinterpret_cast<uintptr_t>(stream) % 64) / sizeof(double));
+  return std::min(n, (8 - misalignment) % 8);
+}
+
+constexpr int kAlignedBlocks = 4;
+
+template <int kTaps>
+void UpAlignedAvx512(const double* taps, const double* stream, int n, double* out) {
+  using Blocks = AlignedBlocks<kTaps, kAlignedBlocks>;
+  int j = LeadToAlignment(stream, n);
+  UpWith<Avx512Ops, 1>(taps, kTaps, stream, j, out);
+  for (; Blocks::Fits(j, n); j += 8 * kAlignedBlocks) {
+    const Blocks blocks(stream + j);
+    __m512d acc[kAlignedBlocks];
+    blocks.Folded(taps, acc);
+    for (int b = 0; b < kAlignedBlocks; ++b)
+      Avx512Ops::StoreInterleaved(out + 2 * (j + 8 * b), acc[b], blocks.template At<kTaps>(b));
+  }
+  UpWith<Avx512Ops, 8>(taps, kTaps, stream + j, n - j, out + 2 * j);
+}
+
+template <int kTaps>
+void DownAlignedAvx512(const double* taps, const double* stream, const double* centre, int n, double* out) {
+  using Blocks = AlignedBlocks<kTaps, kAlignedBlocks>;
+  const __m512d half = _mm512_set1_pd(0.5);
+  int j = LeadToAlignment(stream, n);
+  DownWith<Avx512Ops, 1>(taps, kTaps, stream, centre, j, out);
+  for (; Blocks::Fits(j, n); j += 8 * kAlignedBlocks) {
+    const Blocks blocks(stream + j);
+    __m512d acc[kAlignedBlocks];
+    blocks.Folded(taps, acc);
+    for (int b = 0; b < kAlignedBlocks; ++b)
+      _mm512_storeu_pd(out + j + 8 * b,
+                       _mm512_mul_pd(half, _mm512_add_pd(acc[b], _mm512_loadu_pd(centre + j + 8 * b))));
+  }
+  DownWith<Avx512Ops, 8>(taps, kTaps, stream + j, centre + j, n - j, out + j);
+}
+
+// Only where the aligned blocks start on whole pairs: where the first aligned output is odd,
+// the pairs straddle the blocks.
+template <int kTaps>
+void DownSplitAlignedAvx512(const double* taps, const double* stream, const double* centre, int n, int phase,
+                            double* first, double* second) {
+  using Blocks = AlignedBlocks<kTaps, kAlignedBlocks>;
+  const __m512d half = _mm512_set1_pd(0.5);
+  int j = LeadToAlignment(stream, n);
+  if (j % 2 != 0) return DownSplitWith<Avx512Ops, 8>(taps, kTaps, stream, centre, n, phase, first, second);
+  DownSplitWith<Avx512Ops, 8>(taps, kTaps, stream, centre, j, phase, first, second);
+  for (; Blocks::Fits(j, n); j += 8 * kAlignedBlocks) {
+    const Blocks blocks(stream + j);
+    __m512d acc[kAlignedBlocks];
+    blocks.Folded(taps, acc);
+    for (int b = 0; b < kAlignedBlocks; b += 2) {
+      const int k = j + 8 * b;
+      Avx512Ops::SplitStore(_mm512_mul_pd(half, _mm512_add_pd(acc[b], _mm512_loadu_pd(centre + k))),
+                            _mm512_mul_pd(half, _mm512_add_pd(acc[b + 1], _mm512_loadu_pd(centre + k + 8))), phase,
+                            first + k / 2, second + k / 2);
+    }
+  }
+  DownSplitWith<Avx512Ops, 8>(taps, kTaps, stream + j, centre + j, n - j, phase, first + j / 2, second + j / 2);
+}
+
+// Each tap count the designs give the later stages, with its own build.
+template <template <int> typename Run, typename... Args>
+[[gnu::always_inline]] inline bool WithFewTaps(int halfLength, Args... args) {
+  switch (halfLength) {
+    case 2: Run<2>::Go(args...); return true;
+    case 3: Run<3>::Go(args...); return true;
+    case 4: Run<4>::Go(args...); return true;
+    case 5: Run<5>::Go(args...); return true;
+    case 6: Run<6>::Go(args...); return true;
+    case 7: Run<7>::Go(args...); return true;
+    case 8: Run<8>::Go(args...); return true;
+    default: return false;
+  }
+}
+
+template <int kTaps>
+struct UpAligned {
+  static void Go(const double* taps, const double* stream, int n, double* out) {
+    UpAlignedAvx512<kTaps>(taps, stream, n, out);
+  }
+};
+template <int kTaps>
+struct DownAligned {
+  static void Go(const double* taps, const double* stream, const double* centre, int n, double* out) {
+    DownAlignedAvx512<kTaps>(taps, stream, centre, n, out);
+  }
+};
+template <int kTaps>
+struct DownSplitAligned {
+  static void Go(const double* taps, const double* stream, const double* centre, int n, int phase, double* first,
+                 double* second) {
+    DownSplitAlignedAvx512<kTaps>(taps, stream, centre, n, phase, first, second);
+  }
+};
+
 void UpAvx512(const double* taps, int halfLength, const double* stream, int n, double* out) {
-  UpWith<Avx512Ops, 8>(taps, halfLength, stream, n, out);
+  if (!WithFewTaps<UpAligned>(halfLength, taps, stream, n, out)) UpWith<Avx512Ops, 8>(taps, halfLength, stream, n, out);
 }
 
 void DownAvx512(const double* taps, int halfLength, const double* stream, const double* centre, int n, double* out) {
-  DownWith<Avx512Ops, 8>(taps, halfLength, stream, centre, n, out);
+  if (!WithFewTaps<DownAligned>(halfLength, taps, stream, centre, n, out))
+    DownWith<Avx512Ops, 8>(taps, halfLength, stream, centre, n, out);
 }
 
 void DownSplitAvx512(const double* taps, int halfLength, const double* stream, const double* centre, int n, int phase,
                      double* first, double* second) {
-  DownSplitWith<Avx512Ops, 8>(taps, halfLength, stream, centre, n, phase, first, second);
+  if (!WithFewTaps<DownSplitAligned>(halfLength, taps, stream, centre, n, phase, first, second))
+    DownSplitWith<Avx512Ops, 8>(taps, halfLength, stream, centre, n, phase, first, second);
 }
 
 #pragma GCC pop_options
