@@ -7,13 +7,14 @@ namespace resampler {
 
 HalfBandDownStage::HalfBandDownStage(const HalfBandFilter& filter, int phase)
     : mFilter(filter), mPhase(phase), mHistory(2 * filter.halfLength - 1),
-      mFilterStream(static_cast<size_t>(mHistory + kChunk), 0.0),
-      mCentreStream(static_cast<size_t>(filter.halfLength + kChunk), 0.0) {}
+      mFilterStream(static_cast<size_t>(mHistory + kMaxPairs), 0.0),
+      mCentreStream(static_cast<size_t>(filter.halfLength + kMaxPairs), 0.0) {}
 
 void HalfBandDownStage::Clear() {
   std::fill(mFilterStream.begin(), mFilterStream.end(), 0.0);
   std::fill(mCentreStream.begin(), mCentreStream.end(), 0.0);
   mStart = 0;
+  mWaiting = 0;
   mHasCarry = false;
   mCarry = 0.0;
 }
@@ -48,25 +49,45 @@ int HalfBandDownStage::Process(const double* input, int count, double* output) {
 }
 
 void HalfBandDownStage::ProcessPairs(const double* input, int pairs, double* output) {
-  const int t = mFilter.halfLength;
-  // With phase 0 the centre tap reaches back T pairs, with phase 1 one pair less.
-  const int centreOffset = mPhase;
   while (pairs > 0) {
-    if (mStart == kChunk) {
-      std::memmove(mFilterStream.data(), mFilterStream.data() + mStart, static_cast<size_t>(mHistory) * sizeof(double));
-      std::memmove(mCentreStream.data(), mCentreStream.data() + mStart, static_cast<size_t>(t) * sizeof(double));
-      mStart = 0;
-    }
-    const int n = std::min(pairs, kChunk - mStart);
-    double* f = mFilterStream.data() + mStart;
-    double* c = mCentreStream.data() + mStart;
-    SplitPairs(mPath, input, n, mPhase, f + mHistory, c + t);
-    HalfBandDown(mPath, mFilter.sideTaps.data(), t, f, c + centreOffset, n, output);
-    mStart += n;
+    const int n = std::min(pairs, kMaxPairs);
+    Reserve(n);
+    Append(input, n);
+    Filter(n, output);
     input += 2 * n;
     output += n;
     pairs -= n;
   }
+}
+
+void HalfBandDownStage::Reserve(int pairs) {
+  if (mStart + mWaiting + pairs <= kMaxPairs) return;
+  std::memmove(mFilterStream.data(), mFilterStream.data() + mStart,
+               static_cast<size_t>(mHistory + mWaiting) * sizeof(double));
+  std::memmove(mCentreStream.data(), mCentreStream.data() + mStart,
+               static_cast<size_t>(mFilter.halfLength + mWaiting) * sizeof(double));
+  mStart = 0;
+}
+
+void HalfBandDownStage::Append(const double* input, int pairs) {
+  SplitPairs(mPath, input, pairs, mPhase, FilterInput(), CentreInput());
+  mWaiting += pairs;
+}
+
+// With phase 0 the centre tap reaches back T pairs, with phase 1 one pair less.
+void HalfBandDownStage::Filter(int pairs, double* output) {
+  HalfBandDown(mPath, mFilter.sideTaps.data(), mFilter.halfLength, mFilterStream.data() + mStart,
+               mCentreStream.data() + mStart + mPhase, pairs, output);
+  mStart += pairs;
+  mWaiting -= pairs;
+}
+
+void HalfBandDownStage::FilterInto(int pairs, HalfBandDownStage& next) {
+  HalfBandDownSplit(mPath, mFilter.sideTaps.data(), mFilter.halfLength, mFilterStream.data() + mStart,
+                    mCentreStream.data() + mStart + mPhase, pairs, next.mPhase, next.FilterInput(), next.CentreInput());
+  next.mWaiting += pairs / 2;
+  mStart += pairs;
+  mWaiting -= pairs;
 }
 
 } // namespace resampler

@@ -28,15 +28,30 @@ public:
   // The kernel build (the widest the processor runs unless set); one the processor lacks is ignored.
   void SetKernelPath(KernelPath path);
 
-private:
+  // The same in steps, so that a cascade passes whole pairs from stage to stage without storing
+  // and splitting them again in between (only while no odd sample waits: !HasCarry()):
+  // Reserve makes room for pairs more pairs (all waiting ones at most kMaxPairs); Append splits
+  // them from input, or an earlier stage writes them to FilterInput() and CentreInput(); then
+  // Filter writes the outputs of the oldest waiting pairs to output, or FilterInto (pairs even)
+  // straight into the next stage's streams, where room for them must have been reserved.
   // Pairs per pass: with the two streams as long as the one stream of an up-sampling stage.
-  static constexpr int kChunk = 768;
+  static constexpr int kMaxPairs = 768;
+  bool HasCarry() const { return mHasCarry; }
+  void Reserve(int pairs);
+  void Append(const double* input, int pairs);
+  double* FilterInput() { return mFilterStream.data() + mStart + mWaiting + mHistory; }
+  double* CentreInput() { return mCentreStream.data() + mStart + mWaiting + mFilter.halfLength; }
+  void Filter(int pairs, double* output);
+  void FilterInto(int pairs, HalfBandDownStage& next);
+
+private:
   void ProcessPairs(const double* input, int pairs, double* output);
 
   const HalfBandFilter& mFilter;
   int mPhase;
   int mHistory;
   int mStart = 0;                    // where the histories of the next call begin
+  int mWaiting = 0;                  // pairs written after them and not yet filtered
   std::vector<double> mFilterStream; // history of 2T - 1, then the filtered sample of each pair
   std::vector<double> mCentreStream; // history of T, then the other sample of each pair
   bool mHasCarry = false;

@@ -6,16 +6,39 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
 namespace resampler {
 
 namespace {
+
+// The taps are summed in strides of the widest vector (kStride): 0, 8, 16, ..., then 1, 9, 17,
+// ..., so that the vector builds can slide one window of loaded samples along each stride (a
+// sample vector loaded for one block of outputs serves the next block at the next tap of the
+// stride) instead of loading two vectors per multiply-add. Every build sums in this order.
+constexpr int kStride = 8;
 
 // The portable sums, tap by tap in the same order as the vector builds.
 double FoldedAt(const double* taps, int halfLength, const double* stream, int j) {
   const double* newer = stream + 2 * halfLength - 1 + j;
   const double* older = stream + j;
   double sum = 0.0;
-  for (int i = 0; i < halfLength; ++i) sum += taps[i] * (newer[-i] + older[i]);
+  for (int first = 0; first < kStride && first < halfLength; ++first)
+    for (int i = first; i < halfLength; i += kStride) sum += taps[i] * (newer[-i] + older[i]);
+  return sum;
+}
+
+// The same sums with every multiply and add fused, as the vector builds form each lane: their
+// outputs short of a whole vector equal what a vector would give, so no output depends on where
+// a block or an alignment boundary fell.
+[[gnu::always_inline]] inline double FusedFoldedAt(const double* taps, int halfLength, const double* stream, int j) {
+  const double* newer = stream + 2 * halfLength - 1 + j;
+  const double* older = stream + j;
+  double sum = 0.0;
+  for (int first = 0; first < kStride && first < halfLength; ++first)
+    for (int i = first; i < halfLength; i += kStride) sum = __builtin_fma(taps[i], newer[-i] + older[i], sum);
   return sum;
 }
 
@@ -37,20 +60,50 @@ void SplitPortable(const double* input, int n, int phase, double* first, double*
   }
 }
 
+void DownSplitPortable(const double* taps, int halfLength, const double* stream, const double* centre, int n, int phase,
+                       double* first, double* second) {
+  for (int m = 0; m < n / 2; ++m) {
+    const double pair[2] = {0.5 * (FoldedAt(taps, halfLength, stream, 2 * m) + centre[2 * m]),
+                            0.5 * (FoldedAt(taps, halfLength, stream, 2 * m + 1) + centre[2 * m + 1])};
+    first[m] = pair[phase];
+    second[m] = pair[1 - phase];
+  }
+}
+
 // Blocks of kBlocks vectors of outputs stay in registers while every tap passes over them; the
 // few outputs left over go one vector at a time, then one by one. Ops supplies the vector type
-// and its steps.
+// and its steps. Along a stride, block b at step k reads the older samples at b + k and the newer
+// ones at b - k (in vectors of kStride samples), so with the steps unrolled the compiler keeps
+// each loaded vector for the blocks and steps that share it: two new loads per step rather
+// than two per multiply-add (unaligned wide loads that straddle cache lines cost two).
 template <typename Ops, int kBlocks>
 [[gnu::always_inline]] inline void FoldedBlocks(const double* taps, int halfLength, const double* stream, int j,
                                                 typename Ops::V (&acc)[kBlocks]) {
   constexpr int w = Ops::kWidth;
+  static_assert(w <= kStride && kStride % w == 0);
+  constexpr int kUnrolledSteps = 8; // strides of up to 64 taps stay in one unrolled pass
   const double* newer = stream + 2 * halfLength - 1 + j;
   const double* older = stream + j;
   for (int b = 0; b < kBlocks; ++b) acc[b] = Ops::Zero();
-  for (int i = 0; i < halfLength; ++i) {
-    const typename Ops::V tap = Ops::Broadcast(taps[i]);
-    for (int b = 0; b < kBlocks; ++b)
-      acc[b] = Ops::MulAdd(tap, Ops::Add(Ops::Load(newer + b * w - i), Ops::Load(older + b * w + i)), acc[b]);
+  for (int first = 0; first < kStride && first < halfLength; ++first) {
+    const int steps = (halfLength - first + kStride - 1) / kStride;
+    if (steps <= kUnrolledSteps) {
+#pragma GCC unroll 8
+      for (int u = 0; u < kUnrolledSteps; ++u) {
+        if (u >= steps) break;
+        const int i = first + u * kStride;
+        const typename Ops::V tap = Ops::Broadcast(taps[i]);
+        for (int b = 0; b < kBlocks; ++b)
+          acc[b] = Ops::MulAdd(tap, Ops::Add(Ops::Load(newer + b * w - i), Ops::Load(older + b * w + i)), acc[b]);
+      }
+      continue;
+    }
+    for (int k = 0; k < steps; ++k) {
+      const int i = first + k * kStride;
+      const typename Ops::V tap = Ops::Broadcast(taps[i]);
+      for (int b = 0; b < kBlocks; ++b)
+        acc[b] = Ops::MulAdd(tap, Ops::Add(Ops::Load(newer + b * w - i), Ops::Load(older + b * w + i)), acc[b]);
+    }
   }
 }
 
@@ -71,7 +124,7 @@ template <typename Ops, int kBlocks>
     Ops::StoreInterleaved(out + 2 * j, acc[0], Ops::Load(stream + j + halfLength));
   }
   for (; j < n; ++j) {
-    out[2 * j] = FoldedAt(taps, halfLength, stream, j);
+    out[2 * j] = FusedFoldedAt(taps, halfLength, stream, j);
     out[2 * j + 1] = stream[j + halfLength];
   }
 }
@@ -93,7 +146,43 @@ template <typename Ops, int kBlocks>
     FoldedBlocks<Ops, 1>(taps, halfLength, stream, j, acc);
     Ops::Store(out + j, Ops::Mul(half, Ops::Add(acc[0], Ops::Load(centre + j))));
   }
-  for (; j < n; ++j) out[j] = 0.5 * (FoldedAt(taps, halfLength, stream, j) + centre[j]);
+  for (; j < n; ++j) out[j] = 0.5 * (FusedFoldedAt(taps, halfLength, stream, j) + centre[j]);
+}
+
+// Splits n pairs with Ops::SplitStore, sixteen or eight samples at a time; the rest one by one.
+template <typename Ops>
+[[gnu::always_inline]] inline void SplitWith(const double* input, int n, int phase, double* first, double* second) {
+  constexpr int w = Ops::kWidth;
+  int j = 0;
+  for (; j + w <= n; j += w)
+    Ops::SplitStore(Ops::Load(input + 2 * j), Ops::Load(input + 2 * j + w), phase, first + j, second + j);
+  SplitPortable(input + 2 * j, n - j, phase, first + j, second + j);
+}
+
+// Down-sampling whose n outputs (an even number) go straight from the registers, split into pairs,
+// to where the next stage reads them; the outputs short of a whole block go through a small
+// buffer.
+template <typename Ops, int kBlocks>
+[[gnu::always_inline]] inline void DownSplitWith(const double* taps, int halfLength, const double* stream,
+                                                 const double* centre, int n, int phase, double* first,
+                                                 double* second) {
+  constexpr int w = Ops::kWidth;
+  static_assert(kBlocks % 2 == 0);
+  const typename Ops::V half = Ops::Broadcast(0.5);
+  int j = 0;
+  for (; j + kBlocks * w <= n; j += kBlocks * w) {
+    typename Ops::V acc[kBlocks];
+    FoldedBlocks<Ops, kBlocks>(taps, halfLength, stream, j, acc);
+    for (int b = 0; b < kBlocks; b += 2) {
+      const int k = j + b * w;
+      Ops::SplitStore(Ops::Mul(half, Ops::Add(acc[b], Ops::Load(centre + k))),
+                      Ops::Mul(half, Ops::Add(acc[b + 1], Ops::Load(centre + k + w))), phase, first + k / 2,
+                      second + k / 2);
+    }
+  }
+  double rest[kBlocks * w];
+  DownWith<Ops, kBlocks>(taps, halfLength, stream + j, centre + j, n - j, rest);
+  SplitWith<Ops>(rest, (n - j) / 2, phase, first + j / 2, second + j / 2);
 }
 
 #pragma GCC push_options
@@ -116,21 +205,19 @@ struct Avx2Ops {
     _mm256_storeu_pd(p, _mm256_permute2f128_pd(low, high, 0x20));
     _mm256_storeu_pd(p + 4, _mm256_permute2f128_pd(low, high, 0x31));
   }
+  // a b = x0 .. x7: the samples at phase (x0 x2 x4 x6 for phase 0) to first, the others to second
+  static void SplitStore(V a, V b, int phase, double* first, double* second) {
+    const V low = _mm256_permute2f128_pd(a, b, 0x20);  // x0 x1 x4 x5
+    const V high = _mm256_permute2f128_pd(a, b, 0x31); // x2 x3 x6 x7
+    const V even = _mm256_unpacklo_pd(low, high);      // x0 x2 x4 x6
+    const V odd = _mm256_unpackhi_pd(low, high);       // x1 x3 x5 x7
+    _mm256_storeu_pd(first, phase == 0 ? even : odd);
+    _mm256_storeu_pd(second, phase == 0 ? odd : even);
+  }
 };
 
 void SplitAvx2(const double* input, int n, int phase, double* first, double* second) {
-  int j = 0;
-  for (; j + 4 <= n; j += 4) {
-    const __m256d a = _mm256_loadu_pd(input + 2 * j);        // x0 x1 x2 x3
-    const __m256d b = _mm256_loadu_pd(input + 2 * j + 4);    // x4 x5 x6 x7
-    const __m256d low = _mm256_permute2f128_pd(a, b, 0x20);  // x0 x1 x4 x5
-    const __m256d high = _mm256_permute2f128_pd(a, b, 0x31); // x2 x3 x6 x7
-    const __m256d even = _mm256_unpacklo_pd(low, high);      // x0 x2 x4 x6
-    const __m256d odd = _mm256_unpackhi_pd(low, high);       // x1 x3 x5 x7
-    _mm256_storeu_pd(first + j, phase == 0 ? even : odd);
-    _mm256_storeu_pd(second + j, phase == 0 ? odd : even);
-  }
-  SplitPortable(input + 2 * j, n - j, phase, first + j, second + j);
+  SplitWith<Avx2Ops>(input, n, phase, first, second);
 }
 
 void UpAvx2(const double* taps, int halfLength, const double* stream, int n, double* out) {
@@ -139,6 +226,11 @@ void UpAvx2(const double* taps, int halfLength, const double* stream, int n, dou
 
 void DownAvx2(const double* taps, int halfLength, const double* stream, const double* centre, int n, double* out) {
   DownWith<Avx2Ops, 4>(taps, halfLength, stream, centre, n, out);
+}
+
+void DownSplitAvx2(const double* taps, int halfLength, const double* stream, const double* centre, int n, int phase,
+                   double* first, double* second) {
+  DownSplitWith<Avx2Ops, 4>(taps, halfLength, stream, centre, n, phase, first, second);
 }
 
 #pragma GCC pop_options
@@ -163,29 +255,177 @@ struct Avx512Ops {
     _mm512_storeu_pd(p, _mm512_permutex2var_pd(a, lowOrder, c));
     _mm512_storeu_pd(p + 8, _mm512_permutex2var_pd(a, highOrder, c));
   }
+  // a b = x0 .. x15: the samples at phase (x0 x2 .. x14 for phase 0) to first, the others to second
+  static void SplitStore(V a, V b, int phase, double* first, double* second) {
+    const __m512i evenOrder = _mm512_set_epi64(14, 12, 10, 8, 6, 4, 2, 0);
+    const __m512i oddOrder = _mm512_set_epi64(15, 13, 11, 9, 7, 5, 3, 1);
+    const V even = _mm512_permutex2var_pd(a, evenOrder, b);
+    const V odd = _mm512_permutex2var_pd(a, oddOrder, b);
+    _mm512_storeu_pd(first, phase == 0 ? even : odd);
+    _mm512_storeu_pd(second, phase == 0 ? odd : even);
+  }
 };
 
 void SplitAvx512(const double* input, int n, int phase, double* first, double* second) {
-  const __m512i evenOrder = _mm512_set_epi64(14, 12, 10, 8, 6, 4, 2, 0);
-  const __m512i oddOrder = _mm512_set_epi64(15, 13, 11, 9, 7, 5, 3, 1);
-  int j = 0;
-  for (; j + 8 <= n; j += 8) {
-    const __m512d a = _mm512_loadu_pd(input + 2 * j);
-    const __m512d b = _mm512_loadu_pd(input + 2 * j + 8);
-    const __m512d even = _mm512_permutex2var_pd(a, evenOrder, b);
-    const __m512d odd = _mm512_permutex2var_pd(a, oddOrder, b);
-    _mm512_storeu_pd(first + j, phase == 0 ? even : odd);
-    _mm512_storeu_pd(second + j, phase == 0 ? odd : even);
-  }
-  SplitPortable(input + 2 * j, n - j, phase, first + j, second + j);
+  SplitWith<Avx512Ops>(input, n, phase, first, second);
 }
 
+// The later stages have at most eight taps, a single step per stride, so no loaded vector serves
+// two taps; unaligned wide loads (most of which straddle two cache lines) would bound them. From
+// the first output whose samples start a cache line on, each block loads its samples as aligned
+// vectors once and shifts every tap's window out of two neighbours in registers.
+template <int kTaps, int kBlocks>
+struct AlignedBlocks {
+  static constexpr int kSpan = 2 * kTaps - 1; // the newest sample an output reads, after its oldest
+  static constexpr int kVectors = kBlocks + kSpan / 8 + (kSpan % 8 != 0 ? 1 : 0);
+  __m512d samples[kVectors];
+
+  // base: the oldest sample of the block's first output, 64-byte aligned.
+  [[gnu::always_inline]] explicit AlignedBlocks(const double* base) {
+    for (int q = 0; q < kVectors; ++q) samples[q] = _mm512_load_pd(base + 8 * q);
+  }
+  // The 8 samples from base + 8 b + kShift.
+  template <int kShift>
+  [[gnu::always_inline]] __m512d At(int b) const {
+    const int q = b + kShift / 8;
+    if constexpr (kShift % 8 == 0) {
+      return samples[q];
+    } else {
+      const __m512i low = _mm512_castpd_si512(samples[q]);
+      return _mm512_castsi512_pd(
+          _mm512_mask_alignr_epi64(low, 0xff, _mm512_castpd_si512(samples[q + 1]), low, kShift % 8));
+    }
+  }
+  // The folded sums of the block's outputs, taps in the order every build sums them.
+  [[gnu::always_inline]] void Folded(const double* taps, __m512d (&acc)[kBlocks]) const {
+    for (int b = 0; b < kBlocks; ++b) acc[b] = _mm512_setzero_pd();
+    [&]<int... kTap>(std::integer_sequence<int, kTap...>) {
+      (
+          [&] {
+            const __m512d tap = _mm512_set1_pd(taps[kTap]);
+            for (int b = 0; b < kBlocks; ++b)
+              acc[b] = _mm512_fmadd_pd(tap, _mm512_add_pd(At<kSpan - kTap>(b), At<kTap>(b)), acc[b]);
+          }(),
+          ...);
+    }
+    (std::make_integer_sequence<int, kTaps>());
+  }
+  // Whether a block at j reads only the n + kSpan samples the stream holds.
+  static bool Fits(int j, int n) { return j + 8 * kBlocks <= n && j + 8 * kVectors <= n + kSpan; }
+};
+
+// Outputs before the first aligned one.
+int LeadToAlignment(const double* stream, int n) {
+  const auto misalignment = static_cast<int>((reinterpret_cast<uintptr_t>(stream) % 64) / sizeof(double));
+  return std::min(n, (8 - misalignment) % 8);
+}
+
+constexpr int kAlignedBlocks = 4;
+
+template <int kTaps>
+void UpAlignedAvx512(const double* taps, const double* stream, int n, double* out) {
+  using Blocks = AlignedBlocks<kTaps, kAlignedBlocks>;
+  int j = LeadToAlignment(stream, n);
+  UpWith<Avx512Ops, 1>(taps, kTaps, stream, j, out);
+  for (; Blocks::Fits(j, n); j += 8 * kAlignedBlocks) {
+    const Blocks blocks(stream + j);
+    __m512d acc[kAlignedBlocks];
+    blocks.Folded(taps, acc);
+    for (int b = 0; b < kAlignedBlocks; ++b)
+      Avx512Ops::StoreInterleaved(out + 2 * (j + 8 * b), acc[b], blocks.template At<kTaps>(b));
+  }
+  UpWith<Avx512Ops, 8>(taps, kTaps, stream + j, n - j, out + 2 * j);
+}
+
+template <int kTaps>
+void DownAlignedAvx512(const double* taps, const double* stream, const double* centre, int n, double* out) {
+  using Blocks = AlignedBlocks<kTaps, kAlignedBlocks>;
+  const __m512d half = _mm512_set1_pd(0.5);
+  int j = LeadToAlignment(stream, n);
+  DownWith<Avx512Ops, 1>(taps, kTaps, stream, centre, j, out);
+  for (; Blocks::Fits(j, n); j += 8 * kAlignedBlocks) {
+    const Blocks blocks(stream + j);
+    __m512d acc[kAlignedBlocks];
+    blocks.Folded(taps, acc);
+    for (int b = 0; b < kAlignedBlocks; ++b)
+      _mm512_storeu_pd(out + j + 8 * b,
+                       _mm512_mul_pd(half, _mm512_add_pd(acc[b], _mm512_loadu_pd(centre + j + 8 * b))));
+  }
+  DownWith<Avx512Ops, 8>(taps, kTaps, stream + j, centre + j, n - j, out + j);
+}
+
+// Only where the aligned blocks start on whole pairs: where the first aligned output is odd,
+// the pairs straddle the blocks.
+template <int kTaps>
+void DownSplitAlignedAvx512(const double* taps, const double* stream, const double* centre, int n, int phase,
+                            double* first, double* second) {
+  using Blocks = AlignedBlocks<kTaps, kAlignedBlocks>;
+  const __m512d half = _mm512_set1_pd(0.5);
+  int j = LeadToAlignment(stream, n);
+  if (j % 2 != 0) return DownSplitWith<Avx512Ops, 8>(taps, kTaps, stream, centre, n, phase, first, second);
+  DownSplitWith<Avx512Ops, 8>(taps, kTaps, stream, centre, j, phase, first, second);
+  for (; Blocks::Fits(j, n); j += 8 * kAlignedBlocks) {
+    const Blocks blocks(stream + j);
+    __m512d acc[kAlignedBlocks];
+    blocks.Folded(taps, acc);
+    for (int b = 0; b < kAlignedBlocks; b += 2) {
+      const int k = j + 8 * b;
+      Avx512Ops::SplitStore(_mm512_mul_pd(half, _mm512_add_pd(acc[b], _mm512_loadu_pd(centre + k))),
+                            _mm512_mul_pd(half, _mm512_add_pd(acc[b + 1], _mm512_loadu_pd(centre + k + 8))), phase,
+                            first + k / 2, second + k / 2);
+    }
+  }
+  DownSplitWith<Avx512Ops, 8>(taps, kTaps, stream + j, centre + j, n - j, phase, first + j / 2, second + j / 2);
+}
+
+// Each tap count the designs give the later stages, with its own build.
+template <template <int> typename Run, typename... Args>
+[[gnu::always_inline]] inline bool WithFewTaps(int halfLength, Args... args) {
+  switch (halfLength) {
+    case 2: Run<2>::Go(args...); return true;
+    case 3: Run<3>::Go(args...); return true;
+    case 4: Run<4>::Go(args...); return true;
+    case 5: Run<5>::Go(args...); return true;
+    case 6: Run<6>::Go(args...); return true;
+    case 7: Run<7>::Go(args...); return true;
+    case 8: Run<8>::Go(args...); return true;
+    default: return false;
+  }
+}
+
+template <int kTaps>
+struct UpAligned {
+  static void Go(const double* taps, const double* stream, int n, double* out) {
+    UpAlignedAvx512<kTaps>(taps, stream, n, out);
+  }
+};
+template <int kTaps>
+struct DownAligned {
+  static void Go(const double* taps, const double* stream, const double* centre, int n, double* out) {
+    DownAlignedAvx512<kTaps>(taps, stream, centre, n, out);
+  }
+};
+template <int kTaps>
+struct DownSplitAligned {
+  static void Go(const double* taps, const double* stream, const double* centre, int n, int phase, double* first,
+                 double* second) {
+    DownSplitAlignedAvx512<kTaps>(taps, stream, centre, n, phase, first, second);
+  }
+};
+
 void UpAvx512(const double* taps, int halfLength, const double* stream, int n, double* out) {
-  UpWith<Avx512Ops, 4>(taps, halfLength, stream, n, out);
+  if (!WithFewTaps<UpAligned>(halfLength, taps, stream, n, out)) UpWith<Avx512Ops, 8>(taps, halfLength, stream, n, out);
 }
 
 void DownAvx512(const double* taps, int halfLength, const double* stream, const double* centre, int n, double* out) {
-  DownWith<Avx512Ops, 4>(taps, halfLength, stream, centre, n, out);
+  if (!WithFewTaps<DownAligned>(halfLength, taps, stream, centre, n, out))
+    DownWith<Avx512Ops, 8>(taps, halfLength, stream, centre, n, out);
+}
+
+void DownSplitAvx512(const double* taps, int halfLength, const double* stream, const double* centre, int n, int phase,
+                     double* first, double* second) {
+  if (!WithFewTaps<DownSplitAligned>(halfLength, taps, stream, centre, n, phase, first, second))
+    DownSplitWith<Avx512Ops, 8>(taps, halfLength, stream, centre, n, phase, first, second);
 }
 
 #pragma GCC pop_options
@@ -227,6 +467,15 @@ void HalfBandDown(KernelPath path, const double* taps, int halfLength, const dou
     case KernelPath::kAvx512: return DownAvx512(taps, halfLength, stream, centre, n, out);
     case KernelPath::kAvx2: return DownAvx2(taps, halfLength, stream, centre, n, out);
     case KernelPath::kPortable: return DownPortable(taps, halfLength, stream, centre, n, out);
+  }
+}
+
+void HalfBandDownSplit(KernelPath path, const double* taps, int halfLength, const double* stream, const double* centre,
+                       int n, int phase, double* first, double* second) {
+  switch (path) {
+    case KernelPath::kAvx512: return DownSplitAvx512(taps, halfLength, stream, centre, n, phase, first, second);
+    case KernelPath::kAvx2: return DownSplitAvx2(taps, halfLength, stream, centre, n, phase, first, second);
+    case KernelPath::kPortable: return DownSplitPortable(taps, halfLength, stream, centre, n, phase, first, second);
   }
 }
 

@@ -24,6 +24,11 @@ void HalfBandUp(KernelPath path, const double* taps, int halfLength, const doubl
 void HalfBandDown(KernelPath path, const double* taps, int halfLength, const double* stream, const double* centre,
                   int n, double* out);
 
+// The same n outputs (n even) split into pairs as SplitPairs would split them, so that a stage
+// can write straight into the two streams of the next one.
+void HalfBandDownSplit(KernelPath path, const double* taps, int halfLength, const double* stream, const double* centre,
+                       int n, int phase, double* first, double* second);
+
 // Splits n pairs: first[j] = input[2j + phase], second[j] = input[2j + 1 - phase] (phase 0 or 1).
 void SplitPairs(KernelPath path, const double* input, int n, int phase, double* first, double* second);
 

@@ -121,6 +121,9 @@ int Resampler::RunUp(const double* input, int count, double* output) {
 }
 
 int Resampler::RunDown(const double* input, int count, double* output) {
+  const bool wholePairs = count % mFactor == 0 && std::none_of(mDownStages.begin(), mDownStages.end(),
+                                                               [](const auto& stage) { return stage->HasCarry(); });
+  if (wholePairs) return RunDownFused(input, count, output);
   int written = 0;
   while (count > 0) {
     const int n = std::min(count, mChunk);
@@ -132,6 +135,45 @@ int Resampler::RunDown(const double* input, int count, double* output) {
       source = target;
     }
     written += Drop(output + written, length, 1);
+    input += n;
+    count -= n;
+  }
+  return written;
+}
+
+// Whole base-rate samples' worth of input: every stage receives whole pairs, so each writes its
+// outputs, split into pairs, straight into the next stage's streams. The pieces are as even as
+// the count allows, and at most as long as lets the second stage take all its pairs at once: the
+// first stage runs a piece in parts its streams hold.
+int Resampler::RunDownFused(const double* input, int count, double* output) {
+  constexpr int kMaxPairs = HalfBandDownStage::kMaxPairs;
+  const int maxPiece = std::max(1, 4 * kMaxPairs / mFactor) * mFactor;
+  const int pieces = (count + maxPiece - 1) / maxPiece;
+  const int piece = std::min(maxPiece, (count / pieces + mFactor - 1) / mFactor * mFactor);
+  HalfBandDownStage& first = *mDownStages.front();
+  int written = 0;
+  while (count > 0) {
+    const int n = std::min(count, piece);
+    int pairs = n / 2;
+    if (mNumStages > 1) mDownStages[1]->Reserve(pairs / 2);
+    for (int done = 0; done < pairs;) {
+      const int part = std::min(pairs - done, kMaxPairs);
+      first.Reserve(part);
+      first.Append(input + 2 * done, part);
+      if (mNumStages == 1) first.Filter(part, output + written + done);
+      else first.FilterInto(part, *mDownStages[1]);
+      done += part;
+    }
+    for (size_t s = 1; s < mDownStages.size(); ++s) {
+      pairs /= 2;
+      if (s + 1 == mDownStages.size()) {
+        mDownStages[s]->Filter(pairs, output + written);
+      } else {
+        mDownStages[s + 1]->Reserve(pairs / 2);
+        mDownStages[s]->FilterInto(pairs, *mDownStages[s + 1]);
+      }
+    }
+    written += Drop(output + written, pairs, 1);
     input += n;
     count -= n;
   }

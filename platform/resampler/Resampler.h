@@ -55,6 +55,7 @@ public:
 private:
   int RunUp(const double* input, int count, double* output);
   int RunDown(const double* input, int count, double* output);
+  int RunDownFused(const double* input, int count, double* output);
   int Drop(double* output, int produced, int unit);
 
   Direction mDirection;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "HalfBandDesign.h"
@@ -159,6 +161,32 @@ TEST(ResamplerTest, NothingUntilTheDelayHasFilledThenAFixedRatio) {
     up.clear();
     double x = 0.0;
     EXPECT_EQ(up.process(&x, 1, high.data()), silentUp > 0 ? 0 : factor);
+  }
+}
+
+// Whole base-rate samples' worth of input pass from stage to stage in whole pairs; any other
+// count leaves an odd sample waiting in some stage. Both ways, and changing between them, give
+// the same samples on every kernel build.
+TEST(ResamplerTest, DownSamplingGivesTheSameSamplesForAnyPieceSizes) {
+  for (int factor : {2, 8, 64, 256}) {
+    const auto input = analysis::Sine(static_cast<size_t>(96 * factor + 37), 0.13 / factor);
+    for (auto path : {resampler::KernelPath::kPortable, resampler::KernelPath::kAvx2, resampler::KernelPath::kAvx512}) {
+      if (!resampler::KernelPathAvailable(path)) continue;
+      Resampler whole(Resampler::Direction::kDown, factor, 16 * factor);
+      Resampler pieces(Resampler::Direction::kDown, factor, 16 * factor);
+      whole.SetKernelPath(path);
+      pieces.SetKernelPath(path);
+      const auto expected = Stream(whole, input, 16 * factor);
+      std::vector<double> output(static_cast<size_t>(16 * factor + 1)), got;
+      const int sizes[] = {3 * factor, 1, 2 * factor - 1, 5, factor, 7 * factor + 3, 16 * factor, factor - 1, 2};
+      for (size_t start = 0, k = 0; start < input.size(); ++k) {
+        const int n = std::min<int>(sizes[k % std::size(sizes)], static_cast<int>(input.size() - start));
+        const int produced = pieces.process(input.data() + start, n, output.data());
+        got.insert(got.end(), output.begin(), output.begin() + produced);
+        start += static_cast<size_t>(n);
+      }
+      EXPECT_EQ(got, expected) << "factor " << factor << " path " << static_cast<int>(path);
+    }
   }
 }
 
