@@ -154,7 +154,8 @@ bool IVClipDisplayControlOrv::RefreshPicture() {
   // Compared bit for bit: a point the curve cannot give (NaN) is the same as before when it is
   // the same NaN.
   return mPicture.size() != mLayerPicture.size() ||
-         std::memcmp(mPicture.data(), mLayerPicture.data(), mPicture.size() * sizeof(float)) != 0;
+         (!mPicture.empty() &&
+          std::memcmp(mPicture.data(), mLayerPicture.data(), mPicture.size() * sizeof(float)) != 0);
 }
 
 void IVClipDisplayControlOrv::DrawLayerContent(IGraphics& g) {
