@@ -57,6 +57,10 @@ void IVClipDisplayControlOrv::SetLevelMarker(float level) {
   SetDirty(false);
 }
 
+void IVClipDisplayControlOrv::FollowCurve() {
+  if (!IsHidden() && RefreshPicture()) SetDirty(false);
+}
+
 float IVClipDisplayControlOrv::RealValue(int slot) const { return static_cast<float>(SlotRealValue(*this, slot)); }
 
 float IVClipDisplayControlOrv::CeilingGain(int slot) const { return std::exp(RealValue(slot) * std::log(10.f) / 20.f); }

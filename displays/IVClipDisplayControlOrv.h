@@ -5,10 +5,10 @@
 // handles that edit the advanced curve parameters A-D of each half-wave. Main thread, except
 // SetViewMode, which the mode update may run on the audio thread.
 //
-// Everything under the handles and dots is kept in a layer. Each frame evaluates the curve (a
-// loaded clip file or newly published settings may change it without any parameter of this
-// display changing) and the ceiling lines; the layer is drawn again only when those values, the
-// lines' visibility, the blend, the size or the scale differ from what it holds.
+// Everything under the handles and dots is kept in a layer. Each frame evaluates the curve and
+// the ceiling lines (the settings the audio thread publishes follow a parameter change, a loaded
+// clip file's included, only over the next blocks); the layer is drawn again only when those
+// values, the lines' visibility, the blend, the size or the scale differ from what it holds.
 
 #include <array>
 #include <atomic>
@@ -67,6 +67,9 @@ public:
   void SetViewMode(int curveMode);
   // Linear amplitude of the stage's level; non-finite or negative values count as 0.
   void SetLevelMarker(float level);
+  // The idle tick's check: marks a shown display for redrawing when the curve it would draw now
+  // differs from the one it shows.
+  void FollowCurve();
 
   void OnMouseDown(float x, float y, const IMouseMod& mod) override;
   void OnMouseUp(float x, float y, const IMouseMod& mod) override;

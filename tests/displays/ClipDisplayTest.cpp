@@ -32,8 +32,8 @@ struct ClipDisplayTest : ::testing::TestWithParam<float> {
   Display* display = nullptr;
   std::vector<int> callKinds;
   std::vector<float> sweepInputs;
-  // A change of the stage's curve that reaches no parameter of the display, as a loaded clip
-  // file's settings published by the audio thread do.
+  // A change of the stage's curve with no parameter change of the display at the same time, as
+  // when the audio thread publishes a loaded clip file's settings blocks after its parameters.
   float outputScale = 1.f;
 
   void SetUp() override {
@@ -263,6 +263,26 @@ TEST_P(ClipDisplayTest, CurveIsDrawnAgainOnlyWhenWhatItShowsChanges) {
   editor->graphics.Resize(960, 720, GetParam() == 1.f ? 2.f : 1.f);
   editor->view.RenderAll();
   EXPECT_EQ(display->CurveLayerDraws(), draws + 4);
+}
+
+TEST_P(ClipDisplayTest, IdleCheckRedrawsOnlyACurveThatChanged) {
+  display->SetViewMode(0);
+  editor->view.RenderAll();
+  const int draws = display->CurveLayerDraws();
+  display->FollowCurve();
+  EXPECT_FALSE(editor->view.RenderDirty());
+  outputScale = 0.5f; // no new level comes with it
+  display->FollowCurve();
+  ASSERT_TRUE(editor->view.RenderDirty());
+  EXPECT_EQ(display->CurveLayerDraws(), draws + 1);
+  const IRECT p = display->PlotRect();
+  const IColor c = editor->At(p.L + (-0.6f + 1.2f) / 2.4f * p.W(), p.B - (Model(-0.6f, 0) + 1.2f) / 2.4f * p.H());
+  EXPECT_TRUE(c.R > 120 && c.R > c.B + 60);
+  display->Hide(true);
+  editor->view.RenderDirty();
+  outputScale = 1.f;
+  display->FollowCurve();
+  EXPECT_FALSE(display->IsDirty()); // a hidden display is drawn when it shows again
 }
 
 TEST_P(ClipDisplayTest, TinyPlotDrawsNothingAndRefusesDrags) {
