@@ -159,6 +159,10 @@ void FerrolithEditor::IdleUpdateDisplays(IGraphics& g, bool peakRecordsArrived) 
   if (editor::SpectrumView* spectrum = Find<editor::SpectrumView>(g, kCtrlTagSpectrum))
     if (ShownValueChanged(kShownSpectrumSignals, displaysStill ? 0.f : 1.f))
       spectrum->SetSignalsEnabled(!displaysStill, !displaysStill);
+  // The curve follows the settings the audio thread publishes, which can change after the
+  // parameters did and with no new level to redraw the display.
+  for (int tag = kCtrlTagClipDisplay0; tag <= kCtrlTagClipDisplay3; ++tag)
+    if (editor::ClipResponseView* display = Find<editor::ClipResponseView>(g, tag)) display->FollowCurve();
   const bool responseStill = mPlug.GetParam(kDisableResponseAnimations)->Value() >= 0.5;
   const float level =
       responseStill ? 0.f : static_cast<float>(mPlug.mEngine.Readouts().clipLevel.load(std::memory_order_relaxed));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "DisplayDrawing.h"
 #include "IGraphics.h"
@@ -21,6 +22,9 @@ constexpr std::array<int, 4> kHandleXSlot{IVClipDisplayControlOrv::kSlotAdvPA, I
 constexpr std::array<int, 4> kHandleYSlot{IVClipDisplayControlOrv::kSlotAdvPB, IVClipDisplayControlOrv::kSlotAdvPD,
                                           IVClipDisplayControlOrv::kSlotAdvNB, IVClipDisplayControlOrv::kSlotAdvND};
 const IColor kLightGrey{255, 240, 240, 240};
+
+// The picture's head: whether the ceiling lines show and the curve at both ceilings.
+constexpr size_t kPictureShowsLines = 0, kPictureCeilingP = 1, kPictureCeilingN = 2, kPictureHead = 3;
 
 // An amplitude of -1.2 .. +1.2 as a position 0 .. 1.
 float Norm(float v) { return (v + kAxisHalf) / (2.f * kAxisHalf); }
@@ -53,6 +57,10 @@ void IVClipDisplayControlOrv::SetLevelMarker(float level) {
   SetDirty(false);
 }
 
+void IVClipDisplayControlOrv::FollowCurve() {
+  if (!IsHidden() && RefreshPicture()) SetDirty(false);
+}
+
 float IVClipDisplayControlOrv::RealValue(int slot) const { return static_cast<float>(SlotRealValue(*this, slot)); }
 
 float IVClipDisplayControlOrv::CeilingGain(int slot) const { return std::exp(RealValue(slot) * std::log(10.f) / 20.f); }
@@ -78,6 +86,7 @@ void IVClipDisplayControlOrv::OnResize() {
   const IRECT& w = GetWidgetRect();
   mPlotRect = IRECT(w.L + kPlotInset, w.T + kPlotInset, w.R - kPlotInset, w.B - kPlotInset);
   ComputeCurveLayout();
+  mLayerChanged = true;
   SetDirty(false);
 }
 
@@ -107,19 +116,62 @@ void IVClipDisplayControlOrv::ComputeCurveLayout() {
 }
 
 void IVClipDisplayControlOrv::Draw(IGraphics& g) {
+  if (RefreshParamCache()) ComputeCurveLayout();
+  const bool pictureChanged = RefreshPicture();
+  if (pictureChanged || mLayerChanged || mLayerBlend != GetBlend() || !g.IsLayerCurrent(mCurveLayer, GetRECT())) {
+    g.StartLayer(mCurveLayer, GetRECT());
+    DrawLayerContent(g);
+    g.EndLayer();
+    mLayerPicture.assign(mPicture.begin(), mPicture.end());
+    mLayerChanged = false;
+    mLayerBlend = GetBlend();
+    ++mCurveLayerDraws;
+  }
+  // The layer was drawn clipped to the control; a clip on whole pixels (the frame's own) lets it
+  // be composited without a partly covering edge.
+  g.PathClipRegion();
+  g.DrawLayer(mCurveLayer);
+  if (!mPlotRect.HasArea()) return;
+  if (mShowAdvHandles.load(std::memory_order_relaxed)) DrawAdvHandles(g);
+  if (mShowLevelMarker.load(std::memory_order_relaxed) && !IsDisabled()) DrawLevelMarker(g);
+}
+
+bool IVClipDisplayControlOrv::RefreshPicture() {
+  mPicture.clear();
+  // A plot without area has nothing to show; the curve is not evaluated either.
+  if (mPlotRect.HasArea()) {
+    const bool lines = mShowCeilingLines.load(std::memory_order_relaxed);
+    mPicture.resize(kPictureHead, 0.f);
+    if (lines) {
+      const float cP = CeilingGain(kSlotCeilingP);
+      const float cN = RealValue(kSlotDualMode) >= 0.5f ? NegativeCeilingGain() : cP;
+      mPicture[kPictureShowsLines] = 1.f;
+      mPicture[kPictureCeilingP] = Curve(cP);
+      mPicture[kPictureCeilingN] = Curve(-cN);
+    }
+    const float w = mPlotRect.W();
+    const int n = static_cast<int>(w);
+    if (mCurve) mCurve(0.f, kClipCurveSweepBegin);
+    for (int i = 0; i <= n; ++i) mPicture.push_back(Curve(static_cast<float>(i) / w * 2.f * kAxisHalf - kAxisHalf));
+    if (mCurve) mCurve(0.f, kClipCurveSweepEnd);
+  }
+  // Compared bit for bit: a point the curve cannot give (NaN) is the same as before when it is
+  // the same NaN.
+  return mPicture.size() != mLayerPicture.size() ||
+         (!mPicture.empty() &&
+          std::memcmp(mPicture.data(), mLayerPicture.data(), mPicture.size() * sizeof(float)) != 0);
+}
+
+void IVClipDisplayControlOrv::DrawLayerContent(IGraphics& g) {
   ClipToRect(g, *this, GetRECT());
   DrawBackground(g, GetRECT());
   DrawLabel(g);
   if (mStyle.drawFrame)
     g.DrawRect(mStyle.GetColor(iplug::igraphics::kFR), GetWidgetRect(), GetBlend(), mStyle.frameThickness);
-  if (RefreshParamCache()) ComputeCurveLayout();
-  // A plot without area has nothing to show; the curve is not evaluated either.
-  if (!mPlotRect.HasArea()) return;
+  if (mPicture.empty()) return;
   DrawGrid(g);
-  if (mShowCeilingLines.load(std::memory_order_relaxed)) DrawCeilingLines(g);
+  if (mPicture[kPictureShowsLines] != 0.f) DrawCeilingLines(g);
   DrawCurve(g);
-  if (mShowAdvHandles.load(std::memory_order_relaxed)) DrawAdvHandles(g);
-  if (mShowLevelMarker.load(std::memory_order_relaxed) && !IsDisabled()) DrawLevelMarker(g);
 }
 
 void IVClipDisplayControlOrv::DrawGrid(IGraphics& g) {
@@ -143,10 +195,8 @@ void IVClipDisplayControlOrv::DrawCeilingLines(IGraphics& g) {
   const IRECT& p = mPlotRect;
   ClipToRect(g, *this, p);
   const IColor color = WithAlpha(mStyle.GetColor(iplug::igraphics::kFR), 178);
-  const float cP = CeilingGain(kSlotCeilingP);
-  const float cN = RealValue(kSlotDualMode) >= 0.5f ? NegativeCeilingGain() : cP;
-  for (const float c : {cP, -cN}) {
-    const float pos = Norm(Curve(c));
+  for (const size_t k : {kPictureCeilingP, kPictureCeilingN}) {
+    const float pos = Norm(mPicture[k]);
     if (!std::isfinite(pos)) continue;
     const float y = p.B - pos * p.H(), x = p.L + pos * p.W();
     DrawDottedLine(g, color, p.L, y, p.R, y, GetBlend(), 1.f, 5.f);
@@ -158,12 +208,10 @@ void IVClipDisplayControlOrv::DrawCurve(IGraphics& g) {
   const IRECT& p = mPlotRect;
   ClipToRect(g, *this, p);
   const float w = p.W();
-  const int n = static_cast<int>(w);
-  if (mCurve) mCurve(0.f, kClipCurveSweepBegin);
   bool needMove = true, any = false;
-  for (int i = 0; i <= n; ++i) {
-    const float t = static_cast<float>(i) / w;
-    const float y = Curve(t * 2.f * kAxisHalf - kAxisHalf);
+  for (size_t i = kPictureHead; i < mPicture.size(); ++i) {
+    const float t = static_cast<float>(i - kPictureHead) / w;
+    const float y = mPicture[i];
     // A point the curve cannot give is left out; the line resumes at the next one.
     if (!std::isfinite(y)) {
       needMove = true;
@@ -183,7 +231,6 @@ void IVClipDisplayControlOrv::DrawCurve(IGraphics& g) {
   } else {
     g.PathClear();
   }
-  if (mCurve) mCurve(0.f, kClipCurveSweepEnd);
 }
 
 void IVClipDisplayControlOrv::DrawAdvHandles(IGraphics& g) {

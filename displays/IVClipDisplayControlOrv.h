@@ -4,13 +4,20 @@
 // ceilings, two dots at plus and minus the stage's level and, in the "Clip Adv" mode, four
 // handles that edit the advanced curve parameters A-D of each half-wave. Main thread, except
 // SetViewMode, which the mode update may run on the audio thread.
+//
+// Everything under the handles and dots is kept in a layer. Each frame evaluates the curve and
+// the ceiling lines (the settings the audio thread publishes follow a parameter change, a loaded
+// clip file's included, only over the next blocks); the layer is drawn again only when those
+// values, the lines' visibility, the blend, the size or the scale differ from what it holds.
 
 #include <array>
 #include <atomic>
 #include <initializer_list>
+#include <vector>
 
 #include "ClipCurveFunc.h"
 #include "IControl.h"
+#include "ILayer.h"
 #include "IVectorBase.h"
 #include "ParamGesture.h"
 
@@ -60,6 +67,9 @@ public:
   void SetViewMode(int curveMode);
   // Linear amplitude of the stage's level; non-finite or negative values count as 0.
   void SetLevelMarker(float level);
+  // The idle tick's check: marks a shown display for redrawing when the curve it would draw now
+  // differs from the one it shows.
+  void FollowCurve();
 
   void OnMouseDown(float x, float y, const IMouseMod& mod) override;
   void OnMouseUp(float x, float y, const IMouseMod& mod) override;
@@ -81,6 +91,8 @@ public:
   float NegativeCeilingGain() const;
   float RealValue(int slot) const;
   void ComputeCurveLayout();
+  // How many times the layer under the handles and dots was drawn.
+  int CurveLayerDraws() const { return mCurveLayerDraws; }
 
 private:
   Point ToScreen(Point p) const { return {mPlotRect.L + p.x * mPlotRect.W(), mPlotRect.B - p.y * mPlotRect.H()}; }
@@ -88,6 +100,9 @@ private:
   float CeilingGain(int slot) const;
   bool RefreshParamCache();
   bool HandleActive(int handle) const;
+  // Evaluates what the layer shows into mPicture; true when it differs from mLayerPicture.
+  bool RefreshPicture();
+  void DrawLayerContent(IGraphics& g);
   void DrawGrid(IGraphics& g);
   void DrawCeilingLines(IGraphics& g);
   void DrawCurve(IGraphics& g);
@@ -107,6 +122,14 @@ private:
   std::array<IRECT, kNumHandles> mHandleRect{};
   std::array<double, kNumSlots> mParamCache;
   ParamGesture mGesture;
+
+  // The layer's values, in this order: whether the ceiling lines show, then (if they do) the
+  // curve's output at the positive and negative ceiling, then the curve at each plot column.
+  std::vector<float> mPicture, mLayerPicture;
+  iplug::igraphics::ILayer mCurveLayer;
+  float mLayerBlend = -1.f;
+  bool mLayerChanged = true; // size or layout changed
+  int mCurveLayerDraws = 0;
 };
 
 } // namespace ferrolith::displays

@@ -33,6 +33,8 @@ IVPeakLevelControlOrv<NValues, NSamples>::IVPeakLevelControlOrv(const IRECT& bou
   for (size_t t = 0; t < mTraceColor.size(); ++t) mFillColor[t] = WithAlpha(mTraceColor[t], mTraceColor[t].A - 128);
   mTraceFilled = {true, true, true, true, false};
   mLastRecord.channelCount = NValues;
+  // The traces are copied onto the window with what lies under them, instead of blended.
+  mTraceLayer.SetOpaque(true);
   AttachIControl(this, label);
 }
 
@@ -192,6 +194,12 @@ template <int NValues, int NSamples>
 void IVPeakLevelControlOrv<NValues, NSamples>::DrawTraces(IGraphics& g, int count) {
   const IRECT& p = mPlotRect;
   bool whole = mTracesChanged || mTraceLayerBlend != GetBlend() || !g.IsLayerCurrent(mTraceLayer, p);
+  if ((whole || mPendingScroll > 0) && !g.IsDrawnWhole(p)) {
+    // The layer starts from what lies under the plot, which this frame does not all draw: the
+    // traces are drawn directly and the layer catches up in a frame that draws the whole plot.
+    DrawTraceSet(g, count, p.L, p.R);
+    return;
+  }
   if (!whole && mPendingScroll > 0) {
     // Scrolled pixels are what drawing the moved trace gives, except at the ends: the first
     // column's cap and fill edge, and the newest columns with the fill's closing edge. Those
@@ -217,7 +225,9 @@ void IVPeakLevelControlOrv<NValues, NSamples>::DrawTraces(IGraphics& g, int coun
   mPendingScroll = 0;
   mTracesChanged = false;
   mTraceLayerBlend = GetBlend();
-  ClipToRect(g, *this, p);
+  // The layer was drawn clipped to the plot; a clip on whole pixels (the frame's own) lets its
+  // pixels be copied as they are instead of blended through a partly covering edge.
+  g.PathClipRegion();
   g.DrawLayer(mTraceLayer);
 }
 

@@ -92,7 +92,9 @@ private:
   void Halve();
   void DrawAxis(IGraphics& g, int pass);
   // The traces come from a layer that is scrolled with the history and drawn again only at
-  // its two ends; anything else that changes them draws the layer whole.
+  // its two ends; anything else that changes them draws the layer whole. The layer holds what
+  // lies under the plot (the background and the axis lines) too, so it is copied onto the
+  // window, not blended.
   void DrawTraces(IGraphics& g, int count);
   // The traces over [left, right] of the plot: only the columns that reach into it are drawn.
   void DrawTraceSet(IGraphics& g, int count, float left, float right);

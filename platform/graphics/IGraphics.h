@@ -215,9 +215,12 @@ public:
   // --- Layers (only inside Draw) -------------------------------------------------------------
   // True when the layer holds pixels of `bounds` at the present device scale.
   bool IsLayerCurrent(const ILayer& layer, const IRECT& bounds) const;
-  // Sends the drawing calls that follow, until EndLayer, into the layer, cleared and covering
-  // `bounds`. With a `base` current for the same bounds, the layer starts as a copy of it
-  // instead: what seldom changes, drawn once, under what changes often. Layers do not nest.
+  // True when the frame draws all of `r`, so that what lies under it is of this frame.
+  bool IsDrawnWhole(const IRECT& r) const;
+  // Sends the drawing calls that follow, until EndLayer, into the layer, cleared (or, for an
+  // opaque layer, taken from the window) and covering `bounds`. With a `base` current for the
+  // same bounds, the layer starts as a copy of it instead: what seldom changes, drawn once,
+  // under what changes often. Layers do not nest.
   void StartLayer(ILayer& layer, const IRECT& bounds, const ILayer* base = nullptr);
   // Like StartLayer for a current layer, but clears and draws only `part` of it.
   void StartLayerPart(ILayer& layer, const IRECT& part);
@@ -226,7 +229,8 @@ public:
   // was drawn through paths before is in them; what is written to them shows once the layer ends.
   ILayerPixels LayerPixels();
   // Moves a current layer's pixels left by `dx` points; the columns it uncovers on the right
-  // turn transparent. False (and nothing moved) unless dx is a whole number of pixels.
+  // turn transparent. False (and nothing moved) unless dx is a whole number of pixels and the
+  // layer may scroll (see ILayer::SetOpaque).
   bool ScrollLayer(ILayer& layer, float dx);
   // Composites the layer (only `part` of it when given) at its place.
   void DrawLayer(const ILayer& layer, const IRECT& part = IRECT(), float blend = 1.f);

@@ -366,10 +366,37 @@ void IGraphics::ClipToRegions(const IRECT& r) {
 // --- Layers -----------------------------------------------------------------------------------
 
 namespace {
+// Spare columns a scrolled layer's surface gets on its right, so that scrolling moves the box
+// along the surface and moves pixels only once in that many columns.
+constexpr int kScrollSlack = 256;
+
 std::array<double, 4> DeviceTransform(cairo_t* cr) {
   cairo_matrix_t m;
   cairo_get_matrix(cr, &m);
   return {m.xx, m.yy, m.x0, m.y0};
+}
+
+// The window's image surface, when it is one.
+cairo_surface_t* WindowImage(cairo_t* cr) {
+  cairo_surface_t* target = cairo_get_target(cr);
+  return cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE ? target : nullptr;
+}
+
+// Whether every row of the box holds one colour, its first and last column aside (those may be
+// partly covered where the box does not fall on whole pixels).
+bool RowsUniform(cairo_surface_t* surface, int x, int w, int h) {
+  cairo_surface_flush(surface);
+  // Without alpha the top byte means nothing.
+  const uint32_t mask = cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32 ? 0xFFFFFFFFu : 0x00FFFFFFu;
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  for (int row = 0; row < h; ++row) {
+    const auto* pixels =
+        reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(row) * stride) + static_cast<size_t>(x);
+    if (std::any_of(pixels + 1, pixels + std::max(1, w - 1), [&](uint32_t p) { return ((p ^ pixels[1]) & mask) != 0; }))
+      return false;
+  }
+  return true;
 }
 } // namespace
 
@@ -382,6 +409,11 @@ bool IGraphics::IsLayerCurrent(const ILayer& layer, const IRECT& bounds) const {
   return cr && layer.mValid && layer.mSurface && layer.mBounds == bounds && layer.mTransform == DeviceTransform(cr);
 }
 
+bool IGraphics::IsDrawnWhole(const IRECT& r) const {
+  return std::any_of(mDrawRegions.begin(), mDrawRegions.end(),
+                     [&](const IRECT& d) { return d.L <= r.L && d.T <= r.T && d.R >= r.R && d.B >= r.B; });
+}
+
 void IGraphics::StartLayer(ILayer& layer, const IRECT& bounds, const ILayer* base) {
   if (!mCr || mActiveLayer) return;
   const std::array<double, 4> transform = DeviceTransform(mCr);
@@ -390,9 +422,16 @@ void IGraphics::StartLayer(ILayer& layer, const IRECT& bounds, const ILayer* bas
   cairo_user_to_device(mCr, &r, &b);
   const int x = static_cast<int>(std::floor(l)), y = static_cast<int>(std::floor(t));
   const int w = std::max(1, static_cast<int>(std::ceil(r)) - x), h = std::max(1, static_cast<int>(std::ceil(b)) - y);
-  if (!layer.mSurface || layer.mW != w || layer.mH != h) {
+  // An opaque layer takes the window's format, so that it is copied without conversion.
+  cairo_surface_t* window = layer.mOpaque ? WindowImage(mCr) : nullptr;
+  const cairo_format_t format = window ? cairo_image_surface_get_format(window) : CAIRO_FORMAT_ARGB32;
+  // A surface that has grown spare columns for scrolling keeps them.
+  const bool fits = layer.mSurface && layer.mSurfaceW >= w && layer.mSurfaceW <= w + kScrollSlack && layer.mH == h &&
+                    cairo_image_surface_get_format(layer.mSurface) == format;
+  if (!fits) {
     if (layer.mSurface) cairo_surface_destroy(layer.mSurface);
-    layer.mSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    layer.mSurface = cairo_image_surface_create(format, w, h);
+    layer.mSurfaceW = w;
   }
   layer.mBounds = bounds;
   layer.mTransform = transform;
@@ -400,15 +439,19 @@ void IGraphics::StartLayer(ILayer& layer, const IRECT& bounds, const ILayer* bas
   layer.mY = y;
   layer.mW = w;
   layer.mH = h;
+  layer.mOffset = 0;
+  cairo_surface_set_device_offset(layer.mSurface, 0.0, 0.0);
+  layer.mCopied = window != nullptr;
   layer.mValid = true;
   const bool copy = base && base != &layer && base->mSurface && base->mValid && base->mBounds == bounds &&
-                    base->mTransform == transform && base->mW == w && base->mH == h;
+                    base->mTransform == transform && base->mW == w && base->mH == h &&
+                    cairo_image_surface_get_format(base->mSurface) == format;
   if (copy) {
     cairo_surface_flush(base->mSurface);
     cairo_surface_flush(layer.mSurface);
     const int from = cairo_image_surface_get_stride(base->mSurface);
     const int to = cairo_image_surface_get_stride(layer.mSurface);
-    const unsigned char* src = cairo_image_surface_get_data(base->mSurface);
+    const unsigned char* src = cairo_image_surface_get_data(base->mSurface) + static_cast<ptrdiff_t>(base->mOffset) * 4;
     unsigned char* dst = cairo_image_surface_get_data(layer.mSurface);
     for (int row = 0; row < h; ++row)
       std::memcpy(dst + static_cast<ptrdiff_t>(row) * to, src + static_cast<ptrdiff_t>(row) * from,
@@ -416,6 +459,8 @@ void IGraphics::StartLayer(ILayer& layer, const IRECT& bounds, const ILayer* bas
     cairo_surface_mark_dirty(layer.mSurface);
   }
   BeginLayerPart(layer, bounds, !copy);
+  // What an opaque layer starts from moves with it only when it does not change along rows.
+  layer.mScrollable = !layer.mCopied || RowsUniform(layer.mSurface, layer.mOffset, layer.mW, layer.mH);
 }
 
 void IGraphics::StartLayerPart(ILayer& layer, const IRECT& part) { BeginLayerPart(layer, part, true); }
@@ -437,16 +482,23 @@ void IGraphics::BeginLayerPart(ILayer& layer, const IRECT& part, bool clear) {
   t = std::floor(t);
   r = std::ceil(r);
   b = std::ceil(b);
-  cairo_device_to_user(cr, &l, &t);
-  cairo_device_to_user(cr, &r, &b);
-  mLayerPart = IRECT(static_cast<float>(l), static_cast<float>(t), static_cast<float>(r), static_cast<float>(b));
   if (clear) {
     cairo_save(cr);
+    cairo_identity_matrix(cr);
     cairo_rectangle(cr, l, t, r - l, b - t);
-    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_surface_t* window = layer.mCopied ? WindowImage(mCr) : nullptr;
+    if (window) {
+      cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+      cairo_set_source_surface(cr, window, -layer.mX, -layer.mY);
+    } else {
+      cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    }
     cairo_fill(cr);
     cairo_restore(cr);
   }
+  cairo_device_to_user(cr, &l, &t);
+  cairo_device_to_user(cr, &r, &b);
+  mLayerPart = IRECT(static_cast<float>(l), static_cast<float>(t), static_cast<float>(r), static_cast<float>(b));
   mWindowCr = mCr;
   mCr = cr;
   mActiveLayer = &layer;
@@ -478,7 +530,7 @@ ILayerPixels IGraphics::LayerPixels() {
   ILayerPixels pixels;
   pixels.stride = cairo_image_surface_get_stride(layer.mSurface) / 4;
   pixels.data = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(layer.mSurface)) +
-                static_cast<ptrdiff_t>(y) * pixels.stride + x;
+                static_cast<ptrdiff_t>(y) * pixels.stride + x + layer.mOffset; // a scrolled layer slides
   pixels.width = w;
   pixels.height = h;
   cairo_matrix_t m;
@@ -491,21 +543,48 @@ ILayerPixels IGraphics::LayerPixels() {
 }
 
 bool IGraphics::ScrollLayer(ILayer& layer, float dx) {
-  if (!IsLayerCurrent(layer, layer.mBounds) || mActiveLayer) return false;
+  if (!IsLayerCurrent(layer, layer.mBounds) || mActiveLayer || !layer.mScrollable) return false;
   const double px = static_cast<double>(dx) * layer.mTransform[0];
   const long shift = std::lround(px);
   if (std::fabs(px - static_cast<double>(shift)) > 1e-3 || shift < 0) return false;
   if (shift == 0) return true;
   cairo_surface_flush(layer.mSurface);
-  unsigned char* data = cairo_image_surface_get_data(layer.mSurface);
-  const int stride = cairo_image_surface_get_stride(layer.mSurface);
+  const auto w = static_cast<size_t>(layer.mW);
   const auto keep = static_cast<size_t>(std::max(0L, layer.mW - shift));
-  for (int row = 0; row < layer.mH; ++row) {
-    auto* pixels = reinterpret_cast<uint32_t*>(data + static_cast<ptrdiff_t>(row) * stride);
-    std::memmove(pixels, pixels + (static_cast<size_t>(layer.mW) - keep), keep * sizeof(uint32_t));
-    std::fill(pixels + keep, pixels + layer.mW, 0u);
+  const bool slides = layer.mOffset + shift + layer.mW <= layer.mSurfaceW;
+  // The first scroll that reaches the surface's end gives it the spare columns.
+  cairo_surface_t* target = layer.mSurface;
+  if (!slides && layer.mSurfaceW < layer.mW + kScrollSlack) {
+    target =
+        cairo_image_surface_create(cairo_image_surface_get_format(layer.mSurface), layer.mW + kScrollSlack, layer.mH);
+    if (cairo_surface_status(target) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(target);
+      return false;
+    }
   }
+  const unsigned char* from = cairo_image_surface_get_data(layer.mSurface);
+  const int fromStride = cairo_image_surface_get_stride(layer.mSurface);
+  unsigned char* to = cairo_image_surface_get_data(target);
+  const int toStride = cairo_image_surface_get_stride(target);
+  const auto offset = static_cast<size_t>(layer.mOffset), columns = static_cast<size_t>(shift);
+  for (int row = 0; row < layer.mH; ++row) {
+    const auto* box = reinterpret_cast<const uint32_t*>(from + static_cast<ptrdiff_t>(row) * fromStride) + offset;
+    auto* pixels = reinterpret_cast<uint32_t*>(to + static_cast<ptrdiff_t>(row) * toStride);
+    if (slides) {
+      std::fill(pixels + offset + w, pixels + offset + w + columns, 0u);
+    } else {
+      std::memmove(pixels, box + (w - keep), keep * sizeof(uint32_t));
+      std::fill(pixels + keep, pixels + w, 0u);
+    }
+  }
+  if (target != layer.mSurface) {
+    cairo_surface_destroy(layer.mSurface);
+    layer.mSurface = target;
+    layer.mSurfaceW = layer.mW + kScrollSlack;
+  }
+  layer.mOffset = slides ? layer.mOffset + static_cast<int>(shift) : 0;
   cairo_surface_mark_dirty(layer.mSurface);
+  cairo_surface_set_device_offset(layer.mSurface, layer.mOffset, 0.0);
   return true;
 }
 
@@ -520,12 +599,15 @@ void IGraphics::DrawLayer(const ILayer& layer, const IRECT& part, float blend) {
     cairo_user_to_device(mCr, &r, &b);
     cairo_identity_matrix(mCr);
     cairo_rectangle(mCr, std::round(l), std::round(t), std::round(r) - std::round(l), std::round(b) - std::round(t));
+    cairo_clip(mCr);
   } else {
     cairo_identity_matrix(mCr);
-    cairo_rectangle(mCr, layer.mX, layer.mY, layer.mW, layer.mH);
   }
+  // Never more than the box: the surface's spare columns are no part of the picture.
+  cairo_rectangle(mCr, layer.mX, layer.mY, layer.mW, layer.mH);
   cairo_clip(mCr);
   cairo_set_source_surface(mCr, layer.mSurface, layer.mX, layer.mY);
+  if (layer.mCopied) cairo_set_operator(mCr, CAIRO_OPERATOR_SOURCE);
   cairo_paint_with_alpha(mCr, std::clamp(blend, 0.f, 1.f));
   cairo_restore(mCr);
 }

@@ -35,6 +35,15 @@ public:
 
   // The owner's content changed: the next drawing must fill the layer again.
   void Invalidate() { mValid = false; }
+  // An opaque layer starts from the window's pixels under it (what was drawn beneath it so far
+  // in the frame) instead of from transparent, is kept in the window's pixel format and is copied
+  // onto the window instead of blended. It may be filled only where the whole of it is drawn in
+  // the frame (IGraphics::IsDrawnWhole), and it scrolls only while the pixels it started from
+  // are the same along each row, as a vertical gradient and horizontal grid lines are.
+  void SetOpaque(bool opaque) {
+    mOpaque = opaque;
+    mValid = false;
+  }
   const IRECT& Bounds() const { return mBounds; }
 
 private:
@@ -45,7 +54,16 @@ private:
   // The device transform (x scale, y scale, x offset, y offset) the pixels were drawn for.
   std::array<double, 4> mTransform{};
   int mX = 0, mY = 0, mW = 0, mH = 0; // the pixel box in the device
+  // The surface is wider than the box: scrolling moves the box's first column along it and
+  // moves pixels only when the box reaches the surface's end.
+  int mSurfaceW = 0;
+  // The surface column of the box's first column, kept as the surface's device offset so that
+  // drawing into the layer sees the same coordinates wherever the box stands.
+  int mOffset = 0;
   bool mValid = false;
+  bool mOpaque = false;
+  bool mCopied = false;     // opaque as filled: copied from the window and onto it
+  bool mScrollable = false; // pixels may move along rows
 };
 
 } // namespace iplug::igraphics

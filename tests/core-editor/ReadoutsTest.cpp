@@ -12,12 +12,14 @@
 #include <vector>
 
 #include "BackgroundUpdateCheck.h"
+#include "ClipResponseFileIO.h"
 #include "ControlTag.h"
 #include "EditorSession.h"
 #include "Ferrolith.h"
 #include "FerrolithEditor.h"
 #include "IBasicControls.h"
 #include "IGraphics.h"
+#include "IVClipDisplayControlOrv.h"
 #include "IVMeterControlOrv.h"
 #include "IVPeakLevelControlOrv.h"
 #include "MainThreadHost.h"
@@ -263,6 +265,35 @@ TEST_F(IdleReadouts, ThePeakDisplayTakesTheQueuedRecordsAndFollowsItsModes) {
   float loudest = 0.f;
   for (int column = 0; column < peak->HistoryLength(); ++column) loudest = std::max(loudest, peak->Column(0, column));
   EXPECT_GT(loudest, 0.3f) << "the records of the blocks played reached the display";
+}
+
+TEST_F(IdleReadouts, TheShownClipDisplayFollowsALoadedClipFileWithoutANewLevel) {
+  plug.SetParameterAndNotify(kBigView_mode, false, 2.0);
+  auto* display =
+      dynamic_cast<displays::IVClipDisplayControlOrv*>(editor.Graphics().FindControlByTag(kCtrlTagClipDisplay0));
+  ASSERT_NE(display, nullptr);
+  ASSERT_FALSE(display->IsHidden());
+  Play(0.0, 0.1, false);
+  editor.Idle();
+  editor.View().RenderDirty();
+  const int draws = display->CurveLayerDraws();
+  // A clip file of another curve type; its settings reach the display's evaluation only with the
+  // blocks played after its parameters changed, and the silent input brings no new level.
+  ClipResponseValues values = CurrentClipResponse(plug, ClipStageBase(0));
+  values[0] = values[0] == 0.0 ? 2.0 : 0.0;
+  const std::string path = ::testing::TempDir() + "/follow-curve.clp";
+  ASSERT_TRUE(WriteClipResponseFile(path, values));
+  ASSERT_TRUE(plug.LoadClipResponseFile(0, path));
+  editor.Idle();
+  editor.View().RenderDirty();
+  Play(0.0, 0.1, false);
+  editor.Idle();
+  EXPECT_TRUE(editor.View().RenderDirty());
+  EXPECT_GT(display->CurveLayerDraws(), draws);
+  const int drawn = display->CurveLayerDraws();
+  editor.Idle();
+  editor.View().RenderDirty();
+  EXPECT_EQ(display->CurveLayerDraws(), drawn) << "an unchanged curve is not drawn again";
 }
 
 TEST_F(IdleReadouts, NothingChangingLeavesNothingToRedraw) {

@@ -32,6 +32,9 @@ struct ClipDisplayTest : ::testing::TestWithParam<float> {
   Display* display = nullptr;
   std::vector<int> callKinds;
   std::vector<float> sweepInputs;
+  // A change of the stage's curve with no parameter change of the display at the same time, as
+  // when the audio thread publishes a loaded clip file's settings blocks after its parameters.
+  float outputScale = 1.f;
 
   void SetUp() override {
     dlg.AddEnum(kBase + 0, "Clip0 mode", 4, 5);
@@ -63,7 +66,7 @@ struct ClipDisplayTest : ::testing::TestWithParam<float> {
     sweepInputs.push_back(x);
     const bool linked = dlg.Value(kBase + 2) >= 0.5;
     const float cP = Gain(dlg.Value(kBase + 4)), cN = Gain(dlg.Value(linked ? kBase + 4 : kBase + 11));
-    return x >= 0.f ? cP * std::tanh(x / cP) : cN * std::tanh(x / cN);
+    return outputScale * (x >= 0.f ? cP * std::tanh(x / cP) : cN * std::tanh(x / cN));
   }
   void SetStageParam(int offset, double value) {
     iplug::IParam& p = *dlg.GetParamFromUI(kBase + offset);
@@ -218,6 +221,68 @@ TEST_P(ClipDisplayTest, CurveAndLevelDotsAreDrawnInsideThePlot) {
   if (GetParam() == 2.f) {
     EXPECT_TRUE(editor->view.WritePNG(FERROLITH_TEST_OUTPUT "/clip-display@2x.png"));
   }
+}
+
+TEST_P(ClipDisplayTest, CurveIsDrawnAgainOnlyWhenWhatItShowsChanges) {
+  display->SetViewMode(0);
+  editor->view.RenderAll();
+  const IRECT p = display->PlotRect();
+  auto curveAt = [&](float x) {
+    return editor->At(p.L + (x + 1.2f) / 2.4f * p.W(), p.B - (Model(x, 0) + 1.2f) / 2.4f * p.H());
+  };
+  auto isCurve = [](const IColor& c) { return c.R > 120 && c.R > c.B + 60; };
+  // New level markers: the dots move, the picture under them is only composited.
+  const int draws = display->CurveLayerDraws();
+  for (const float level : {0.3f, 0.6f, 0.9f}) {
+    display->SetLevelMarker(level);
+    ASSERT_TRUE(editor->view.RenderDirty());
+    const float x = p.L + (level + 1.2f) / 2.4f * p.W(), y = p.B - (Model(level, 0) + 1.2f) / 2.4f * p.H();
+    EXPECT_TRUE(isCurve(editor->At(x, y))) << level;
+  }
+  EXPECT_EQ(display->CurveLayerDraws(), draws);
+  EXPECT_TRUE(isCurve(curveAt(-0.6f)));
+  // The curve changes without a parameter change: the next marker tick draws the new curve.
+  const IColor before = curveAt(-0.6f);
+  outputScale = 0.5f;
+  display->SetLevelMarker(0.4f);
+  ASSERT_TRUE(editor->view.RenderDirty());
+  EXPECT_EQ(display->CurveLayerDraws(), draws + 1);
+  EXPECT_TRUE(isCurve(curveAt(-0.6f)));
+  outputScale = 1.f;
+  EXPECT_FALSE(isCurve(curveAt(-0.6f))) << "the old curve is gone: " << before.R;
+  outputScale = 0.5f;
+  // So do a view mode without ceiling lines, a parameter change and a new scale.
+  display->SetViewMode(5);
+  display->SetLevelMarker(0.5f);
+  editor->view.RenderDirty();
+  EXPECT_EQ(display->CurveLayerDraws(), draws + 2);
+  SetStageParam(4, -6.0);
+  editor->view.RenderDirty();
+  EXPECT_EQ(display->CurveLayerDraws(), draws + 3);
+  editor->graphics.SetScaleLimits(1.f, 2.f);
+  editor->graphics.Resize(960, 720, GetParam() == 1.f ? 2.f : 1.f);
+  editor->view.RenderAll();
+  EXPECT_EQ(display->CurveLayerDraws(), draws + 4);
+}
+
+TEST_P(ClipDisplayTest, IdleCheckRedrawsOnlyACurveThatChanged) {
+  display->SetViewMode(0);
+  editor->view.RenderAll();
+  const int draws = display->CurveLayerDraws();
+  display->FollowCurve();
+  EXPECT_FALSE(editor->view.RenderDirty());
+  outputScale = 0.5f; // no new level comes with it
+  display->FollowCurve();
+  ASSERT_TRUE(editor->view.RenderDirty());
+  EXPECT_EQ(display->CurveLayerDraws(), draws + 1);
+  const IRECT p = display->PlotRect();
+  const IColor c = editor->At(p.L + (-0.6f + 1.2f) / 2.4f * p.W(), p.B - (Model(-0.6f, 0) + 1.2f) / 2.4f * p.H());
+  EXPECT_TRUE(c.R > 120 && c.R > c.B + 60);
+  display->Hide(true);
+  editor->view.RenderDirty();
+  outputScale = 1.f;
+  display->FollowCurve();
+  EXPECT_FALSE(display->IsDirty()); // a hidden display is drawn when it shows again
 }
 
 TEST_P(ClipDisplayTest, TinyPlotDrawsNothingAndRefusesDrags) {

@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <vector>
 
 #include "DisplayDrawing.h"
 #include "DisplayFixture.h"
 #include "DisplayStyles.h"
+#include "IBasicControls.h"
 #include "IVPeakLevelControlOrv.h"
 
 using namespace ferrolith;
@@ -200,6 +204,45 @@ TEST_P(PeakHistoryTest, TracesAndGainLineAreDrawnInsideThePlot) {
   EXPECT_LT(editor->At(p.R + 6.f, yOut).R, 10); // nothing right of the plot
   if (GetParam() == 2.f) {
     EXPECT_TRUE(editor->view.WritePNG(FERROLITH_TEST_OUTPUT "/peak-history@2x.png"));
+  }
+}
+
+// The scrolled layer shows what drawing the whole history shows: over a backdrop that is the
+// same along rows (the layer scrolls) and over one that is not (it is drawn whole each frame).
+TEST_P(PeakHistoryTest, ScrolledFramesShowWhatTheWholeHistoryDrawnShows) {
+  for (const bool unevenBackdrop : {false, true}) {
+    DisplayTestDelegate d;
+    HeadlessEditor e(d, GetParam());
+    if (unevenBackdrop) e.Attach(new iplug::igraphics::IPanelControl(IRECT(0, 0, 300, 720), IColor(255, 40, 60, 80)));
+    auto* peak = e.Attach(new PeakHistory(IRECT(100, 100, 608, 400), "Scope", PeakDisplayStyle(), false, false));
+    peak->Configure(EditorConfig(false));
+    e.view.RenderAll();
+    for (int i = 0; i < 300; ++i) {
+      const auto t = static_cast<float>(i);
+      const PeakHistoryRecord r = Record(0.5f + 0.3f * std::sin(0.05f * t), 0.3f + 0.2f * std::sin(0.11f * t));
+      peak->OnDelegateMessage(0, sizeof r, &r);
+      if (i % 2 == 1) e.view.RenderDirty(); // two records a frame
+    }
+    auto pixels = [&] {
+      std::vector<IColor> out;
+      for (int y = 0; y < e.view.PixelHeight(); ++y)
+        for (int x = 0; x < e.view.PixelWidth(); ++x) out.push_back(e.view.Pixel(x, y));
+      return out;
+    };
+    const std::vector<IColor> scrolled = pixels();
+    peak->Configure(EditorConfig(false)); // the same settings, drawn whole
+    e.view.RenderDirty();
+    const std::vector<IColor> whole = pixels();
+    int differing = 0, largest = 0;
+    for (size_t k = 0; k < whole.size(); ++k) {
+      const int diff = std::max({std::abs(whole[k].A - scrolled[k].A), std::abs(whole[k].R - scrolled[k].R),
+                                 std::abs(whole[k].G - scrolled[k].G), std::abs(whole[k].B - scrolled[k].B)});
+      differing += diff > 0;
+      largest = std::max(largest, diff);
+    }
+    // The strips drawn again at the ends stroke part of the path, which antialiases a point or
+    // two of 255 differently from the whole path; a scrolled backdrop would be off by far more.
+    EXPECT_LE(largest, 4) << "uneven backdrop " << unevenBackdrop << ", " << differing << " pixels differ";
   }
 }
 
