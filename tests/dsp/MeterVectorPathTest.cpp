@@ -16,28 +16,15 @@
 #include "PeakEnvelope.h"
 #include "ScoreMeter.h"
 #include "VectorPath.h"
+#include "VectorPathParam.h"
 
 using namespace ferrolith;
 
 namespace {
 
-class MeterVectorPath : public testing::TestWithParam<VectorPath> {
-protected:
-  void SetUp() override {
-    if (!RunsVectorPath(GetParam())) GTEST_SKIP() << "this processor lacks the instructions";
-  }
-};
+class MeterVectorPath : public VectorPathTest {};
 
-std::string PathName(const testing::TestParamInfo<VectorPath>& info) {
-  switch (info.param) {
-    case VectorPath::kPortable: return "Portable";
-    case VectorPath::kAvx2: return "Avx2";
-    case VectorPath::kAvx512: return "Avx512";
-  }
-  return "Unknown";
-}
-
-INSTANTIATE_TEST_SUITE_P(Paths, MeterVectorPath, testing::ValuesIn(kAllVectorPaths), PathName);
+INSTANTIATE_TEST_SUITE_P(Paths, MeterVectorPath, testing::ValuesIn(kAllVectorPaths), VectorPathName);
 
 // One to eight envelopes side by side: instant and smoothed rises, holds of several lengths,
 // releases down to the floor, NaN and infinity among the values.

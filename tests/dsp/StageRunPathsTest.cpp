@@ -15,28 +15,15 @@
 #include "ClipCurveRuns.h"
 #include "PeakEnvelope.h"
 #include "VectorPath.h"
+#include "VectorPathParam.h"
 
 using namespace ferrolith;
 
 namespace {
 
-class StageRunPath : public testing::TestWithParam<VectorPath> {
-protected:
-  void SetUp() override {
-    if (!RunsVectorPath(GetParam())) GTEST_SKIP() << "this processor lacks the instructions";
-  }
-};
+class StageRunPath : public VectorPathTest {};
 
-std::string PathName(const testing::TestParamInfo<VectorPath>& info) {
-  switch (info.param) {
-    case VectorPath::kPortable: return "Portable";
-    case VectorPath::kAvx2: return "Avx2";
-    case VectorPath::kAvx512: return "Avx512";
-  }
-  return "Unknown";
-}
-
-INSTANTIATE_TEST_SUITE_P(Paths, StageRunPath, testing::ValuesIn(kAllVectorPaths), PathName);
+INSTANTIATE_TEST_SUITE_P(Paths, StageRunPath, testing::ValuesIn(kAllVectorPaths), VectorPathName);
 
 // Noise swelling past the ceiling, with silence, NaN and infinities among the samples.
 std::vector<double> Signal(int32_t count) {
