@@ -149,7 +149,10 @@ void ProcessingEngine::ProcessMultiBandRuns(const StereoPair& pair, int32_t fram
   const double g = dspmath::DbToAmp(mMbOutputVolume.Target());
 
   // Band k of channel c at index 2k + c: the IIR split's output, and the active stages' output.
-  std::array<std::array<double, kRun>, 2 * kNumBands> split;
+  // The split works through several runs at once: it sets up its vectors once per call, and the
+  // cascades that follow one another overlap only inside a call.
+  constexpr int32_t kSplitLength = 4 * kRun;
+  std::array<std::array<double, kSplitLength>, 2 * kNumBands> split;
   std::array<std::array<double, kRun>, 2 * kNumBands> processed;
   const std::array<double*, 2 * kNumBands> splitData{split[0].data(), split[1].data(), split[2].data(),
                                                      split[3].data(), split[4].data(), split[5].data()};
@@ -171,9 +174,12 @@ void ProcessingEngine::ProcessMultiBandRuns(const StereoPair& pair, int32_t fram
         bands[static_cast<std::size_t>(j)] = mLinearPhase.BandOutput(j) + start;
       }
     } else {
-      SplitStereoRun(mCrossover[0], mCrossover[1], settings.mbFilterSlope, srcL + start, srcR + start, count,
-                     splitData);
-      std::copy(splitData.begin(), splitData.end(), bands.begin());
+      const int32_t splitAt = start % kSplitLength;
+      if (splitAt == 0) {
+        SplitStereoRun(mCrossover[0], mCrossover[1], settings.mbFilterSlope, srcL + start, srcR + start,
+                       std::min(kSplitLength, frames - start), splitData);
+      }
+      for (std::size_t j = 0; j < bands.size(); ++j) bands[j] = splitData[j] + splitAt;
     }
     // What each band adds to the sum: an inactive band passes unprocessed.
     std::array<const double*, 2 * kNumBands> heard = bands;
