@@ -3,8 +3,8 @@
 // states held in registers for a whole run, fills the waits. Every lane takes exactly the steps
 // of ProcessBiquad (no fused multiply-add), so the results do not change.
 
-// The 4-wide vectors are used only inside the functions built for AVX, where everything is
-// inlined: no such vector crosses a call, so the ABI note is moot.
+// The 4- and 8-wide vectors are used only inside the functions built for AVX2 and AVX-512, where
+// everything is inlined: no such vector crosses a call, so the ABI note is moot.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 #include <algorithm>
