@@ -75,10 +75,16 @@ void BM_IirCrossover(benchmark::State& state) {
 }
 BENCHMARK(BM_IirCrossover)->ArgsProduct({{0, 1}, {1, 4, 16}});
 
-// The same split with both channels worked through runs, as the three-band chain does.
+// The same split with both channels worked through runs, as the three-band chain does, on each
+// vector path (0 portable, 1 AVX2, 2 AVX-512) this processor runs.
 void BM_IirCrossoverStereoRun(benchmark::State& state) {
   const int slope = static_cast<int>(state.range(0));
   const int factor = static_cast<int>(state.range(1));
+  const auto path = static_cast<VectorPath>(state.range(2));
+  if (!RunsVectorPath(path)) {
+    state.SkipWithError("this processor lacks the instructions");
+    return;
+  }
   CrossoverBank left, right;
   for (CrossoverBank* bank : {&left, &right}) {
     ResetCrossoverBank(*bank);
@@ -91,12 +97,12 @@ void BM_IirCrossoverStereoRun(benchmark::State& state) {
   const std::array<double*, 6> outputs{bands[0].data(), bands[1].data(), bands[2].data(),
                                        bands[3].data(), bands[4].data(), bands[5].data()};
   for (auto _ : state) {
-    SplitStereoRun(left, right, slope, input.data(), input.data(), static_cast<int32_t>(frames), outputs);
+    SplitStereoRun(path, left, right, slope, input.data(), input.data(), static_cast<int32_t>(frames), outputs);
     benchmark::DoNotOptimize(bands[2][0]);
   }
   SetRealtime(state, kBlock);
 }
-BENCHMARK(BM_IirCrossoverStereoRun)->ArgsProduct({{0, 1}, {1, 4, 16}});
+BENCHMARK(BM_IirCrossoverStereoRun)->ArgsProduct({{0, 1}, {1, 4, 16}, {0, 1, 2}});
 
 void BM_LinearPhaseCrossover(benchmark::State& state) {
   const int factor = static_cast<int>(state.range(0));

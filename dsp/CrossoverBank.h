@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "BiquadCascade.h"
+#include "VectorPath.h"
 
 namespace ferrolith {
 
@@ -67,15 +68,15 @@ struct CrossoverBank : CrossoverCascades {
 };
 
 // Split of each of count samples of both channels, the left through left and the right through
-// right: the same results bit for bit, with both channels, and where the processor allows both
-// cascades of one crossover, worked on side by side. bands[2k + c] receives band k (low, mid,
-// high) of channel c (left, right); inputs and outputs must not overlap. While a bank fades
-// between designs, the samples go through Split one by one.
+// right: the same results bit for bit, with both channels, and the cascades of both crossovers,
+// worked on side by side in the vectors of path. bands[2k + c] receives band k (low, mid, high)
+// of channel c (left, right); inputs and outputs must not overlap. While a bank fades between
+// designs, the samples go through Split one by one.
+void SplitStereoRun(VectorPath path, CrossoverBank& left, CrossoverBank& right, int slopeIndex, const double* inL,
+                    const double* inR, int32_t count, const std::array<double*, 6>& bands);
+// The same on the widest path this processor runs.
 void SplitStereoRun(CrossoverBank& left, CrossoverBank& right, int slopeIndex, const double* inL, const double* inR,
                     int32_t count, const std::array<double*, 6>& bands);
-// The same with 2-wide vectors only, as on processors without AVX (tests).
-void SplitStereoRunInPairs(CrossoverBank& left, CrossoverBank& right, int slopeIndex, const double* inL,
-                           const double* inR, int32_t count, const std::array<double*, 6>& bands);
 
 // Designs the five cascades; crossover frequencies are kept between 1 Hz and just below the
 // Nyquist frequency of rate. A bank that was designed before and runs fades to the new design

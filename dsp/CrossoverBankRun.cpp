@@ -3,8 +3,8 @@
 // states held in registers for a whole run, fills the waits. Every lane takes exactly the steps
 // of ProcessBiquad (no fused multiply-add), so the results do not change.
 
-// The 4-wide vectors are used only inside the functions built for AVX, where everything is
-// inlined: no such vector crosses a call, so the ABI note is moot.
+// The 4- and 8-wide vectors are used only inside the functions built for AVX2 and AVX-512, where
+// everything is inlined: no such vector crosses a call, so the ABI note is moot.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 #include <algorithm>
@@ -19,8 +19,9 @@ namespace {
 
 using Pair = double __attribute__((vector_size(16)));
 using Quad = double __attribute__((vector_size(32)));
+using Octet = double __attribute__((vector_size(64)));
 
-constexpr int32_t kRun = 64;
+constexpr int32_t kRun = 128;
 
 // kLanes cascades of kSections sections, one per vector lane, stepped sample by sample; the
 // states are read from the sections on construction and written back by Save.
@@ -129,70 +130,153 @@ private:
   LaneCascades<Quad, 4, kSections> mBoth;
 };
 
-// CrossoverBank::Split in two passes per run: crossover 1 into the low and upper parts, then the
-// all-pass on the low part and crossover 2 on the upper part.
+// CrossoverBank::Split through runs. Crossover 1 splits into the low and upper parts; crossover 2
+// on the upper part and the all-pass on the low part follow kLag samples behind it in the same
+// loop. Each section's recurrence waits on its own last output only, so the lagging cascades take
+// no input from a sample still being worked on and the processor overlaps all of them; one
+// cascade after the other would each wait out its own recurrence.
 template <template <int> class Twin, int kSections>
 [[gnu::always_inline]] inline void SplitRuns(CrossoverBank& left, CrossoverBank& right, const double* inL,
                                              const double* inR, int32_t count, const std::array<double*, 6>& bands) {
+  constexpr int32_t kLag = 8;
   std::array<Pair, kRun> lowPart;
   std::array<Pair, kRun> upperPart;
+  Twin<kSections> crossover1(left, right, &CrossoverBank::lp1, &CrossoverBank::hp1);
+  Twin<kSections> crossover2(left, right, &CrossoverBank::lp2, &CrossoverBank::hp2);
+  LaneCascades<Pair, 2, kSections / 2> allPass({&left.ap2, &right.ap2});
   for (int32_t start = 0; start < count; start += kRun) {
     const int32_t n = std::min(kRun, count - start);
-    {
-      Twin<kSections> crossover1(left, right, &CrossoverBank::lp1, &CrossoverBank::hp1);
-      for (int32_t i = 0; i < n; ++i) {
-        const auto k = static_cast<std::size_t>(i);
-        crossover1.Step(Pair{inL[start + i], inR[start + i]}, lowPart[k], upperPart[k]);
-      }
-      crossover1.Save();
-    }
-    Twin<kSections> crossover2(left, right, &CrossoverBank::lp2, &CrossoverBank::hp2);
-    LaneCascades<Pair, 2, kSections / 2> allPass({&left.ap2, &right.ap2});
-    for (int32_t i = 0; i < n; ++i) {
+    const double* xL = inL + start;
+    const double* xR = inR + start;
+    const std::array<double*, 6> out{bands[0] + start, bands[1] + start, bands[2] + start,
+                                     bands[3] + start, bands[4] + start, bands[5] + start};
+    const auto first = [&](int32_t i) {
+      const auto k = static_cast<std::size_t>(i);
+      crossover1.Step(Pair{xL[i], xR[i]}, lowPart[k], upperPart[k]);
+    };
+    const auto second = [&](int32_t i) {
       const auto k = static_cast<std::size_t>(i);
       const Pair low = allPass.Step(lowPart[k]);
       Pair mid;
       Pair high;
       crossover2.Step(upperPart[k], mid, high);
-      const int32_t j = start + i;
-      bands[0][j] = low[0];
-      bands[1][j] = low[1];
-      bands[2][j] = mid[0];
-      bands[3][j] = mid[1];
-      bands[4][j] = high[0];
-      bands[5][j] = high[1];
+      out[0][i] = low[0];
+      out[1][i] = low[1];
+      out[2][i] = mid[0];
+      out[3][i] = mid[1];
+      out[4][i] = high[0];
+      out[5][i] = high[1];
+    };
+    const int32_t lead = std::min(kLag, n);
+    for (int32_t i = 0; i < lead; ++i) first(i);
+      // Two samples a pass: the states trade places instead of moving between registers.
+#pragma GCC unroll 2
+    for (int32_t i = lead; i < n; ++i) {
+      first(i);
+      second(i - kLag);
     }
-    crossover2.Save();
-    allPass.Save();
+    for (int32_t i = n - lead; i < n; ++i) second(i);
   }
+  crossover1.Save();
+  crossover2.Save();
+  allPass.Save();
+}
+
+// The same with crossover 1 and, kLag samples behind it, crossover 2 in the eight lanes of one
+// vector, both channels' low-pass and high-pass each; the all-pass takes crossover 1's low part at
+// once. Crossover 2 reads the upper part back from a ring of the last kLag samples. The first
+// kLag samples of a call go through crossover 1 alone, the last kLag through crossover 2 alone.
+template <int kSections>
+[[gnu::always_inline]] inline void SplitOctets(CrossoverBank& left, CrossoverBank& right, const double* inL,
+                                               const double* inR, int32_t count, const std::array<double*, 6>& bands) {
+  constexpr int32_t kLag = 4;
+  constexpr int32_t kMask = kLag - 1;
+  static_assert((kLag & kMask) == 0);
+  std::array<Pair, kLag> upperPart;
+  LaneCascades<Pair, 2, kSections / 2> allPass({&left.ap2, &right.ap2});
+  const auto low = [&](int32_t i, Pair lowPart) {
+    const Pair y = allPass.Step(lowPart);
+    bands[0][i] = y[0];
+    bands[1][i] = y[1];
+  };
+  const int32_t lead = std::min(kLag, count);
+  {
+    TwinQuad<kSections> crossover1(left, right, &CrossoverBank::lp1, &CrossoverBank::hp1);
+    for (int32_t i = 0; i < lead; ++i) {
+      Pair lowPart;
+      crossover1.Step(Pair{inL[i], inR[i]}, lowPart, upperPart[static_cast<std::size_t>(i & kMask)]);
+      low(i, lowPart);
+    }
+    crossover1.Save();
+  }
+  if (count > lead) {
+    LaneCascades<Octet, 8, kSections> both(
+        {&left.lp1, &right.lp1, &left.hp1, &right.hp1, &left.lp2, &right.lp2, &left.hp2, &right.hp2});
+    for (int32_t i = lead; i < count; ++i) {
+      const int32_t j = i - kLag;
+      Pair& upper = upperPart[static_cast<std::size_t>(i & kMask)];
+      const Pair u = upper;
+      const Octet y = both.Step(Octet{inL[i], inR[i], inL[i], inR[i], u[0], u[1], u[0], u[1]});
+      upper = Pair{y[2], y[3]};
+      low(i, Pair{y[0], y[1]});
+      bands[2][j] = y[4];
+      bands[3][j] = y[5];
+      bands[4][j] = y[6];
+      bands[5][j] = y[7];
+    }
+    both.Save();
+  }
+  TwinQuad<kSections> crossover2(left, right, &CrossoverBank::lp2, &CrossoverBank::hp2);
+  for (int32_t j = count - lead; j < count; ++j) {
+    Pair mid;
+    Pair high;
+    crossover2.Step(upperPart[static_cast<std::size_t>(j & kMask)], mid, high);
+    bands[2][j] = mid[0];
+    bands[3][j] = mid[1];
+    bands[4][j] = high[0];
+    bands[5][j] = high[1];
+  }
+  crossover2.Save();
+  allPass.Save();
 }
 
 using SplitFunction = void (*)(CrossoverBank&, CrossoverBank&, const double*, const double*, int32_t,
                                const std::array<double*, 6>&);
 
 template <int kSections>
-void SplitPairs(CrossoverBank& left, CrossoverBank& right, const double* inL, const double* inR, int32_t count,
-                const std::array<double*, 6>& bands) {
+void SplitPortable(CrossoverBank& left, CrossoverBank& right, const double* inL, const double* inR, int32_t count,
+                   const std::array<double*, 6>& bands) {
   SplitRuns<TwinPairs, kSections>(left, right, inL, inR, count, bands);
 }
 
-// AVX alone, no FMA: every product is rounded before its sum, as in ProcessBiquad.
+// The wider paths are built without fused multiply-adds (the file is built without contraction):
+// every product is rounded before its sum, as in ProcessBiquad.
 template <int kSections>
-__attribute__((target("avx"))) void SplitQuads(CrossoverBank& left, CrossoverBank& right, const double* inL,
+__attribute__((target("avx2"))) void SplitAvx2(CrossoverBank& left, CrossoverBank& right, const double* inL,
                                                const double* inR, int32_t count, const std::array<double*, 6>& bands) {
   SplitRuns<TwinQuad, kSections>(left, right, inL, inR, count, bands);
 }
 
+template <int kSections>
+__attribute__((target("avx512f,avx512vl,avx512dq"))) void
+SplitAvx512(CrossoverBank& left, CrossoverBank& right, const double* inL, const double* inR, int32_t count,
+            const std::array<double*, 6>& bands) {
+  SplitOctets<kSections>(left, right, inL, inR, count, bands);
+}
+
 // Index 0 for two sections per cascade, 1 for four.
 using SplitFunctions = std::array<SplitFunction, 2>;
-constexpr SplitFunctions kSplitPairs = {SplitPairs<2>, SplitPairs<4>};
-constexpr SplitFunctions kSplitQuads = {SplitQuads<2>, SplitQuads<4>};
 
-// A plain processor check once, rather than an ifunc resolver, which runs before sanitizer
-// runtimes are ready.
-SplitFunctions ChooseSplit() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx") ? kSplitQuads : kSplitPairs;
+const SplitFunctions& FunctionsFor(VectorPath path) {
+  static constexpr SplitFunctions kPortable = {SplitPortable<2>, SplitPortable<4>};
+  static constexpr SplitFunctions kAvx2 = {SplitAvx2<2>, SplitAvx2<4>};
+  static constexpr SplitFunctions kAvx512 = {SplitAvx512<2>, SplitAvx512<4>};
+  switch (path) {
+    case VectorPath::kAvx512: return kAvx512;
+    case VectorPath::kAvx2: return kAvx2;
+    case VectorPath::kPortable: break;
+  }
+  return kPortable;
 }
 
 // Sample by sample while either bank fades between designs (rarely, and briefly).
@@ -233,15 +317,14 @@ void Split(const SplitFunctions& functions, CrossoverBank& left, CrossoverBank& 
 
 } // namespace
 
-void SplitStereoRun(CrossoverBank& left, CrossoverBank& right, int slopeIndex, const double* inL, const double* inR,
-                    int32_t count, const std::array<double*, 6>& bands) {
-  static const SplitFunctions functions = ChooseSplit();
-  Split(functions, left, right, slopeIndex, inL, inR, count, bands);
+void SplitStereoRun(VectorPath path, CrossoverBank& left, CrossoverBank& right, int slopeIndex, const double* inL,
+                    const double* inR, int32_t count, const std::array<double*, 6>& bands) {
+  Split(FunctionsFor(path), left, right, slopeIndex, inL, inR, count, bands);
 }
 
-void SplitStereoRunInPairs(CrossoverBank& left, CrossoverBank& right, int slopeIndex, const double* inL,
-                           const double* inR, int32_t count, const std::array<double*, 6>& bands) {
-  Split(kSplitPairs, left, right, slopeIndex, inL, inR, count, bands);
+void SplitStereoRun(CrossoverBank& left, CrossoverBank& right, int slopeIndex, const double* inL, const double* inR,
+                    int32_t count, const std::array<double*, 6>& bands) {
+  SplitStereoRun(BestVectorPath(), left, right, slopeIndex, inL, inR, count, bands);
 }
 
 } // namespace ferrolith

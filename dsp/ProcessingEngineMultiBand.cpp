@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include "DspMath.h"
 #include "ProcessingEngine.h"
@@ -28,6 +29,30 @@ std::array<double, kNumBands> BandGains(const GlobalSettings& settings) {
     gains[static_cast<std::size_t>(k)] = heard ? 1.0 : 0.0;
   }
   return gains;
+}
+
+using Pair = double __attribute__((vector_size(16)));
+
+// out[i] = g * (the sum of gain[k] * bands[k][i]), two samples at a time, each summed in the
+// same order as alone.
+void SumBands(const std::array<double, kNumBands>& gain, double g, const std::array<const double*, kNumBands>& bands,
+              double* out, int32_t count) {
+  int32_t i = 0;
+  for (; i + 2 <= count; i += 2) {
+    Pair sum = {0.0, 0.0};
+    for (std::size_t k = 0; k < kNumBands; ++k) {
+      Pair band;
+      std::memcpy(&band, bands[k] + i, sizeof band);
+      sum += gain[k] * band;
+    }
+    const Pair scaled = g * sum;
+    std::memcpy(out + i, &scaled, sizeof scaled);
+  }
+  for (; i < count; ++i) {
+    double sum = 0.0;
+    for (std::size_t k = 0; k < kNumBands; ++k) sum += gain[k] * bands[k][i];
+    out[i] = g * sum;
+  }
 }
 
 } // namespace
@@ -149,7 +174,10 @@ void ProcessingEngine::ProcessMultiBandRuns(const StereoPair& pair, int32_t fram
   const double g = dspmath::DbToAmp(mMbOutputVolume.Target());
 
   // Band k of channel c at index 2k + c: the IIR split's output, and the active stages' output.
-  std::array<std::array<double, kRun>, 2 * kNumBands> split;
+  // The split works through several runs at once: it sets up its vectors once per call, and the
+  // cascades that follow one another overlap only inside a call.
+  constexpr int32_t kSplitLength = 4 * kRun;
+  std::array<std::array<double, kSplitLength>, 2 * kNumBands> split;
   std::array<std::array<double, kRun>, 2 * kNumBands> processed;
   const std::array<double*, 2 * kNumBands> splitData{split[0].data(), split[1].data(), split[2].data(),
                                                      split[3].data(), split[4].data(), split[5].data()};
@@ -171,9 +199,12 @@ void ProcessingEngine::ProcessMultiBandRuns(const StereoPair& pair, int32_t fram
         bands[static_cast<std::size_t>(j)] = mLinearPhase.BandOutput(j) + start;
       }
     } else {
-      SplitStereoRun(mCrossover[0], mCrossover[1], settings.mbFilterSlope, srcL + start, srcR + start, count,
-                     splitData);
-      std::copy(splitData.begin(), splitData.end(), bands.begin());
+      const int32_t splitAt = start % kSplitLength;
+      if (splitAt == 0) {
+        SplitStereoRun(mCrossover[0], mCrossover[1], settings.mbFilterSlope, srcL + start, srcR + start,
+                       std::min(kSplitLength, frames - start), splitData);
+      }
+      for (std::size_t j = 0; j < bands.size(); ++j) bands[j] = splitData[j] + splitAt;
     }
     // What each band adds to the sum: an inactive band passes unprocessed.
     std::array<const double*, 2 * kNumBands> heard = bands;
@@ -192,16 +223,8 @@ void ProcessingEngine::ProcessMultiBandRuns(const StereoPair& pair, int32_t fram
       std::copy_n(selected.outL.data(), count, dstL + start);
       if (writesRight) std::copy_n(selected.outR.data(), count, dstR + start);
     } else {
-      for (int32_t i = 0; i < count; ++i) {
-        double sumL = 0.0;
-        double sumR = 0.0;
-        for (std::size_t k = 0; k < kNumBands; ++k) {
-          sumL += bandGain[k] * heard[2 * k][i];
-          sumR += bandGain[k] * heard[2 * k + 1][i];
-        }
-        dstL[start + i] = g * sumL;
-        if (writesRight) dstR[start + i] = g * sumR;
-      }
+      SumBands(bandGain, g, {heard[0], heard[2], heard[4]}, dstL + start, count);
+      if (writesRight) SumBands(bandGain, g, {heard[1], heard[3], heard[5]}, dstR + start, count);
     }
     MeterRun(selected, count, settings);
   }

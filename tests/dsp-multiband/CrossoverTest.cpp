@@ -10,6 +10,7 @@
 #include "ComplexFFT.h"
 #include "CrossoverBank.h"
 #include "CrossoverDesign.h"
+#include "VectorPathParam.h"
 
 using namespace ferrolith;
 
@@ -159,13 +160,14 @@ TEST(CrossoverBankTest, BandsSeparate) {
   EXPECT_LT(high, 1e-3);
 }
 
-// Both channels through the stereo runs give what Split gives sample by sample, bit for bit, in
-// the 4-wide and the 2-wide form, for runs of any length, with the two ways taking turns on one
-// pair of banks, and through changes of design that fade (some arrive while a fade runs, one
-// changes the slope). The channels' crossovers differ, so a mix-up of lanes shows.
-TEST(CrossoverBankTest, StereoRunsMatchSplitExactly) {
-  using RunFunction = void (*)(CrossoverBank&, CrossoverBank&, int, const double*, const double*, int32_t,
-                               const std::array<double*, 6>&);
+// Both channels through the stereo runs give what Split gives sample by sample, bit for bit, on
+// every vector path, for runs of any length, with the two ways taking turns on one pair of banks,
+// and through changes of design that fade (some arrive while a fade runs, one changes the slope).
+// The channels' crossovers differ, so a mix-up of lanes shows.
+class CrossoverRunPath : public VectorPathTest {};
+INSTANTIATE_TEST_SUITE_P(Paths, CrossoverRunPath, testing::ValuesIn(kAllVectorPaths), VectorPathName);
+
+TEST_P(CrossoverRunPath, StereoRunsMatchSplitExactly) {
   constexpr double kRate = 96000.0;
   constexpr int kFrames = 6000;
   std::array<std::vector<double>, 2> input;
@@ -174,74 +176,72 @@ TEST(CrossoverBankTest, StereoRunsMatchSplitExactly) {
     input[0][static_cast<size_t>(i)] = std::sin(0.011 * i) + 0.3 * std::sin(0.9 * i) + (i % 1001 == 0 ? 1.0 : 0.0);
     input[1][static_cast<size_t>(i)] = 0.7 * std::sin(0.003 * i + 1.0) - 0.2 * std::sin(2.1 * i);
   }
-  const int runLengths[] = {1, 63, 64, 65, 200, 7, 130};
+  const int runLengths[] = {1, 63, 64, 65, 200, 7, 130, 300, 9};
   struct Design {
     int slopeChange; // added to the slope the run started with, modulo 2
     double f1, f2;   // of the left bank; the right one's are 1.7 times higher
   };
   const Design designs[] = {
       {0, 150.0, 2500.0}, {0, 20000.0, 10.0}, {0, 10.0, 20000.0}, {1, 600.0, 900.0}, {1, 90.0, 12000.0}};
-  for (RunFunction run : {&SplitStereoRun, &SplitStereoRunInPairs}) {
-    for (int firstSlope : {0, 1}) {
-      // The sample at which each design after the first was set up.
-      std::vector<int> changedAt;
-      auto setup = [&](std::array<CrossoverBank, 2>& set, const Design& d) {
-        const int slope = (firstSlope + d.slopeChange) % 2;
-        SetupCrossoverBank(set[0], slope, d.f1, d.f2, kRate);
-        SetupCrossoverBank(set[1], slope, 1.7 * d.f1, 1.7 * d.f2, kRate);
-        return slope;
-      };
-      std::array<CrossoverBank, 2> banks;
-      std::array<CrossoverBank, 2> reference;
-      for (auto* set : {&banks, &reference}) {
-        for (CrossoverBank& bank : *set) ResetCrossoverBank(bank);
-        setup(*set, designs[0]);
+  for (int firstSlope : {0, 1}) {
+    // The sample at which each design after the first was set up.
+    std::vector<int> changedAt;
+    auto setup = [&](std::array<CrossoverBank, 2>& set, const Design& d) {
+      const int slope = (firstSlope + d.slopeChange) % 2;
+      SetupCrossoverBank(set[0], slope, d.f1, d.f2, kRate);
+      SetupCrossoverBank(set[1], slope, 1.7 * d.f1, 1.7 * d.f2, kRate);
+      return slope;
+    };
+    std::array<CrossoverBank, 2> banks;
+    std::array<CrossoverBank, 2> reference;
+    for (auto* set : {&banks, &reference}) {
+      for (CrossoverBank& bank : *set) ResetCrossoverBank(bank);
+      setup(*set, designs[0]);
+    }
+    std::array<std::vector<double>, 6> bands;
+    for (auto& b : bands) b.resize(kFrames);
+    int slope = firstSlope;
+    int turn = 0;
+    for (int start = 0; start < kFrames; ++turn) {
+      if (turn % 9 == 8 && changedAt.size() + 1 < std::size(designs)) {
+        slope = setup(banks, designs[changedAt.size() + 1]);
+        changedAt.push_back(start);
       }
-      std::array<std::vector<double>, 6> bands;
-      for (auto& b : bands) b.resize(kFrames);
-      int slope = firstSlope;
-      int turn = 0;
-      for (int start = 0; start < kFrames; ++turn) {
-        if (turn % 9 == 8 && changedAt.size() + 1 < std::size(designs)) {
-          slope = setup(banks, designs[changedAt.size() + 1]);
-          changedAt.push_back(start);
-        }
-        const int count = std::min(runLengths[turn % 7], kFrames - start);
-        const auto s = static_cast<size_t>(start);
-        if (turn % 3 == 2) {
-          for (int i = start; i < start + count; ++i) {
-            for (size_t c = 0; c < 2; ++c) {
-              const CrossoverBands b = banks[c].Split(slope, input[c][static_cast<size_t>(i)]);
-              bands[c][static_cast<size_t>(i)] = b.low;
-              bands[2 + c][static_cast<size_t>(i)] = b.mid;
-              bands[4 + c][static_cast<size_t>(i)] = b.high;
-            }
+      const int count = std::min(runLengths[static_cast<size_t>(turn) % std::size(runLengths)], kFrames - start);
+      const auto s = static_cast<size_t>(start);
+      if (turn % 3 == 2) {
+        for (int i = start; i < start + count; ++i) {
+          for (size_t c = 0; c < 2; ++c) {
+            const CrossoverBands b = banks[c].Split(slope, input[c][static_cast<size_t>(i)]);
+            bands[c][static_cast<size_t>(i)] = b.low;
+            bands[2 + c][static_cast<size_t>(i)] = b.mid;
+            bands[4 + c][static_cast<size_t>(i)] = b.high;
           }
-        } else {
-          run(banks[0], banks[1], slope, input[0].data() + s, input[1].data() + s, count,
-              {bands[0].data() + s, bands[1].data() + s, bands[2].data() + s, bands[3].data() + s, bands[4].data() + s,
-               bands[5].data() + s});
         }
-        start += count;
+      } else {
+        SplitStereoRun(GetParam(), banks[0], banks[1], slope, input[0].data() + s, input[1].data() + s, count,
+                       {bands[0].data() + s, bands[1].data() + s, bands[2].data() + s, bands[3].data() + s,
+                        bands[4].data() + s, bands[5].data() + s});
       }
-      ASSERT_EQ(changedAt.size() + 1, std::size(designs));
-      slope = firstSlope;
-      size_t next = 0;
-      for (int i = 0; i < kFrames; ++i) {
-        if (next < changedAt.size() && changedAt[next] == i) slope = setup(reference, designs[++next]);
-        for (size_t c = 0; c < 2; ++c) {
-          const CrossoverBands b = reference[c].Split(slope, input[c][static_cast<size_t>(i)]);
-          const auto ii = static_cast<size_t>(i);
-          ASSERT_EQ(bands[c][ii], b.low) << "slope " << firstSlope << " channel " << c << " sample " << i;
-          ASSERT_EQ(bands[2 + c][ii], b.mid) << "slope " << firstSlope << " channel " << c << " sample " << i;
-          ASSERT_EQ(bands[4 + c][ii], b.high) << "slope " << firstSlope << " channel " << c << " sample " << i;
-        }
-      }
+      start += count;
+    }
+    ASSERT_EQ(changedAt.size() + 1, std::size(designs));
+    slope = firstSlope;
+    size_t next = 0;
+    for (int i = 0; i < kFrames; ++i) {
+      if (next < changedAt.size() && changedAt[next] == i) slope = setup(reference, designs[++next]);
       for (size_t c = 0; c < 2; ++c) {
-        EXPECT_EQ(banks[c].bands.low, reference[c].bands.low);
-        EXPECT_EQ(banks[c].bands.high, reference[c].bands.high);
-        EXPECT_EQ(banks[c].splitSlopeFlag, reference[c].splitSlopeFlag);
+        const CrossoverBands b = reference[c].Split(slope, input[c][static_cast<size_t>(i)]);
+        const auto ii = static_cast<size_t>(i);
+        ASSERT_EQ(bands[c][ii], b.low) << "slope " << firstSlope << " channel " << c << " sample " << i;
+        ASSERT_EQ(bands[2 + c][ii], b.mid) << "slope " << firstSlope << " channel " << c << " sample " << i;
+        ASSERT_EQ(bands[4 + c][ii], b.high) << "slope " << firstSlope << " channel " << c << " sample " << i;
       }
+    }
+    for (size_t c = 0; c < 2; ++c) {
+      EXPECT_EQ(banks[c].bands.low, reference[c].bands.low);
+      EXPECT_EQ(banks[c].bands.high, reference[c].bands.high);
+      EXPECT_EQ(banks[c].splitSlopeFlag, reference[c].splitSlopeFlag);
     }
   }
 }
