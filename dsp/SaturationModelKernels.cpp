@@ -34,7 +34,7 @@ constexpr double kTubeDriveSteepness = 1.6788040181225603;
 // The scalar steps, exactly those of SaturationModel::SaturateTube and SaturateTape.
 double TubeRatioSample(double acc, double a, double b, double limit) {
   const double v = kTubeDriveLimit * std::tanh(kTubeDriveSteepness * acc);
-  return std::clamp(SaturationModel::TubeRatio(a, b, v), -limit, limit);
+  return std::clamp(SaturationModel::TubeRatio(a * 0.25, b / 9.0, v), -limit, limit);
 }
 
 double TapeTermSample(double acc, double a, double b, double cubedDrive) {
@@ -55,6 +55,8 @@ void TapeTermPortable(const double* acc, const double* a, const double* b, doubl
 template <typename V, typename Math>
 [[gnu::always_inline]] inline V TubeRatioLanes(V acc, V a, V b, double limit) {
   const V v = kTubeDriveLimit * Math::Tanh(kTubeDriveSteepness * acc);
+  a = a * 0.25;
+  b = b / 9.0;
   V r = (Math::Exp(a * v) - Math::Exp(-1.2 * v)) / (Math::Exp(-v) + Math::Exp(b * v)) / kTubeDriveLimit;
   r = r == r ? r : V{}; // NaN reads as 0
   r = r * 2.371373705661655 * 0.48752849010338634;

@@ -16,8 +16,8 @@ enum class SaturationKernelPath : int32_t { kPortable = 0, kAvx2 = 1, kAvx512 = 
 SaturationKernelPath BestSaturationKernelPath();
 bool SaturationKernelPathAvailable(SaturationKernelPath path);
 
-// r[i] = the tube's ratio for a[i], b[i] at the drive 3.705064 tanh(1.6788040181225603 acc[i]),
-// a NaN ratio read as 0, limited to +-limit.
+// r[i] = the tube's ratio for a[i] / 4, b[i] / 9 at the drive 3.705064 tanh(1.6788040181225603
+// acc[i]), a NaN ratio read as 0, limited to +-limit.
 void TubeRatioRun(SaturationKernelPath path, const double* acc, const double* a, const double* b, double limit,
                   double* r, int32_t n);
 
