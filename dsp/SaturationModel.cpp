@@ -1,6 +1,7 @@
 #include "SaturationModel.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace ferrolith {
@@ -237,24 +238,36 @@ void SaturationModel::RecoverFromRunaway(const double* in, int32_t i, int32_t n,
 }
 
 namespace {
-// Whether x is finite, as a comparison that runs as vectors.
-inline bool Finite(double x) { return x - x == 0.0; }
+// The exponent field of x plus one in its lowest place: the top bit is set exactly where x is
+// not finite (the field all ones). Integer steps only, so that loops gathering it run as vectors.
+inline uint64_t NonFiniteBit(double x) {
+  constexpr uint64_t kExponent = 0x7ff0000000000000u;
+  constexpr uint64_t kExponentOne = 0x0010000000000000u;
+  return (std::bit_cast<uint64_t>(x) & kExponent) + kExponentOne;
+}
+inline bool AllFinite(uint64_t gathered) { return (gathered >> 63u) == 0u; }
 } // namespace
 
 bool SaturationModel::FinishTubeRun(RunLane& lane, int32_t n, double drive) {
   const double gain = DriveGain(drive, kTubeDbPerUnit);
   const double squaredDrive = drive * drive;
   const double outputGain = mOutputGain;
-  int finite = 1;
+  // Distinct arrays, so that the loop runs as vectors.
+  const double* __restrict in = lane.in;
+  const double* __restrict ratio = lane.nonlinear;
+  const double* __restrict average = lane.average;
+  const double* __restrict acc = lane.acc;
+  double* __restrict out = lane.out;
+  uint64_t gathered = 0;
   for (int32_t i = 0; i < n; ++i) {
-    const double x = lane.in[i];
-    double y = (squaredDrive * (lane.nonlinear[i] - lane.average[i] - x) + x) * outputGain;
+    const double x = in[i];
+    double y = (squaredDrive * (ratio[i] - average[i] - x) + x) * outputGain;
     y *= gain;
-    lane.out[i] = y;
-    finite &= Finite(y) & Finite(lane.acc[i]);
+    out[i] = y;
+    gathered |= NonFiniteBit(y) | NonFiniteBit(acc[i]);
   }
-  if (!finite) mSlowAverage = lane.averageBefore;
-  return finite != 0;
+  if (!AllFinite(gathered)) mSlowAverage = lane.averageBefore;
+  return AllFinite(gathered);
 }
 
 // The outputs and the ratios again after each runaway state.
@@ -295,22 +308,24 @@ bool SaturationModel::FinishTapeRun(RunLane& lane, int32_t n, double drive) {
   limited[0] = mPrevLimited;
   s1[0] = mPrevAverage1;
   s2[0] = mPrevAverage2;
-  int finite = 1;
+  uint64_t gathered = 0;
   for (int32_t i = 0; i < n; ++i) {
     const double z = std::clamp((lane.nonlinear[i] - lane.average[i]) * scale, -kTapeLimit, kTapeLimit);
     limited[i + 1] = z == z ? z : 0.0;
-    finite &= Finite(lane.average[i]) & Finite(lane.acc[i]);
+    gathered |= NonFiniteBit(lane.average[i]) | NonFiniteBit(lane.acc[i]);
   }
   for (int32_t i = 0; i < n; ++i) s1[i + 1] = 0.5 * (limited[i] + limited[i + 1]);
   for (int32_t i = 0; i < n; ++i) s2[i + 1] = 0.5 * (s1[i + 1] + s1[i]);
+  const double* __restrict in = lane.in;
+  double* __restrict out = lane.out;
   for (int32_t i = 0; i < n; ++i) {
     const double s3 = 0.5 * (s2[i + 1] + s2[i]);
-    double y = (s3 + lane.in[i]) * outputGain;
+    double y = (s3 + in[i]) * outputGain;
     y *= gain;
-    lane.out[i] = y;
-    finite &= Finite(y);
+    out[i] = y;
+    gathered |= NonFiniteBit(y);
   }
-  if (!finite) {
+  if (!AllFinite(gathered)) {
     mSlowAverage = lane.averageBefore;
     return false;
   }
