@@ -2,9 +2,9 @@
 // The transcendental parts of the tube and tape saturation over a run of samples: given each
 // sample's accumulator and control values, the tube's limited nonlinear ratio and the tape's
 // nonlinear term. Three builds of the same steps, chosen once by the processor: AVX-512 and AVX2
-// (glibc's vector exp, tanh, sin and tan, within 4 units in the last place of the scalar
-// functions) and a portable one that calls the scalar functions and so matches the per-sample
-// model exactly.
+// (glibc's vector tanh, sin and tan and an exp of our own written out in the kernels, each within
+// 4 units in the last place of the scalar function, and fused multiply-adds) and a portable one
+// that calls the scalar functions and so matches the per-sample model exactly.
 
 #include <cstdint>
 

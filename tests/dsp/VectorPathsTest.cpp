@@ -1,9 +1,9 @@
 // Every vector build of the saturation kernels and of the resampler's half-band kernels against
 // the portable build, on this processor's paths (a path the processor lacks is skipped). The
-// vector builds use glibc's vector exp, tanh, sin and tan (within 4 units in the last place) and
-// fused multiply-adds, so they may differ in the last bits: they must agree with the portable
-// build to 1e-12 of full scale. The portable run forms of the saturation must equal the
-// per-sample forms exactly.
+// vector builds use vector exp, tanh, sin and tan (within 4 units in the last place) and fused
+// multiply-adds, so they may differ in the last bits: they must agree with the portable build to
+// 1e-12 of full scale. The portable run forms of the saturation must equal the per-sample forms
+// exactly, and a stereo pair's run form each channel's own on every path.
 
 #include <gtest/gtest.h>
 
