@@ -9,6 +9,15 @@
 
 namespace ferrolith {
 
+namespace {
+
+// Non-finite samples as silence.
+void GuardRun(const double* in, double* guarded, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) guarded[i] = std::isfinite(in[i]) ? in[i] : 0.0;
+}
+
+} // namespace
+
 ClipUnitSettings ClipUnitSettings::HardClip(double ceilingP_dB, double ceilingN_dB, bool singleMode) {
   ClipUnitSettings s;
   s.curveType = kCurveHardClip;
@@ -80,14 +89,11 @@ void ClipUnit::ShapeRun(const double* in, double* out, int32_t n, RunValues& cli
     static_assert(kRunLength <= SaturationModel::kMaxRun);
     RunValues guarded;
     RunValues saturated;
-    for (int32_t i = 0; i < n; ++i) guarded[static_cast<std::size_t>(i)] = std::isfinite(in[i]) ? in[i] : 0.0;
+    GuardRun(in, guarded.data(), n);
     const double drive = mDrive_pct / 100.0;
     if (mTubeSelected) mTube.SaturateTubeRun(guarded.data(), saturated.data(), n, drive);
     else mTape.SaturateTapeRun(guarded.data(), saturated.data(), n, drive);
-    for (int32_t i = 0; i < n; ++i) {
-      const auto k = static_cast<std::size_t>(i);
-      out[i] = ShapeCurves(saturated[k], std::fabs(saturated[k] - guarded[k]), clipValues[k], amountValues[k]);
-    }
+    ShapeSaturatedRun(guarded.data(), saturated.data(), out, n, clipValues, amountValues);
   } else {
     for (int32_t i = 0; i < n; ++i) {
       const double x = in[i];
@@ -95,6 +101,44 @@ void ClipUnit::ShapeRun(const double* in, double* out, int32_t n, RunValues& cli
                      amountValues[static_cast<std::size_t>(i)]);
     }
   }
+}
+
+void ClipUnit::ShapeSaturatedRun(const double* guarded, const double* saturated, double* out, int32_t n,
+                                 RunValues& clipValues, RunValues& amountValues) {
+  const bool positiveOn = !mHasSettings || mCache.positiveOn;
+  if (!mDual && positiveOn && ServesSeriesTanh(mPositive) && n > 0) {
+    // The default curve as vectors; the amount meter takes the saturation's amounts.
+    ClipSeriesTanhRun(mPositive, saturated, out, clipValues.data(), amountValues.data(), n);
+    mPositive.clipped = clipValues[static_cast<std::size_t>(n - 1)] != 0.0;
+    mPositive.amount = amountValues[static_cast<std::size_t>(n - 1)];
+    for (int32_t i = 0; i < n; ++i) amountValues[static_cast<std::size_t>(i)] = std::fabs(saturated[i] - guarded[i]);
+    return;
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    out[i] = ShapeCurves(saturated[i], std::fabs(saturated[i] - guarded[i]), clipValues[k], amountValues[k]);
+  }
+}
+
+void ClipUnit::ShapeSaturatedPairRun(ClipUnit& left, const double* inL, double* outL, RunValues& clipL,
+                                     RunValues& amountL, ClipUnit& right, const double* inR, double* outR,
+                                     RunValues& clipR, RunValues& amountR, int32_t n) {
+  RunValues guardedL;
+  RunValues guardedR;
+  RunValues saturatedL;
+  RunValues saturatedR;
+  GuardRun(inL, guardedL.data(), n);
+  GuardRun(inR, guardedR.data(), n);
+  const double drive = left.mDrive_pct / 100.0;
+  if (left.mTubeSelected) {
+    SaturationModel::SaturateTubeRunPair(left.mTube, guardedL.data(), saturatedL.data(), right.mTube, guardedR.data(),
+                                         saturatedR.data(), n, drive);
+  } else {
+    SaturationModel::SaturateTapeRunPair(left.mTape, guardedL.data(), saturatedL.data(), right.mTape, guardedR.data(),
+                                         saturatedR.data(), n, drive);
+  }
+  left.ShapeSaturatedRun(guardedL.data(), saturatedL.data(), outL, n, clipL, amountL);
+  right.ShapeSaturatedRun(guardedR.data(), saturatedR.data(), outR, n, clipR, amountR);
 }
 
 void ClipUnit::ClipBlock(const double* in, double* out, int32_t count) {
@@ -122,10 +166,18 @@ void ClipUnit::ClipBlockPair(ClipUnit& left, const double* inL, double* outL, Cl
   RunValues amountL;
   RunValues clipR;
   RunValues amountR;
+  // Units that saturate alike (as the two of a stereo stage do) run their saturation side by side.
+  const bool saturatePair = left.mSaturationOn && right.mSaturationOn && left.mTubeSelected == right.mTubeSelected &&
+                            left.mDrive_pct == right.mDrive_pct;
   for (int32_t start = 0; start < count; start += kRunLength) {
     const int32_t n = std::min(kRunLength, count - start);
-    left.ShapeRun(inL + start, outL + start, n, clipL, amountL);
-    right.ShapeRun(inR + start, outR + start, n, clipR, amountR);
+    if (saturatePair) {
+      ShapeSaturatedPairRun(left, inL + start, outL + start, clipL, amountL, right, inR + start, outR + start, clipR,
+                            amountR, n);
+    } else {
+      left.ShapeRun(inL + start, outL + start, n, clipL, amountL);
+      right.ShapeRun(inR + start, outR + start, n, clipR, amountR);
+    }
     ScoreMeter::AddSamples({&left.mClipMeter, &left.mAmountMeter, &right.mClipMeter, &right.mAmountMeter},
                            {clipL.data(), amountL.data(), clipR.data(), amountR.data()}, n);
   }

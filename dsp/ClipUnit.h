@@ -76,6 +76,13 @@ private:
   // Shape for n (at most kRunLength) finite-guarded samples, with the values the two meters
   // take; nothing is metered.
   void ShapeRun(const double* in, double* out, int32_t n, RunValues& clipValues, RunValues& amountValues);
+  // ShapeRun for the two units of a stereo pair that saturate alike, their saturation side by side.
+  static void ShapeSaturatedPairRun(ClipUnit& left, const double* inL, double* outL, RunValues& clipL,
+                                    RunValues& amountL, ClipUnit& right, const double* inR, double* outR,
+                                    RunValues& clipR, RunValues& amountR, int32_t n);
+  // The curves over a run that the saturation took from guarded to saturated.
+  void ShapeSaturatedRun(const double* guarded, const double* saturated, double* out, int32_t n, RunValues& clipValues,
+                         RunValues& amountValues);
   void ComputeCoefficients();
   // The saturation and the curves of one finite sample, and the values the two meters take.
   double Shape(double x, double& clipValue, double& amountValue);

@@ -1,6 +1,7 @@
 #include "SaturationModel.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace ferrolith {
@@ -50,19 +51,21 @@ void SaturationModel::Configure(int32_t type, double drive, double feedback_pct)
   mFeedbackCoefficient = isTube ? feedback_pct / 100.0 : feedback_pct / 200.0;
 }
 
+void SaturationModel::StartBlock(double x) {
+  const int32_t n = mBlockLength;
+  mBias.Start(mBiasTarget, n);
+  ++mCounter;
+  mDrift = std::sin(static_cast<double>(static_cast<int32_t>(mCounter)) * mDrift);
+  mDriftRamp.Start(mDrift * mDriftDepth, n);
+  mLevel.Start(std::fabs(x) * mLevelDepth, n);
+  mCountdown = n;
+}
+
 // Block update when due, then one interpolation step and the feedback accumulator.
 void SaturationModel::StepControls(double x) {
   const int32_t c = mCountdown;
   mCountdown = c >= 2 ? c - 1 : 0;
-  if (c < 2) {
-    const int32_t n = mBlockLength;
-    mBias.Start(mBiasTarget, n);
-    ++mCounter;
-    mDrift = std::sin(static_cast<double>(static_cast<int32_t>(mCounter)) * mDrift);
-    mDriftRamp.Start(mDrift * mDriftDepth, n);
-    mLevel.Start(std::fabs(x) * mLevelDepth, n);
-    mCountdown = n;
-  }
+  if (c < 2) StartBlock(x);
   mBias.current += mBias.step;
   mDriftRamp.current += mDriftRamp.step;
   mLevel.current += mLevel.step;
@@ -139,13 +142,89 @@ void SaturationModel::SetKernelPath(SaturationKernelPath path) {
   if (SaturationKernelPathAvailable(path)) mKernelPath = path;
 }
 
-void SaturationModel::StepControlsRun(const double* in, int32_t n, RunArray& acc, RunArray& a, RunArray& b) {
-  for (int32_t i = 0; i < n; ++i) {
-    StepControls(in[i]);
-    a[i] = mBias.current - mLevel.current;
-    b[i] = mRange - mLevel.current - mDriftRamp.current;
-    acc[i] = mAccumulator;
+namespace {
+
+// One channel's controls between two block updates, in registers.
+struct ControlState {
+  double bias, biasStep, drift, driftStep, level, levelStep, range, feedback, weight, accumulator;
+};
+
+// The control steps of StepControls for samples begin..end of each lane, none a block update.
+// The channels' recurrences are independent, so those of a pair advance side by side. Without
+// feedback the accumulator is the weighted input (0 x acc + w x differs from w x only in the
+// sign of a zero, which no output depends on), so the run waits on no product.
+template <int32_t kChannels, bool kFeedback, typename Lane>
+void StepControlSpan(ControlState (&s)[kChannels], Lane (&lanes)[kChannels], int32_t begin, int32_t end) {
+  for (int32_t i = begin; i < end; ++i) {
+    for (int32_t c = 0; c < kChannels; ++c) {
+      ControlState& k = s[c];
+      k.bias += k.biasStep;
+      k.drift += k.driftStep;
+      k.level += k.levelStep;
+      const double x = lanes[c].in[i];
+      k.accumulator = kFeedback ? k.feedback * k.accumulator + k.weight * x : k.weight * x;
+      lanes[c].acc[i] = k.accumulator;
+      lanes[c].a[i] = k.bias - k.level;
+      lanes[c].b[i] = k.range - k.level - k.drift;
+    }
   }
+}
+
+} // namespace
+
+// Runs the control steps in spans between the lanes' block updates: the first sample of a block
+// updates its ramps before its step, as in StepControls, and each countdown ends as n calls of
+// StepControls leave it.
+template <int32_t kChannels>
+void SaturationModel::StepControlsLanes(RunLane (&lanes)[kChannels], int32_t n) {
+  int32_t due[kChannels]; // the next sample that starts a block
+  bool feedback = false;
+  for (int32_t c = 0; c < kChannels; ++c) {
+    const SaturationModel& m = *lanes[c].model;
+    due[c] = m.mCountdown < 2 ? 0 : m.mCountdown - 1;
+    feedback = feedback || m.mFeedbackCoefficient != 0.0;
+  }
+  ControlState s[kChannels];
+  for (int32_t begin = 0; begin < n;) {
+    int32_t end = n;
+    for (int32_t c = 0; c < kChannels; ++c) {
+      SaturationModel& m = *lanes[c].model;
+      if (due[c] == begin) {
+        m.StartBlock(lanes[c].in[begin]);
+        due[c] = begin + m.mBlockLength;
+      }
+      end = std::min(end, due[c]);
+      s[c] = {m.mBias.current, m.mBias.step, m.mDriftRamp.current,   m.mDriftRamp.step, m.mLevel.current,
+              m.mLevel.step,   m.mRange,     m.mFeedbackCoefficient, m.mInputWeight,    m.mAccumulator};
+    }
+    if (feedback) StepControlSpan<kChannels, true>(s, lanes, begin, end);
+    else StepControlSpan<kChannels, false>(s, lanes, begin, end);
+    for (int32_t c = 0; c < kChannels; ++c) {
+      SaturationModel& m = *lanes[c].model;
+      m.mBias.current = s[c].bias;
+      m.mDriftRamp.current = s[c].drift;
+      m.mLevel.current = s[c].level;
+      m.mAccumulator = s[c].accumulator;
+    }
+    begin = end;
+  }
+  for (int32_t c = 0; c < kChannels; ++c) lanes[c].model->mCountdown = due[c] - n + 1;
+}
+
+template <int32_t kChannels>
+void SaturationModel::SlowAverageLanes(RunLane (&lanes)[kChannels], int32_t n) {
+  double average[kChannels];
+  for (int32_t c = 0; c < kChannels; ++c) {
+    lanes[c].averageBefore = lanes[c].model->mSlowAverage;
+    average[c] = lanes[c].averageBefore;
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    for (int32_t c = 0; c < kChannels; ++c) {
+      average[c] = kKeepOld * average[c] + kTakeNew * lanes[c].nonlinear[i];
+      lanes[c].average[i] = average[c];
+    }
+  }
+  for (int32_t c = 0; c < kChannels; ++c) lanes[c].model->mSlowAverage = average[c];
 }
 
 void SaturationModel::RecoverFromRunaway(const double* in, int32_t i, int32_t n, RunArray& acc) {
@@ -158,53 +237,115 @@ void SaturationModel::RecoverFromRunaway(const double* in, int32_t i, int32_t n,
   mAccumulator = i + 1 < n ? acc[n - 1] : 0.0;
 }
 
-// The controls and accumulators first, then the nonlinearity over the whole run, then the
-// recursive average and the output; a runaway state found on the way is cleared as in the
-// per-sample form and the rest of the run redone from there.
-void SaturationModel::SaturateTubeRun(const double* in, double* out, int32_t n, double drive) {
-  RunArray acc, a, b, r;
-  n = std::clamp<int32_t>(n, 0, kMaxRun);
-  if (n == 0) return;
-  StepControlsRun(in, n, acc, a, b);
-  for (int32_t i = 0; i < n; ++i) {
-    a[i] *= 0.25;
-    b[i] /= 9.0;
-  }
+namespace {
+// The exponent field of x plus one in its lowest place: the top bit is set exactly where x is
+// not finite (the field all ones). Integer steps only, so that loops gathering it run as vectors.
+inline uint64_t NonFiniteBit(double x) {
+  constexpr uint64_t kExponent = 0x7ff0000000000000u;
+  constexpr uint64_t kExponentOne = 0x0010000000000000u;
+  return (std::bit_cast<uint64_t>(x) & kExponent) + kExponentOne;
+}
+inline bool AllFinite(uint64_t gathered) { return (gathered >> 63u) == 0u; }
+} // namespace
+
+bool SaturationModel::FinishTubeRun(RunLane& lane, int32_t n, double drive) {
   const double gain = DriveGain(drive, kTubeDbPerUnit);
+  const double squaredDrive = drive * drive;
+  const double outputGain = mOutputGain;
+  // Distinct arrays, so that the loop runs as vectors.
+  const double* __restrict in = lane.in;
+  const double* __restrict ratio = lane.nonlinear;
+  const double* __restrict average = lane.average;
+  const double* __restrict acc = lane.acc;
+  double* __restrict out = lane.out;
+  uint64_t gathered = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const double x = in[i];
+    double y = (squaredDrive * (ratio[i] - average[i] - x) + x) * outputGain;
+    y *= gain;
+    out[i] = y;
+    gathered |= NonFiniteBit(y) | NonFiniteBit(acc[i]);
+  }
+  if (!AllFinite(gathered)) mSlowAverage = lane.averageBefore;
+  return AllFinite(gathered);
+}
+
+// The outputs and the ratios again after each runaway state.
+void SaturationModel::FinishTubeRunCarefully(RunLane& lane, int32_t n, double drive) {
+  const double gain = DriveGain(drive, kTubeDbPerUnit);
+  const double* in = lane.in;
+  double* out = lane.out;
   for (int32_t start = 0; start < n;) {
-    TubeRatioRun(mKernelPath, acc + start, a + start, b + start, kTubeRatioLimit, r + start, n - start);
     int32_t i = start;
     for (; i < n; ++i) {
       const double x = in[i];
-      mSlowAverage = kKeepOld * mSlowAverage + kTakeNew * r[i];
-      double y = (drive * drive * (r[i] - mSlowAverage - x) + x) * mOutputGain;
+      mSlowAverage = kKeepOld * mSlowAverage + kTakeNew * lane.nonlinear[i];
+      double y = (drive * drive * (lane.nonlinear[i] - mSlowAverage - x) + x) * mOutputGain;
       y *= gain;
-      if (!std::isfinite(y) || !std::isfinite(acc[i])) {
-        RecoverFromRunaway(in, i, n, acc);
+      if (!std::isfinite(y) || !std::isfinite(lane.acc[i])) {
+        RecoverFromRunaway(in, i, n, lane.acc);
         out[i] = x;
         break;
       }
       out[i] = y;
     }
     start = i + 1;
+    if (start < n)
+      TubeRatioRun(mKernelPath, lane.acc + start, lane.a + start, lane.b + start, kTubeRatioLimit,
+                   lane.nonlinear + start, n - start);
   }
-  mAmount = out[n - 1] - in[n - 1];
 }
 
-void SaturationModel::SaturateTapeRun(const double* in, double* out, int32_t n, double drive) {
-  RunArray acc, a, b, q;
-  n = std::clamp<int32_t>(n, 0, kMaxRun);
-  if (n == 0) return;
-  StepControlsRun(in, n, acc, a, b);
+bool SaturationModel::FinishTapeRun(RunLane& lane, int32_t n, double drive) {
   const double gain = DriveGain(drive, kTapeDbPerUnit);
-  const double cubedDrive = drive * drive * drive;
+  const double outputGain = mOutputGain;
+  const double scale = mTapeScale;
+  // Each of the three averages of neighbouring samples, sample i + 1 holding sample i's value
+  // and the first the state's.
+  double limited[kMaxRun + 1];
+  double s1[kMaxRun + 1];
+  double s2[kMaxRun + 1];
+  limited[0] = mPrevLimited;
+  s1[0] = mPrevAverage1;
+  s2[0] = mPrevAverage2;
+  uint64_t gathered = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const double z = std::clamp((lane.nonlinear[i] - lane.average[i]) * scale, -kTapeLimit, kTapeLimit);
+    limited[i + 1] = z == z ? z : 0.0;
+    gathered |= NonFiniteBit(lane.average[i]) | NonFiniteBit(lane.acc[i]);
+  }
+  for (int32_t i = 0; i < n; ++i) s1[i + 1] = 0.5 * (limited[i] + limited[i + 1]);
+  for (int32_t i = 0; i < n; ++i) s2[i + 1] = 0.5 * (s1[i + 1] + s1[i]);
+  const double* __restrict in = lane.in;
+  double* __restrict out = lane.out;
+  for (int32_t i = 0; i < n; ++i) {
+    const double s3 = 0.5 * (s2[i + 1] + s2[i]);
+    double y = (s3 + in[i]) * outputGain;
+    y *= gain;
+    out[i] = y;
+    gathered |= NonFiniteBit(y);
+  }
+  if (!AllFinite(gathered)) {
+    mSlowAverage = lane.averageBefore;
+    return false;
+  }
+  mPrevLimited = limited[n];
+  mPrevAverage1 = s1[n];
+  mPrevAverage2 = s2[n];
+  return true;
+}
+
+void SaturationModel::FinishTapeRunCarefully(RunLane& lane, int32_t n, double drive) {
+  const double gain = DriveGain(drive, kTapeDbPerUnit);
+  const double* in = lane.in;
+  double* out = lane.out;
   for (int32_t start = 0; start < n;) {
-    TapeTermRun(mKernelPath, acc + start, a + start, b + start, cubedDrive, q + start, n - start);
     int32_t i = start;
     for (; i < n; ++i) {
       const double x = in[i];
-      mSlowAverage = kKeepOld * mSlowAverage + kTakeNew * q[i];
-      double z = std::clamp((q[i] - mSlowAverage) * mTapeScale, -kTapeLimit, kTapeLimit);
+      const double q = lane.nonlinear[i];
+      mSlowAverage = kKeepOld * mSlowAverage + kTakeNew * q;
+      double z = std::clamp((q - mSlowAverage) * mTapeScale, -kTapeLimit, kTapeLimit);
       if (std::isnan(z)) z = 0.0;
       const double s1 = 0.5 * (mPrevLimited + z);
       const double s2 = 0.5 * (s1 + mPrevAverage1);
@@ -214,16 +355,98 @@ void SaturationModel::SaturateTapeRun(const double* in, double* out, int32_t n, 
       mPrevAverage2 = s2;
       double y = (s3 + x) * mOutputGain;
       y *= gain;
-      if (!std::isfinite(y) || !std::isfinite(mSlowAverage) || !std::isfinite(acc[i])) {
-        RecoverFromRunaway(in, i, n, acc);
+      if (!std::isfinite(y) || !std::isfinite(mSlowAverage) || !std::isfinite(lane.acc[i])) {
+        RecoverFromRunaway(in, i, n, lane.acc);
         out[i] = x;
         break;
       }
       out[i] = y;
     }
     start = i + 1;
+    if (start < n)
+      TapeTermRun(mKernelPath, lane.acc + start, lane.a + start, lane.b + start, drive * drive * drive,
+                  lane.nonlinear + start, n - start);
   }
-  mAmount = out[n - 1] - in[n - 1];
+}
+
+// The controls and accumulators first, then the nonlinearity over the whole run, then the slow
+// average, the one recurrence left, and the outputs as vectors. A runaway state found on the
+// way is cleared as in the per-sample form and the rest of the run redone from there.
+template <int32_t kChannels>
+void SaturationModel::SaturateTubeLanes(RunLane (&lanes)[kChannels], int32_t n, double drive) {
+  StepControlsLanes(lanes, n);
+  for (RunLane& lane : lanes)
+    TubeRatioRun(lane.model->mKernelPath, lane.acc, lane.a, lane.b, kTubeRatioLimit, lane.nonlinear, n);
+  SlowAverageLanes(lanes, n);
+  for (RunLane& lane : lanes) {
+    SaturationModel& m = *lane.model;
+    if (!m.FinishTubeRun(lane, n, drive)) m.FinishTubeRunCarefully(lane, n, drive);
+    m.mAmount = lane.out[n - 1] - lane.in[n - 1];
+  }
+}
+
+template <int32_t kChannels>
+void SaturationModel::SaturateTapeLanes(RunLane (&lanes)[kChannels], int32_t n, double drive) {
+  StepControlsLanes(lanes, n);
+  const double cubedDrive = drive * drive * drive;
+  for (RunLane& lane : lanes)
+    TapeTermRun(lane.model->mKernelPath, lane.acc, lane.a, lane.b, cubedDrive, lane.nonlinear, n);
+  SlowAverageLanes(lanes, n);
+  for (RunLane& lane : lanes) {
+    SaturationModel& m = *lane.model;
+    if (!m.FinishTapeRun(lane, n, drive)) m.FinishTapeRunCarefully(lane, n, drive);
+    m.mAmount = lane.out[n - 1] - lane.in[n - 1];
+  }
+}
+
+void SaturationModel::SaturateTubeRun(const double* in, double* out, int32_t n, double drive) {
+  n = std::clamp<int32_t>(n, 0, kMaxRun);
+  if (n == 0) return;
+  RunLane lanes[1];
+  lanes[0].model = this;
+  lanes[0].in = in;
+  lanes[0].out = out;
+  SaturateTubeLanes(lanes, n, drive);
+}
+
+void SaturationModel::SaturateTapeRun(const double* in, double* out, int32_t n, double drive) {
+  n = std::clamp<int32_t>(n, 0, kMaxRun);
+  if (n == 0) return;
+  RunLane lanes[1];
+  lanes[0].model = this;
+  lanes[0].in = in;
+  lanes[0].out = out;
+  SaturateTapeLanes(lanes, n, drive);
+}
+
+void SaturationModel::SaturateTubeRunPair(SaturationModel& left, const double* inL, double* outL,
+                                          SaturationModel& right, const double* inR, double* outR, int32_t n,
+                                          double drive) {
+  n = std::clamp<int32_t>(n, 0, kMaxRun);
+  if (n == 0) return;
+  RunLane lanes[2];
+  lanes[0].model = &left;
+  lanes[0].in = inL;
+  lanes[0].out = outL;
+  lanes[1].model = &right;
+  lanes[1].in = inR;
+  lanes[1].out = outR;
+  SaturateTubeLanes(lanes, n, drive);
+}
+
+void SaturationModel::SaturateTapeRunPair(SaturationModel& left, const double* inL, double* outL,
+                                          SaturationModel& right, const double* inR, double* outR, int32_t n,
+                                          double drive) {
+  n = std::clamp<int32_t>(n, 0, kMaxRun);
+  if (n == 0) return;
+  RunLane lanes[2];
+  lanes[0].model = &left;
+  lanes[0].in = inL;
+  lanes[0].out = outL;
+  lanes[1].model = &right;
+  lanes[1].in = inR;
+  lanes[1].out = outR;
+  SaturateTapeLanes(lanes, n, drive);
 }
 
 } // namespace ferrolith

@@ -45,6 +45,12 @@ public:
   static constexpr int32_t kMaxRun = 64;
   void SaturateTubeRun(const double* in, double* out, int32_t n, double drive);
   void SaturateTapeRun(const double* in, double* out, int32_t n, double drive);
+  // The run forms for the two channels of a stereo pair: their feedback recurrences step side by
+  // side, each channel's outputs and state exactly those of its own run form.
+  static void SaturateTubeRunPair(SaturationModel& left, const double* inL, double* outL, SaturationModel& right,
+                                  const double* inR, double* outR, int32_t n, double drive);
+  static void SaturateTapeRunPair(SaturationModel& left, const double* inL, double* outL, SaturationModel& right,
+                                  const double* inR, double* outR, int32_t n, double drive);
   // The kernel path of the run forms, the widest the processor runs unless set; setting one the
   // processor lacks is ignored.
   void SetKernelPath(SaturationKernelPath path);
@@ -67,14 +73,44 @@ private:
   };
 
   using RunArray = double[kMaxRun];
+  // One channel's run: its samples and the values each step leaves for the next.
+  struct RunLane {
+    SaturationModel* model;
+    const double* in;
+    double* out;
+    RunArray acc; // the feedback accumulator
+    RunArray a;   // bias less level
+    RunArray b;   // range less level and drift
+    RunArray nonlinear;
+    RunArray average;
+    double averageBefore; // the slow average before the run
+  };
 
   void StepControls(double x);
+  // The block update: new ramp targets for the next mBlockLength samples, x being the first.
+  void StartBlock(double x);
   void ClearRunningState();
   // The output gain of the drive, 10^(drive x dbPerUnit / 20), recomputed only when the drive moves.
   double DriveGain(double drive, double dbPerUnit);
-  // Steps the controls for n samples, keeping each sample's accumulator and the two control values
-  // of the nonlinearity (bias less level; range less level and drift).
-  void StepControlsRun(const double* in, int32_t n, RunArray& acc, RunArray& a, RunArray& b);
+  // The steps shared by the run forms, on one channel or the two of a pair side by side.
+  template <int32_t kChannels>
+  static void SaturateTubeLanes(RunLane (&lanes)[kChannels], int32_t n, double drive);
+  template <int32_t kChannels>
+  static void SaturateTapeLanes(RunLane (&lanes)[kChannels], int32_t n, double drive);
+  // Steps the controls for n samples, keeping each sample's accumulator and control values.
+  template <int32_t kChannels>
+  static void StepControlsLanes(RunLane (&lanes)[kChannels], int32_t n);
+  // The slow averages of the nonlinear values, for lanes[c].average.
+  template <int32_t kChannels>
+  static void SlowAverageLanes(RunLane (&lanes)[kChannels], int32_t n);
+  // The outputs from the averaged nonlinear values; false, with the state as it was before the
+  // averages, where a sample runs away, which the careful forms below then handle.
+  bool FinishTubeRun(RunLane& lane, int32_t n, double drive);
+  bool FinishTapeRun(RunLane& lane, int32_t n, double drive);
+  // The outputs sample by sample from the state before the averages, clearing a runaway state
+  // as the per-sample forms do and redoing the rest of the run from there.
+  void FinishTubeRunCarefully(RunLane& lane, int32_t n, double drive);
+  void FinishTapeRunCarefully(RunLane& lane, int32_t n, double drive);
   // A runaway state found at sample i of a run: clears the running state and recomputes the
   // accumulators of the samples after it.
   void RecoverFromRunaway(const double* in, int32_t i, int32_t n, RunArray& acc);

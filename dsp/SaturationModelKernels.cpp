@@ -14,11 +14,9 @@
 // glibc's vector math has no header of its own: its functions are declared here under the
 // names the x86-64 vector function ABI gives them (d: AVX2, 4 lanes; e: AVX-512, 8 lanes).
 extern "C" {
-__m256d VectorExp4(__m256d) __asm__("_ZGVdN4v_exp");
 __m256d VectorTanh4(__m256d) __asm__("_ZGVdN4v_tanh");
 __m256d VectorSin4(__m256d) __asm__("_ZGVdN4v_sin");
 __m256d VectorTan4(__m256d) __asm__("_ZGVdN4v_tan");
-__m512d VectorExp8(__m512d) __asm__("_ZGVeN8v_exp");
 __m512d VectorTanh8(__m512d) __asm__("_ZGVeN8v_tanh");
 __m512d VectorSin8(__m512d) __asm__("_ZGVeN8v_sin");
 __m512d VectorTan8(__m512d) __asm__("_ZGVeN8v_tan");
@@ -34,7 +32,7 @@ constexpr double kTubeDriveSteepness = 1.6788040181225603;
 // The scalar steps, exactly those of SaturationModel::SaturateTube and SaturateTape.
 double TubeRatioSample(double acc, double a, double b, double limit) {
   const double v = kTubeDriveLimit * std::tanh(kTubeDriveSteepness * acc);
-  return std::clamp(SaturationModel::TubeRatio(a, b, v), -limit, limit);
+  return std::clamp(SaturationModel::TubeRatio(a * 0.25, b / 9.0, v), -limit, limit);
 }
 
 double TapeTermSample(double acc, double a, double b, double cubedDrive) {
@@ -50,12 +48,56 @@ void TapeTermPortable(const double* acc, const double* a, const double* b, doubl
   for (int32_t i = 0; i < n; ++i) q[i] = TapeTermSample(acc[i], a[i], b[i], cubedDrive);
 }
 
+// exp on whole vectors, within 2 units in the last place of the library's, written out so that
+// the four of a tube ratio cost no calls: 2^k e^r, k the integer nearest x / ln 2, |r| <= ln 2 / 2
+// (Cody and Waite's two-part ln 2), e^r its Taylor polynomial to r^13 (the first term left out is
+// below 5e-18), and 2^k applied in two halves, so that results from the subnormals up to overflow
+// come out as the library's. Arguments beyond -746..710 are held there, where the result is
+// already 0 or infinite; NaN stays NaN. U is the unsigned 64-bit vector of V's lane count.
+template <typename V, typename U>
+[[gnu::always_inline]] inline V ExpLanes(V x) {
+  constexpr double kLog2e = 1.4426950408889634;
+  constexpr double kLn2High = 6.93147180369123816490e-01; // ln 2 to 32 bits: k x kLn2High is exact
+  constexpr double kLn2Low = 1.90821492927058770002e-10;
+  constexpr double kShifter = 6755399441055744.0; // 1.5 x 2^52: adding it rounds to an integer
+  x = x < -746.0 ? V{} - 746.0 : x;
+  x = x > 710.0 ? V{} + 710.0 : x;
+  const V t = x * kLog2e + kShifter;
+  const V k = t - kShifter;
+  const V r = (x - k * kLn2High) - k * kLn2Low;
+  V p = V{} + 1.0 / 6227020800.0; // 1 / 13!
+  p = p * r + 1.0 / 479001600.0;
+  p = p * r + 1.0 / 39916800.0;
+  p = p * r + 1.0 / 3628800.0;
+  p = p * r + 1.0 / 362880.0;
+  p = p * r + 1.0 / 40320.0;
+  p = p * r + 1.0 / 5040.0;
+  p = p * r + 1.0 / 720.0;
+  p = p * r + 1.0 / 120.0;
+  p = p * r + 1.0 / 24.0;
+  p = p * r + 1.0 / 6.0;
+  p = p * r + 0.5;
+  p = p * r + 1.0;
+  p = p * r + 1.0;
+  // k + 2048 from the low bits of t, split into k1 = half - 1024 and k2 = k - k1, each between
+  // -539 and 513; a factor 2^k1 has the exponent field k1 + 1023.
+  const U biased = reinterpret_cast<U>(t) - (reinterpret_cast<U>(V{} + kShifter) - 2048u);
+  const U half = biased >> 1u;
+  const U first = (half - 1u) << 52u;
+  const U second = (biased - half - 1u) << 52u;
+  return (p * reinterpret_cast<V>(first)) * reinterpret_cast<V>(second);
+}
+
 // The steps of TubeRatio on whole vectors, in the scalar order of operations; V is the vector
-// type and Math supplies its exp and tanh.
+// type and Math supplies its tanh and the bits type of its lanes.
 template <typename V, typename Math>
 [[gnu::always_inline]] inline V TubeRatioLanes(V acc, V a, V b, double limit) {
   const V v = kTubeDriveLimit * Math::Tanh(kTubeDriveSteepness * acc);
-  V r = (Math::Exp(a * v) - Math::Exp(-1.2 * v)) / (Math::Exp(-v) + Math::Exp(b * v)) / kTubeDriveLimit;
+  a = a * 0.25;
+  b = b / 9.0;
+  using U = typename Math::Bits;
+  V r = (ExpLanes<V, U>(a * v) - ExpLanes<V, U>(-1.2 * v)) / (ExpLanes<V, U>(-v) + ExpLanes<V, U>(b * v)) /
+        kTubeDriveLimit;
   r = r == r ? r : V{}; // NaN reads as 0
   r = r * 2.371373705661655 * 0.48752849010338634;
   return r > limit ? V{} + limit : (r < -limit ? V{} - limit : r);
@@ -69,12 +111,14 @@ template <typename V, typename Math>
 
 using Quad = double __attribute__((vector_size(32)));
 using Octet = double __attribute__((vector_size(64)));
+using QuadBits = uint64_t __attribute__((vector_size(32)));
+using OctetBits = uint64_t __attribute__((vector_size(64)));
 
 #pragma GCC push_options
 #pragma GCC target("avx2,fma")
 
 struct QuadMath {
-  static Quad Exp(Quad x) { return reinterpret_cast<Quad>(VectorExp4(reinterpret_cast<__m256d>(x))); }
+  using Bits = QuadBits;
   static Quad Tanh(Quad x) { return reinterpret_cast<Quad>(VectorTanh4(reinterpret_cast<__m256d>(x))); }
   static Quad Sin(Quad x) { return reinterpret_cast<Quad>(VectorSin4(reinterpret_cast<__m256d>(x))); }
   static Quad Tan(Quad x) { return reinterpret_cast<Quad>(VectorTan4(reinterpret_cast<__m256d>(x))); }
@@ -118,7 +162,7 @@ void TapeTermAvx2(const double* acc, const double* a, const double* b, double cu
 #pragma GCC target("avx512f,avx512dq,avx512vl,avx2,fma")
 
 struct OctetMath {
-  static Octet Exp(Octet x) { return reinterpret_cast<Octet>(VectorExp8(reinterpret_cast<__m512d>(x))); }
+  using Bits = OctetBits;
   static Octet Tanh(Octet x) { return reinterpret_cast<Octet>(VectorTanh8(reinterpret_cast<__m512d>(x))); }
   static Octet Sin(Octet x) { return reinterpret_cast<Octet>(VectorSin8(reinterpret_cast<__m512d>(x))); }
   static Octet Tan(Octet x) { return reinterpret_cast<Octet>(VectorTan8(reinterpret_cast<__m512d>(x))); }

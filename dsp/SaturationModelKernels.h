@@ -2,9 +2,9 @@
 // The transcendental parts of the tube and tape saturation over a run of samples: given each
 // sample's accumulator and control values, the tube's limited nonlinear ratio and the tape's
 // nonlinear term. Three builds of the same steps, chosen once by the processor: AVX-512 and AVX2
-// (glibc's vector exp, tanh, sin and tan, within 4 units in the last place of the scalar
-// functions) and a portable one that calls the scalar functions and so matches the per-sample
-// model exactly.
+// (glibc's vector tanh, sin and tan and an exp of our own written out in the kernels, each within
+// 4 units in the last place of the scalar function, and fused multiply-adds) and a portable one
+// that calls the scalar functions and so matches the per-sample model exactly.
 
 #include <cstdint>
 
@@ -16,8 +16,8 @@ enum class SaturationKernelPath : int32_t { kPortable = 0, kAvx2 = 1, kAvx512 = 
 SaturationKernelPath BestSaturationKernelPath();
 bool SaturationKernelPathAvailable(SaturationKernelPath path);
 
-// r[i] = the tube's ratio for a[i], b[i] at the drive 3.705064 tanh(1.6788040181225603 acc[i]),
-// a NaN ratio read as 0, limited to +-limit.
+// r[i] = the tube's ratio for a[i] / 4, b[i] / 9 at the drive 3.705064 tanh(1.6788040181225603
+// acc[i]), a NaN ratio read as 0, limited to +-limit.
 void TubeRatioRun(SaturationKernelPath path, const double* acc, const double* a, const double* b, double limit,
                   double* r, int32_t n);
 

@@ -179,4 +179,75 @@ TEST(ClipUnitBlock, MatchesClipSampleExactly) {
   }
 }
 
+// Saturated units in runs: the curve after the saturation (as vectors where it is the default
+// Tanh) follows ClipSample to within the vector math's last bits, meters included, and the two
+// units of a stereo pair, saturated side by side, give exactly what each gives alone.
+TEST(ClipUnitBlock, SaturatedRunsFollowClipSampleAndPairsEqualSingleUnits) {
+  struct Case {
+    int32_t curve;
+    double tone_pct;
+    bool dual;
+    int32_t saturationType;
+    double feedback_pct;
+  };
+  const Case cases[] = {{kCurveTanh, 0.0, false, kTubeWarm, 0.0},
+                        {kCurveTanh, 0.0, false, kTapeDirty, 30.0},
+                        {kCurveTanh, 60.0, false, kTubeDirty, 50.0},
+                        {kCurveSin, 20.0, true, kTapeWarm, 0.0}};
+  constexpr int32_t kCount = 3000;
+  std::vector<double> inL(kCount);
+  std::vector<double> inR(kCount);
+  for (int32_t i = 0; i < kCount; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    inL[k] = 1.6 * std::sin(0.021 * i) * std::sin(0.0013 * i);
+    inR[k] = 0.9 * std::sin(0.034 * i + 1.0);
+  }
+  inL[100] = std::nan("");
+  for (const Case& c : cases) {
+    ClipUnitSettings s = Curve(c.curve, -1.0, c.tone_pct);
+    s.singleMode = !c.dual;
+    s.saturationOn = true;
+    s.saturationType = c.saturationType;
+    s.drive_pct = 70.0;
+    s.feedback_pct = c.feedback_pct;
+    DriftGenerator pairDrift{3};
+    DriftGenerator aloneDrift{3};
+    DriftGenerator sampleDrift{3};
+    ClipUnit pair[2];
+    ClipUnit alone[2];
+    ClipUnit sample[2];
+    for (ClipUnit& u : pair) u.Reset(48000.0, pairDrift);
+    for (ClipUnit& u : alone) u.Reset(48000.0, aloneDrift);
+    for (ClipUnit& u : sample) u.Reset(48000.0, sampleDrift);
+    for (ClipUnit* u : {&pair[0], &pair[1], &alone[0], &alone[1], &sample[0], &sample[1]}) u->Setup(s, false);
+    std::vector<double> pairL(kCount);
+    std::vector<double> pairR(kCount);
+    std::vector<double> aloneL(kCount);
+    std::vector<double> aloneR(kCount);
+    for (int32_t start = 0; start < kCount;) {
+      const int32_t n = std::min<int32_t>(kCount - start, 1 + (start * 7) % 300);
+      const auto k = static_cast<std::size_t>(start);
+      ClipUnit::ClipBlockPair(pair[0], &inL[k], &pairL[k], pair[1], &inR[k], &pairR[k], n);
+      alone[0].ClipBlock(&inL[k], &aloneL[k], n);
+      alone[1].ClipBlock(&inR[k], &aloneR[k], n);
+      start += n;
+    }
+    ASSERT_EQ(pairL, aloneL) << c.saturationType;
+    ASSERT_EQ(pairR, aloneR) << c.saturationType;
+    for (int32_t i = 0; i < kCount; ++i) {
+      const auto k = static_cast<std::size_t>(i);
+      ASSERT_NEAR(aloneL[k], sample[0].ClipSample(inL[k]), 1e-12) << c.saturationType << " at " << i;
+      ASSERT_NEAR(aloneR[k], sample[1].ClipSample(inR[k]), 1e-12) << c.saturationType << " at " << i;
+    }
+    for (int channel = 0; channel < 2; ++channel) {
+      const auto ch = static_cast<std::size_t>(channel);
+      EXPECT_EQ(pair[ch].ClipMeter().MomentaryMean(), alone[ch].ClipMeter().MomentaryMean());
+      EXPECT_EQ(pair[ch].AmountMeter().MomentaryMean(), alone[ch].AmountMeter().MomentaryMean());
+      EXPECT_EQ(pair[ch].AmountMeter().MomentaryMax(), alone[ch].AmountMeter().MomentaryMax());
+      EXPECT_NEAR(alone[ch].AmountMeter().MomentaryMean(), sample[ch].AmountMeter().MomentaryMean(), 1e-12);
+      EXPECT_NEAR(alone[ch].AmountMeter().MomentaryMax(), sample[ch].AmountMeter().MomentaryMax(), 1e-12);
+    }
+  }
+}
+
 } // namespace

@@ -1,9 +1,9 @@
 // Every vector build of the saturation kernels and of the resampler's half-band kernels against
 // the portable build, on this processor's paths (a path the processor lacks is skipped). The
-// vector builds use glibc's vector exp, tanh, sin and tan (within 4 units in the last place) and
-// fused multiply-adds, so they may differ in the last bits: they must agree with the portable
-// build to 1e-12 of full scale. The portable run forms of the saturation must equal the
-// per-sample forms exactly.
+// vector builds use vector exp, tanh, sin and tan (within 4 units in the last place) and fused
+// multiply-adds, so they may differ in the last bits: they must agree with the portable build to
+// 1e-12 of full scale. The portable run forms of the saturation must equal the per-sample forms
+// exactly, and a stereo pair's run form each channel's own on every path.
 
 #include <gtest/gtest.h>
 
@@ -40,28 +40,76 @@ std::vector<double> TestSignal(int count) {
 // Run lengths cycled through a render: whole runs, a single sample and odd tails.
 constexpr int32_t kRunLengths[] = {64, 37, 1, 64, 5, 63, 8};
 
-std::vector<double> RenderRuns(int32_t type, double drive, const std::vector<double>& in, SaturationKernelPath path) {
-  SaturationModel model;
-  model.Reset(48000.0, 4242);
-  model.Configure(type, drive, type <= kTubeDirty ? 60.0 : 40.0);
-  model.SetKernelPath(path);
-  std::vector<double> out(in.size());
-  size_t start = 0;
-  for (int k = 0; start < in.size(); ++k) {
-    const int32_t n = std::min<int32_t>(kRunLengths[k % 7], static_cast<int32_t>(in.size() - start));
-    if (type <= kTubeDirty) model.SaturateTubeRun(in.data() + start, out.data() + start, n, drive);
-    else model.SaturateTapeRun(in.data() + start, out.data() + start, n, drive);
-    start += static_cast<size_t>(n);
-  }
-  return out;
+constexpr double kFeedback = -1.0; // the feedback the helpers below choose by type
+
+double FeedbackFor(int32_t type, double feedback) {
+  if (feedback != kFeedback) return feedback;
+  return type <= kTubeDirty ? 60.0 : 40.0;
 }
 
-std::vector<double> RenderSamples(int32_t type, double drive, const std::vector<double>& in) {
-  SaturationModel model;
+void Prepare(SaturationModel& model, int32_t type, double drive, double feedback, SaturationKernelPath path) {
   model.Reset(48000.0, 4242);
-  model.Configure(type, drive, type <= kTubeDirty ? 60.0 : 40.0);
+  model.Configure(type, drive, FeedbackFor(type, feedback));
+  model.SetKernelPath(path);
+}
+
+double Saturate(SaturationModel& model, int32_t type, double x, double drive) {
+  return type <= kTubeDirty ? model.SaturateTube(x, drive) : model.SaturateTape(x, drive);
+}
+
+// The run form of one model, or of a pair with a second model and signal. The first lead
+// samples of the last signal go through the per-sample form alone, so that a pair's blocks start
+// at different samples.
+struct RunForm {
+  SaturationKernelPath path = SaturationKernelPath::kPortable;
+  double feedback = kFeedback;
+  const std::vector<double>* second = nullptr;
+  size_t lead = 0;
+};
+
+std::pair<std::vector<double>, std::vector<double>>
+RenderRunForm(int32_t type, double drive, const std::vector<double>& first, const RunForm& form) {
+  SaturationModel model;
+  SaturationModel other;
+  Prepare(model, type, drive, form.feedback, form.path);
+  Prepare(other, type, drive, form.feedback, form.path);
+  const bool pair = form.second != nullptr;
+  SaturationModel& leading = pair ? other : model;
+  const std::vector<double>& leadingIn = pair ? *form.second : first;
+  std::vector<double> leadingOut(leadingIn.size());
+  for (size_t i = 0; i < form.lead; ++i) leadingOut[i] = Saturate(leading, type, leadingIn[i], drive);
+  // The runs: the first signal from its start (after its lead when alone), a second after its lead.
+  const size_t firstStart = pair ? 0 : form.lead;
+  std::vector<double> out = pair ? std::vector<double>(first.size()) : leadingOut;
+  for (size_t start = 0, k = 0; firstStart + start < first.size(); ++k) {
+    const size_t f = firstStart + start;
+    const int32_t n = std::min<int32_t>(kRunLengths[k % 7], static_cast<int32_t>(first.size() - f));
+    if (!pair && type <= kTubeDirty) model.SaturateTubeRun(first.data() + f, out.data() + f, n, drive);
+    else if (!pair) model.SaturateTapeRun(first.data() + f, out.data() + f, n, drive);
+    else if (type <= kTubeDirty)
+      SaturationModel::SaturateTubeRunPair(model, first.data() + f, out.data() + f, other,
+                                           leadingIn.data() + form.lead + start, leadingOut.data() + form.lead + start,
+                                           n, drive);
+    else
+      SaturationModel::SaturateTapeRunPair(model, first.data() + f, out.data() + f, other,
+                                           leadingIn.data() + form.lead + start, leadingOut.data() + form.lead + start,
+                                           n, drive);
+    start += static_cast<size_t>(n);
+  }
+  return {out, pair ? leadingOut : std::vector<double>{}};
+}
+
+std::vector<double> RenderRuns(int32_t type, double drive, const std::vector<double>& in, SaturationKernelPath path,
+                               double feedback = kFeedback) {
+  return RenderRunForm(type, drive, in, {path, feedback}).first;
+}
+
+std::vector<double> RenderSamples(int32_t type, double drive, const std::vector<double>& in,
+                                  double feedback = kFeedback) {
+  SaturationModel model;
+  Prepare(model, type, drive, feedback, SaturationKernelPath::kPortable);
   std::vector<double> out;
-  for (double x : in) out.push_back(type <= kTubeDirty ? model.SaturateTube(x, drive) : model.SaturateTape(x, drive));
+  for (double x : in) out.push_back(Saturate(model, type, x, drive));
   return out;
 }
 
@@ -78,10 +126,16 @@ TEST(VectorPaths, PortableSaturationRunsEqualThePerSampleModel) {
   // A sample so hot that the output overflows: the runaway state is cleared mid-run and the
   // rest of the run goes on from silence, as it does sample by sample.
   in[10007] = 1e308;
+  // Silence and a zero of either sign, which without feedback is the accumulator itself.
+  std::fill(in.begin() + 12000, in.begin() + 12100, 0.0);
+  in[12050] = -0.0;
   for (int32_t type = kTubeClean; type <= kTapeDirty; ++type) {
     for (double drive : {0.0, 0.35, 1.0}) {
-      EXPECT_EQ(RenderRuns(type, drive, in, SaturationKernelPath::kPortable), RenderSamples(type, drive, in))
-          << "type " << type << ", drive " << drive;
+      for (double feedback : {kFeedback, 0.0}) {
+        EXPECT_EQ(RenderRuns(type, drive, in, SaturationKernelPath::kPortable, feedback),
+                  RenderSamples(type, drive, in, feedback))
+            << "type " << type << ", drive " << drive << ", feedback " << feedback;
+      }
     }
   }
 }
@@ -94,6 +148,28 @@ TEST(VectorPaths, SaturationPathsMatchThePortableOne) {
       for (double drive : {0.2, 0.7, 1.0}) {
         ExpectClose(RenderRuns(type, drive, in, path), RenderRuns(type, drive, in, SaturationKernelPath::kPortable),
                     type <= kTubeDirty ? "tube" : "tape", static_cast<int>(path));
+      }
+    }
+  }
+}
+
+// The two channels of a pair side by side give each channel exactly its own run form's samples
+// on every path, with blocks starting together or apart and a runaway state in one channel only.
+TEST(VectorPaths, SaturationPairRunsEqualSingleRuns) {
+  auto left = TestSignal(12000);
+  left[7001] = 1e308;
+  auto right = TestSignal(12500);
+  std::reverse(right.begin(), right.end());
+  for (auto path : {SaturationKernelPath::kPortable, SaturationKernelPath::kAvx2, SaturationKernelPath::kAvx512}) {
+    if (!SaturationKernelPathAvailable(path)) continue;
+    for (int32_t type = kTubeClean; type <= kTapeDirty; ++type) {
+      for (size_t lead : {size_t{0}, size_t{500}}) {
+        const std::vector<double> rightIn(right.begin(),
+                                          right.begin() + static_cast<std::ptrdiff_t>(left.size() + lead));
+        const auto [outL, outR] = RenderRunForm(type, 0.8, left, {path, kFeedback, &rightIn, lead});
+        EXPECT_EQ(outL, RenderRuns(type, 0.8, left, path)) << "type " << type << ", lead " << lead;
+        EXPECT_EQ(outR, RenderRunForm(type, 0.8, rightIn, {path, kFeedback, nullptr, lead}).first)
+            << "type " << type << ", lead " << lead;
       }
     }
   }
