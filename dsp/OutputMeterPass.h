@@ -10,6 +10,7 @@
 
 #include "LoudnessMeter.h"
 #include "PeakEnvelope.h"
+#include "PeakEnvelopeLanes.h"
 #include "VectorPath.h"
 
 namespace ferrolith {
@@ -21,6 +22,11 @@ struct OutputMeters {
   LoudnessMeter* loudnessOut = nullptr; // fed the wet pair
   double* peakIn = nullptr;             // largest |dry| so far
   double* peakOut = nullptr;            // largest |wet| so far
+  // More envelopes stepped in the same pass, each over count values of its own: the stage's
+  // level envelopes, whose chains overlap the output meters' instead of running on their own.
+  std::array<PeakEnvelope*, kMaxPeakEnvelopeLanes> followers{};
+  std::array<const double*, kMaxPeakEnvelopeLanes> followerValues{};
+  int32_t numFollowers = 0; // up to kMaxPeakEnvelopeLanes
 };
 
 // count samples of the latency-aligned dry input and the output; the loudness integrates only

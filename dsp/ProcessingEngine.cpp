@@ -60,6 +60,9 @@ void ProcessingEngine::Prepare(const EngineSetup& setup, const GlobalSettings& s
   mActiveChain = Chain::kSingleBand;
   mDryInputCopy.Resize(B, mSetup.numInputChannels);
   mChainInput.Resize(B, 2);
+  for (auto* values : {&mStageLevels.larger, &mStageLevels.left, &mStageLevels.right})
+    values->assign(static_cast<std::size_t>(B), 0.0);
+  mStageLevels.frames = 0;
   // Preparation starts the chain at once (silent only while the resamplers fill); fades serve
   // chain and factor changes while the stream runs.
   mChainOutputFade = 1.0;
