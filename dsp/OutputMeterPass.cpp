@@ -250,7 +250,7 @@ struct EnvelopeRun {
   // for are stepped through the run here.
   [[gnu::always_inline]] void Begin(PeakEnvelope* const* envelopes, const double* const* values, int32_t numEnvelopes,
                                     int32_t n) {
-    PlanEnvelopeRun(envelopes, values, numEnvelopes, n, plan);
+    PlanEnvelopeRun<kPassEnvelopes, Quad>(envelopes, values, numEnvelopes, n, plan);
     const int32_t withoutHold = std::min<int32_t>(plan.numWithoutHold, 4 * kWithoutHoldGroups);
     withoutHoldGroups = (withoutHold + 3) / 4;
     for (int g = 0; g < withoutHoldGroups; ++g) {
@@ -442,9 +442,8 @@ void MeterOutputPass(VectorPath path, const OutputMeters& meters, const double* 
   }
   const Samples samples{dryL, dryR, wetL, wetR, count};
   switch (path) {
-    // AVX-512 runs the AVX2 build: four lanes of each kind are all there are, and the AVX-512
-    // build of the same steps measured slower (its register allocation puts the envelopes'
-    // level chain through the stack).
+    // The same quads on both: four lanes of each kind are what there is; the AVX-512 build has
+    // twice the registers for the states of a run that steps envelopes in three quads.
     case VectorPath::kAvx512: PassAvx512(meters, samples, measuring); break;
     case VectorPath::kAvx2: PassAvx2(meters, samples, measuring); break;
     case VectorPath::kPortable: PassPortable(meters, samples, measuring); break;

@@ -19,16 +19,18 @@ struct RunSummary {
   bool finite = true;
 };
 
-// Running maxima side by side.
-inline RunSummary Summarize(const double* values, int32_t count) {
-  using Pair = double __attribute__((vector_size(16)));
-  std::array<Pair, 4> largest{};
-  std::array<Pair, 4> finite{}; // x - x, which is 0 for finite x and NaN otherwise
+// Running maxima side by side, in vectors of V (two or four doubles).
+template <typename V = double __attribute__((vector_size(16)))>
+[[gnu::always_inline]] inline RunSummary Summarize(const double* values, int32_t count) {
+  constexpr int kWidth = static_cast<int>(sizeof(V) / sizeof(double));
+  constexpr int kStride = 4 * kWidth;
+  std::array<V, 4> largest{};
+  std::array<V, 4> finite{}; // x - x, which is 0 for finite x and NaN otherwise
   int32_t i = 0;
-  for (; i + 7 < count; i += 8) {
+  for (; i + kStride <= count; i += kStride) {
     for (std::size_t k = 0; k < largest.size(); ++k) {
-      Pair x;
-      std::memcpy(&x, values + i + 2 * static_cast<int32_t>(k), sizeof x);
+      V x;
+      std::memcpy(&x, values + i + kWidth * static_cast<int32_t>(k), sizeof x);
       finite[k] += x - x;
       largest[k] = largest[k] < x ? x : largest[k];
     }
@@ -38,8 +40,11 @@ inline RunSummary Summarize(const double* values, int32_t count) {
     finite[0] += finite[k];
   }
   RunSummary summary;
-  summary.largest = std::max(largest[0][0], largest[0][1]);
-  double check = finite[0][0] + finite[0][1];
+  double check = 0.0;
+  for (int w = 0; w < kWidth; ++w) {
+    summary.largest = std::max(summary.largest, largest[0][w]);
+    check += finite[0][w];
+  }
   for (; i < count; ++i) {
     check += values[i] - values[i];
     summary.largest = std::max(summary.largest, values[i]);
@@ -111,17 +116,18 @@ struct EnvelopeRunPlan {
   int32_t numInLanes = 0;
 };
 
-// Runs with a non-finite value take no shortcut.
-template <std::size_t kCapacity>
-void PlanEnvelopeRun(PeakEnvelope* const* envelopes, const double* const* values, int32_t numEnvelopes, int32_t count,
-                     EnvelopeRunPlan<kCapacity>& plan) {
+// Runs with a non-finite value take no shortcut. V: the vectors that summarize the runs.
+template <std::size_t kCapacity, typename V = double __attribute__((vector_size(16)))>
+[[gnu::always_inline]] inline void PlanEnvelopeRun(PeakEnvelope* const* envelopes, const double* const* values,
+                                                   int32_t numEnvelopes, int32_t count,
+                                                   EnvelopeRunPlan<kCapacity>& plan) {
   plan.numWithoutHold = 0;
   plan.numInLanes = 0;
   RunSummary summary;
   for (int32_t e = 0; e < numEnvelopes && e < static_cast<int32_t>(kCapacity); ++e) {
     PeakEnvelope& env = *envelopes[e];
     // Envelopes side by side often follow the same values (a level and its held peak).
-    if (e == 0 || values[e] != values[e - 1]) summary = Summarize(values[e], count);
+    if (e == 0 || values[e] != values[e - 1]) summary = Summarize<V>(values[e], count);
     if (summary.finite && HoldThroughRun(env, values[e], count, summary.largest)) continue;
     if (summary.finite && FollowsWithoutHold(env)) {
       const auto k = static_cast<std::size_t>(plan.numWithoutHold++);
