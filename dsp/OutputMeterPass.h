@@ -1,7 +1,7 @@
 #pragma once
 // The meters of the base-rate output stage in one pass over a run of samples: the output's four
-// level envelopes, the sample peaks of the dry input and the output, and the K-weighting and
-// momentary windows of both loudness meters. Each of these waits on its own previous state from
+// level envelopes (and any more envelopes given, with values of their own), the sample peaks of
+// the dry input and the output, and the K-weighting and momentary windows of both loudness meters. Each of these waits on its own previous state from
 // sample to sample; stepped in one loop their chains overlap instead of following one another.
 // Results are those of stepping each meter alone, bit for bit, on every path.
 

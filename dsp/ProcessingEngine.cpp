@@ -268,6 +268,8 @@ std::size_t ProcessingEngine::MemoryBytes() const {
   };
   bytes += bufferBytes(mDryInputCopy) + bufferBytes(mChainInput);
   bytes += mDryDelay.size() * DelayRing::kCapacity * sizeof(double);
+  for (const auto* values : {&mStageLevels.larger, &mStageLevels.left, &mStageLevels.right})
+    bytes += values->capacity() * sizeof(double);
   for (const LoudnessMeter* meter : {&mLoudnessIn, &mLoudnessOut}) {
     bytes += (meter->momentary.ring.capacity() + meter->gate.blocks.capacity()) * sizeof(double);
   }
