@@ -13,6 +13,7 @@
 
 #include "LoudnessMeterSteps.h"
 #include "PeakEnvelopeLaneSteps.h"
+#include "PeakEnvelopeShortcuts.h"
 
 namespace ferrolith {
 
@@ -142,48 +143,206 @@ constexpr int32_t kGathered = 64;
 // max(0, x) lane by lane, std::max's own selection (0 for NaN).
 [[gnu::always_inline]] inline Pair AtLeastZero(Pair x) { return _mm_max_pd(x, _mm_setzero_pd()); }
 
+// Four runs of values turned into one quad per value, lane l from values[l].
+[[gnu::always_inline]] inline void Interleave(const std::array<const double*, 4>& values, int32_t n, Quad* quads) {
+  int32_t j = 0;
+  for (; j + 4 <= n; j += 4) {
+    // Four values of each run, turned into four values of all runs.
+    Quad a, b, c, d;
+    std::memcpy(&a, values[0] + j, sizeof(Quad));
+    std::memcpy(&b, values[1] + j, sizeof(Quad));
+    std::memcpy(&c, values[2] + j, sizeof(Quad));
+    std::memcpy(&d, values[3] + j, sizeof(Quad));
+    const Quad abLow = __builtin_shufflevector(a, b, 0, 4, 2, 6);
+    const Quad abHigh = __builtin_shufflevector(a, b, 1, 5, 3, 7);
+    const Quad cdLow = __builtin_shufflevector(c, d, 0, 4, 2, 6);
+    const Quad cdHigh = __builtin_shufflevector(c, d, 1, 5, 3, 7);
+    quads[j] = __builtin_shufflevector(abLow, cdLow, 0, 1, 4, 5);
+    quads[j + 1] = __builtin_shufflevector(abHigh, cdHigh, 0, 1, 4, 5);
+    quads[j + 2] = __builtin_shufflevector(abLow, cdLow, 2, 3, 6, 7);
+    quads[j + 3] = __builtin_shufflevector(abHigh, cdHigh, 2, 3, 6, 7);
+  }
+  for (; j < n; ++j) quads[j] = Quad{values[0][j], values[1][j], values[2][j], values[3][j]};
+}
+
 // The quad pass's samples, gathered ahead of the steps that depend on the previous sample: the
 // four channels of each sample side by side, and the output's levels as the envelopes take them.
 struct GatheredRun {
-  // {dry left, dry right, wet left, wet right} per sample, and {|wet left|, |wet left|,
-  // |wet right|, |wet right|}.
+  // {dry left, dry right, wet left, wet right} per sample.
   Quad channels[kGathered];
-  Quad levels[kGathered];
+  // |wet left| and |wet right|.
+  double levelL[kGathered];
+  double levelR[kGathered];
 
   // Fills n <= kGathered samples from i and raises peaks {in, in, out, out} to their magnitudes.
   [[gnu::always_inline]] void Fill(const Samples& s, int32_t i, int32_t n, Quad& peaks) {
-    int32_t j = 0;
-    for (; j + 4 <= n; j += 4) {
-      // Four samples of each channel, turned into four samples of all channels.
-      Quad a, b, c, d;
-      std::memcpy(&a, s.dryL + i + j, sizeof(Quad));
-      std::memcpy(&b, s.dryR + i + j, sizeof(Quad));
-      std::memcpy(&c, s.wetL + i + j, sizeof(Quad));
-      std::memcpy(&d, s.wetR + i + j, sizeof(Quad));
-      const Quad abLow = __builtin_shufflevector(a, b, 0, 4, 2, 6);
-      const Quad abHigh = __builtin_shufflevector(a, b, 1, 5, 3, 7);
-      const Quad cdLow = __builtin_shufflevector(c, d, 0, 4, 2, 6);
-      const Quad cdHigh = __builtin_shufflevector(c, d, 1, 5, 3, 7);
-      channels[j] = __builtin_shufflevector(abLow, cdLow, 0, 1, 4, 5);
-      channels[j + 1] = __builtin_shufflevector(abHigh, cdHigh, 0, 1, 4, 5);
-      channels[j + 2] = __builtin_shufflevector(abLow, cdLow, 2, 3, 6, 7);
-      channels[j + 3] = __builtin_shufflevector(abHigh, cdHigh, 2, 3, 6, 7);
-    }
-    for (; j < n; ++j) channels[j] = Quad{s.dryL[i + j], s.dryR[i + j], s.wetL[i + j], s.wetR[i + j]};
-    for (j = 0; j < n; ++j) {
+    Interleave({s.dryL + i, s.dryR + i, s.wetL + i, s.wetR + i}, n, channels);
+    for (int32_t j = 0; j < n; ++j) {
       const Quad magnitude = Magnitude(channels[j]);
       // Running maxima, NaN never taken: the same whatever the order.
       peaks = peaks < magnitude ? magnitude : peaks;
-      levels[j] = __builtin_shufflevector(magnitude, magnitude, 2, 2, 3, 3);
+      levelL[j] = magnitude[2];
+      levelR[j] = magnitude[3];
     }
   }
 };
 
+// Every envelope of the pass: the output's four, then the followers.
+constexpr std::size_t kPassEnvelopes = 4 + kMaxPeakEnvelopeLanes;
+// Envelopes without hold in up to this many quads, the others in one quad of full steps; any
+// more take their own pass over the run.
+constexpr int kWithoutHoldGroups = 2;
+
+// The state the envelopes of a run step on, copied into the loop that steps them so that it stays
+// in registers there.
+struct EnvelopeSteps {
+  // Envelopes without hold: levels kept before the floor (ahead of the run's last value, and
+  // now) and releases.
+  Quad level[kWithoutHoldGroups];
+  Quad levelBeforeLast[kWithoutHoldGroups];
+  Quad release[kWithoutHoldGroups];
+  // Envelopes of full steps.
+  PeakEnvelopeLaneSteps<Quad, 1> lanes;
+
+  // The parts of other that a run with kGroups quads without hold (and lanes of full steps, if
+  // kLanes) steps on; a copy of the whole would cost more than the steps of a short run.
+  template <int kGroups, bool kLanes>
+  [[gnu::always_inline]] void Take(const EnvelopeSteps& other) {
+    for (int g = 0; g < kGroups; ++g) {
+      level[g] = other.level[g];
+      levelBeforeLast[g] = other.levelBeforeLast[g];
+      release[g] = other.release[g];
+    }
+    if constexpr (kLanes) lanes = other.lanes;
+  }
+
+  // Every envelope's step for value j of the run.
+  template <int kGroups, bool kLanes>
+  [[gnu::always_inline]] void Step(const Quad (*withoutHoldValues)[kGathered], const Quad* laneValues, int32_t j) {
+    for (int g = 0; g < kGroups; ++g) {
+      levelBeforeLast[g] = level[g];
+      level[g] = StepWithoutHold(level[g], withoutHoldValues[g][j], release[g]);
+    }
+    if constexpr (kLanes) lanes.Step(0, laneValues[j]);
+  }
+};
+
+// The envelopes of one gathered run, in the lanes of the quads that step them.
+struct EnvelopeRun {
+  EnvelopeRunPlan<kPassEnvelopes> plan;
+  EnvelopeSteps steps;
+  // The values of the envelopes without hold and of those of full steps, quad by quad.
+  Quad withoutHoldValues[kWithoutHoldGroups][kGathered];
+  Quad laneValues[kGathered];
+  int withoutHoldGroups = 0;
+  int32_t numInLanes = 0;
+
+  // Lanes of a quad past the envelopes there are repeat the first; they are never stored.
+  static std::array<const double*, 4> LaneValues(const std::array<const double*, kPassEnvelopes>& values, int32_t first,
+                                                 int32_t available) {
+    std::array<const double*, 4> lanes{};
+    for (int32_t l = 0; l < 4; ++l)
+      lanes[static_cast<std::size_t>(l)] = values[static_cast<std::size_t>(first + (l < available - first ? l : 0))];
+    return lanes;
+  }
+
+  // Plans the run of n values and gathers what the quads step; envelopes the quads have no room
+  // for are stepped through the run here.
+  [[gnu::always_inline]] void Begin(PeakEnvelope* const* envelopes, const double* const* values, int32_t numEnvelopes,
+                                    int32_t n) {
+    PlanEnvelopeRun<kPassEnvelopes, Quad>(envelopes, values, numEnvelopes, n, plan);
+    const int32_t withoutHold = std::min<int32_t>(plan.numWithoutHold, 4 * kWithoutHoldGroups);
+    withoutHoldGroups = (withoutHold + 3) / 4;
+    for (int g = 0; g < withoutHoldGroups; ++g) {
+      for (int w = 0; w < 4; ++w) {
+        const int32_t e = 4 * g + (4 * g + w < withoutHold ? w : 0);
+        const PeakEnvelope& env = *plan.withoutHold[static_cast<std::size_t>(e)];
+        steps.level[g][w] = env.value;
+        steps.release[g][w] = env.release;
+      }
+      steps.levelBeforeLast[g] = steps.level[g];
+      Interleave(LaneValues(plan.withoutHoldValues, 4 * g, withoutHold), n, withoutHoldValues[g]);
+    }
+    if (plan.numWithoutHold > withoutHold)
+      ProcessPeakEnvelopeLanes(VectorPath::kAvx2, plan.withoutHold.data() + withoutHold,
+                               plan.withoutHoldValues.data() + withoutHold, plan.numWithoutHold - withoutHold, n);
+    numInLanes = std::min<int32_t>(plan.numInLanes, 4);
+    if (numInLanes > 0) {
+      steps.lanes.Load(plan.inLanes.data(), numInLanes);
+      Interleave(LaneValues(plan.inLanesValues, 0, numInLanes), n, laneValues);
+    }
+    if (plan.numInLanes > numInLanes)
+      ProcessPeakEnvelopeLanes(VectorPath::kAvx2, plan.inLanes.data() + numInLanes,
+                               plan.inLanesValues.data() + numInLanes, plan.numInLanes - numInLanes, n);
+  }
+
+  // Hands the envelopes of the quads back after the run's n values.
+  [[gnu::always_inline]] void End(int32_t n) {
+    const int32_t withoutHold = std::min<int32_t>(plan.numWithoutHold, 4 * kWithoutHoldGroups);
+    for (int32_t e = 0; e < withoutHold; ++e) {
+      const auto k = static_cast<std::size_t>(e);
+      FinishWithoutHold(*plan.withoutHold[k], steps.levelBeforeLast[e / 4][e % 4], steps.level[e / 4][e % 4],
+                        plan.withoutHoldValues[k][n - 1], plan.withoutHoldLargest[k]);
+    }
+    if (numInLanes > 0) steps.lanes.Store(plan.inLanes.data(), numInLanes);
+  }
+};
+
+// The quad pass's steps through one gathered run: the envelopes as planned, the K-weighting and
+// both momentary windows.
+template <int kGroups, bool kLanes>
+[[gnu::always_inline]] inline void StepRun(const GatheredRun& run, int32_t n, EnvelopeRun& envelopes,
+                                           KWeightingLanes<Quad, 4>& shelf, KWeightingLanes<Quad, 4>& highPass,
+                                           MomentaryWindowRun& inWindow, MomentaryWindowRun& outWindow) {
+  // Every meter's steps but the windows' for one gathered sample: the K-weighted powers of the
+  // input and the output.
+  EnvelopeSteps steps;
+  steps.Take<kGroups, kLanes>(envelopes.steps);
+  auto step = [&](int32_t j) __attribute__((always_inline)) {
+    steps.Step<kGroups, kLanes>(envelopes.withoutHoldValues, envelopes.laneValues, j);
+    Quad k = run.channels[j];
+    shelf.Process(k);
+    highPass.Process(k);
+    const Quad squares = k * k;
+    // left² + right² of each meter, added in that order as the scalar steps do.
+    const Quad sums = squares + __builtin_shufflevector(squares, squares, 1, 0, 3, 2);
+    return Pair{sums[0], sums[2]};
+  };
+  for (int32_t j = 0; j < n;) {
+    const int32_t plain = std::min({n - j, inWindow.PlainSteps(), outWindow.PlainSteps()});
+    if (plain <= 0) {
+      const Pair power = step(j++);
+      inWindow.Add(power[0]);
+      outWindow.Add(power[1]);
+      continue;
+    }
+    // Plain steps of both windows in the lanes of a pair: Plain::Add lane by lane.
+    MomentaryWindowRun::Plain inPlain = inWindow.BeginPlain();
+    MomentaryWindowRun::Plain outPlain = outWindow.BeginPlain();
+    double* const __restrict inRing = inPlain.ring + inPlain.position;
+    double* const __restrict outRing = outPlain.ring + outPlain.position;
+    Pair sum = {inPlain.sum, outPlain.sum};
+    for (int32_t p = 0; p < plain; ++p) {
+      const Pair power = step(j + p);
+      const Pair outgoing = {inRing[p], outRing[p]};
+      inRing[p] = power[0];
+      outRing[p] = power[1];
+      sum = AtLeastZero(sum + power - outgoing);
+    }
+    j += plain;
+    inPlain.sum = sum[0];
+    outPlain.sum = sum[1];
+    inPlain.position += plain;
+    outPlain.position += plain;
+    inWindow.EndPlain(inPlain, plain);
+    outWindow.EndPlain(outPlain, plain);
+  }
+  envelopes.steps.Take<kGroups, kLanes>(steps);
+}
+
 // The pass with the four channels of both loudness meters in one quad of K-weighting states, the
-// four output envelopes in another and both momentary windows in a pair.
+// envelopes in quads as each run allows (EnvelopeRun) and both momentary windows in a pair.
 [[gnu::always_inline]] inline void PassInQuads(const OutputMeters& m, const Samples& s, bool measuring) {
-  PeakEnvelopeLaneSteps<Quad, 1> envelopes;
-  envelopes.Load(m.levels.data(), 4);
   LoudnessMeter& in = *m.loudnessIn;
   LoudnessMeter& out = *m.loudnessOut;
   const std::array<KWeightingSection*, 4> shelves{&in.shelfLeft, &in.shelfRight, &out.shelfLeft, &out.shelfRight};
@@ -194,59 +353,54 @@ struct GatheredRun {
   MomentaryWindowRun inWindow(in, measuring);
   MomentaryWindowRun outWindow(out, measuring);
   Quad peaks = {*m.peakIn, *m.peakIn, *m.peakOut, *m.peakOut};
+  const int32_t numEnvelopes = 4 + std::clamp<int32_t>(m.numFollowers, 0, kMaxPeakEnvelopeLanes);
+  std::array<PeakEnvelope*, kPassEnvelopes> envelopes{};
+  std::copy(m.levels.begin(), m.levels.end(), envelopes.begin());
+  std::copy_n(m.followers.begin(), numEnvelopes - 4, envelopes.begin() + 4);
   GatheredRun run;
-  // Every meter's steps but the windows' for one gathered sample: the K-weighted powers of the
-  // input and the output.
-  auto step = [&](int32_t j) __attribute__((always_inline)) {
-    envelopes.Step(0, run.levels[j]);
-    Quad k = run.channels[j];
-    shelf.Process(k);
-    highPass.Process(k);
-    const Quad squares = k * k;
-    // left² + right² of each meter, added in that order as the scalar steps do.
-    const Quad sums = squares + __builtin_shufflevector(squares, squares, 1, 0, 3, 2);
-    return Pair{sums[0], sums[2]};
-  };
+  EnvelopeRun envelopeRun;
   for (int32_t i = 0; i < s.count; i += kGathered) {
     const int32_t n = std::min(kGathered, s.count - i);
     run.Fill(s, i, n, peaks);
-    for (int32_t j = 0; j < n;) {
-      const int32_t plain = std::min({n - j, inWindow.PlainSteps(), outWindow.PlainSteps()});
-      if (plain <= 0) {
-        const Pair power = step(j++);
-        inWindow.Add(power[0]);
-        outWindow.Add(power[1]);
-        continue;
-      }
-      // Plain steps of both windows in the lanes of a pair: Plain::Add lane by lane.
-      MomentaryWindowRun::Plain inPlain = inWindow.BeginPlain();
-      MomentaryWindowRun::Plain outPlain = outWindow.BeginPlain();
-      double* const __restrict inRing = inPlain.ring + inPlain.position;
-      double* const __restrict outRing = outPlain.ring + outPlain.position;
-      Pair sum = {inPlain.sum, outPlain.sum};
-      for (int32_t p = 0; p < plain; ++p) {
-        const Pair power = step(j + p);
-        const Pair outgoing = {inRing[p], outRing[p]};
-        inRing[p] = power[0];
-        outRing[p] = power[1];
-        sum = AtLeastZero(sum + power - outgoing);
-      }
-      j += plain;
-      inPlain.sum = sum[0];
-      outPlain.sum = sum[1];
-      inPlain.position += plain;
-      outPlain.position += plain;
-      inWindow.EndPlain(inPlain, plain);
-      outWindow.EndPlain(outPlain, plain);
+    std::array<const double*, kPassEnvelopes> values{run.levelL, run.levelL, run.levelR, run.levelR};
+    for (int32_t f = 4; f < numEnvelopes; ++f)
+      values[static_cast<std::size_t>(f)] = m.followerValues[static_cast<std::size_t>(f - 4)] + i;
+    envelopeRun.Begin(envelopes.data(), values.data(), numEnvelopes, n);
+    auto stepRun = [&](auto groups, auto lanes) __attribute__((always_inline)) {
+      StepRun<decltype(groups)::value, decltype(lanes)::value>(run, n, envelopeRun, shelf, highPass, inWindow,
+                                                               outWindow);
+    };
+    using NoLanes = std::false_type;
+    using Lanes = std::true_type;
+    const bool inLanes = envelopeRun.numInLanes > 0;
+    switch (envelopeRun.withoutHoldGroups) {
+      case 0:
+        inLanes ? stepRun(std::integral_constant<int, 0>{}, Lanes{})
+                : stepRun(std::integral_constant<int, 0>{}, NoLanes{});
+        break;
+      case 1:
+        inLanes ? stepRun(std::integral_constant<int, 1>{}, Lanes{})
+                : stepRun(std::integral_constant<int, 1>{}, NoLanes{});
+        break;
+      default:
+        inLanes ? stepRun(std::integral_constant<int, 2>{}, Lanes{})
+                : stepRun(std::integral_constant<int, 2>{}, NoLanes{});
+        break;
     }
+    envelopeRun.End(n);
   }
   *m.peakIn = Larger(peaks[0], peaks[1]);
   *m.peakOut = Larger(peaks[2], peaks[3]);
-  envelopes.Store(m.levels.data(), 4);
   shelf.Store(shelves);
   highPass.Store(highPasses);
   inWindow.Finish();
   outWindow.Finish();
+}
+
+// The followers on their own, for the passes that step only the output's envelopes.
+void StepFollowers(VectorPath path, const OutputMeters& m, int32_t count) {
+  const int32_t followers = std::clamp<int32_t>(m.numFollowers, 0, kMaxPeakEnvelopeLanes);
+  if (followers > 0) ProcessPeakEnvelopeLanes(path, m.followers.data(), m.followerValues.data(), followers, count);
 }
 
 void PortableAlone(const OutputMeters& m, const Samples& s, bool measuring) {
@@ -258,11 +412,20 @@ void PortableAlone(const OutputMeters& m, const Samples& s, bool measuring) {
   }
   ProcessLoudnessBlock(*m.loudnessIn, measuring, s.dryL, s.dryR, s.count);
   ProcessLoudnessBlock(*m.loudnessOut, measuring, s.wetL, s.wetR, s.count);
+  StepFollowers(VectorPath::kPortable, m, s.count);
 }
 
-void PassPortable(const OutputMeters& m, const Samples& s, bool measuring) { Pass<Pair, Pair>(m, s, measuring); }
+void PassPortable(const OutputMeters& m, const Samples& s, bool measuring) {
+  Pass<Pair, Pair>(m, s, measuring);
+  StepFollowers(VectorPath::kPortable, m, s.count);
+}
 
 __attribute__((target("avx2"))) void PassAvx2(const OutputMeters& m, const Samples& s, bool measuring) {
+  PassInQuads(m, s, measuring);
+}
+
+__attribute__((target("avx512f,avx512vl,avx512dq"))) void PassAvx512(const OutputMeters& m, const Samples& s,
+                                                                     bool measuring) {
   PassInQuads(m, s, measuring);
 }
 
@@ -279,10 +442,9 @@ void MeterOutputPass(VectorPath path, const OutputMeters& meters, const double* 
   }
   const Samples samples{dryL, dryR, wetL, wetR, count};
   switch (path) {
-    // AVX-512 runs the AVX2 build: four lanes of each kind are all there are, and the AVX-512
-    // build of the same steps measured slower (its register allocation puts the envelopes'
-    // level chain through the stack).
-    case VectorPath::kAvx512:
+    // The same quads on both: four lanes of each kind are what there is; the AVX-512 build has
+    // twice the registers for the states of a run that steps envelopes in three quads.
+    case VectorPath::kAvx512: PassAvx512(meters, samples, measuring); break;
     case VectorPath::kAvx2: PassAvx2(meters, samples, measuring); break;
     case VectorPath::kPortable: PassPortable(meters, samples, measuring); break;
   }

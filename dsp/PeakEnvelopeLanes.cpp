@@ -10,6 +10,7 @@
 
 #include "DspMath.h"
 #include "PeakEnvelopeLaneSteps.h"
+#include "PeakEnvelopeShortcuts.h"
 
 namespace ferrolith {
 
@@ -68,85 +69,12 @@ LanesAvx512(PeakEnvelope* const* envelopes, const double* const* values, int32_t
   StepGroups<Quad, 2>(envelopes, values, numEnvelopes, count);
 }
 
-// The largest of count values, with whether all are finite; running maxima side by side.
-struct RunSummary {
-  double largest = 0.0;
-  bool finite = true;
-};
-
-RunSummary Summarize(const double* values, int32_t count) {
-  std::array<Pair, 4> largest{};
-  std::array<Pair, 4> finite{}; // x - x, which is 0 for finite x and NaN otherwise
-  int32_t i = 0;
-  for (; i + 7 < count; i += 8) {
-    for (std::size_t k = 0; k < largest.size(); ++k) {
-      Pair x;
-      std::memcpy(&x, values + i + 2 * static_cast<int32_t>(k), sizeof x);
-      finite[k] += x - x;
-      largest[k] = largest[k] < x ? x : largest[k];
-    }
-  }
-  for (std::size_t k = 1; k < largest.size(); ++k) {
-    largest[0] = largest[0] < largest[k] ? largest[k] : largest[0];
-    finite[0] += finite[k];
-  }
-  RunSummary summary;
-  summary.largest = std::max(largest[0][0], largest[0][1]);
-  double check = finite[0][0] + finite[0][1];
-  for (; i < count; ++i) {
-    check += values[i] - values[i];
-    summary.largest = std::max(summary.largest, values[i]);
-  }
-  summary.finite = check == 0.0;
-  return summary;
-}
-
-// An envelope holding a peak, whose hold cannot run out within the count (finite) values: its
-// level moves only where a value passes it, so the last value that does is the run's first
-// occurrence of its maximum. Returns false, touching nothing, where that shortcut does not give
-// Process's result.
-bool HoldThroughRun(PeakEnvelope& env, const double* values, int32_t count, double largest) {
-  if (env.state != PeakEnvelope::kHolding || env.attack != 0.0 || env.holdSamples - env.holdCount < count) return false;
-  if (largest <= env.value) {
-    env.maxValue = std::max(env.maxValue, largest);
-    env.holdCount += count;
-    return true;
-  }
-  // A passing value below the floor is floored to silence and passed again by the next one.
-  if (largest < 1e-8) return false;
-  int32_t last = 0;
-  while (!(values[last] == largest)) ++last;
-  env.maxValue = std::max(env.maxValue, largest);
-  env.value = largest;
-  env.holdCount = count - 1 - last;
-  return true;
-}
-
-// Whether env, with an instant rise, no hold and a release that falls towards the value, has left
-// its idle start: each step is then max(value, fall towards it), floored, and after any step the envelope is holding (count 0) if
-// the step rose, else releasing (count 1).
-bool FollowsWithoutHold(const PeakEnvelope& env) {
-  return env.attack == 0.0 && env.release >= 0.0 && env.holdSamples == 0 &&
-         ((env.state == PeakEnvelope::kHolding && env.holdCount == 0) ||
-          (env.state == PeakEnvelope::kReleasing && env.holdCount == 1));
-}
-
-// One step of an envelope that FollowsWithoutHold accepts, on the level kept before the floor:
-// the fall from silence needs no earlier level, so the floor's compare runs beside the fall
-// rather than before it. A value above the level gives a fall from below it, so the maximum is
-// the rise.
-[[gnu::always_inline]] inline double StepWithoutHold(double level, double v, double release) {
-  const double fallen = level < 1e-8 ? (0.0 - v) * release + v : (level - v) * release + v;
-  // Written as maxsd's own selection, which takes no extra move on the chain.
-  return v > fallen ? v : fallen;
-}
-
 // The steps of kChains envelopes that FollowsWithoutHold accepts over count (finite) values; each
 // envelope is a scalar chain of a subtraction, a product, a sum and a maximum, and the chains run
 // side by side in the processor. largest: each run's largest value.
 template <int kChains>
-void StepWithoutHold(PeakEnvelope* const* envelopes, const double* const* values, const double* largest,
-                     int32_t count) {
+void StepChainsWithoutHold(PeakEnvelope* const* envelopes, const double* const* values, const double* largest,
+                           int32_t count) {
   std::array<double, kChains> level{}, release{};
   std::array<const double*, kChains> from{};
   for (std::size_t c = 0; c < kChains; ++c) {
@@ -158,25 +86,20 @@ void StepWithoutHold(PeakEnvelope* const* envelopes, const double* const* values
     for (std::size_t c = 0; c < kChains; ++c) level[c] = StepWithoutHold(level[c], from[c][i], release[c]);
   }
   for (std::size_t c = 0; c < kChains; ++c) {
-    PeakEnvelope& env = *envelopes[c];
-    const double v = from[c][count - 1];
-    const bool rise = v > (level[c] < 1e-8 ? 0.0 : level[c]);
-    const double next = StepWithoutHold(level[c], v, release[c]);
-    env.value = next < 1e-8 ? 0.0 : next;
-    env.maxValue = std::max(env.maxValue, largest[c]);
-    env.state = rise ? PeakEnvelope::kHolding : PeakEnvelope::kReleasing;
-    env.holdCount = rise ? 0 : 1;
+    const double before = level[c];
+    level[c] = StepWithoutHold(level[c], from[c][count - 1], release[c]);
+    FinishWithoutHold(*envelopes[c], before, level[c], from[c][count - 1], largest[c]);
   }
 }
 
-void StepWithoutHold(PeakEnvelope* const* envelopes, const double* const* values, const double* largest,
-                     int32_t numEnvelopes, int32_t count) {
+void StepChainsWithoutHold(PeakEnvelope* const* envelopes, const double* const* values, const double* largest,
+                           int32_t numEnvelopes, int32_t count) {
   for (int32_t first = 0; first < numEnvelopes; first += 4) {
     switch (std::min(numEnvelopes - first, 4)) {
-      case 1: StepWithoutHold<1>(envelopes + first, values + first, largest + first, count); break;
-      case 2: StepWithoutHold<2>(envelopes + first, values + first, largest + first, count); break;
-      case 3: StepWithoutHold<3>(envelopes + first, values + first, largest + first, count); break;
-      default: StepWithoutHold<4>(envelopes + first, values + first, largest + first, count); break;
+      case 1: StepChainsWithoutHold<1>(envelopes + first, values + first, largest + first, count); break;
+      case 2: StepChainsWithoutHold<2>(envelopes + first, values + first, largest + first, count); break;
+      case 3: StepChainsWithoutHold<3>(envelopes + first, values + first, largest + first, count); break;
+      default: StepChainsWithoutHold<4>(envelopes + first, values + first, largest + first, count); break;
     }
   }
 }
@@ -195,33 +118,14 @@ void StepLanesOnPath(VectorPath path, PeakEnvelope* const* envelopes, const doub
 void ProcessPeakEnvelopeLanes(VectorPath path, PeakEnvelope* const* envelopes, const double* const* values,
                               int32_t numEnvelopes, int32_t count) {
   if (numEnvelopes <= 0 || count <= 0) return;
-  // Envelopes whose run takes a shortcut leave the lanes to the others; runs with a non-finite
-  // value take none.
-  std::array<PeakEnvelope*, kMaxPeakEnvelopeLanes> withoutHold{}, inLanes{};
-  std::array<const double*, kMaxPeakEnvelopeLanes> withoutHoldValues{}, inLanesValues{};
-  std::array<double, kMaxPeakEnvelopeLanes> withoutHoldLargest{};
-  int32_t numWithoutHold = 0;
-  int32_t numInLanes = 0;
-  RunSummary summary;
-  for (int32_t e = 0; e < numEnvelopes && e < kMaxPeakEnvelopeLanes; ++e) {
-    PeakEnvelope& env = *envelopes[e];
-    // Envelopes side by side often follow the same values (a level and its held peak).
-    if (e == 0 || values[e] != values[e - 1]) summary = Summarize(values[e], count);
-    if (summary.finite && HoldThroughRun(env, values[e], count, summary.largest)) continue;
-    if (summary.finite && FollowsWithoutHold(env)) {
-      const auto k = static_cast<std::size_t>(numWithoutHold++);
-      withoutHold[k] = &env;
-      withoutHoldValues[k] = values[e];
-      withoutHoldLargest[k] = summary.largest;
-    } else {
-      const auto k = static_cast<std::size_t>(numInLanes++);
-      inLanes[k] = &env;
-      inLanesValues[k] = values[e];
-    }
-  }
-  if (numWithoutHold > 0)
-    StepWithoutHold(withoutHold.data(), withoutHoldValues.data(), withoutHoldLargest.data(), numWithoutHold, count);
-  if (numInLanes > 0) StepLanesOnPath(path, inLanes.data(), inLanesValues.data(), numInLanes, count);
+  // Envelopes whose run takes a shortcut leave the lanes to the others.
+  EnvelopeRunPlan<kMaxPeakEnvelopeLanes> plan;
+  PlanEnvelopeRun(envelopes, values, numEnvelopes, count, plan);
+  if (plan.numWithoutHold > 0)
+    StepChainsWithoutHold(plan.withoutHold.data(), plan.withoutHoldValues.data(), plan.withoutHoldLargest.data(),
+                          plan.numWithoutHold, count);
+  if (plan.numInLanes > 0)
+    StepLanesOnPath(path, plan.inLanes.data(), plan.inLanesValues.data(), plan.numInLanes, count);
 }
 
 void ProcessPeakEnvelopeLanes(PeakEnvelope* const* envelopes, const double* const* values, int32_t numEnvelopes,

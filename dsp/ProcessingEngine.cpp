@@ -60,6 +60,9 @@ void ProcessingEngine::Prepare(const EngineSetup& setup, const GlobalSettings& s
   mActiveChain = Chain::kSingleBand;
   mDryInputCopy.Resize(B, mSetup.numInputChannels);
   mChainInput.Resize(B, 2);
+  for (auto* values : {&mStageLevels.larger, &mStageLevels.left, &mStageLevels.right})
+    values->assign(static_cast<std::size_t>(B), 0.0);
+  mStageLevels.frames = 0;
   // Preparation starts the chain at once (silent only while the resamplers fill); fades serve
   // chain and factor changes while the stream runs.
   mChainOutputFade = 1.0;
@@ -265,6 +268,8 @@ std::size_t ProcessingEngine::MemoryBytes() const {
   };
   bytes += bufferBytes(mDryInputCopy) + bufferBytes(mChainInput);
   bytes += mDryDelay.size() * DelayRing::kCapacity * sizeof(double);
+  for (const auto* values : {&mStageLevels.larger, &mStageLevels.left, &mStageLevels.right})
+    bytes += values->capacity() * sizeof(double);
   for (const LoudnessMeter* meter : {&mLoudnessIn, &mLoudnessOut}) {
     bytes += (meter->momentary.ring.capacity() + meter->gate.blocks.capacity()) * sizeof(double);
   }

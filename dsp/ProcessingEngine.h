@@ -37,6 +37,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "ChannelBufferSet.h"
 #include "ClipCurveView.h"
@@ -197,7 +198,11 @@ private:
                              const ClipStage::Context& stageContext);
   void ProcessMultiBandRuns(const StereoPair& pair, int32_t frames, const GlobalSettings& settings,
                             const std::array<ClipStage::Context, kNumStages - 1>& stageContext);
-  void MeterRun(const ClipStage::Run& run, int32_t count, const GlobalSettings& settings);
+  // Meters a run of the stage; at the base rate (waitAt, the run's start in the piece, from 0)
+  // its level envelopes wait for the output stage's pass (StageLevelsWaiting).
+  void MeterRun(const ClipStage::Run& run, int32_t count, const GlobalSettings& settings, int32_t waitAt = -1);
+  // Steps the stage's level envelopes through the values waiting for them, if any.
+  void StepWaitingStageLevels();
   void MeterStep(const StageTap& tap);
   void PeakHistoryStep(const StageTap& tap, const GlobalSettings& settings);
   void FinishOutput(double* const* out, int32_t n, int32_t m, int32_t frames, const GlobalSettings& settings);
@@ -230,8 +235,9 @@ private:
   int32_t FramesUntilSwitch(int32_t frames, const WaitingChanges& waiting) const;
   void CopyInput(const double* const* in, int32_t n, int32_t frames);
   void FadeWholeOutput(double* const* out, int32_t m, int32_t frames, const WaitingChanges& waiting);
+  // at: the run's start in the piece, for the stage's waiting level values.
   void MeterOutputRun(const double* dryL, const double* dryR, const double* wetL, const double* wetR, int32_t count,
-                      bool feedSpectrum);
+                      bool feedSpectrum, int32_t at);
   void FadeInFactorInput(int32_t n, int32_t frames);
   // Where a fade stands after frames steps of step; a fade-out that reached silence stops at
   // exactly zero, so that what waits for the silence starts.
@@ -262,6 +268,14 @@ private:
   ParamSmoother mDeltaRamp;
 
   ChannelBufferSet mDryInputCopy;
+  // At the base rate the stage's level envelopes (clip level, input level and hold) are stepped
+  // in the output stage's meter pass, where their chains overlap the output meters' instead of
+  // running on their own: the chain leaves their values for the piece here.
+  struct StageLevelsWaiting {
+    std::vector<double> larger, left, right; // max(|left|, |right|), |left|, |right| after the input gain
+    int32_t frames = 0;                      // values waiting, from the piece's start
+  };
+  StageLevelsWaiting mStageLevels;
   std::array<DelayRing, 2> mDryDelay{};
   std::array<DCFilter, 2> mDcFilter{};
   bool mDcBlockWasOn = false; // in the previous block

@@ -80,6 +80,7 @@ void ProcessingEngine::CopyInput(const double* const* in, int32_t n, int32_t fra
 void ProcessingEngine::RunChains(double* const* out, int32_t n, int32_t m, int32_t frames,
                                  const GlobalSettings& settings, const BlockContext& context) {
   const double* const* chainInput = FadedChainInput(n, frames);
+  mStageLevels.frames = 0;
   if (mFactor == 1) {
     ProcessChain(chainInput, out, frames, n, m, settings, context);
     return;
@@ -128,6 +129,8 @@ void ProcessingEngine::FinishOutput(double* const* out, int32_t n, int32_t m, in
   double* outR = out[map.rightDestination];
   const double* dryL = mDryInputCopy.Channel(map.leftSource);
   const double* dryR = mDryInputCopy.Channel(map.rightSource);
+  // The stage's level values wait for the meter pass below only where it meters all of them.
+  if (!outL || !outR || !dryL || !dryR || mStageLevels.frames != frames) StepWaitingStageLevels();
   if (!outL || !outR || !dryL || !dryR) return;
 
   const bool dcBlock = settings.dcBlockMode > 0;
@@ -183,7 +186,7 @@ void ProcessingEngine::FinishOutput(double* const* out, int32_t n, int32_t m, in
       dL[j] = mDryDelay[0].Process(dryL[start + j]);
       dR[j] = mDryDelay[1].Process(dryR[start + j]);
     }
-    MeterOutputRun(dL, dR, wetL, wetR, count, feedSpectrum);
+    MeterOutputRun(dL, dR, wetL, wetR, count, feedSpectrum, start);
     for (int32_t j = 0; j < count; ++j) {
       const double b = mBypassRamp.Next();
       const double wL = wetL[j];
@@ -192,6 +195,7 @@ void ProcessingEngine::FinishOutput(double* const* out, int32_t n, int32_t m, in
       if (map.writesRight) wetR[j] = wR * b + dR[j] * dryGain * (1.0 - b);
     }
   }
+  mStageLevels.frames = 0;
 }
 
 } // namespace ferrolith

@@ -117,20 +117,30 @@ void ProcessingEngine::PushSpectrumSample(double dry, double wet) {
 }
 
 // MeterStep and PeakHistoryStep for each sample of a run.
-void ProcessingEngine::MeterRun(const ClipStage::Run& run, int32_t count, const GlobalSettings& settings) {
+void ProcessingEngine::MeterRun(const ClipStage::Run& run, int32_t count, const GlobalSettings& settings,
+                                int32_t waitAt) {
   constexpr int32_t kRun = ClipStage::Run::kLength;
   std::array<double, kRun> levelL;
   std::array<double, kRun> levelR;
   std::array<double, kRun> levelMax;
+  // Runs come in order from the piece's start; one that does not continue the waiting values
+  // is stepped here.
+  const bool wait = waitAt >= 0 && waitAt == mStageLevels.frames &&
+                    static_cast<std::size_t>(waitAt + count) <= mStageLevels.left.size();
+  const auto at = static_cast<std::size_t>(std::max(0, waitAt));
+  double* toL = wait ? mStageLevels.left.data() + at : levelL.data();
+  double* toR = wait ? mStageLevels.right.data() + at : levelR.data();
+  double* toMax = wait ? mStageLevels.larger.data() + at : levelMax.data();
   for (int32_t i = 0; i < count; ++i) {
-    const auto k = static_cast<std::size_t>(i);
-    levelL[k] = std::fabs(run.gainedL[k]);
-    levelR[k] = std::fabs(run.gainedR[k]);
-    levelMax[k] = std::max(levelL[k], levelR[k]);
+    toL[i] = std::fabs(run.gainedL[static_cast<std::size_t>(i)]);
+    toR[i] = std::fabs(run.gainedR[static_cast<std::size_t>(i)]);
+    toMax[i] = std::max(toL[i], toR[i]);
   }
-  PeakEnvelope::ProcessRuns<5>({&mClipLevelEnvelope, &mMeterInLevel[0], &mMeterInHold[0], &mMeterInLevel[1],
-                                &mMeterInHold[1]},
-                               {levelMax.data(), levelL.data(), levelL.data(), levelR.data(), levelR.data()}, count);
+  if (wait) mStageLevels.frames += count;
+  else
+    PeakEnvelope::ProcessRuns<5>({&mClipLevelEnvelope, &mMeterInLevel[0], &mMeterInHold[0], &mMeterInLevel[1],
+                                  &mMeterInHold[1]},
+                                 {toMax, toL, toL, toR, toR}, count);
   if (settings.peakDisplayPause != 0 || settings.disableDisplayAnimations != 0) return;
   for (int32_t i = 0; i < count;) {
     // The samples before the one that completes a point only raise its maxima.
@@ -150,6 +160,16 @@ void ProcessingEngine::MeterRun(const ClipStage::Run& run, int32_t count, const 
     tap.mixed = {run.mixedL[k], run.mixedR[k]};
     PeakHistoryStep(tap, settings);
   }
+}
+
+void ProcessingEngine::StepWaitingStageLevels() {
+  if (mStageLevels.frames <= 0) return;
+  PeakEnvelope::ProcessRuns<5>({&mClipLevelEnvelope, &mMeterInLevel[0], &mMeterInHold[0], &mMeterInLevel[1],
+                                &mMeterInHold[1]},
+                               {mStageLevels.larger.data(), mStageLevels.left.data(), mStageLevels.left.data(),
+                                mStageLevels.right.data(), mStageLevels.right.data()},
+                               mStageLevels.frames);
+  mStageLevels.frames = 0;
 }
 
 void ProcessingEngine::MeterStep(const StageTap& tap) {
@@ -239,13 +259,23 @@ void ProcessingEngine::PublishReadouts() {
 // Meters the base-rate output and the latency-aligned dry input of one run: sample peaks, output
 // level envelopes, loudness and the spectrum feed.
 void ProcessingEngine::MeterOutputRun(const double* dryL, const double* dryR, const double* wetL, const double* wetR,
-                                      int32_t count, bool feedSpectrum) {
+                                      int32_t count, bool feedSpectrum, int32_t at) {
   OutputMeters meters;
   meters.levels = {&mMeterOutLevel[0], &mMeterOutHold[0], &mMeterOutLevel[1], &mMeterOutHold[1]};
   meters.loudnessIn = &mLoudnessIn;
   meters.loudnessOut = &mLoudnessOut;
   meters.peakIn = &mPeakMaxIn;
   meters.peakOut = &mPeakMaxOut;
+  // The stage's level values waiting for this run (FinishOutput checked that all are there).
+  if (at + count <= mStageLevels.frames) {
+    const auto k = static_cast<std::size_t>(at);
+    const double* larger = mStageLevels.larger.data() + k;
+    const double* left = mStageLevels.left.data() + k;
+    const double* right = mStageLevels.right.data() + k;
+    meters.followers = {&mClipLevelEnvelope, &mMeterInLevel[0], &mMeterInHold[0], &mMeterInLevel[1], &mMeterInHold[1]};
+    meters.followerValues = {larger, left, left, right, right};
+    meters.numFollowers = 5;
+  }
   MeterOutputPass(meters, dryL, dryR, wetL, wetR, count, mTransportRunning);
   if (feedSpectrum) PushSpectrumRun(dryL, dryR, wetL, wetR, count);
 }

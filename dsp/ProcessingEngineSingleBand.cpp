@@ -73,7 +73,8 @@ void ProcessingEngine::ProcessSingleBandRuns(const StereoPair& pair, int32_t fra
       std::copy_n(heardL, count, pair.outL + start);
       if (pair.writesRight) std::copy_n(heardR, count, pair.outR + start);
     }
-    MeterRun(run, count, settings);
+    // At the base rate the chain's runs are the output stage's.
+    MeterRun(run, count, settings, mFactor == 1 ? start : -1);
   }
 }
 

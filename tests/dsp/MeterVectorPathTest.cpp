@@ -203,6 +203,89 @@ TEST_P(MeterVectorPath, OutputPassMatchesEachMeterAlone) {
   for (LoudnessMeter* m : {&in, &out, &inAlone, &outAlone}) FreeLoudnessMeter(*m);
 }
 
+// Envelopes stepped in the output pass beside the output's own end where each stepped alone does:
+// followers of every kind (instant rise without hold, held peaks, smoothed rises) with NaN and
+// infinities among their values, and more of a kind than the pass has lanes for.
+TEST_P(MeterVectorPath, OutputPassFollowersMatchOneValueAtATime) {
+  struct Envelope {
+    double attack, release;
+    int32_t hold;
+  };
+  struct Case {
+    const char* name;
+    Envelope output;                 // the output's four
+    std::vector<Envelope> followers; // up to kMaxPeakEnvelopeLanes
+  };
+  const std::vector<Case> cases = {
+      {"the stage's five",
+       {0.0, 0.999, 0},
+       {{0.0, 0.999, 0}, {0.0, 0.999, 0}, {0.0, 0.999, 60}, {0.0, 0.99, 0}, {0.0, 0.99, 60}}},
+      {"more without hold than lanes", {0.0, 0.99, 0}, std::vector<Envelope>(8, {0.0, 0.9, 0})},
+      {"more full steps than lanes",
+       {0.5, 0.99, 3},
+       {{0.9, 0.9, 7}, {0.0, 1e-9, 3}, {0.99, 0.995, 40}, {0.3, 0.0, 1}, {0.0, 0.999, 0}}},
+  };
+  constexpr int32_t kFrames = 700;
+  std::vector<double> signal[4];
+  std::array<std::vector<double>, kMaxPeakEnvelopeLanes> values;
+  uint32_t seed = 11u;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<double>(seed >> 8) / 8388608.0 - 1.0;
+  };
+  for (auto& channel : signal) {
+    channel.resize(kFrames);
+    for (int32_t i = 0; i < kFrames; ++i) channel[static_cast<std::size_t>(i)] = (i % 200 > 120 ? 1e-10 : 1.0) * next();
+  }
+  for (std::size_t e = 0; e < values.size(); ++e) {
+    values[e].resize(kFrames);
+    for (int32_t i = 0; i < kFrames; ++i) {
+      double v = std::fabs(next()) * (i % 150 > 90 ? 1e-9 : 1.0); // long falls, down to the floor
+      if (i == 17 + static_cast<int32_t>(e)) v = std::nan("");
+      if (i == 300) v = INFINITY;
+      values[e][static_cast<std::size_t>(i)] = v;
+    }
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoudnessMeter in, out;
+    InitLoudnessMeter(in, 8000.0);
+    InitLoudnessMeter(out, 8000.0);
+    std::array<PeakEnvelope, 4> levels, levelsAlone;
+    for (PeakEnvelope& e : levels) e.Setup(c.output.attack, c.output.release, c.output.hold);
+    levelsAlone = levels;
+    std::array<PeakEnvelope, kMaxPeakEnvelopeLanes> followers, followersAlone;
+    for (std::size_t e = 0; e < c.followers.size(); ++e)
+      followers[e].Setup(c.followers[e].attack, c.followers[e].release, c.followers[e].hold);
+    followersAlone = followers;
+    double peakIn = 0.0, peakOut = 0.0;
+    OutputMeters meters{{&levels[0], &levels[1], &levels[2], &levels[3]}, &in, &out, &peakIn, &peakOut};
+    meters.numFollowers = static_cast<int32_t>(c.followers.size());
+    for (std::size_t e = 0; e < c.followers.size(); ++e) meters.followers[e] = &followers[e];
+    for (int32_t start = 0; start < kFrames;) {
+      const int32_t n = std::min<int32_t>(kFrames - start, 1 + start % 131);
+      const auto at = static_cast<std::size_t>(start);
+      for (std::size_t e = 0; e < c.followers.size(); ++e) meters.followerValues[e] = values[e].data() + at;
+      MeterOutputPass(GetParam(), meters, &signal[0][at], &signal[1][at], &signal[2][at], &signal[3][at], n, false);
+      for (int32_t i = 0; i < n; ++i) {
+        const auto k = at + static_cast<std::size_t>(i);
+        for (std::size_t e = 0; e < 4; ++e) levelsAlone[e].Process(std::fabs(signal[e < 2 ? 2 : 3][k]));
+        for (std::size_t e = 0; e < c.followers.size(); ++e) followersAlone[e].Process(values[e][k]);
+      }
+      start += n;
+      auto expectSame = [&](const PeakEnvelope& got, const PeakEnvelope& expected, const char* which, std::size_t e) {
+        ASSERT_EQ(got.value, expected.value) << which << " " << e << " at " << start;
+        ASSERT_EQ(got.maxValue, expected.maxValue) << which << " " << e;
+        ASSERT_EQ(got.holdCount, expected.holdCount) << which << " " << e;
+        ASSERT_EQ(got.state, expected.state) << which << " " << e;
+      };
+      for (std::size_t e = 0; e < 4; ++e) expectSame(levels[e], levelsAlone[e], "level", e);
+      for (std::size_t e = 0; e < followers.size(); ++e) expectSame(followers[e], followersAlone[e], "follower", e);
+    }
+    for (LoudnessMeter* m : {&in, &out}) FreeLoudnessMeter(*m);
+  }
+}
+
 // NaN and infinities in either pair: the peaks never take NaN and do take infinity, the
 // envelopes take non-finite values as 0, on every path as one value at a time; runs longer than
 // the pass gathers at once, with ragged ends.
