@@ -158,10 +158,13 @@ int Resampler::RunDownFused(const double* input, int count, double* output) {
     if (mNumStages > 1) mDownStages[1]->Reserve(pairs / 2);
     for (int done = 0; done < pairs;) {
       const int part = std::min(pairs - done, kMaxPairs);
-      first.Reserve(part);
-      first.Append(input + 2 * done, part);
-      if (mNumStages == 1) first.Filter(part, output + written + done);
-      else first.FilterInto(part, *mDownStages[1]);
+      if (mNumStages == 1) {
+        first.Reserve(part);
+        first.Append(input + 2 * done, part);
+        first.Filter(part, output + written + done);
+      } else {
+        first.FilterPairsInto(input + 2 * done, part, *mDownStages[1]);
+      }
       done += part;
     }
     for (size_t s = 1; s < mDownStages.size(); ++s) {
