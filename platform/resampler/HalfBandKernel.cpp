@@ -71,11 +71,11 @@ void DownSplitPortable(const double* taps, int halfLength, const double* stream,
 }
 
 // Blocks of kBlocks vectors of outputs stay in registers while every tap passes over them; the
-// few outputs left over go one vector at a time, then one by one. Ops supplies the vector type
-// and its steps. Along a stride, block b at step k reads the older samples at b + k and the newer
-// ones at b - k (in vectors of kStride samples), so with the steps unrolled the compiler keeps
-// each loaded vector for the blocks and steps that share it: two new loads per step rather
-// than two per multiply-add (unaligned wide loads that straddle cache lines cost two).
+// few outputs left over go two vectors at a time, then one, then one by one. Ops supplies the
+// vector type and its steps. Along a stride, block b at step k reads the older samples at b + k
+// and the newer ones at b - k (in vectors of kStride samples), so with the steps unrolled the
+// compiler keeps each loaded vector for the blocks and steps that share it: two new loads per
+// step rather than two per multiply-add (unaligned wide loads that straddle cache lines cost two).
 template <typename Ops, int kBlocks>
 [[gnu::always_inline]] inline void FoldedBlocks(const double* taps, int halfLength, const double* stream, int j,
                                                 typename Ops::V (&acc)[kBlocks]) {
@@ -118,6 +118,14 @@ template <typename Ops, int kBlocks>
     for (int b = 0; b < kBlocks; ++b)
       Ops::StoreInterleaved(out + 2 * (j + b * w), acc[b], Ops::Load(stream + j + b * w + halfLength));
   }
+  if constexpr (kBlocks > 2) {
+    for (; j + 2 * w <= n; j += 2 * w) {
+      typename Ops::V acc[2];
+      FoldedBlocks<Ops, 2>(taps, halfLength, stream, j, acc);
+      for (int b = 0; b < 2; ++b)
+        Ops::StoreInterleaved(out + 2 * (j + b * w), acc[b], Ops::Load(stream + j + b * w + halfLength));
+    }
+  }
   for (; j + w <= n; j += w) {
     typename Ops::V acc[1];
     FoldedBlocks<Ops, 1>(taps, halfLength, stream, j, acc);
@@ -140,6 +148,14 @@ template <typename Ops, int kBlocks>
     FoldedBlocks<Ops, kBlocks>(taps, halfLength, stream, j, acc);
     for (int b = 0; b < kBlocks; ++b)
       Ops::Store(out + j + b * w, Ops::Mul(half, Ops::Add(acc[b], Ops::Load(centre + j + b * w))));
+  }
+  if constexpr (kBlocks > 2) {
+    for (; j + 2 * w <= n; j += 2 * w) {
+      typename Ops::V acc[2];
+      FoldedBlocks<Ops, 2>(taps, halfLength, stream, j, acc);
+      for (int b = 0; b < 2; ++b)
+        Ops::Store(out + j + b * w, Ops::Mul(half, Ops::Add(acc[b], Ops::Load(centre + j + b * w))));
+    }
   }
   for (; j + w <= n; j += w) {
     typename Ops::V acc[1];

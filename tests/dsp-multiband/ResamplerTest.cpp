@@ -191,6 +191,32 @@ TEST(ResamplerTest, DownSamplingGivesTheSameSamplesForAnyPieceSizes) {
   }
 }
 
+// Up-sampling passes each stage's output on in parts the next stage's stream holds: one call of
+// everything and calls of any sizes (short, odd, longer than a stream) give the same samples on
+// every kernel build.
+TEST(ResamplerTest, UpSamplingGivesTheSameSamplesForAnyPieceSizes) {
+  for (int factor : {2, 4, 8, 64, 256}) {
+    const auto input = analysis::Sine(3000, 0.21);
+    for (auto path : {resampler::KernelPath::kPortable, resampler::KernelPath::kAvx2, resampler::KernelPath::kAvx512}) {
+      if (!resampler::KernelPathAvailable(path)) continue;
+      Resampler whole(Resampler::Direction::kUp, factor, 3000);
+      Resampler pieces(Resampler::Direction::kUp, factor, 3000);
+      whole.SetKernelPath(path);
+      pieces.SetKernelPath(path);
+      const auto expected = Stream(whole, input, 3000);
+      std::vector<double> output(static_cast<size_t>(1500 * factor)), got;
+      const int sizes[] = {3, 1, 700, 16, 1500, 2, 513, 64};
+      for (size_t start = 0, k = 0; start < input.size(); ++k) {
+        const int n = std::min<int>(sizes[k % std::size(sizes)], static_cast<int>(input.size() - start));
+        const int produced = pieces.process(input.data() + start, n, output.data());
+        got.insert(got.end(), output.begin(), output.begin() + produced);
+        start += static_cast<size_t>(n);
+      }
+      EXPECT_EQ(got, expected) << "factor " << factor << " path " << static_cast<int>(path);
+    }
+  }
+}
+
 // The first down-sampling stage reads its pairs straight from the input rather than from its two
 // streams: every tap count, phase of this and of the next stage, length (whole blocks and odd
 // tails) and alignment of the pairs must give the stream kernel's very samples.
