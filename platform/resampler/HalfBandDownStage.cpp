@@ -90,4 +90,29 @@ void HalfBandDownStage::FilterInto(int pairs, HalfBandDownStage& next) {
   mWaiting -= pairs;
 }
 
+// The first 2T - 1 outputs read the history, so they come from the streams, and two more (whole
+// pairs of outputs, and up to three input pairs before the rest that the kernel may read to start
+// its loads on whole cache lines); the later ones read only pairs of input. The streams then take
+// the last 2T - 1 pairs as the history of the next call.
+void HalfBandDownStage::FilterPairsInto(const double* input, int pairs, HalfBandDownStage& next) {
+  const int head = mHistory + 3;
+  if (mWaiting != 0 || !DownPairsAvailable(mPath, mFilter.halfLength) || pairs < head + mHistory) {
+    Reserve(pairs);
+    Append(input, pairs);
+    FilterInto(pairs, next);
+    return;
+  }
+  Reserve(head);
+  Append(input, head);
+  FilterInto(head, next);
+  const int direct = pairs - head;
+  HalfBandDownPairsSplit(mPath, mFilter.sideTaps.data(), mFilter.halfLength, input + 2 * (head - mHistory),
+                         head - mHistory, direct, mPhase, next.mPhase, next.FilterInput(), next.CentreInput());
+  next.mWaiting += direct / 2;
+  Reserve(mHistory);
+  Append(input + 2 * (pairs - mHistory), mHistory);
+  mStart += mHistory;
+  mWaiting -= mHistory;
+}
+
 } // namespace resampler

@@ -43,6 +43,10 @@ public:
   double* CentreInput() { return mCentreStream.data() + mStart + mWaiting + mFilter.halfLength; }
   void Filter(int pairs, double* output);
   void FilterInto(int pairs, HalfBandDownStage& next);
+  // Reserve, Append and FilterInto of pairs (even, at most kMaxPairs) taken from input in one step;
+  // with a few taps and no pairs waiting, the kernel reads most of them straight from input, and
+  // only the first and the last pass through this stage's streams.
+  void FilterPairsInto(const double* input, int pairs, HalfBandDownStage& next);
 
 private:
   void ProcessPairs(const double* input, int pairs, double* output);

@@ -71,11 +71,11 @@ void DownSplitPortable(const double* taps, int halfLength, const double* stream,
 }
 
 // Blocks of kBlocks vectors of outputs stay in registers while every tap passes over them; the
-// few outputs left over go one vector at a time, then one by one. Ops supplies the vector type
-// and its steps. Along a stride, block b at step k reads the older samples at b + k and the newer
-// ones at b - k (in vectors of kStride samples), so with the steps unrolled the compiler keeps
-// each loaded vector for the blocks and steps that share it: two new loads per step rather
-// than two per multiply-add (unaligned wide loads that straddle cache lines cost two).
+// few outputs left over go two vectors at a time, then one, then one by one. Ops supplies the
+// vector type and its steps. Along a stride, block b at step k reads the older samples at b + k
+// and the newer ones at b - k (in vectors of kStride samples), so with the steps unrolled the
+// compiler keeps each loaded vector for the blocks and steps that share it: two new loads per
+// step rather than two per multiply-add (unaligned wide loads that straddle cache lines cost two).
 template <typename Ops, int kBlocks>
 [[gnu::always_inline]] inline void FoldedBlocks(const double* taps, int halfLength, const double* stream, int j,
                                                 typename Ops::V (&acc)[kBlocks]) {
@@ -118,6 +118,14 @@ template <typename Ops, int kBlocks>
     for (int b = 0; b < kBlocks; ++b)
       Ops::StoreInterleaved(out + 2 * (j + b * w), acc[b], Ops::Load(stream + j + b * w + halfLength));
   }
+  if constexpr (kBlocks > 2) {
+    for (; j + 2 * w <= n; j += 2 * w) {
+      typename Ops::V acc[2];
+      FoldedBlocks<Ops, 2>(taps, halfLength, stream, j, acc);
+      for (int b = 0; b < 2; ++b)
+        Ops::StoreInterleaved(out + 2 * (j + b * w), acc[b], Ops::Load(stream + j + b * w + halfLength));
+    }
+  }
   for (; j + w <= n; j += w) {
     typename Ops::V acc[1];
     FoldedBlocks<Ops, 1>(taps, halfLength, stream, j, acc);
@@ -140,6 +148,14 @@ template <typename Ops, int kBlocks>
     FoldedBlocks<Ops, kBlocks>(taps, halfLength, stream, j, acc);
     for (int b = 0; b < kBlocks; ++b)
       Ops::Store(out + j + b * w, Ops::Mul(half, Ops::Add(acc[b], Ops::Load(centre + j + b * w))));
+  }
+  if constexpr (kBlocks > 2) {
+    for (; j + 2 * w <= n; j += 2 * w) {
+      typename Ops::V acc[2];
+      FoldedBlocks<Ops, 2>(taps, halfLength, stream, j, acc);
+      for (int b = 0; b < 2; ++b)
+        Ops::Store(out + j + b * w, Ops::Mul(half, Ops::Add(acc[b], Ops::Load(centre + j + b * w))));
+    }
   }
   for (; j + w <= n; j += w) {
     typename Ops::V acc[1];
@@ -274,26 +290,26 @@ void SplitAvx512(const double* input, int n, int phase, double* first, double* s
 // two taps; unaligned wide loads (most of which straddle two cache lines) would bound them. From
 // the first output whose samples start a cache line on, each block loads its samples as aligned
 // vectors once and shifts every tap's window out of two neighbours in registers.
-template <int kTaps, int kBlocks>
-struct AlignedBlocks {
+// Vectors of consecutive samples held in registers: every tap's window for a block of outputs is
+// shifted out of two neighbours. The first vector starts kOffset samples before the oldest sample
+// of the block's first output.
+template <int kTaps, int kBlocks, int kOffset = 0>
+struct Windows {
   static constexpr int kSpan = 2 * kTaps - 1; // the newest sample an output reads, after its oldest
-  static constexpr int kVectors = kBlocks + kSpan / 8 + (kSpan % 8 != 0 ? 1 : 0);
+  static constexpr int kVectors = kBlocks + (kSpan + kOffset + 7) / 8;
   __m512d samples[kVectors];
 
-  // base: the oldest sample of the block's first output, 64-byte aligned.
-  [[gnu::always_inline]] explicit AlignedBlocks(const double* base) {
-    for (int q = 0; q < kVectors; ++q) samples[q] = _mm512_load_pd(base + 8 * q);
-  }
-  // The 8 samples from base + 8 b + kShift.
+  // The 8 samples from the block's oldest + 8 b + kShift.
   template <int kShift>
   [[gnu::always_inline]] __m512d At(int b) const {
-    const int q = b + kShift / 8;
-    if constexpr (kShift % 8 == 0) {
+    constexpr int kFromFirst = kShift + kOffset;
+    const int q = b + kFromFirst / 8;
+    if constexpr (kFromFirst % 8 == 0) {
       return samples[q];
     } else {
       const __m512i low = _mm512_castpd_si512(samples[q]);
       return _mm512_castsi512_pd(
-          _mm512_mask_alignr_epi64(low, 0xff, _mm512_castpd_si512(samples[q + 1]), low, kShift % 8));
+          _mm512_mask_alignr_epi64(low, 0xff, _mm512_castpd_si512(samples[q + 1]), low, kFromFirst % 8));
     }
   }
   // The folded sums of the block's outputs, taps in the order every build sums them.
@@ -310,8 +326,21 @@ struct AlignedBlocks {
     }
     (std::make_integer_sequence<int, kTaps>());
   }
+};
+
+// The later stages have at most eight taps, a single step per stride, so no loaded vector serves
+// two taps; unaligned wide loads (most of which straddle two cache lines) would bound them. From
+// the first output whose samples start a cache line on, each block loads its samples as aligned
+// vectors once and shifts every tap's window out of two neighbours in registers.
+template <int kTaps, int kBlocks>
+struct AlignedBlocks : Windows<kTaps, kBlocks> {
+  using Base = Windows<kTaps, kBlocks>;
+  // base: the oldest sample of the block's first output, 64-byte aligned.
+  [[gnu::always_inline]] explicit AlignedBlocks(const double* base) {
+    for (int q = 0; q < Base::kVectors; ++q) Base::samples[q] = _mm512_load_pd(base + 8 * q);
+  }
   // Whether a block at j reads only the n + kSpan samples the stream holds.
-  static bool Fits(int j, int n) { return j + 8 * kBlocks <= n && j + 8 * kVectors <= n + kSpan; }
+  static bool Fits(int j, int n) { return j + 8 * kBlocks <= n && j + 8 * Base::kVectors <= n + Base::kSpan; }
 };
 
 // Outputs before the first aligned one.
@@ -378,6 +407,91 @@ void DownSplitAlignedAvx512(const double* taps, const double* stream, const doub
   DownSplitWith<Avx512Ops, 8>(taps, kTaps, stream + j, centre + j, n - j, phase, first + j / 2, second + j / 2);
 }
 
+// Down-sampling straight from interleaved pairs (see HalfBandDownPairsSplit): each block loads the
+// pairs it reads as vectors once, separates the filtered samples from the others in registers and
+// shifts every window out of them, so the pairs are never stored apart first. The loads start
+// kOffset pairs early where that makes them whole cache lines.
+template <int kTaps, int kBlocks, int kOffset, int kPhase>
+struct PairBlocks {
+  using Samples = Windows<kTaps, kBlocks, kOffset>;
+  Samples filtered;
+  Samples others;
+
+  // base: kOffset pairs before the oldest pair of the block's first output.
+  [[gnu::always_inline]] explicit PairBlocks(const double* base) {
+    const __m512i evenOrder = _mm512_set_epi64(14, 12, 10, 8, 6, 4, 2, 0);
+    const __m512i oddOrder = _mm512_set_epi64(15, 13, 11, 9, 7, 5, 3, 1);
+    for (int q = 0; q < Samples::kVectors; ++q) {
+      const __m512d low = _mm512_loadu_pd(base + 16 * q);
+      const __m512d high = _mm512_loadu_pd(base + 16 * q + 8);
+      filtered.samples[q] = _mm512_permutex2var_pd(low, kPhase == 0 ? evenOrder : oddOrder, high);
+      others.samples[q] = _mm512_permutex2var_pd(low, kPhase == 0 ? oddOrder : evenOrder, high);
+    }
+  }
+  [[gnu::always_inline]] void Outputs(const double* taps, __m512d (&out)[kBlocks]) const {
+    const __m512d half = _mm512_set1_pd(0.5);
+    filtered.Folded(taps, out);
+    for (int b = 0; b < kBlocks; ++b)
+      out[b] = _mm512_mul_pd(half, _mm512_add_pd(out[b], others.template At<kTaps - 1 + kPhase>(b)));
+  }
+  // Whether a block at j reads only the n + 2T - 1 pairs given.
+  static bool Fits(int j, int n) {
+    return j + 8 * kBlocks <= n && j - kOffset + 8 * Samples::kVectors <= n + Samples::kSpan;
+  }
+};
+
+// The portable sum of one output of HalfBandDownPairsSplit, fused as a vector lane forms it.
+[[gnu::always_inline]] inline double FusedDownFromPairs(const double* taps, int halfLength, const double* pairs,
+                                                        int phase, int j) {
+  const double* oldest = pairs + 2 * j + phase;
+  const int span = 2 * halfLength - 1;
+  double sum = 0.0;
+  for (int first = 0; first < kStride && first < halfLength; ++first)
+    for (int i = first; i < halfLength; i += kStride)
+      sum = __builtin_fma(taps[i], oldest[2 * (span - i)] + oldest[2 * i], sum);
+  return 0.5 * (sum + pairs[2 * (j + halfLength - 1 + phase) + 1 - phase]);
+}
+
+template <int kTaps, int kPhase, int kOffset>
+void DownPairsSplitAvx512(const double* taps, const double* pairs, int n, int nextPhase, double* first,
+                          double* second) {
+  int j = 0;
+  using Four = PairBlocks<kTaps, 4, kOffset, kPhase>;
+  for (; Four::Fits(j, n); j += 32) {
+    const Four blocks(pairs + 2 * (j - kOffset));
+    __m512d out[4];
+    blocks.Outputs(taps, out);
+    Avx512Ops::SplitStore(out[0], out[1], nextPhase, first + j / 2, second + j / 2);
+    Avx512Ops::SplitStore(out[2], out[3], nextPhase, first + j / 2 + 8, second + j / 2 + 8);
+  }
+  using Two = PairBlocks<kTaps, 2, kOffset, kPhase>;
+  for (; Two::Fits(j, n); j += 16) {
+    const Two blocks(pairs + 2 * (j - kOffset));
+    __m512d out[2];
+    blocks.Outputs(taps, out);
+    Avx512Ops::SplitStore(out[0], out[1], nextPhase, first + j / 2, second + j / 2);
+  }
+  constexpr int kRest = 32;
+  double rest[kRest];
+  while (j < n) {
+    const int count = std::min(n - j, kRest);
+    for (int k = 0; k < count; ++k) rest[k] = FusedDownFromPairs(taps, kTaps, pairs, kPhase, j + k);
+    SplitPortable(rest, count / 2, nextPhase, first + j / 2, second + j / 2);
+    j += count;
+  }
+}
+
+template <int kTaps, int kPhase>
+void DownPairsSplitAvx512(const double* taps, const double* pairs, int n, int offset, int nextPhase, double* first,
+                          double* second) {
+  switch (offset) {
+    case 1: return DownPairsSplitAvx512<kTaps, kPhase, 1>(taps, pairs, n, nextPhase, first, second);
+    case 2: return DownPairsSplitAvx512<kTaps, kPhase, 2>(taps, pairs, n, nextPhase, first, second);
+    case 3: return DownPairsSplitAvx512<kTaps, kPhase, 3>(taps, pairs, n, nextPhase, first, second);
+    default: return DownPairsSplitAvx512<kTaps, kPhase, 0>(taps, pairs, n, nextPhase, first, second);
+  }
+}
+
 // Each tap count the designs give the later stages, with its own build.
 template <template <int> typename Run, typename... Args>
 [[gnu::always_inline]] inline bool WithFewTaps(int halfLength, Args... args) {
@@ -413,6 +527,15 @@ struct DownSplitAligned {
   }
 };
 
+template <int kTaps>
+struct DownPairsSplit {
+  static void Go(const double* taps, const double* pairs, int n, int offset, int phase, int nextPhase, double* first,
+                 double* second) {
+    if (phase == 0) DownPairsSplitAvx512<kTaps, 0>(taps, pairs, n, offset, nextPhase, first, second);
+    else DownPairsSplitAvx512<kTaps, 1>(taps, pairs, n, offset, nextPhase, first, second);
+  }
+};
+
 void UpAvx512(const double* taps, int halfLength, const double* stream, int n, double* out) {
   if (!WithFewTaps<UpAligned>(halfLength, taps, stream, n, out)) UpWith<Avx512Ops, 8>(taps, halfLength, stream, n, out);
 }
@@ -426,6 +549,15 @@ void DownSplitAvx512(const double* taps, int halfLength, const double* stream, c
                      double* first, double* second) {
   if (!WithFewTaps<DownSplitAligned>(halfLength, taps, stream, centre, n, phase, first, second))
     DownSplitWith<Avx512Ops, 8>(taps, halfLength, stream, centre, n, phase, first, second);
+}
+
+void DownPairsSplitAvx512(const double* taps, int halfLength, const double* pairs, int pairsBefore, int n, int phase,
+                          int nextPhase, double* first, double* second) {
+  // Loads start up to three pairs early where that lands them on whole cache lines.
+  const auto address = reinterpret_cast<uintptr_t>(pairs);
+  int offset = address % 16 == 0 ? static_cast<int>(address % 64 / 16) : 0;
+  if (offset > pairsBefore) offset = 0;
+  WithFewTaps<DownPairsSplit>(halfLength, taps, pairs, n, offset, phase, nextPhase, first, second);
 }
 
 #pragma GCC pop_options
@@ -477,6 +609,16 @@ void HalfBandDownSplit(KernelPath path, const double* taps, int halfLength, cons
     case KernelPath::kAvx2: return DownSplitAvx2(taps, halfLength, stream, centre, n, phase, first, second);
     case KernelPath::kPortable: return DownSplitPortable(taps, halfLength, stream, centre, n, phase, first, second);
   }
+}
+
+bool DownPairsAvailable(KernelPath path, int halfLength) {
+  return path == KernelPath::kAvx512 && halfLength >= 2 && halfLength <= 8;
+}
+
+void HalfBandDownPairsSplit(KernelPath path, const double* taps, int halfLength, const double* pairs, int pairsBefore,
+                            int n, int phase, int nextPhase, double* first, double* second) {
+  if (DownPairsAvailable(path, halfLength))
+    DownPairsSplitAvx512(taps, halfLength, pairs, pairsBefore, n, phase, nextPhase, first, second);
 }
 
 void SplitPairs(KernelPath path, const double* input, int n, int phase, double* first, double* second) {

@@ -29,6 +29,14 @@ void HalfBandDown(KernelPath path, const double* taps, int halfLength, const dou
 void HalfBandDownSplit(KernelPath path, const double* taps, int halfLength, const double* stream, const double* centre,
                        int n, int phase, double* first, double* second);
 
+// The same n outputs (n even), and split the same way, read straight from interleaved pairs
+// rather than from two streams: output j's filtered samples are pairs[2 (j + i) + phase]
+// (i = 0 .. 2T - 1) and its centre sample pairs[2 (j + T - 1 + phase) + 1 - phase], reading
+// n + 2T - 1 pairs; pairsBefore pairs before them may be read too. Only where DownPairsAvailable.
+bool DownPairsAvailable(KernelPath path, int halfLength);
+void HalfBandDownPairsSplit(KernelPath path, const double* taps, int halfLength, const double* pairs, int pairsBefore,
+                            int n, int phase, int nextPhase, double* first, double* second);
+
 // Splits n pairs: first[j] = input[2j + phase], second[j] = input[2j + 1 - phase] (phase 0 or 1).
 void SplitPairs(KernelPath path, const double* input, int n, int phase, double* first, double* second);
 

@@ -49,8 +49,7 @@ Resampler::Resampler(Direction direction, int factor, int maxInputLength)
     for (int s = 1; s <= mNumStages; ++s) mUpStages.push_back(std::make_unique<HalfBandUpStage>(HalfBandForStage(s)));
     // Whole input samples' worth of the delay is swallowed; the rest stays in the output.
     mPrimingOutputs = upDelay / mFactor;
-    // The last stage reads 2^(stages - 1) samples per input sample from its own stream.
-    mChunk = HalfBandUpStage::kMaxCount >> std::max(0, mNumStages - 1);
+    mChunk = HalfBandUpStage::kMaxCount;
   } else {
     int delay = upDelay;
     for (int s = mNumStages; s >= 1; --s) {
@@ -100,24 +99,33 @@ int Resampler::process(const double* input, int count, double* output) {
   return mDirection == Direction::kUp ? RunUp(input, count, output) : RunDown(input, count, output);
 }
 
-// Each stage writes its output straight into the next stage's stream.
+// Each stage writes its output straight into the next stage's stream, in parts that stream holds,
+// and the next stage passes each part on before the stage writes another: every stage but the
+// last takes up to half a stream at a time, however many stages follow it.
 int Resampler::RunUp(const double* input, int count, double* output) {
   int written = 0;
   while (count > 0) {
     const int n = std::min(count, mChunk);
     std::memcpy(mUpStages.front()->InputSpace(n), input, static_cast<size_t>(n) * sizeof(double));
-    int length = n;
-    for (int s = 0; s < mNumStages; ++s) {
-      double* target =
-          s == mNumStages - 1 ? output + written : mUpStages[static_cast<size_t>(s + 1)]->InputSpace(2 * length);
-      mUpStages[static_cast<size_t>(s)]->ProcessWritten(length, target);
-      length *= 2;
-    }
-    written += Drop(output + written, length, mFactor);
+    UpFrom(0, n, output + written);
+    written += Drop(output + written, n * mFactor, mFactor);
     input += n;
     count -= n;
   }
   return written;
+}
+
+void Resampler::UpFrom(int stage, int count, double* output) {
+  HalfBandUpStage& current = *mUpStages[static_cast<size_t>(stage)];
+  if (stage == mNumStages - 1) return current.ProcessWritten(count, output);
+  HalfBandUpStage& next = *mUpStages[static_cast<size_t>(stage + 1)];
+  const int ratio = mFactor >> stage; // outputs per sample of this stage
+  for (int done = 0; done < count;) {
+    const int part = std::min(count - done, HalfBandUpStage::kMaxCount / 2);
+    current.ProcessWritten(part, next.InputSpace(2 * part));
+    UpFrom(stage + 1, 2 * part, output + done * ratio);
+    done += part;
+  }
 }
 
 int Resampler::RunDown(const double* input, int count, double* output) {
@@ -158,10 +166,13 @@ int Resampler::RunDownFused(const double* input, int count, double* output) {
     if (mNumStages > 1) mDownStages[1]->Reserve(pairs / 2);
     for (int done = 0; done < pairs;) {
       const int part = std::min(pairs - done, kMaxPairs);
-      first.Reserve(part);
-      first.Append(input + 2 * done, part);
-      if (mNumStages == 1) first.Filter(part, output + written + done);
-      else first.FilterInto(part, *mDownStages[1]);
+      if (mNumStages == 1) {
+        first.Reserve(part);
+        first.Append(input + 2 * done, part);
+        first.Filter(part, output + written + done);
+      } else {
+        first.FilterPairsInto(input + 2 * done, part, *mDownStages[1]);
+      }
       done += part;
     }
     for (size_t s = 1; s < mDownStages.size(); ++s) {

@@ -54,6 +54,7 @@ public:
 
 private:
   int RunUp(const double* input, int count, double* output);
+  void UpFrom(int stage, int count, double* output);
   int RunDown(const double* input, int count, double* output);
   int RunDownFused(const double* input, int count, double* output);
   int Drop(double* output, int produced, int unit);

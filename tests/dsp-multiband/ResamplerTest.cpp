@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "HalfBandDesign.h"
+#include "HalfBandKernel.h"
 #include "Resampler.h"
 #include "SignalAnalysis.h"
 
@@ -186,6 +187,77 @@ TEST(ResamplerTest, DownSamplingGivesTheSameSamplesForAnyPieceSizes) {
         start += static_cast<size_t>(n);
       }
       EXPECT_EQ(got, expected) << "factor " << factor << " path " << static_cast<int>(path);
+    }
+  }
+}
+
+// Up-sampling passes each stage's output on in parts the next stage's stream holds: one call of
+// everything and calls of any sizes (short, odd, longer than a stream) give the same samples on
+// every kernel build.
+TEST(ResamplerTest, UpSamplingGivesTheSameSamplesForAnyPieceSizes) {
+  for (int factor : {2, 4, 8, 64, 256}) {
+    const auto input = analysis::Sine(3000, 0.21);
+    for (auto path : {resampler::KernelPath::kPortable, resampler::KernelPath::kAvx2, resampler::KernelPath::kAvx512}) {
+      if (!resampler::KernelPathAvailable(path)) continue;
+      Resampler whole(Resampler::Direction::kUp, factor, 3000);
+      Resampler pieces(Resampler::Direction::kUp, factor, 3000);
+      whole.SetKernelPath(path);
+      pieces.SetKernelPath(path);
+      const auto expected = Stream(whole, input, 3000);
+      std::vector<double> output(static_cast<size_t>(1500 * factor)), got;
+      const int sizes[] = {3, 1, 700, 16, 1500, 2, 513, 64};
+      for (size_t start = 0, k = 0; start < input.size(); ++k) {
+        const int n = std::min<int>(sizes[k % std::size(sizes)], static_cast<int>(input.size() - start));
+        const int produced = pieces.process(input.data() + start, n, output.data());
+        got.insert(got.end(), output.begin(), output.begin() + produced);
+        start += static_cast<size_t>(n);
+      }
+      EXPECT_EQ(got, expected) << "factor " << factor << " path " << static_cast<int>(path);
+    }
+  }
+}
+
+// The first down-sampling stage reads its pairs straight from the input rather than from its two
+// streams: every tap count, phase of this and of the next stage, length (whole blocks and odd
+// tails) and alignment of the pairs must give the stream kernel's very samples.
+TEST(ResamplerTest, DownSamplingFromPairsEqualsTheStreamKernel) {
+  using resampler::KernelPath;
+  for (auto path : {KernelPath::kPortable, KernelPath::kAvx2, KernelPath::kAvx512}) {
+    if (!resampler::KernelPathAvailable(path)) continue;
+    for (int taps = 1; taps <= 9; ++taps) {
+      if (!resampler::DownPairsAvailable(path, taps)) continue;
+      std::vector<double> tap(static_cast<size_t>(taps));
+      for (int i = 0; i < taps; ++i) tap[static_cast<size_t>(i)] = 0.3 / (i + 1) - 0.01 * i;
+      const int span = 2 * taps - 1;
+      for (int n : {2, 16, 30, 32, 62, 64, 96, 130, 258}) {
+        const auto samples = analysis::Sine(static_cast<size_t>(2 * (n + span + 8)), 0.37);
+        for (int phase : {0, 1}) {
+          for (int nextPhase : {0, 1}) {
+            for (int start = 0; start < 4; ++start) {
+              // pairs from `start` pairs into the (64-byte aligned) copy of the samples, with all of
+              // them readable before
+              alignas(64) static double buffer[2 * (258 + 15 + 8)];
+              std::copy(samples.begin(), samples.end(), buffer);
+              const double* pairs = buffer + 2 * start;
+              std::vector<double> filtered, others;
+              for (int q = 0; q < n + span; ++q) {
+                filtered.push_back(pairs[2 * q + phase]);
+                others.push_back(pairs[2 * q + 1 - phase]);
+              }
+              std::vector<double> first(static_cast<size_t>(n / 2)), second(first.size());
+              std::vector<double> wantFirst(first.size()), wantSecond(first.size());
+              resampler::HalfBandDownSplit(path, tap.data(), taps, filtered.data(), others.data() + taps - 1 + phase, n,
+                                           nextPhase, wantFirst.data(), wantSecond.data());
+              resampler::HalfBandDownPairsSplit(path, tap.data(), taps, pairs, start, n, phase, nextPhase, first.data(),
+                                                second.data());
+              EXPECT_EQ(first, wantFirst)
+                  << taps << " taps, n " << n << ", phases " << phase << nextPhase << ", start " << start;
+              EXPECT_EQ(second, wantSecond)
+                  << taps << " taps, n " << n << ", phases " << phase << nextPhase << ", start " << start;
+            }
+          }
+        }
+      }
     }
   }
 }
