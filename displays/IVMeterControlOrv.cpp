@@ -40,14 +40,39 @@ template <int NChannels>
 void IVMeterControlOrv<NChannels>::SetChannelLevels(int channel, float levelDB, float holdDB, float maxDB) {
   if (channel < 0 || channel >= NChannels) return;
   const auto c = static_cast<size_t>(channel);
-  mLevelDB[c] = SanitizeDB(levelDB);
-  mHoldDB[c] = SanitizeDB(holdDB);
-  mMaxDB[c] = SanitizeDB(maxDB);
+  const float level = SanitizeDB(levelDB), hold = SanitizeDB(holdDB), maximum = SanitizeDB(maxDB);
+  if (level == mLevelDB[c] && hold == mHoldDB[c] && maximum == mMaxDB[c]) return;
+  mLevelDB[c] = level;
+  mHoldDB[c] = hold;
+  mMaxDB[c] = maximum;
+  SetDirtyIfShownChanged();
 }
 
 template <int NChannels>
 void IVMeterControlOrv<NChannels>::SetCeilingMarker(float db) {
-  mCeilingMarkerDB = SanitizeDB(db);
+  const float ceiling = SanitizeDB(db);
+  if (ceiling == mCeilingMarkerDB) return;
+  mCeilingMarkerDB = ceiling;
+  SetDirtyIfShownChanged();
+}
+
+template <int NChannels>
+typename IVMeterControlOrv<NChannels>::ShownState IVMeterControlOrv<NChannels>::CurrentShownState() const {
+  ShownState state;
+  for (size_t c = 0; c < NChannels; ++c) {
+    state.litY[c] = LitSegmentY(mBarRect[c], mLevelDB[c]);
+    state.holdY[c] = MarkSegmentY(mBarRect[c], mHoldDB[c]);
+  }
+  // The bars share their top and bottom: one marker position serves both.
+  state.ceilingY = MarkSegmentY(mBarRect[0], mCeilingMarkerDB);
+  state.readout = PeakReadoutText(*std::max_element(mMaxDB.begin(), mMaxDB.end()));
+  return state;
+}
+
+template <int NChannels>
+void IVMeterControlOrv<NChannels>::SetDirtyIfShownChanged() {
+  // Levels move a little every tick; most of those moves stay within a segment.
+  if (!IsDirty() && CurrentShownState() != mDrawnState) SetDirty(false);
 }
 
 template <int NChannels>
@@ -127,6 +152,7 @@ void IVMeterControlOrv<NChannels>::Draw(IGraphics& g) {
   DrawWidget(g);
   ClipToRect(g, *this, GetRECT());
   DrawValue(g, false);
+  mDrawnState = CurrentShownState();
 }
 
 template <int NChannels>
@@ -143,7 +169,7 @@ void IVMeterControlOrv<NChannels>::DrawWidget(IGraphics& g) {
 
 template <int NChannels>
 void IVMeterControlOrv<NChannels>::UpdateLayers(IGraphics& g) {
-  const IRECT& r = GetRECT();
+  const IRECT r = LayerBounds();
   if (!mLayersChanged && mLayerBlend == GetBlend() && g.IsLayerCurrent(mDarkLayer, r) && g.IsLayerCurrent(mLitLayer, r))
     return;
   for (bool lit : {false, true}) {
@@ -158,11 +184,26 @@ void IVMeterControlOrv<NChannels>::UpdateLayers(IGraphics& g) {
 }
 
 template <int NChannels>
+IRECT IVMeterControlOrv<NChannels>::ScaleRect() const {
+  const IRECT& a = mMeterArea;
+  return IRECT(a.L, a.T - mStyle.labelText.size / 2.f, a.R, a.B);
+}
+
+template <int NChannels>
+IRECT IVMeterControlOrv<NChannels>::LayerBounds() const {
+  // Everything the layers hold is clipped to the scale's rectangle or to a bar.
+  IRECT bounds = ScaleRect();
+  for (const IRECT& bar : mBarRect) bounds = bounds.Union(bar);
+  bounds = bounds.Intersect(GetRECT());
+  return bounds.HasArea() ? bounds : GetRECT();
+}
+
+template <int NChannels>
 void IVMeterControlOrv<NChannels>::DrawScale(IGraphics& g) {
   const IRECT& a = mMeterArea;
   if (!a.HasArea()) return;
   const float q = a.W() / 4.f;
-  ClipToRect(g, *this, IRECT(a.L, a.T - mStyle.labelText.size / 2.f, a.R, a.B));
+  ClipToRect(g, *this, ScaleRect());
   IText labelStyle = mStyle.labelText;
   labelStyle.fgColor = labelStyle.fgColor.WithContrast(76);
   IRECT box;
@@ -191,6 +232,14 @@ float IVMeterControlOrv<NChannels>::MarkSegmentY(const IRECT& bar, float db) con
   for (float y = bar.T + 2.f; y < bar.B + 8.f; y += kSegmentPitch)
     if (y < limit) found = y;
   return found;
+}
+
+template <int NChannels>
+float IVMeterControlOrv<NChannels>::LitSegmentY(const IRECT& bar, float db) const {
+  const float limit = bar.B - mScale.Position(db) * bar.H();
+  for (float y = bar.T + 2.f; y < bar.B; y += kSegmentPitch)
+    if (y > limit) return y;
+  return bar.B + 8.f;
 }
 
 template <int NChannels>
@@ -223,14 +272,12 @@ void IVMeterControlOrv<NChannels>::DrawBar(IGraphics& g, int channel) {
   const IRECT& r = mBarRect[c];
   if (!r.HasArea()) return;
   ClipToRect(g, *this, r);
-  // The segments above the level are lit: the lit layer shows from the gap above the lowest
+  // The segments below the level are lit: the lit layer shows from the gap above the highest
   // of them down. The gap is a point high, so a pixel edge lies inside it at any scale.
-  const float levelPx = mScale.Position(mLevelDB[c]) * r.H();
-  for (float y = r.T + 2.f; y < r.B; y += kSegmentPitch) {
-    if (y <= r.B - levelPx) continue;
-    const float gapMiddle = y - kSegmentPitch / 2.f;
+  const float litY = LitSegmentY(r, mLevelDB[c]);
+  if (litY < r.B) {
+    const float gapMiddle = litY - kSegmentPitch / 2.f;
     g.DrawLayer(mLitLayer, IRECT(r.L - 1.f, gapMiddle, r.R + 1.f, r.B + 1.f));
-    break;
   }
   const float holdY = MarkSegmentY(r, mHoldDB[c]);
   g.DrawLine(mHoldColor[c], r.L, holdY, r.R, holdY, GetBlend(), kSegmentThickness);

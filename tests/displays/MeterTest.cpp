@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "DisplayFixture.h"
 #include "DisplayStyles.h"
@@ -161,6 +163,50 @@ TEST_P(MeterTest, RedrawStaysInsideTheMetersRectangle) {
   EXPECT_LE(drawn.R, 180.f);
   EXPECT_GE(drawn.T, 100.f);
   EXPECT_LE(drawn.B, 500.f);
+}
+
+// The idle update hands the meter new levels every tick; only those that move a lit or held
+// segment, the ceiling marker or the readout's text redraw it, and what stays on screen is what a
+// whole redraw of the same levels draws.
+TEST_P(MeterTest, OnlyLevelsThatMoveWhatIsShownRedrawAndTheScreenMatchesAWholeRedraw) {
+  ConfigureAsInput();
+  const struct {
+    float level, hold, maximum, ceiling;
+    bool redraws;
+  } ticks[] = {
+      {-20.f, -10.f, -1.f, -12.f, true},
+      {-20.f, -10.f, -1.f, -12.f, false},     // nothing new
+      {-20.0001f, -10.f, -1.f, -12.f, false}, // within the segment
+      {-20.f, -10.0001f, -1.0001f, -12.0001f, false},
+      {-14.f, -10.f, -1.f, -12.f, true},      // the level rises by segments
+      {-14.f, -4.f, -1.f, -12.f, true},       // the hold moves
+      {-14.f, -4.f, -1.004f, -12.f, false},   // the readout still says -1.00
+      {-14.f, -4.f, -0.5f, -12.f, true},      // the readout changes
+      {-14.f, -4.f, -0.5f, -3.f, true},       // the ceiling marker moves
+      {-144.f, -144.f, -144.f, -144.f, true}, // silence
+  };
+  const IRECT area = meter->GetRECT();
+  const float s = GetParam();
+  auto capture = [&] {
+    std::vector<uint32_t> pixels;
+    for (int y = static_cast<int>(area.T * s); y < static_cast<int>(area.B * s); ++y)
+      for (int x = static_cast<int>(area.L * s); x < static_cast<int>(area.R * s); ++x) {
+        const IColor c = editor->view.Pixel(x, y);
+        pixels.push_back(static_cast<uint32_t>(c.R << 16 | c.G << 8 | c.B));
+      }
+    return pixels;
+  };
+  editor->view.RenderAll();
+  for (const auto& tick : ticks) {
+    SCOPED_TRACE(testing::Message() << tick.level << " " << tick.hold << " " << tick.maximum << " " << tick.ceiling);
+    meter->SetChannelLevels(0, tick.level, tick.hold, tick.maximum);
+    meter->SetChannelLevels(1, tick.level - 3.f, tick.hold - 3.f, tick.maximum - 3.f);
+    meter->SetCeilingMarker(tick.ceiling);
+    EXPECT_EQ(editor->view.RenderDirty(), tick.redraws);
+    const std::vector<uint32_t> shown = capture();
+    editor->view.RenderAll();
+    EXPECT_TRUE(shown == capture()) << "the screen differs from a whole redraw";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, MeterTest, ::testing::Values(1.f, 2.f));

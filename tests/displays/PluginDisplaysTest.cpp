@@ -19,6 +19,7 @@
 #include "IVPeakLevelControlOrv.h"
 #include "IVSpectrumExtControlMBOrv.h"
 #include "MainThreadHost.h"
+#include "ParamIds.h"
 
 using namespace ferrolith;
 using ferrolith_test::EditorSession;
@@ -92,8 +93,13 @@ TEST_F(PluginDisplays, ASteadyToneShowsAtItsLevelAndFrequency) {
   // Earlier than the first tick nothing was played: the oldest columns are empty.
   EXPECT_FLOAT_EQ(peak.Column(0, 0), 0.f);
 
-  // The spectrum: both signals peak in the bin of the tone.
+  // The spectrum, hidden behind the peak history, only kept its frames: shown, it analyses the
+  // newest of them, and both signals peak in the bin of the tone.
   const Spectrum& spectrum = Find<Spectrum>(kCtrlTagSpectrum);
+  EXPECT_TRUE(spectrum.IsHidden());
+  EXPECT_EQ(*std::max_element(spectrum.Analyzer().Smoothed(1).begin(), spectrum.Analyzer().Smoothed(1).end()), 0.f);
+  plug.SetParameterAndNotify(kBigView_mode, false, 1.0);
+  ASSERT_FALSE(spectrum.IsHidden());
   EXPECT_FLOAT_EQ(spectrum.Analyzer().SampleRate(), static_cast<float>(kSampleRate));
   const double binHz = kSampleRate / 2.0 / (displays::SpectrumAnalyzer::kNumBins - 1);
   for (int signal : {0, 1}) {
