@@ -19,6 +19,16 @@ IColor WithAlpha(IColor c, int alpha) {
   c.A = alpha;
   return c;
 }
+
+// A band of a meter: it draws nothing, and marking it dirty redraws what lies in it.
+class MeterBand final : public iplug::igraphics::IControl {
+public:
+  explicit MeterBand(const IRECT& bounds) : IControl(bounds) { SetIgnoreMouse(true); }
+  void Draw(IGraphics&) override {}
+};
+
+// How far a segment line (3 points thick, antialiased) reaches from its middle.
+constexpr float kLineReach = 3.f;
 } // namespace
 
 template <int NChannels>
@@ -71,8 +81,52 @@ typename IVMeterControlOrv<NChannels>::ShownState IVMeterControlOrv<NChannels>::
 
 template <int NChannels>
 void IVMeterControlOrv<NChannels>::SetDirtyIfShownChanged() {
-  // Levels move a little every tick; most of those moves stay within a segment.
-  if (!IsDirty() && CurrentShownState() != mDrawnState) SetDirty(false);
+  // Levels move a little every tick; many of those moves stay within a segment.
+  if (IsDirty()) return;
+  ShownState now = CurrentShownState();
+  if (now == mShownState) return;
+  // The rows whose pixels differ between what is shown and what is to be shown: the lit layer
+  // starts in the gap above the highest lit segment, the hold and ceiling lines are segments.
+  Bands marked{};
+  auto mark = [&](float top, float bottom) {
+    for (int b = 0; b < kNumBands; ++b) {
+      const IRECT band = BandRect(b);
+      if (top < band.B && bottom > band.T) marked[static_cast<size_t>(b)] = true;
+    }
+  };
+  const float gap = kSegmentPitch / 2.f + 1.f;
+  for (size_t c = 0; c < NChannels; ++c) {
+    const float wasLit = mShownState.litY[c], isLit = now.litY[c];
+    if (wasLit != isLit) mark(std::min(wasLit, isLit) - gap, std::max(wasLit, isLit));
+    const float wasHeld = mShownState.holdY[c], isHeld = now.holdY[c];
+    if (wasHeld != isHeld)
+      for (float y : {wasHeld, isHeld}) mark(y - kLineReach, y + kLineReach);
+  }
+  if (mShownState.ceilingY != now.ceilingY)
+    for (float y : {mShownState.ceilingY, now.ceilingY}) mark(y - kLineReach, y + kLineReach);
+  if (mShownState.readout != now.readout) mark(GetValueRect().T - 1.f, GetValueRect().B + 1.f);
+  mShownState = std::move(now);
+  RedrawBands(marked);
+}
+
+template <int NChannels>
+IRECT IVMeterControlOrv<NChannels>::BandRect(int band) const {
+  const IRECT& r = GetRECT();
+  const float h = r.H() / static_cast<float>(kNumBands);
+  const float top = r.T + h * static_cast<float>(band);
+  return IRECT(r.L, top, r.R, band == kNumBands - 1 ? r.B : top + h);
+}
+
+template <int NChannels>
+void IVMeterControlOrv<NChannels>::RedrawBands(const Bands& marked) {
+  const auto count = std::count(marked.begin(), marked.end(), true);
+  // Without its bands (not attached yet) or for a large change, the whole meter redraws.
+  if (mBands.size() != kNumBands || count > kMaxBandsMarked) {
+    SetDirty(false);
+    return;
+  }
+  for (size_t b = 0; b < kNumBands; ++b)
+    if (marked[b]) mBands[b]->SetDirty(false);
 }
 
 template <int NChannels>
@@ -124,9 +178,20 @@ void IVMeterControlOrv<NChannels>::OnMouseWheel(float, float, const IMouseMod&, 
 }
 
 template <int NChannels>
+void IVMeterControlOrv<NChannels>::OnInit() {
+  IGraphics* g = GetUI();
+  if (!g || !mBands.empty()) return;
+  // Over the meter, in its group, so that they show and hide with it.
+  for (int b = 0; b < kNumBands; ++b)
+    if (iplug::igraphics::IControl* band = g->AttachControl(new MeterBand(BandRect(b)), -1, GetGroup().c_str()))
+      mBands.push_back(band);
+}
+
+template <int NChannels>
 void IVMeterControlOrv<NChannels>::OnResize() {
   SetTargetRECT(LayoutRects(GetRECT()));
   LayoutMeterRects();
+  for (size_t b = 0; b < mBands.size(); ++b) mBands[b]->SetRECT(BandRect(static_cast<int>(b)));
   SetDirty(false);
 }
 
@@ -152,7 +217,7 @@ void IVMeterControlOrv<NChannels>::Draw(IGraphics& g) {
   DrawWidget(g);
   ClipToRect(g, *this, GetRECT());
   DrawValue(g, false);
-  mDrawnState = CurrentShownState();
+  mShownState = CurrentShownState();
 }
 
 template <int NChannels>

@@ -2,11 +2,13 @@
 // The segmented peak meter of NChannels bars side by side, with a held-level segment, a dB
 // scale that follows the meter scale parameter, a readout of the larger maximum and an optional
 // marker at the active stage's ceiling. It computes no levels: the idle update stores them in
-// dB each tick (SetChannelLevels); the meter marks itself dirty only when that moves what it
-// shows (a lit or held segment, the ceiling marker, the readout's text). Main thread only.
+// dB each tick (SetChannelLevels); the meter redraws only when that moves what it shows (a lit
+// or held segment, the ceiling marker, the readout's text), and then only the bands of it that
+// changed. Main thread only.
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "IControl.h"
 #include "ILayer.h"
@@ -51,6 +53,7 @@ public:
   void OnMouseDown(float x, float y, const IMouseMod& mod) override;
   void OnMouseDoubleClick(float, float, const IMouseMod&) override {}
   void OnMouseWheel(float x, float y, const IMouseMod& mod, float d) override;
+  void OnInit() override;
   void OnResize() override;
   void Draw(IGraphics& g) override;
   void DrawWidget(IGraphics& g) override;
@@ -81,6 +84,16 @@ private:
   };
   ShownState CurrentShownState() const;
   void SetDirtyIfShownChanged();
+
+  // The graphics redraws whole controls, so the meter lies under a column of bands, controls
+  // that draw nothing and take no mouse: marking one dirty redraws that band of the meter and of
+  // what lies beneath it. A level that moves by a few segments redraws a band, not the meter.
+  static constexpr int kNumBands = 24;
+  // The most bands one update marks; a larger change redraws the whole meter.
+  static constexpr int kMaxBandsMarked = 6;
+  using Bands = std::array<bool, kNumBands>;
+  IRECT BandRect(int band) const;
+  void RedrawBands(const Bands& marked);
 
   void UpdateRangeFromParam();
   // The scale and the segments change only with the range, the layout and the colours: they
@@ -119,7 +132,8 @@ private:
   iplug::igraphics::ILayer mDarkLayer, mLitLayer;
   bool mLayersChanged = true;
   float mLayerBlend = -1.f;
-  ShownState mDrawnState; // as the last Draw left it
+  ShownState mShownState;                          // as the screen shows it once the marked bands are redrawn
+  std::vector<iplug::igraphics::IControl*> mBands; // owned by the graphics, attached with the meter
 };
 
 } // namespace ferrolith::displays

@@ -166,24 +166,26 @@ TEST_P(MeterTest, RedrawStaysInsideTheMetersRectangle) {
 }
 
 // The idle update hands the meter new levels every tick; only those that move a lit or held
-// segment, the ceiling marker or the readout's text redraw it, and what stays on screen is what a
-// whole redraw of the same levels draws.
-TEST_P(MeterTest, OnlyLevelsThatMoveWhatIsShownRedrawAndTheScreenMatchesAWholeRedraw) {
+// segment, the ceiling marker or the readout's text redraw it, a small move only the bands of
+// the meter it touches, and what the screen shows is what a whole redraw of the same levels draws.
+TEST_P(MeterTest, OnlyWhatTheLevelsMoveIsRedrawnAndTheScreenMatchesAWholeRedraw) {
   ConfigureAsInput();
+  enum Redraw { kNothing, kBands, kWhole };
   const struct {
     float level, hold, maximum, ceiling;
-    bool redraws;
+    Redraw redraw;
   } ticks[] = {
-      {-20.f, -10.f, -1.f, -12.f, true},
-      {-20.f, -10.f, -1.f, -12.f, false},     // nothing new
-      {-20.0001f, -10.f, -1.f, -12.f, false}, // within the segment
-      {-20.f, -10.0001f, -1.0001f, -12.0001f, false},
-      {-14.f, -10.f, -1.f, -12.f, true},      // the level rises by segments
-      {-14.f, -4.f, -1.f, -12.f, true},       // the hold moves
-      {-14.f, -4.f, -1.004f, -12.f, false},   // the readout still says -1.00
-      {-14.f, -4.f, -0.5f, -12.f, true},      // the readout changes
-      {-14.f, -4.f, -0.5f, -3.f, true},       // the ceiling marker moves
-      {-144.f, -144.f, -144.f, -144.f, true}, // silence
+      {-20.f, -10.f, -1.f, -12.f, kWhole}, // from silence: most of the bars
+      {-20.f, -10.f, -1.f, -12.f, kNothing},
+      {-20.0001f, -10.f, -1.f, -12.f, kNothing}, // within the segment
+      {-20.f, -10.0001f, -1.0001f, -12.0001f, kNothing},
+      {-14.f, -10.f, -1.f, -12.f, kBands},     // the level rises by a few segments
+      {-15.f, -10.f, -1.f, -12.f, kBands},     // and falls by one
+      {-15.f, -4.f, -1.f, -12.f, kBands},      // the hold moves
+      {-15.f, -4.f, -1.004f, -12.f, kNothing}, // the readout still says -1.00
+      {-15.f, -4.f, -0.5f, -12.f, kBands},     // the readout changes
+      {-15.f, -4.f, -0.5f, -3.f, kBands},      // the ceiling marker moves
+      {-144.f, -144.f, -144.f, -144.f, kWhole},
   };
   const IRECT area = meter->GetRECT();
   const float s = GetParam();
@@ -202,7 +204,13 @@ TEST_P(MeterTest, OnlyLevelsThatMoveWhatIsShownRedrawAndTheScreenMatchesAWholeRe
     meter->SetChannelLevels(0, tick.level, tick.hold, tick.maximum);
     meter->SetChannelLevels(1, tick.level - 3.f, tick.hold - 3.f, tick.maximum - 3.f);
     meter->SetCeilingMarker(tick.ceiling);
-    EXPECT_EQ(editor->view.RenderDirty(), tick.redraws);
+    EXPECT_EQ(editor->view.RenderDirty(), tick.redraw != kNothing);
+    if (tick.redraw != kNothing) {
+      float drawn = 0.f;
+      for (const IRECT& r : editor->view.LastDrawnRects()) drawn += r.H();
+      if (tick.redraw == kBands) EXPECT_LT(drawn, area.H() / 4.f);
+      else EXPECT_GE(drawn, area.H());
+    }
     const std::vector<uint32_t> shown = capture();
     editor->view.RenderAll();
     EXPECT_TRUE(shown == capture()) << "the screen differs from a whole redraw";
