@@ -85,7 +85,7 @@ private:
   editor::EditorLinks mLinks;
   std::atomic<bool> mLayoutDone{false};
   std::array<RegionControls, kNumRegions> mRegions{};
-  static constexpr int kNumShownValues = 18;
+  static constexpr int kNumShownValues = 5;
   std::array<float, kNumShownValues> mShownValues{};
   bool mShownValuesValid = false;
   std::unique_ptr<SpectrumFrame> mSpectrumStaging; // a spectrum record on its way to the display

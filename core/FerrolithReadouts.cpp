@@ -26,14 +26,12 @@ namespace {
 constexpr float kSilenceDB = -144.f;
 
 // Slots of the values the idle tick last wrote into the displays.
+// The meters compare what they are given with what they show themselves.
 enum ShownSlot : int {
-  kShownMeterIn = 0,    // level, hold, maximum of the left channel, then of the right
-  kShownCeiling = 6,    // the input meter's ceiling marker
-  kShownMeterOut = 7,   // as the input meter
-  kShownGainLines = 13, // two gain lines
-  kShownSpectrumSignals = 15,
-  kShownClipLevel = 16,
-  kShownPeakStill = 17, // the peak display stands still
+  kShownGainLines = 0, // two gain lines
+  kShownSpectrumSignals = 2,
+  kShownClipLevel = 3,
+  kShownPeakStill = 4, // the peak display stands still
 };
 
 template <typename T>
@@ -46,7 +44,7 @@ float Gain(double dB) { return static_cast<float>(std::exp(dB * 0.11512925464970
 } // namespace
 
 bool FerrolithEditor::ShownValueChanged(int slot, float value) {
-  static_assert(kShownPeakStill < kNumShownValues);
+  static_assert(kShownPeakStill + 1 == kNumShownValues);
   float& shown = mShownValues[static_cast<std::size_t>(slot)];
   const bool same = mShownValuesValid && (shown == value || (std::isnan(shown) && std::isnan(value)));
   shown = value;
@@ -103,7 +101,8 @@ bool FerrolithEditor::ForwardDisplayRecords() {
 void FerrolithEditor::IdleUpdateMeters(IGraphics& g) {
   const bool still = mPlug.GetParam(kDisableMeterAnimations)->Value() >= 0.5;
   const EngineReadouts& readouts = mPlug.mEngine.Readouts();
-  auto feed = [&](int tag, const std::array<EnvelopeReadout, 2>& envelopes, int firstSlot) {
+  // The meters mark themselves dirty when the levels move what they show.
+  auto feed = [&](int tag, const std::array<EnvelopeReadout, 2>& envelopes) {
     editor::LevelMeter* meter = Find<editor::LevelMeter>(g, tag);
     if (!meter) return;
     for (int c = 0; c < 2; ++c) {
@@ -111,16 +110,11 @@ void FerrolithEditor::IdleUpdateMeters(IGraphics& g) {
       const float level = still ? kSilenceDB : static_cast<float>(LevelDB(e.level.load(std::memory_order_relaxed)));
       const float hold = still ? kSilenceDB : static_cast<float>(LevelDB(e.hold.load(std::memory_order_relaxed)));
       const float maximum = still ? kSilenceDB : static_cast<float>(LevelDB(e.maximum.load(std::memory_order_relaxed)));
-      const int slot = firstSlot + 3 * c;
-      // Every comparison runs, so that each slot holds what was written.
-      const bool changed =
-          ShownValueChanged(slot, level) | ShownValueChanged(slot + 1, hold) | ShownValueChanged(slot + 2, maximum);
       meter->SetChannelLevels(c, level, hold, maximum);
-      if (changed) meter->SetDirty(false);
     }
   };
-  feed(kCtrlTagMeterIn, readouts.input, kShownMeterIn);
-  feed(kCtrlTagMeterOut, readouts.output, kShownMeterOut);
+  feed(kCtrlTagMeterIn, readouts.input);
+  feed(kCtrlTagMeterOut, readouts.output);
 
   editor::LevelMeter* input = Find<editor::LevelMeter>(g, kCtrlTagMeterIn);
   const int stage = ActiveDisplayStage();
@@ -133,7 +127,6 @@ void FerrolithEditor::IdleUpdateMeters(IGraphics& g) {
     ceiling = static_cast<float>(dual ? std::min(p, n) : p);
   }
   input->SetCeilingMarker(ceiling);
-  if (ShownValueChanged(kShownCeiling, ceiling)) input->SetDirty(false);
 }
 
 void FerrolithEditor::IdleUpdateDisplays(IGraphics& g, bool peakRecordsArrived) {

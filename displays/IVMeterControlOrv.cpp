@@ -19,6 +19,16 @@ IColor WithAlpha(IColor c, int alpha) {
   c.A = alpha;
   return c;
 }
+
+// A band of a meter: it draws nothing, and marking it dirty redraws what lies in it.
+class MeterBand final : public iplug::igraphics::IControl {
+public:
+  explicit MeterBand(const IRECT& bounds) : IControl(bounds) { SetIgnoreMouse(true); }
+  void Draw(IGraphics&) override {}
+};
+
+// How far a segment line (3 points thick, antialiased) reaches from its middle.
+constexpr float kLineReach = 3.f;
 } // namespace
 
 template <int NChannels>
@@ -40,14 +50,83 @@ template <int NChannels>
 void IVMeterControlOrv<NChannels>::SetChannelLevels(int channel, float levelDB, float holdDB, float maxDB) {
   if (channel < 0 || channel >= NChannels) return;
   const auto c = static_cast<size_t>(channel);
-  mLevelDB[c] = SanitizeDB(levelDB);
-  mHoldDB[c] = SanitizeDB(holdDB);
-  mMaxDB[c] = SanitizeDB(maxDB);
+  const float level = SanitizeDB(levelDB), hold = SanitizeDB(holdDB), maximum = SanitizeDB(maxDB);
+  if (level == mLevelDB[c] && hold == mHoldDB[c] && maximum == mMaxDB[c]) return;
+  mLevelDB[c] = level;
+  mHoldDB[c] = hold;
+  mMaxDB[c] = maximum;
+  SetDirtyIfShownChanged();
 }
 
 template <int NChannels>
 void IVMeterControlOrv<NChannels>::SetCeilingMarker(float db) {
-  mCeilingMarkerDB = SanitizeDB(db);
+  const float ceiling = SanitizeDB(db);
+  if (ceiling == mCeilingMarkerDB) return;
+  mCeilingMarkerDB = ceiling;
+  SetDirtyIfShownChanged();
+}
+
+template <int NChannels>
+typename IVMeterControlOrv<NChannels>::ShownState IVMeterControlOrv<NChannels>::CurrentShownState() const {
+  ShownState state;
+  for (size_t c = 0; c < NChannels; ++c) {
+    state.litY[c] = LitSegmentY(mBarRect[c], mLevelDB[c]);
+    state.holdY[c] = MarkSegmentY(mBarRect[c], mHoldDB[c]);
+  }
+  // The bars share their top and bottom: one marker position serves both.
+  state.ceilingY = MarkSegmentY(mBarRect[0], mCeilingMarkerDB);
+  state.readout = PeakReadoutText(*std::max_element(mMaxDB.begin(), mMaxDB.end()));
+  return state;
+}
+
+template <int NChannels>
+void IVMeterControlOrv<NChannels>::SetDirtyIfShownChanged() {
+  // Levels move a little every tick; many of those moves stay within a segment.
+  if (IsDirty()) return;
+  ShownState now = CurrentShownState();
+  if (now == mShownState) return;
+  // The rows whose pixels differ between what is shown and what is to be shown: the lit layer
+  // starts in the gap above the highest lit segment, the hold and ceiling lines are segments.
+  Bands marked{};
+  auto mark = [&](float top, float bottom) {
+    for (int b = 0; b < kNumBands; ++b) {
+      const IRECT band = BandRect(b);
+      if (top < band.B && bottom > band.T) marked[static_cast<size_t>(b)] = true;
+    }
+  };
+  const float gap = kSegmentPitch / 2.f + 1.f;
+  for (size_t c = 0; c < NChannels; ++c) {
+    const float wasLit = mShownState.litY[c], isLit = now.litY[c];
+    if (wasLit != isLit) mark(std::min(wasLit, isLit) - gap, std::max(wasLit, isLit));
+    const float wasHeld = mShownState.holdY[c], isHeld = now.holdY[c];
+    if (wasHeld != isHeld)
+      for (float y : {wasHeld, isHeld}) mark(y - kLineReach, y + kLineReach);
+  }
+  if (mShownState.ceilingY != now.ceilingY)
+    for (float y : {mShownState.ceilingY, now.ceilingY}) mark(y - kLineReach, y + kLineReach);
+  if (mShownState.readout != now.readout) mark(GetValueRect().T - 1.f, GetValueRect().B + 1.f);
+  mShownState = std::move(now);
+  RedrawBands(marked);
+}
+
+template <int NChannels>
+IRECT IVMeterControlOrv<NChannels>::BandRect(int band) const {
+  const IRECT& r = GetRECT();
+  const float h = r.H() / static_cast<float>(kNumBands);
+  const float top = r.T + h * static_cast<float>(band);
+  return IRECT(r.L, top, r.R, band == kNumBands - 1 ? r.B : top + h);
+}
+
+template <int NChannels>
+void IVMeterControlOrv<NChannels>::RedrawBands(const Bands& marked) {
+  const auto count = std::count(marked.begin(), marked.end(), true);
+  // Without its bands (not attached yet) or for a large change, the whole meter redraws.
+  if (mBands.size() != kNumBands || count > kMaxBandsMarked) {
+    SetDirty(false);
+    return;
+  }
+  for (size_t b = 0; b < kNumBands; ++b)
+    if (marked[b]) mBands[b]->SetDirty(false);
 }
 
 template <int NChannels>
@@ -99,9 +178,20 @@ void IVMeterControlOrv<NChannels>::OnMouseWheel(float, float, const IMouseMod&, 
 }
 
 template <int NChannels>
+void IVMeterControlOrv<NChannels>::OnInit() {
+  IGraphics* g = GetUI();
+  if (!g || !mBands.empty()) return;
+  // Over the meter, in its group, so that they show and hide with it.
+  for (int b = 0; b < kNumBands; ++b)
+    if (iplug::igraphics::IControl* band = g->AttachControl(new MeterBand(BandRect(b)), -1, GetGroup().c_str()))
+      mBands.push_back(band);
+}
+
+template <int NChannels>
 void IVMeterControlOrv<NChannels>::OnResize() {
   SetTargetRECT(LayoutRects(GetRECT()));
   LayoutMeterRects();
+  for (size_t b = 0; b < mBands.size(); ++b) mBands[b]->SetRECT(BandRect(static_cast<int>(b)));
   SetDirty(false);
 }
 
@@ -127,6 +217,7 @@ void IVMeterControlOrv<NChannels>::Draw(IGraphics& g) {
   DrawWidget(g);
   ClipToRect(g, *this, GetRECT());
   DrawValue(g, false);
+  mShownState = CurrentShownState();
 }
 
 template <int NChannels>
@@ -143,7 +234,7 @@ void IVMeterControlOrv<NChannels>::DrawWidget(IGraphics& g) {
 
 template <int NChannels>
 void IVMeterControlOrv<NChannels>::UpdateLayers(IGraphics& g) {
-  const IRECT& r = GetRECT();
+  const IRECT r = LayerBounds();
   if (!mLayersChanged && mLayerBlend == GetBlend() && g.IsLayerCurrent(mDarkLayer, r) && g.IsLayerCurrent(mLitLayer, r))
     return;
   for (bool lit : {false, true}) {
@@ -158,11 +249,26 @@ void IVMeterControlOrv<NChannels>::UpdateLayers(IGraphics& g) {
 }
 
 template <int NChannels>
+IRECT IVMeterControlOrv<NChannels>::ScaleRect() const {
+  const IRECT& a = mMeterArea;
+  return IRECT(a.L, a.T - mStyle.labelText.size / 2.f, a.R, a.B);
+}
+
+template <int NChannels>
+IRECT IVMeterControlOrv<NChannels>::LayerBounds() const {
+  // Everything the layers hold is clipped to the scale's rectangle or to a bar.
+  IRECT bounds = ScaleRect();
+  for (const IRECT& bar : mBarRect) bounds = bounds.Union(bar);
+  bounds = bounds.Intersect(GetRECT());
+  return bounds.HasArea() ? bounds : GetRECT();
+}
+
+template <int NChannels>
 void IVMeterControlOrv<NChannels>::DrawScale(IGraphics& g) {
   const IRECT& a = mMeterArea;
   if (!a.HasArea()) return;
   const float q = a.W() / 4.f;
-  ClipToRect(g, *this, IRECT(a.L, a.T - mStyle.labelText.size / 2.f, a.R, a.B));
+  ClipToRect(g, *this, ScaleRect());
   IText labelStyle = mStyle.labelText;
   labelStyle.fgColor = labelStyle.fgColor.WithContrast(76);
   IRECT box;
@@ -191,6 +297,14 @@ float IVMeterControlOrv<NChannels>::MarkSegmentY(const IRECT& bar, float db) con
   for (float y = bar.T + 2.f; y < bar.B + 8.f; y += kSegmentPitch)
     if (y < limit) found = y;
   return found;
+}
+
+template <int NChannels>
+float IVMeterControlOrv<NChannels>::LitSegmentY(const IRECT& bar, float db) const {
+  const float limit = bar.B - mScale.Position(db) * bar.H();
+  for (float y = bar.T + 2.f; y < bar.B; y += kSegmentPitch)
+    if (y > limit) return y;
+  return bar.B + 8.f;
 }
 
 template <int NChannels>
@@ -223,14 +337,12 @@ void IVMeterControlOrv<NChannels>::DrawBar(IGraphics& g, int channel) {
   const IRECT& r = mBarRect[c];
   if (!r.HasArea()) return;
   ClipToRect(g, *this, r);
-  // The segments above the level are lit: the lit layer shows from the gap above the lowest
+  // The segments below the level are lit: the lit layer shows from the gap above the highest
   // of them down. The gap is a point high, so a pixel edge lies inside it at any scale.
-  const float levelPx = mScale.Position(mLevelDB[c]) * r.H();
-  for (float y = r.T + 2.f; y < r.B; y += kSegmentPitch) {
-    if (y <= r.B - levelPx) continue;
-    const float gapMiddle = y - kSegmentPitch / 2.f;
+  const float litY = LitSegmentY(r, mLevelDB[c]);
+  if (litY < r.B) {
+    const float gapMiddle = litY - kSegmentPitch / 2.f;
     g.DrawLayer(mLitLayer, IRECT(r.L - 1.f, gapMiddle, r.R + 1.f, r.B + 1.f));
-    break;
   }
   const float holdY = MarkSegmentY(r, mHoldDB[c]);
   g.DrawLine(mHoldColor[c], r.L, holdY, r.R, holdY, GetBlend(), kSegmentThickness);

@@ -2,9 +2,13 @@
 // The segmented peak meter of NChannels bars side by side, with a held-level segment, a dB
 // scale that follows the meter scale parameter, a readout of the larger maximum and an optional
 // marker at the active stage's ceiling. It computes no levels: the idle update stores them in
-// dB each tick (SetChannelLevels) and marks the meter dirty. Main thread only.
+// dB each tick (SetChannelLevels); the meter redraws only when that moves what it shows (a lit
+// or held segment, the ceiling marker, the readout's text), and then only the bands of it that
+// changed. Main thread only.
 
 #include <array>
+#include <string>
+#include <vector>
 
 #include "IControl.h"
 #include "ILayer.h"
@@ -39,6 +43,7 @@ public:
                     float barInset, bool drawBackground);
 
   // Levels of one channel in dBFS; non-finite values and values below -144 count as silence.
+  // Both setters mark the meter dirty when the new values draw other pixels.
   void SetChannelLevels(int channel, float levelDB, float holdDB, float maxDB);
   void SetCeilingMarker(float db);
   // Scale lines and labels on, bars on, readout on, range top +6 dB.
@@ -48,6 +53,7 @@ public:
   void OnMouseDown(float x, float y, const IMouseMod& mod) override;
   void OnMouseDoubleClick(float, float, const IMouseMod&) override {}
   void OnMouseWheel(float x, float y, const IMouseMod& mod, float d) override;
+  void OnInit() override;
   void OnResize() override;
   void Draw(IGraphics& g) override;
   void DrawWidget(IGraphics& g) override;
@@ -64,13 +70,39 @@ public:
   // The y of the segment that marks a level: the lowest segment above it, below the bar when
   // none is (outside it, so nothing shows).
   float MarkSegmentY(const IRECT& bar, float db) const;
+  // The y of the highest lit segment of a bar at a level, below the bar when none is lit.
+  float LitSegmentY(const IRECT& bar, float db) const;
 
 private:
+  // Everything the levels decide in the picture: equal states draw equal pixels.
+  struct ShownState {
+    std::array<float, NChannels> litY{};
+    std::array<float, NChannels> holdY{};
+    float ceilingY = 0.f;
+    std::string readout;
+    bool operator==(const ShownState&) const = default;
+  };
+  ShownState CurrentShownState() const;
+  void SetDirtyIfShownChanged();
+
+  // The graphics redraws whole controls, so the meter lies under a column of bands, controls
+  // that draw nothing and take no mouse: marking one dirty redraws that band of the meter and of
+  // what lies beneath it. A level that moves by a few segments redraws a band, not the meter.
+  static constexpr int kNumBands = 24;
+  // The most bands one update marks; a larger change redraws the whole meter.
+  static constexpr int kMaxBandsMarked = 6;
+  using Bands = std::array<bool, kNumBands>;
+  IRECT BandRect(int band) const;
+  void RedrawBands(const Bands& marked);
+
   void UpdateRangeFromParam();
   // The scale and the segments change only with the range, the layout and the colours: they
   // come from two layers, every segment dark in one and lit in the other, and each bar shows
-  // the lit layer below its level.
+  // the lit layer below its level. The layers span what is drawn into them, not the label and
+  // readout rows, so that each redraw composites no more than it must.
   void UpdateLayers(IGraphics& g);
+  IRECT LayerBounds() const;
+  IRECT ScaleRect() const;
   void DrawScale(IGraphics& g);
   void DrawSegments(IGraphics& g, int channel, bool lit);
   void DrawBar(IGraphics& g, int channel);
@@ -100,6 +132,8 @@ private:
   iplug::igraphics::ILayer mDarkLayer, mLitLayer;
   bool mLayersChanged = true;
   float mLayerBlend = -1.f;
+  ShownState mShownState;                          // as the screen shows it once the marked bands are redrawn
+  std::vector<iplug::igraphics::IControl*> mBands; // owned by the graphics, attached with the meter
 };
 
 } // namespace ferrolith::displays

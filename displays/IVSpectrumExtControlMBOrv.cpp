@@ -41,7 +41,18 @@ template <int NSignals, int NSamples, int ReservedA, int ReservedB>
 void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::OnDelegateMessage(int msgTag, int dataSize,
                                                                                             const void* data) {
   if (msgTag != 0 || IsDisabled()) return;
-  if (mAnalyzer.AddFrame(data, dataSize)) {
+  if (IsHidden()) {
+    mAnalyzer.KeepFrame(data, dataSize);
+  } else if (mAnalyzer.AddFrame(data, dataSize)) {
+    mCurvesChanged = true;
+    SetDirty(false);
+  }
+}
+
+template <int NSignals, int NSamples, int ReservedA, int ReservedB>
+void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::Hide(bool hide) {
+  IControl::Hide(hide);
+  if (!hide && mAnalyzer.AnalyseKept()) {
     mCurvesChanged = true;
     SetDirty(false);
   }

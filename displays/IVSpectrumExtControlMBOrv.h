@@ -64,8 +64,10 @@ public:
                             const IVStyle& style, float sampleRate, bool drawGrid, bool drawBackground);
 
   // The frame intake: message tag 0 with a whole SpectrumFrame; other tags, shorter messages
-  // and every message while the control is disabled are ignored.
+  // and every message while the control is disabled are ignored. While hidden (another display
+  // has its place) the frames are only kept; the newest window is analysed when it shows again.
   void OnDelegateMessage(int msgTag, int dataSize, const void* data) override;
+  void Hide(bool hide) override;
   void Configure(const Config& config);
   // The idle update sets these every tick: only a change redraws the display.
   void SetSignalsEnabled(bool signalA, bool signalB);

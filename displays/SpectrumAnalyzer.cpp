@@ -61,14 +61,36 @@ void SpectrumAnalyzer::ComputeCoefficients() {
 }
 
 bool SpectrumAnalyzer::AddFrame(const void* data, int dataSize) {
+  if (!Store(data, dataSize)) return false;
+  mKeptUnanalysed = false;
+  return Analyse(false);
+}
+
+bool SpectrumAnalyzer::KeepFrame(const void* data, int dataSize) {
+  if (!Store(data, dataSize)) return false;
+  mKeptUnanalysed = true;
+  return true;
+}
+
+bool SpectrumAnalyzer::AnalyseKept() {
+  if (!mKeptUnanalysed) return false;
+  mKeptUnanalysed = false;
+  return Analyse(true);
+}
+
+bool SpectrumAnalyzer::Store(const void* data, int dataSize) {
   // A short message carries no frame; analysing the stored one again would count it twice.
   if (!data || dataSize < static_cast<int>(sizeof(SpectrumFrame))) return false;
+  // Every signal, so that one enabled later starts from the right window.
   for (size_t s = 0; s < kNumSignals; ++s) {
-    if (!mEnabled[s]) continue;
     const auto& previous = Signal(mReceived, s);
     for (size_t i = 0; i < static_cast<size_t>(kNumBins); ++i) mBuffer[s][i] = Finite(previous[i]);
   }
   std::memcpy(&mReceived, data, sizeof(SpectrumFrame));
+  return true;
+}
+
+bool SpectrumAnalyzer::Analyse(bool restart) {
   const float rate = mReceived.sampleRate;
   if (!(rate > 0.f) || !std::isfinite(rate)) return false;
   if (rate != mSampleRate) {
@@ -88,11 +110,17 @@ bool SpectrumAnalyzer::AddFrame(const void* data, int dataSize) {
       const float re = buffer[2 * k], im = buffer[2 * k + 1];
       float m = std::fabs(std::sqrt(re * re + im * im) * kMagnitudeGain);
       if (!std::isfinite(m)) m = 0.f;
-      mSmoothing.Update(mSmoothed[s][k], m);
-      mPeakFollower.Update(mPeak[s][k], m);
+      if (restart) {
+        mSmoothed[s][k] = mPeak[s][k] = m;
+      } else {
+        mSmoothing.Update(mSmoothed[s][k], m);
+        mPeakFollower.Update(mPeak[s][k], m);
+      }
     }
     analysed = true;
   }
+  // Values taken from a measurement fall with the release from here on.
+  if (restart && analysed) mSmoothing.started = mPeakFollower.started = true;
   return analysed;
 }
 

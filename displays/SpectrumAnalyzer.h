@@ -28,6 +28,14 @@ public:
   // finite, or 0 and below, as the -1 of a rate not yet known) is kept as the first half of the
   // next window but not analysed.
   bool AddFrame(const void* data, int dataSize);
+  // Takes one record as AddFrame does, but only keeps it as the newest half of the next window:
+  // nothing is analysed while nobody sees the spectrum. Returns whether the record was taken.
+  bool KeepFrame(const void* data, int dataSize);
+  // Analyses the window of the two newest frames kept since the last analysis, if any, with the
+  // followers starting again at its magnitudes: the spectrum of the signal as it is now, not
+  // the decay of one from before the frames were only kept. Returns whether anything was
+  // analysed.
+  bool AnalyseKept();
   // Follower times in ms; recomputes the coefficients from the stored rate.
   void SetTimes(float attackMs, float releaseMs);
   void SetSignalEnabled(int signal, bool enabled) { mEnabled[static_cast<size_t>(signal)] = enabled; }
@@ -47,6 +55,10 @@ public:
   const Follower& PeakFollower() const { return mPeakFollower; }
 
 private:
+  // The previous frame becomes the first half of the window, the record the newest frame.
+  bool Store(const void* data, int dataSize);
+  // Windows, transforms and follows (or, restarting, takes) the magnitudes of the enabled signals.
+  bool Analyse(bool restart);
   void ComputeCoefficients();
   const std::array<float, kNumBins>& Signal(const SpectrumFrame& frame, size_t signal) const {
     return signal == 0 ? frame.signalA : frame.signalB;
@@ -63,6 +75,7 @@ private:
   Follower mSmoothing;
   Follower mPeakFollower;
   std::array<bool, kNumSignals> mEnabled{};
+  bool mKeptUnanalysed = false;
 };
 
 } // namespace ferrolith::displays

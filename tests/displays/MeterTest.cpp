@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "DisplayFixture.h"
 #include "DisplayStyles.h"
@@ -161,6 +163,58 @@ TEST_P(MeterTest, RedrawStaysInsideTheMetersRectangle) {
   EXPECT_LE(drawn.R, 180.f);
   EXPECT_GE(drawn.T, 100.f);
   EXPECT_LE(drawn.B, 500.f);
+}
+
+// The idle update hands the meter new levels every tick; only those that move a lit or held
+// segment, the ceiling marker or the readout's text redraw it, a small move only the bands of
+// the meter it touches, and what the screen shows is what a whole redraw of the same levels draws.
+TEST_P(MeterTest, OnlyWhatTheLevelsMoveIsRedrawnAndTheScreenMatchesAWholeRedraw) {
+  ConfigureAsInput();
+  enum Redraw { kNothing, kBands, kWhole };
+  const struct {
+    float level, hold, maximum, ceiling;
+    Redraw redraw;
+  } ticks[] = {
+      {-20.f, -10.f, -1.f, -12.f, kWhole}, // from silence: most of the bars
+      {-20.f, -10.f, -1.f, -12.f, kNothing},
+      {-20.0001f, -10.f, -1.f, -12.f, kNothing}, // within the segment
+      {-20.f, -10.0001f, -1.0001f, -12.0001f, kNothing},
+      {-14.f, -10.f, -1.f, -12.f, kBands},     // the level rises by a few segments
+      {-15.f, -10.f, -1.f, -12.f, kBands},     // and falls by one
+      {-15.f, -4.f, -1.f, -12.f, kBands},      // the hold moves
+      {-15.f, -4.f, -1.004f, -12.f, kNothing}, // the readout still says -1.00
+      {-15.f, -4.f, -0.5f, -12.f, kBands},     // the readout changes
+      {-15.f, -4.f, -0.5f, -3.f, kBands},      // the ceiling marker moves
+      {-144.f, -144.f, -144.f, -144.f, kWhole},
+  };
+  const IRECT area = meter->GetRECT();
+  const float s = GetParam();
+  auto capture = [&] {
+    std::vector<uint32_t> pixels;
+    for (int y = static_cast<int>(area.T * s); y < static_cast<int>(area.B * s); ++y)
+      for (int x = static_cast<int>(area.L * s); x < static_cast<int>(area.R * s); ++x) {
+        const IColor c = editor->view.Pixel(x, y);
+        pixels.push_back(static_cast<uint32_t>(c.R << 16 | c.G << 8 | c.B));
+      }
+    return pixels;
+  };
+  editor->view.RenderAll();
+  for (const auto& tick : ticks) {
+    SCOPED_TRACE(testing::Message() << tick.level << " " << tick.hold << " " << tick.maximum << " " << tick.ceiling);
+    meter->SetChannelLevels(0, tick.level, tick.hold, tick.maximum);
+    meter->SetChannelLevels(1, tick.level - 3.f, tick.hold - 3.f, tick.maximum - 3.f);
+    meter->SetCeilingMarker(tick.ceiling);
+    EXPECT_EQ(editor->view.RenderDirty(), tick.redraw != kNothing);
+    if (tick.redraw != kNothing) {
+      float drawn = 0.f;
+      for (const IRECT& r : editor->view.LastDrawnRects()) drawn += r.H();
+      if (tick.redraw == kBands) EXPECT_LT(drawn, area.H() / 4.f);
+      else EXPECT_GE(drawn, area.H());
+    }
+    const std::vector<uint32_t> shown = capture();
+    editor->view.RenderAll();
+    EXPECT_TRUE(shown == capture()) << "the screen differs from a whole redraw";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, MeterTest, ::testing::Values(1.f, 2.f));

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "ControlTag.h"
@@ -19,6 +20,7 @@
 #include "IVPeakLevelControlOrv.h"
 #include "IVSpectrumExtControlMBOrv.h"
 #include "MainThreadHost.h"
+#include "ParamIds.h"
 
 using namespace ferrolith;
 using ferrolith_test::EditorSession;
@@ -60,11 +62,11 @@ struct PluginDisplays : ::testing::Test {
     return *display;
   }
   // One tick: 20 ms of the tone through the plug-in, then the idle update.
-  void PlayTick() {
+  void PlayTick(double amplitude = kToneAmp) {
     std::vector<double> left(kTickFrames), right(kTickFrames), outL(kTickFrames), outR(kTickFrames);
     for (int i = 0; i < kTickFrames; ++i, ++sample)
       left[static_cast<size_t>(i)] = right[static_cast<size_t>(i)] =
-          kToneAmp * std::sin(2.0 * M_PI * kToneHz * static_cast<double>(sample) / kSampleRate);
+          amplitude * std::sin(2.0 * M_PI * kToneHz * static_cast<double>(sample) / kSampleRate);
     double* in[2] = {left.data(), right.data()};
     double* out[2] = {outL.data(), outR.data()};
     plug.ProcessAudioBlock(in, out, kTickFrames);
@@ -92,8 +94,13 @@ TEST_F(PluginDisplays, ASteadyToneShowsAtItsLevelAndFrequency) {
   // Earlier than the first tick nothing was played: the oldest columns are empty.
   EXPECT_FLOAT_EQ(peak.Column(0, 0), 0.f);
 
-  // The spectrum: both signals peak in the bin of the tone.
+  // The spectrum, hidden behind the peak history, only kept its frames: shown, it analyses the
+  // newest of them, and both signals peak in the bin of the tone.
   const Spectrum& spectrum = Find<Spectrum>(kCtrlTagSpectrum);
+  EXPECT_TRUE(spectrum.IsHidden());
+  EXPECT_EQ(*std::max_element(spectrum.Analyzer().Smoothed(1).begin(), spectrum.Analyzer().Smoothed(1).end()), 0.f);
+  plug.SetParameterAndNotify(kBigView_mode, false, 1.0);
+  ASSERT_FALSE(spectrum.IsHidden());
   EXPECT_FLOAT_EQ(spectrum.Analyzer().SampleRate(), static_cast<float>(kSampleRate));
   const double binHz = kSampleRate / 2.0 / (displays::SpectrumAnalyzer::kNumBins - 1);
   for (int signal : {0, 1}) {
@@ -119,6 +126,42 @@ TEST_F(PluginDisplays, ATickRedrawsTheDisplaysRectanglesOnly) {
   float drawnArea = 0.f;
   for (const IRECT& drawn : editor.View().LastDrawnRects()) drawnArea += drawn.W() * drawn.H();
   EXPECT_LT(drawnArea, 0.5f * static_cast<float>(editor.Graphics().Width() * editor.Graphics().Height()));
+}
+
+// A swelling and fading tone moves the meters by a few segments a tick: they redraw in bands
+// over the editor's own background, and the screen shows what a whole redraw shows.
+TEST_F(PluginDisplays, MetersRedrawnInBandsShowWhatAWholeRedrawShows) {
+  // At twice the size, where a point is two pixels.
+  editor.Close();
+  plug.SetParameterAndNotify(kGUIScale, false, 2.0);
+  editor.Open();
+  editor.View().RenderAll();
+  const float s = editor.Graphics().GetDrawScale();
+  ASSERT_EQ(s, 2.f);
+  auto capture = [&](const IRECT& r) {
+    std::vector<uint32_t> pixels;
+    for (int y = static_cast<int>(r.T * s); y < static_cast<int>(r.B * s); ++y)
+      for (int x = static_cast<int>(r.L * s); x < static_cast<int>(r.R * s); ++x) {
+        const iplug::igraphics::IColor c = editor.View().Pixel(x, y);
+        pixels.push_back(static_cast<uint32_t>(c.R << 16 | c.G << 8 | c.B));
+      }
+    return pixels;
+  };
+  const IRECT input = Find<Meter>(kCtrlTagMeterIn).GetRECT(), output = Find<Meter>(kCtrlTagMeterOut).GetRECT();
+  int partial = 0;
+  for (int tick = 0; tick < 40; ++tick) {
+    PlayTick(0.3 + 0.25 * std::sin(0.3 * tick));
+    editor.View().RenderDirty();
+    float drawn = 0.f;
+    for (const IRECT& r : editor.View().LastDrawnRects())
+      if (r.L >= input.L && r.R <= input.R) drawn += r.H();
+    partial += drawn > 0.f && drawn < input.H() / 2.f ? 1 : 0;
+    const std::vector<uint32_t> in = capture(input), out = capture(output);
+    editor.View().RenderAll();
+    ASSERT_TRUE(in == capture(input)) << "input meter, tick " << tick;
+    ASSERT_TRUE(out == capture(output)) << "output meter, tick " << tick;
+  }
+  EXPECT_GT(partial, 10) << "most moves redraw bands of the meter";
 }
 
 } // namespace

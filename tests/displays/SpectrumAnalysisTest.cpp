@@ -162,6 +162,39 @@ TEST(SpectrumAnalysis, DisabledSignalsStoreTheFrameForTheNextWindow) {
   EXPECT_EQ(a.Peak(1)[171], 0.f); // signal B stays disabled
 }
 
+// While the spectrum is not shown its frames are only kept. When it shows again, the newest
+// window is analysed at once and both spectra are its magnitudes, whatever they were before.
+TEST(SpectrumAnalysis, KeptFramesAreAnalysedOnRequestFromTheNewestWindow) {
+  auto kept = EnabledAnalyzer(48000.f);
+  for (int i = 0; i < 4; ++i) kept->AddFrame(Frame(48000.f, 1000.0, 1.0, 4096 * i).get(), sizeof(SpectrumFrame));
+  const SpectrumAnalyzer::Bins before = kept->Smoothed(0);
+  EXPECT_FALSE(kept->AnalyseKept()) << "nothing kept yet";
+  const auto older = Frame(48000.f, 3000.0, 0.25, 0), newer = Frame(48000.f, 3000.0, 0.25, 4096);
+  EXPECT_FALSE(kept->KeepFrame(older.get(), sizeof(SpectrumFrame) - 1));
+  for (const SpectrumFrame* f : {older.get(), older.get(), newer.get()})
+    EXPECT_TRUE(kept->KeepFrame(f, sizeof(SpectrumFrame)));
+  EXPECT_TRUE(kept->Smoothed(0) == before) << "kept frames are not analysed";
+  ASSERT_TRUE(kept->AnalyseKept());
+  EXPECT_FALSE(kept->AnalyseKept()) << "each kept window is analysed once";
+
+  // Followers without attack or release take every window's magnitudes.
+  auto instant = EnabledAnalyzer(48000.f);
+  instant->SetTimes(0.f, 0.f);
+  instant->AddFrame(older.get(), sizeof(SpectrumFrame));
+  instant->AddFrame(newer.get(), sizeof(SpectrumFrame));
+  for (int s = 0; s < SpectrumAnalyzer::kNumSignals; ++s) {
+    EXPECT_TRUE(kept->Smoothed(s) == instant->Smoothed(s)) << "signal " << s;
+    EXPECT_TRUE(kept->Peak(s) == instant->Smoothed(s)) << "signal " << s;
+  }
+  EXPECT_LT(kept->Smoothed(0)[171], 1e-3f) << "the 1 kHz sine from before is gone";
+
+  // From there the followers run as usual: silence releases the 3 kHz bin.
+  const float peak = kept->Smoothed(0)[512];
+  kept->AddFrame(Frame(48000.f, 0.0, 0.0, 0).get(), sizeof(SpectrumFrame));
+  EXPECT_LT(kept->Smoothed(0)[512], peak);
+  EXPECT_GT(kept->Smoothed(0)[512], 0.f);
+}
+
 TEST(SpectrumAnalysis, NonFiniteSamplesNeverLeaveABinStuck) {
   const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
   for (float bad : {nan, inf, -inf, 3e38f}) {

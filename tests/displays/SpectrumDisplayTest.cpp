@@ -161,6 +161,27 @@ TEST_P(SpectrumTest, IgnoredMessagesLeaveTheSpectraAlone) {
   EXPECT_LT(display->Analyzer().Peak(1)[171], 0.9f);
 }
 
+// Another display has the place: the frames are kept but not analysed and nothing is redrawn;
+// shown again, the display draws the newest window at once.
+TEST_P(SpectrumTest, AHiddenDisplayAnalysesTheNewestFramesWhenShown) {
+  SetPluginParam(kMultiBand, 0);
+  display->Hide(true);
+  editor->view.RenderAll();
+  const double f = 171 * 48000.0 / 8192.0;
+  for (int i = 0; i < 5; ++i) Send(*SineFrame(f, 1.0, 4096 * i));
+  EXPECT_EQ(display->Analyzer().Smoothed(1)[171], 0.f);
+  EXPECT_FALSE(editor->view.RenderDirty());
+  display->Hide(false);
+  EXPECT_GT(display->Analyzer().Smoothed(1)[171], 0.4f);
+  EXPECT_TRUE(editor->view.RenderDirty());
+  const IRECT p = display->PlotRect();
+  EXPECT_GT(editor->At(XOf(f), p.MH()).R, 10) << "the filled area under the sine";
+  // The frames that follow are analysed as they come.
+  const float shown = display->Analyzer().Smoothed(1)[171];
+  Send(*SineFrame(f, 0.0, 0));
+  EXPECT_LT(display->Analyzer().Smoothed(1)[171], shown);
+}
+
 TEST_P(SpectrumTest, ReadoutTellsFrequencyLevelAndBandLevel) {
   const IRECT p = display->PlotRect();
   const struct {
