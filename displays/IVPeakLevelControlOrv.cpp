@@ -159,13 +159,47 @@ void IVPeakLevelControlOrv<NValues, NSamples>::Draw(IGraphics& g) {
 template <int NValues, int NSamples>
 void IVPeakLevelControlOrv<NValues, NSamples>::DrawWidget(IGraphics& g) {
   if (!mPlotRect.HasArea()) return;
-  DrawAxis(g, 0);
-  const int count = mInfiniteMode ? std::min(mFillIndex, HistoryLength()) : HistoryLength();
-  DrawTraces(g, count);
+  const TraceDrawing plan = PlanTraces(g);
+  // A layer copied onto the plot covers the axis lines it holds.
+  if (plan == TraceDrawing::Whole || plan == TraceDrawing::Direct) DrawAxis(g, 0);
+  DrawTraces(g, plan);
   for (int j = 0; j < 2; ++j)
     if (mGainLine[static_cast<size_t>(j)].enabled) DrawGainLine(g, j);
   DrawAxis(g, 1);
   if (mCursorShown) DrawCursorReadout(g);
+}
+
+template <int NValues, int NSamples>
+IRECT IVPeakLevelControlOrv<NValues, NSamples>::OpaqueRect() const {
+  const IGraphics* g = GetUI();
+  if (!g || !mPlotRect.HasArea() || !mTraceLayer.ReplacesBeneath()) return {};
+  const TraceDrawing plan = PlanTraces(*g);
+  return plan == TraceDrawing::Copy || plan == TraceDrawing::Scroll ? mPlotRect : IRECT();
+}
+
+template <int NValues, int NSamples>
+int IVPeakLevelControlOrv<NValues, NSamples>::ShownColumns() const {
+  return mInfiniteMode ? std::min(mFillIndex, HistoryLength()) : HistoryLength();
+}
+
+template <int NValues, int NSamples>
+typename IVPeakLevelControlOrv<NValues, NSamples>::TraceDrawing
+IVPeakLevelControlOrv<NValues, NSamples>::PlanTraces(const IGraphics& g) const {
+  const IRECT& p = mPlotRect;
+  const bool current = !mTracesChanged && mTraceLayerBlend == GetBlend() && g.IsLayerCurrent(mTraceLayer, p);
+  if (current && mPendingScroll == 0) return TraceDrawing::Copy;
+  if (current) {
+    // Scrolled pixels are what drawing the moved trace gives, except at the ends: the first
+    // column's cap and fill edge, and the newest columns with the fill's closing edge. Those
+    // strips are drawn again, as wide as a column, the line and a point to spare.
+    const int count = ShownColumns();
+    const float dx = count > 0 ? p.W() / static_cast<float>(count) : 0.f;
+    const float shift = static_cast<float>(mPendingScroll) * dx;
+    const float strip = dx + mTrackSize + 1.f;
+    if (shift + 2.f * strip < p.W() && g.CanScrollLayer(mTraceLayer, shift)) return TraceDrawing::Scroll;
+  }
+  // The layer starts from what lies under the plot, which it may take only when it is of this frame.
+  return g.IsDrawnWhole(p) ? TraceDrawing::Whole : TraceDrawing::Direct;
 }
 
 template <int NValues, int NSamples>
@@ -191,33 +225,24 @@ void IVPeakLevelControlOrv<NValues, NSamples>::DrawAxis(IGraphics& g, int pass) 
 }
 
 template <int NValues, int NSamples>
-void IVPeakLevelControlOrv<NValues, NSamples>::DrawTraces(IGraphics& g, int count) {
+void IVPeakLevelControlOrv<NValues, NSamples>::DrawTraces(IGraphics& g, TraceDrawing plan) {
   const IRECT& p = mPlotRect;
-  bool whole = mTracesChanged || mTraceLayerBlend != GetBlend() || !g.IsLayerCurrent(mTraceLayer, p);
-  if ((whole || mPendingScroll > 0) && !g.IsDrawnWhole(p)) {
-    // The layer starts from what lies under the plot, which this frame does not all draw: the
-    // traces are drawn directly and the layer catches up in a frame that draws the whole plot.
+  const int count = ShownColumns();
+  if (plan == TraceDrawing::Direct) {
     DrawTraceSet(g, count, p.L, p.R);
     return;
   }
-  if (!whole && mPendingScroll > 0) {
-    // Scrolled pixels are what drawing the moved trace gives, except at the ends: the first
-    // column's cap and fill edge, and the newest columns with the fill's closing edge. Those
-    // strips are drawn again, as wide as a column, the line and a point to spare.
+  if (plan == TraceDrawing::Scroll) {
     const float dx = count > 0 ? p.W() / static_cast<float>(count) : 0.f;
     const float shift = static_cast<float>(mPendingScroll) * dx;
     const float strip = dx + mTrackSize + 1.f;
-    if (shift + 2.f * strip >= p.W() || !g.ScrollLayer(mTraceLayer, shift)) {
-      whole = true;
-    } else {
-      for (const IRECT& part : {IRECT(p.L, p.T, p.L + strip, p.B), IRECT(p.R - shift - strip, p.T, p.R, p.B)}) {
-        g.StartLayerPart(mTraceLayer, part);
-        DrawTraceSet(g, count, part.L, part.R);
-        g.EndLayer();
-      }
+    g.ScrollLayer(mTraceLayer, shift);
+    for (const IRECT& part : {IRECT(p.L, p.T, p.L + strip, p.B), IRECT(p.R - shift - strip, p.T, p.R, p.B)}) {
+      g.StartLayerPart(mTraceLayer, part);
+      DrawTraceSet(g, count, part.L, part.R);
+      g.EndLayer();
     }
-  }
-  if (whole) {
+  } else if (plan == TraceDrawing::Whole) {
     g.StartLayer(mTraceLayer, p);
     DrawTraceSet(g, count, p.L, p.R);
     g.EndLayer();
