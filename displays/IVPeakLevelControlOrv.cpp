@@ -19,6 +19,11 @@ IColor WithAlpha(IColor c, int alpha) {
   return c;
 }
 const IColor kTraceFade{127, 26, 22, 49};
+
+// The pixels r covers wholly, at scale s.
+IRECT WholePixelsIn(const IRECT& r, float s) {
+  return {std::ceil(r.L * s) / s, std::ceil(r.T * s) / s, std::floor(r.R * s) / s, std::floor(r.B * s) / s};
+}
 } // namespace
 
 template <int NValues, int NSamples>
@@ -266,7 +271,13 @@ template <int NValues, int NSamples>
 void IVPeakLevelControlOrv<NValues, NSamples>::DrawTrace(IGraphics& g, int trace, int count, float left, float right) {
   if (count < 2) return;
   const IRECT& p = mPlotRect;
-  ClipToRect(g, *this, IRECT(left, p.T, right, p.B).Intersect(p));
+  // The strip on whole pixels, as ClipToRect clips it.
+  const float s = g.GetDrawScale();
+  const IRECT strip = IRECT(left, p.T, right, p.B).Intersect(p).Intersect(GetRECT());
+  if (!strip.HasArea()) return;
+  const IRECT clip(std::floor(strip.L * s) / s, std::floor(strip.T * s) / s, std::ceil(strip.R * s) / s,
+                   std::ceil(strip.B * s) / s);
+  g.PathClipRegion(clip);
   const auto t = static_cast<size_t>(trace);
   const std::vector<float>& values = mTraces[t];
   const float dx = p.W() / static_cast<float>(count);
@@ -284,16 +295,42 @@ void IVPeakLevelControlOrv<NValues, NSamples>::DrawTrace(IGraphics& g, int trace
       g.PathLineTo(p.L + static_cast<float>(i) * dx, YOf(values[static_cast<size_t>(i)]));
   };
   if (mTraceFilled[t]) {
-    tracePath();
     const float yc = inverted ? p.T - 1.f : p.B + 1.f;
-    g.PathLineTo(last == count - 1 ? p.R : p.L + static_cast<float>(last) * dx, yc);
-    g.PathLineTo(p.L + static_cast<float>(first) * dx, yc);
-    g.PathClose();
+    const float xFirst = p.L + static_cast<float>(first) * dx, xLast = p.L + static_cast<float>(last) * dx;
+    auto fillPath = [&] {
+      tracePath();
+      g.PathLineTo(last == count - 1 ? p.R : xLast, yc);
+      g.PathLineTo(xFirst, yc);
+      g.PathClose();
+    };
     const IColor& fill = mFillColor[t];
-    g.PathFill(inverted
-                   ? IFillPattern::CreateLinearGradient(p.L, p.B, p.L, p.T, {{fill, 0.f}, {WithAlpha(fill, 25), 1.f}})
-                   : IFillPattern::CreateLinearGradient(p.L, p.B, p.L, p.T, {{WithAlpha(fill, 25), 0.f}, {fill, 1.f}}),
-               GetBlend());
+    const IFillPattern pattern =
+        inverted ? IFillPattern::CreateLinearGradient(p.L, p.B, p.L, p.T, {{fill, 0.f}, {WithAlpha(fill, 25), 1.f}})
+                 : IFillPattern::CreateLinearGradient(p.L, p.B, p.L, p.T, {{WithAlpha(fill, 25), 0.f}, {fill, 1.f}});
+    // Between the first and last point, the pixels wholly on the fill's side of the trace's
+    // farthest point are wholly covered: they are filled as a rectangle, and the path only
+    // around it, which saves rasterising every row of the plot the strip crosses.
+    float edge = YOf(values[static_cast<size_t>(first)]);
+    for (int i = first + 1; i <= last; ++i)
+      edge = inverted ? std::min(edge, YOf(values[static_cast<size_t>(i)]))
+                      : std::max(edge, YOf(values[static_cast<size_t>(i)]));
+    const IRECT solid =
+        WholePixelsIn(IRECT(xFirst, inverted ? yc : edge, xLast, inverted ? edge : yc), s).Intersect(clip);
+    if (!solid.HasArea()) {
+      fillPath();
+      g.PathFill(pattern, GetBlend());
+    } else {
+      for (const IRECT& around : {IRECT(clip.L, clip.T, clip.R, solid.T), IRECT(clip.L, solid.B, clip.R, clip.B),
+                                  IRECT(clip.L, solid.T, solid.L, solid.B), IRECT(solid.R, solid.T, clip.R, solid.B)}) {
+        if (!around.HasArea()) continue;
+        g.PathClipRegion(around);
+        fillPath();
+        g.PathFill(pattern, GetBlend());
+      }
+      g.PathClipRegion(clip);
+      g.PathRect(solid);
+      g.PathFill(pattern, GetBlend());
+    }
   }
   tracePath();
   const IColor& color = mTraceColor[t];

@@ -389,8 +389,9 @@ void IGraphics::ClipToRegions(const IRECT& r) {
 
 namespace {
 // Spare columns a scrolled layer's surface gets on its right, so that scrolling moves the box
-// along the surface and moves pixels only once in that many columns.
-constexpr int kScrollSlack = 256;
+// along the surface and moves pixels only once in that many columns: as many as the box has
+// (at least 256), so a history scrolling a few columns a frame moves them once in hundreds.
+int ScrollSlack(int width) { return std::max(256, width); }
 
 std::array<double, 4> DeviceTransform(cairo_t* cr) {
   cairo_matrix_t m;
@@ -448,7 +449,7 @@ void IGraphics::StartLayer(ILayer& layer, const IRECT& bounds, const ILayer* bas
   cairo_surface_t* window = layer.mOpaque ? WindowImage(mCr) : nullptr;
   const cairo_format_t format = window ? cairo_image_surface_get_format(window) : CAIRO_FORMAT_ARGB32;
   // A surface that has grown spare columns for scrolling keeps them.
-  const bool fits = layer.mSurface && layer.mSurfaceW >= w && layer.mSurfaceW <= w + kScrollSlack && layer.mH == h &&
+  const bool fits = layer.mSurface && layer.mSurfaceW >= w && layer.mSurfaceW <= w + ScrollSlack(w) && layer.mH == h &&
                     cairo_image_surface_get_format(layer.mSurface) == format;
   if (!fits) {
     if (layer.mSurface) cairo_surface_destroy(layer.mSurface);
@@ -608,9 +609,9 @@ bool IGraphics::ScrollLayer(ILayer& layer, float dx) {
   // The first scroll that reaches the surface's end gives it the spare columns; without memory
   // for them the pixels move within the surface.
   cairo_surface_t* target = layer.mSurface;
-  if (!slides && layer.mSurfaceW < layer.mW + kScrollSlack) {
-    cairo_surface_t* wider =
-        cairo_image_surface_create(cairo_image_surface_get_format(layer.mSurface), layer.mW + kScrollSlack, layer.mH);
+  if (!slides && layer.mSurfaceW < layer.mW + ScrollSlack(layer.mW)) {
+    cairo_surface_t* wider = cairo_image_surface_create(cairo_image_surface_get_format(layer.mSurface),
+                                                        layer.mW + ScrollSlack(layer.mW), layer.mH);
     if (cairo_surface_status(wider) == CAIRO_STATUS_SUCCESS) target = wider;
     else cairo_surface_destroy(wider);
   }
@@ -632,7 +633,7 @@ bool IGraphics::ScrollLayer(ILayer& layer, float dx) {
   if (target != layer.mSurface) {
     cairo_surface_destroy(layer.mSurface);
     layer.mSurface = target;
-    layer.mSurfaceW = layer.mW + kScrollSlack;
+    layer.mSurfaceW = layer.mW + ScrollSlack(layer.mW);
   }
   layer.mOffset = slides ? layer.mOffset + static_cast<int>(shift) : 0;
   cairo_surface_mark_dirty(layer.mSurface);
