@@ -19,6 +19,11 @@ IColor WithAlpha(IColor c, int alpha) {
   return c;
 }
 const IColor kTraceFade{127, 26, 22, 49};
+
+// The pixels r covers wholly, at scale s.
+IRECT WholePixelsIn(const IRECT& r, float s) {
+  return {std::ceil(r.L * s) / s, std::ceil(r.T * s) / s, std::floor(r.R * s) / s, std::floor(r.B * s) / s};
+}
 } // namespace
 
 template <int NValues, int NSamples>
@@ -159,13 +164,47 @@ void IVPeakLevelControlOrv<NValues, NSamples>::Draw(IGraphics& g) {
 template <int NValues, int NSamples>
 void IVPeakLevelControlOrv<NValues, NSamples>::DrawWidget(IGraphics& g) {
   if (!mPlotRect.HasArea()) return;
-  DrawAxis(g, 0);
-  const int count = mInfiniteMode ? std::min(mFillIndex, HistoryLength()) : HistoryLength();
-  DrawTraces(g, count);
+  const TraceDrawing plan = PlanTraces(g);
+  // A layer copied onto the plot covers the axis lines it holds.
+  if (plan == TraceDrawing::Whole || plan == TraceDrawing::Direct) DrawAxis(g, 0);
+  DrawTraces(g, plan);
   for (int j = 0; j < 2; ++j)
     if (mGainLine[static_cast<size_t>(j)].enabled) DrawGainLine(g, j);
   DrawAxis(g, 1);
   if (mCursorShown) DrawCursorReadout(g);
+}
+
+template <int NValues, int NSamples>
+IRECT IVPeakLevelControlOrv<NValues, NSamples>::OpaqueRect() const {
+  const IGraphics* g = GetUI();
+  if (!g || !mPlotRect.HasArea() || !mTraceLayer.ReplacesBeneath()) return {};
+  const TraceDrawing plan = PlanTraces(*g);
+  return plan == TraceDrawing::Copy || plan == TraceDrawing::Scroll ? mPlotRect : IRECT();
+}
+
+template <int NValues, int NSamples>
+int IVPeakLevelControlOrv<NValues, NSamples>::ShownColumns() const {
+  return mInfiniteMode ? std::min(mFillIndex, HistoryLength()) : HistoryLength();
+}
+
+template <int NValues, int NSamples>
+typename IVPeakLevelControlOrv<NValues, NSamples>::TraceDrawing
+IVPeakLevelControlOrv<NValues, NSamples>::PlanTraces(const IGraphics& g) const {
+  const IRECT& p = mPlotRect;
+  const bool current = !mTracesChanged && mTraceLayerBlend == GetBlend() && g.IsLayerCurrent(mTraceLayer, p);
+  if (current && mPendingScroll == 0) return TraceDrawing::Copy;
+  if (current) {
+    // Scrolled pixels are what drawing the moved trace gives, except at the ends: the first
+    // column's cap and fill edge, and the newest columns with the fill's closing edge. Those
+    // strips are drawn again, as wide as a column, the line and a point to spare.
+    const int count = ShownColumns();
+    const float dx = count > 0 ? p.W() / static_cast<float>(count) : 0.f;
+    const float shift = static_cast<float>(mPendingScroll) * dx;
+    const float strip = dx + mTrackSize + 1.f;
+    if (shift + 2.f * strip < p.W() && g.CanScrollLayer(mTraceLayer, shift)) return TraceDrawing::Scroll;
+  }
+  // The layer starts from what lies under the plot, which it may take only when it is of this frame.
+  return g.IsDrawnWhole(p) ? TraceDrawing::Whole : TraceDrawing::Direct;
 }
 
 template <int NValues, int NSamples>
@@ -191,33 +230,24 @@ void IVPeakLevelControlOrv<NValues, NSamples>::DrawAxis(IGraphics& g, int pass) 
 }
 
 template <int NValues, int NSamples>
-void IVPeakLevelControlOrv<NValues, NSamples>::DrawTraces(IGraphics& g, int count) {
+void IVPeakLevelControlOrv<NValues, NSamples>::DrawTraces(IGraphics& g, TraceDrawing plan) {
   const IRECT& p = mPlotRect;
-  bool whole = mTracesChanged || mTraceLayerBlend != GetBlend() || !g.IsLayerCurrent(mTraceLayer, p);
-  if ((whole || mPendingScroll > 0) && !g.IsDrawnWhole(p)) {
-    // The layer starts from what lies under the plot, which this frame does not all draw: the
-    // traces are drawn directly and the layer catches up in a frame that draws the whole plot.
+  const int count = ShownColumns();
+  if (plan == TraceDrawing::Direct) {
     DrawTraceSet(g, count, p.L, p.R);
     return;
   }
-  if (!whole && mPendingScroll > 0) {
-    // Scrolled pixels are what drawing the moved trace gives, except at the ends: the first
-    // column's cap and fill edge, and the newest columns with the fill's closing edge. Those
-    // strips are drawn again, as wide as a column, the line and a point to spare.
+  if (plan == TraceDrawing::Scroll) {
     const float dx = count > 0 ? p.W() / static_cast<float>(count) : 0.f;
     const float shift = static_cast<float>(mPendingScroll) * dx;
     const float strip = dx + mTrackSize + 1.f;
-    if (shift + 2.f * strip >= p.W() || !g.ScrollLayer(mTraceLayer, shift)) {
-      whole = true;
-    } else {
-      for (const IRECT& part : {IRECT(p.L, p.T, p.L + strip, p.B), IRECT(p.R - shift - strip, p.T, p.R, p.B)}) {
-        g.StartLayerPart(mTraceLayer, part);
-        DrawTraceSet(g, count, part.L, part.R);
-        g.EndLayer();
-      }
+    g.ScrollLayer(mTraceLayer, shift);
+    for (const IRECT& part : {IRECT(p.L, p.T, p.L + strip, p.B), IRECT(p.R - shift - strip, p.T, p.R, p.B)}) {
+      g.StartLayerPart(mTraceLayer, part);
+      DrawTraceSet(g, count, part.L, part.R);
+      g.EndLayer();
     }
-  }
-  if (whole) {
+  } else if (plan == TraceDrawing::Whole) {
     g.StartLayer(mTraceLayer, p);
     DrawTraceSet(g, count, p.L, p.R);
     g.EndLayer();
@@ -241,7 +271,13 @@ template <int NValues, int NSamples>
 void IVPeakLevelControlOrv<NValues, NSamples>::DrawTrace(IGraphics& g, int trace, int count, float left, float right) {
   if (count < 2) return;
   const IRECT& p = mPlotRect;
-  ClipToRect(g, *this, IRECT(left, p.T, right, p.B).Intersect(p));
+  // The strip on whole pixels, as ClipToRect clips it.
+  const float s = g.GetDrawScale();
+  const IRECT strip = IRECT(left, p.T, right, p.B).Intersect(p).Intersect(GetRECT());
+  if (!strip.HasArea()) return;
+  const IRECT clip(std::floor(strip.L * s) / s, std::floor(strip.T * s) / s, std::ceil(strip.R * s) / s,
+                   std::ceil(strip.B * s) / s);
+  g.PathClipRegion(clip);
   const auto t = static_cast<size_t>(trace);
   const std::vector<float>& values = mTraces[t];
   const float dx = p.W() / static_cast<float>(count);
@@ -259,16 +295,42 @@ void IVPeakLevelControlOrv<NValues, NSamples>::DrawTrace(IGraphics& g, int trace
       g.PathLineTo(p.L + static_cast<float>(i) * dx, YOf(values[static_cast<size_t>(i)]));
   };
   if (mTraceFilled[t]) {
-    tracePath();
     const float yc = inverted ? p.T - 1.f : p.B + 1.f;
-    g.PathLineTo(last == count - 1 ? p.R : p.L + static_cast<float>(last) * dx, yc);
-    g.PathLineTo(p.L + static_cast<float>(first) * dx, yc);
-    g.PathClose();
+    const float xFirst = p.L + static_cast<float>(first) * dx, xLast = p.L + static_cast<float>(last) * dx;
+    auto fillPath = [&] {
+      tracePath();
+      g.PathLineTo(last == count - 1 ? p.R : xLast, yc);
+      g.PathLineTo(xFirst, yc);
+      g.PathClose();
+    };
     const IColor& fill = mFillColor[t];
-    g.PathFill(inverted
-                   ? IFillPattern::CreateLinearGradient(p.L, p.B, p.L, p.T, {{fill, 0.f}, {WithAlpha(fill, 25), 1.f}})
-                   : IFillPattern::CreateLinearGradient(p.L, p.B, p.L, p.T, {{WithAlpha(fill, 25), 0.f}, {fill, 1.f}}),
-               GetBlend());
+    const IFillPattern pattern =
+        inverted ? IFillPattern::CreateLinearGradient(p.L, p.B, p.L, p.T, {{fill, 0.f}, {WithAlpha(fill, 25), 1.f}})
+                 : IFillPattern::CreateLinearGradient(p.L, p.B, p.L, p.T, {{WithAlpha(fill, 25), 0.f}, {fill, 1.f}});
+    // Between the first and last point, the pixels wholly on the fill's side of the trace's
+    // farthest point are wholly covered: they are filled as a rectangle, and the path only
+    // around it, which saves rasterising every row of the plot the strip crosses.
+    float edge = YOf(values[static_cast<size_t>(first)]);
+    for (int i = first + 1; i <= last; ++i)
+      edge = inverted ? std::min(edge, YOf(values[static_cast<size_t>(i)]))
+                      : std::max(edge, YOf(values[static_cast<size_t>(i)]));
+    const IRECT solid =
+        WholePixelsIn(IRECT(xFirst, inverted ? yc : edge, xLast, inverted ? edge : yc), s).Intersect(clip);
+    if (!solid.HasArea()) {
+      fillPath();
+      g.PathFill(pattern, GetBlend());
+    } else {
+      for (const IRECT& around : {IRECT(clip.L, clip.T, clip.R, solid.T), IRECT(clip.L, solid.B, clip.R, clip.B),
+                                  IRECT(clip.L, solid.T, solid.L, solid.B), IRECT(solid.R, solid.T, clip.R, solid.B)}) {
+        if (!around.HasArea()) continue;
+        g.PathClipRegion(around);
+        fillPath();
+        g.PathFill(pattern, GetBlend());
+      }
+      g.PathClipRegion(clip);
+      g.PathRect(solid);
+      g.PathFill(pattern, GetBlend());
+    }
   }
   tracePath();
   const IColor& color = mTraceColor[t];

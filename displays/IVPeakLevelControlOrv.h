@@ -73,6 +73,8 @@ public:
   void OnResize() override;
   void Draw(IGraphics& g) override;
   void DrawWidget(IGraphics& g) override;
+  // The plot, in frames that only copy or scroll the traces' layer onto it.
+  IRECT OpaqueRect() const override;
 
   int HistoryLength() const { return static_cast<int>(mTraces[0].size()); }
   int FillIndex() const { return mFillIndex; }
@@ -91,11 +93,17 @@ private:
   void AddRecordValues();
   void Halve();
   void DrawAxis(IGraphics& g, int pass);
+  int ShownColumns() const;
+  // How a frame draws the traces: copying the layer as it is, scrolling it and drawing its ends,
+  // drawing it whole, or drawing the traces straight onto the window (the layer catches up in a
+  // frame that draws the whole plot).
+  enum class TraceDrawing { Copy, Scroll, Whole, Direct };
+  TraceDrawing PlanTraces(const IGraphics& g) const;
   // The traces come from a layer that is scrolled with the history and drawn again only at
   // its two ends; anything else that changes them draws the layer whole. The layer holds what
   // lies under the plot (the background and the axis lines) too, so it is copied onto the
   // window, not blended.
-  void DrawTraces(IGraphics& g, int count);
+  void DrawTraces(IGraphics& g, TraceDrawing plan);
   // The traces over [left, right] of the plot: only the columns that reach into it are drawn.
   void DrawTraceSet(IGraphics& g, int count, float left, float right);
   void DrawTrace(IGraphics& g, int trace, int count, float left, float right);

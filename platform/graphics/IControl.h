@@ -78,6 +78,10 @@ public:
   // Whether the control covers every pixel of its rectangle with opaque colour, so that what
   // lies wholly beneath it need not be drawn.
   virtual bool IsOpaque() const { return false; }
+  // The part of the rectangle that the coming drawing sets to its own pixels whatever lies
+  // beneath (no area for none), so that what lies beneath it there need not be drawn. Asked
+  // during each frame before anything is drawn.
+  virtual IRECT OpaqueRect() const { return IsOpaque() ? GetRECT() : IRECT(); }
   virtual void SetDisabled(bool disable);
   bool IsDisabled() const { return mDisabled; }
   // Opacity the control draws with: reduced while disabled.

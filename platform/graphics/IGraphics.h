@@ -215,14 +215,17 @@ public:
   // --- Layers (only inside Draw) -------------------------------------------------------------
   // True when the layer holds pixels of `bounds` at the present device scale.
   bool IsLayerCurrent(const ILayer& layer, const IRECT& bounds) const;
-  // True when the frame draws all of `r`, so that what lies under it is of this frame.
+  // True when the frame draws all of `r` for the control being drawn (none of it lies under an
+  // opaque part of a control above), so that what lies under it is of this frame.
   bool IsDrawnWhole(const IRECT& r) const;
   // Sends the drawing calls that follow, until EndLayer, into the layer, cleared (or, for an
   // opaque layer, taken from the window) and covering `bounds`. With a `base` current for the
   // same bounds, the layer starts as a copy of it instead: what seldom changes, drawn once,
   // under what changes often. Layers do not nest.
   void StartLayer(ILayer& layer, const IRECT& bounds, const ILayer* base = nullptr);
-  // Like StartLayer for a current layer, but clears and draws only `part` of it.
+  // Like StartLayer for a current layer, but clears and draws only `part` of it. An opaque layer
+  // that may scroll starts the part from what it started from when filled whole, not from the
+  // window, so its parts may be drawn in any frame.
   void StartLayerPart(ILayer& layer, const IRECT& part);
   void EndLayer();
   // The pixels of the part of the layer being drawn (empty outside StartLayer..EndLayer). What
@@ -230,8 +233,10 @@ public:
   ILayerPixels LayerPixels();
   // Moves a current layer's pixels left by `dx` points; the columns it uncovers on the right
   // turn transparent. False (and nothing moved) unless dx is a whole number of pixels and the
-  // layer may scroll (see ILayer::SetOpaque).
+  // layer may scroll (see ILayer::SetOpaque): CanScrollLayer tells beforehand.
   bool ScrollLayer(ILayer& layer, float dx);
+  // Whether ScrollLayer would move the layer by `dx` points.
+  bool CanScrollLayer(const ILayer& layer, float dx) const;
   // Composites the layer (only `part` of it when given) at its place.
   void DrawLayer(const ILayer& layer, const IRECT& part = IRECT(), float blend = 1.f);
 
@@ -256,10 +261,11 @@ private:
   IControl* GetActiveOverlay() const;
   void UpdateHover(IControl* control, float x, float y, const IMouseMod& mod);
   void DragResize(float x, float y);
-  void DrawControl(IControl& control);
-  // Whether every part of the control that the redrawn regions reach lies under an opaque
-  // control drawn after it (one of mOpaqueAbove, indices into mControls above `index`).
-  bool HiddenBeneathOpaque(size_t index) const;
+  // Draws the control clipped to `regions` (those of the frame it may touch), unless they miss it.
+  void DrawControl(IControl& control, const std::vector<IRECT>& regions);
+  // The frame's regions less the opaque parts of the controls drawn after the control at `index`
+  // (mOpaqueAbove): what of it can show.
+  void ShownRegions(size_t index, std::vector<IRECT>& regions) const;
   void DrawTooltip();
   void ApplySource(const IColor& color, float blend);
   // `stroke`: the path is about to be stroked with the line width already set, not filled.
@@ -313,7 +319,14 @@ private:
   // The rectangle of the control being drawn; no area outside DrawControl.
   IRECT mDrawingControlRect;
   std::vector<IRECT> mDrawRegions;
-  std::vector<size_t> mOpaqueAbove; // the opaque controls shown, found at each Draw
+  // The opaque parts of the controls shown (OpaqueRect, on whole pixels), found at each Draw.
+  struct OpaqueCover {
+    size_t index;
+    IRECT rect;
+  };
+  std::vector<OpaqueCover> mOpaqueAbove;
+  // The regions the control being drawn is clipped to: the frame's, less what covers it.
+  std::vector<IRECT> mControlRegions;
   // While a layer is drawn: the window's context and the part of the layer drawn in.
   cairo_t* mWindowCr = nullptr;
   ILayer* mActiveLayer = nullptr;

@@ -99,15 +99,28 @@ void IGraphics::Draw(cairo_t* cr, const std::vector<IRECT>& regions) {
   SetUnhintedFontOptions(cr);
   mCr = cr;
   if (!mDrawRegions.empty()) {
+    mControlRegions = mDrawRegions;
     ClipToRegions(IRECT());
+    // Only whole pixels of an opaque part hide what lies beneath; partly covered ones blend it.
     mOpaqueAbove.clear();
-    for (size_t i = 0; i < mControls.size(); ++i)
-      if (!mControls[i]->IsHidden() && mControls[i]->IsOpaque()) mOpaqueAbove.push_back(i);
-    for (size_t i = 0; i < mControls.size(); ++i)
-      if (!mControls[i]->IsHidden() && !HiddenBeneathOpaque(i)) DrawControl(*mControls[i]);
+    for (size_t i = 0; i < mControls.size(); ++i) {
+      if (mControls[i]->IsHidden()) continue;
+      const IRECT r = mControls[i]->OpaqueRect();
+      const IRECT inner(static_cast<float>(std::ceil(r.L * s - 1e-3) / s),
+                        static_cast<float>(std::ceil(r.T * s - 1e-3) / s),
+                        static_cast<float>(std::floor(r.R * s + 1e-3) / s),
+                        static_cast<float>(std::floor(r.B * s + 1e-3) / s));
+      if (inner.HasArea()) mOpaqueAbove.push_back({i, inner});
+    }
+    std::vector<IRECT> shown;
+    for (size_t i = 0; i < mControls.size(); ++i) {
+      if (mControls[i]->IsHidden()) continue;
+      ShownRegions(i, shown);
+      DrawControl(*mControls[i], shown);
+    }
     for (IControl* c : {static_cast<IControl*>(mCornerResizer.get()), static_cast<IControl*>(mTextEntry.get()),
                         static_cast<IControl*>(mPopupMenu.get()), static_cast<IControl*>(mDialog.get())})
-      if (c && !c->IsHidden()) DrawControl(*c);
+      if (c && !c->IsHidden()) DrawControl(*c, mDrawRegions);
     if (!mShownTooltip.empty()) DrawTooltip();
   }
 
@@ -120,32 +133,41 @@ void IGraphics::Draw(cairo_t* cr, const std::vector<IRECT>& regions) {
   cairo_restore(cr);
 }
 
-void IGraphics::DrawControl(IControl& control) {
+void IGraphics::DrawControl(IControl& control, const std::vector<IRECT>& regions) {
   // Overlapping by a point catches controls that draw a little beyond their rectangle.
   const IRECT area = control.GetRECT().GetPadded(1.f);
-  if (std::none_of(mDrawRegions.begin(), mDrawRegions.end(), [&](const IRECT& r) { return area.Intersects(r); }))
-    return;
+  if (std::none_of(regions.begin(), regions.end(), [&](const IRECT& r) { return area.Intersects(r); })) return;
   cairo_save(mCr);
-  cairo_new_path(mCr);
+  mControlRegions = regions;
+  ClipToRegions(IRECT());
   mDrawingControlRect = control.GetRECT();
   control.Draw(*this);
   mDrawingControlRect = IRECT();
   if (mActiveLayer) EndLayer(); // a control that forgot to finish its layer
+  mControlRegions = mDrawRegions;
   cairo_restore(mCr);
 }
 
-bool IGraphics::HiddenBeneathOpaque(size_t index) const {
+void IGraphics::ShownRegions(size_t index, std::vector<IRECT>& regions) const {
+  regions = mDrawRegions;
   const IRECT area = mControls[index]->GetRECT().GetPadded(1.f); // as DrawControl reaches
-  auto covered = [&](const IRECT& part) {
-    return std::any_of(mOpaqueAbove.begin(), mOpaqueAbove.end(), [&](size_t above) {
-      const IRECT& r = mControls[above]->GetRECT();
-      return above > index && r.L <= part.L && r.T <= part.T && r.R >= part.R && r.B >= part.B;
-    });
-  };
-  return std::all_of(mDrawRegions.begin(), mDrawRegions.end(), [&](const IRECT& region) {
-    const IRECT part = area.Intersect(region);
-    return !part.HasArea() || covered(part);
-  });
+  for (const OpaqueCover& cover : mOpaqueAbove) {
+    if (cover.index <= index || !cover.rect.Intersects(area)) continue;
+    const IRECT& c = cover.rect;
+    std::vector<IRECT> left;
+    for (const IRECT& r : regions) {
+      if (!r.Intersects(c)) {
+        left.push_back(r);
+        continue;
+      }
+      // What of r lies outside c: the bands above and below it, and beside it between them.
+      for (const IRECT& part : {IRECT(r.L, r.T, r.R, c.T), IRECT(r.L, c.B, r.R, r.B),
+                                IRECT(r.L, std::max(r.T, c.T), c.L, std::min(r.B, c.B)),
+                                IRECT(c.R, std::max(r.T, c.T), r.R, std::min(r.B, c.B))})
+        if (part.HasArea()) left.push_back(part);
+    }
+    regions = std::move(left);
+  }
 }
 
 IRECT IGraphics::TooltipRect() const {
@@ -358,7 +380,7 @@ void IGraphics::ClipToRegions(const IRECT& r) {
   };
   if (mActiveLayer) add(mLayerPart);
   else
-    for (const IRECT& region : mDrawRegions) add(region);
+    for (const IRECT& region : mControlRegions) add(region);
   // With nothing in the path the clip shuts everything out, as it should.
   cairo_clip(mCr);
 }
@@ -367,8 +389,9 @@ void IGraphics::ClipToRegions(const IRECT& r) {
 
 namespace {
 // Spare columns a scrolled layer's surface gets on its right, so that scrolling moves the box
-// along the surface and moves pixels only once in that many columns.
-constexpr int kScrollSlack = 256;
+// along the surface and moves pixels only once in that many columns: as many as the box has
+// (at least 256), so a history scrolling a few columns a frame moves them once in hundreds.
+int ScrollSlack(int width) { return std::max(256, width); }
 
 std::array<double, 4> DeviceTransform(cairo_t* cr) {
   cairo_matrix_t m;
@@ -410,7 +433,7 @@ bool IGraphics::IsLayerCurrent(const ILayer& layer, const IRECT& bounds) const {
 }
 
 bool IGraphics::IsDrawnWhole(const IRECT& r) const {
-  return std::any_of(mDrawRegions.begin(), mDrawRegions.end(),
+  return std::any_of(mControlRegions.begin(), mControlRegions.end(),
                      [&](const IRECT& d) { return d.L <= r.L && d.T <= r.T && d.R >= r.R && d.B >= r.B; });
 }
 
@@ -426,7 +449,7 @@ void IGraphics::StartLayer(ILayer& layer, const IRECT& bounds, const ILayer* bas
   cairo_surface_t* window = layer.mOpaque ? WindowImage(mCr) : nullptr;
   const cairo_format_t format = window ? cairo_image_surface_get_format(window) : CAIRO_FORMAT_ARGB32;
   // A surface that has grown spare columns for scrolling keeps them.
-  const bool fits = layer.mSurface && layer.mSurfaceW >= w && layer.mSurfaceW <= w + kScrollSlack && layer.mH == h &&
+  const bool fits = layer.mSurface && layer.mSurfaceW >= w && layer.mSurfaceW <= w + ScrollSlack(w) && layer.mH == h &&
                     cairo_image_surface_get_format(layer.mSurface) == format;
   if (!fits) {
     if (layer.mSurface) cairo_surface_destroy(layer.mSurface);
@@ -458,9 +481,22 @@ void IGraphics::StartLayer(ILayer& layer, const IRECT& bounds, const ILayer* bas
                   static_cast<size_t>(w) * 4u);
     cairo_surface_mark_dirty(layer.mSurface);
   }
+  layer.mRowBackdrop.clear(); // the layer starts from the window again
   BeginLayerPart(layer, bounds, !copy);
   // What an opaque layer starts from moves with it only when it does not change along rows.
   layer.mScrollable = !layer.mCopied || RowsUniform(layer.mSurface, layer.mOffset, layer.mW, layer.mH);
+  if (layer.mCopied && layer.mScrollable) {
+    const auto* data = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(layer.mSurface));
+    const int stride = cairo_image_surface_get_stride(layer.mSurface) / 4;
+    layer.mRowBackdrop.resize(static_cast<size_t>(layer.mH) * 3u);
+    for (int row = 0; row < layer.mH; ++row) {
+      const uint32_t* pixels = data + static_cast<ptrdiff_t>(row) * stride + layer.mOffset;
+      uint32_t* backdrop = layer.mRowBackdrop.data() + static_cast<ptrdiff_t>(row) * 3;
+      backdrop[0] = pixels[0];
+      backdrop[1] = pixels[std::min(1, layer.mW - 1)];
+      backdrop[2] = pixels[layer.mW - 1];
+    }
+  }
 }
 
 void IGraphics::StartLayerPart(ILayer& layer, const IRECT& part) { BeginLayerPart(layer, part, true); }
@@ -482,7 +518,21 @@ void IGraphics::BeginLayerPart(ILayer& layer, const IRECT& part, bool clear) {
   t = std::floor(t);
   r = std::ceil(r);
   b = std::ceil(b);
-  if (clear) {
+  const bool fromBackdrop =
+      clear && layer.mCopied && layer.mScrollable && layer.mRowBackdrop.size() == static_cast<size_t>(layer.mH) * 3u;
+  if (fromBackdrop) {
+    cairo_surface_flush(layer.mSurface);
+    auto* data = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(layer.mSurface));
+    const int stride = cairo_image_surface_get_stride(layer.mSurface) / 4;
+    const int x0 = std::clamp(static_cast<int>(l), 0, layer.mW), x1 = std::clamp(static_cast<int>(r), x0, layer.mW);
+    const int y0 = std::clamp(static_cast<int>(t), 0, layer.mH), y1 = std::clamp(static_cast<int>(b), y0, layer.mH);
+    for (int row = y0; row < y1; ++row) {
+      uint32_t* pixels = data + static_cast<ptrdiff_t>(row) * stride + layer.mOffset;
+      const uint32_t* backdrop = layer.mRowBackdrop.data() + static_cast<ptrdiff_t>(row) * 3;
+      for (int x = x0; x < x1; ++x) pixels[x] = backdrop[x == 0 ? 0 : x == layer.mW - 1 ? 2 : 1];
+    }
+    cairo_surface_mark_dirty(layer.mSurface);
+  } else if (clear) {
     cairo_save(cr);
     cairo_identity_matrix(cr);
     cairo_rectangle(cr, l, t, r - l, b - t);
@@ -542,25 +592,28 @@ ILayerPixels IGraphics::LayerPixels() {
   return pixels;
 }
 
-bool IGraphics::ScrollLayer(ILayer& layer, float dx) {
+bool IGraphics::CanScrollLayer(const ILayer& layer, float dx) const {
   if (!IsLayerCurrent(layer, layer.mBounds) || mActiveLayer || !layer.mScrollable) return false;
   const double px = static_cast<double>(dx) * layer.mTransform[0];
-  const long shift = std::lround(px);
-  if (std::fabs(px - static_cast<double>(shift)) > 1e-3 || shift < 0) return false;
+  return px > -0.5 && std::fabs(px - std::round(px)) <= 1e-3;
+}
+
+bool IGraphics::ScrollLayer(ILayer& layer, float dx) {
+  if (!CanScrollLayer(layer, dx)) return false;
+  const long shift = std::lround(static_cast<double>(dx) * layer.mTransform[0]);
   if (shift == 0) return true;
   cairo_surface_flush(layer.mSurface);
   const auto w = static_cast<size_t>(layer.mW);
   const auto keep = static_cast<size_t>(std::max(0L, layer.mW - shift));
   const bool slides = layer.mOffset + shift + layer.mW <= layer.mSurfaceW;
-  // The first scroll that reaches the surface's end gives it the spare columns.
+  // The first scroll that reaches the surface's end gives it the spare columns; without memory
+  // for them the pixels move within the surface.
   cairo_surface_t* target = layer.mSurface;
-  if (!slides && layer.mSurfaceW < layer.mW + kScrollSlack) {
-    target =
-        cairo_image_surface_create(cairo_image_surface_get_format(layer.mSurface), layer.mW + kScrollSlack, layer.mH);
-    if (cairo_surface_status(target) != CAIRO_STATUS_SUCCESS) {
-      cairo_surface_destroy(target);
-      return false;
-    }
+  if (!slides && layer.mSurfaceW < layer.mW + ScrollSlack(layer.mW)) {
+    cairo_surface_t* wider = cairo_image_surface_create(cairo_image_surface_get_format(layer.mSurface),
+                                                        layer.mW + ScrollSlack(layer.mW), layer.mH);
+    if (cairo_surface_status(wider) == CAIRO_STATUS_SUCCESS) target = wider;
+    else cairo_surface_destroy(wider);
   }
   const unsigned char* from = cairo_image_surface_get_data(layer.mSurface);
   const int fromStride = cairo_image_surface_get_stride(layer.mSurface);
@@ -580,7 +633,7 @@ bool IGraphics::ScrollLayer(ILayer& layer, float dx) {
   if (target != layer.mSurface) {
     cairo_surface_destroy(layer.mSurface);
     layer.mSurface = target;
-    layer.mSurfaceW = layer.mW + kScrollSlack;
+    layer.mSurfaceW = layer.mW + ScrollSlack(layer.mW);
   }
   layer.mOffset = slides ? layer.mOffset + static_cast<int>(shift) : 0;
   cairo_surface_mark_dirty(layer.mSurface);

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "IGraphicsStructs.h"
 
@@ -45,6 +46,9 @@ public:
     mValid = false;
   }
   const IRECT& Bounds() const { return mBounds; }
+  // Whether drawing the layer sets every pixel of its box, whatever lies beneath: an opaque
+  // layer filled from the window.
+  bool ReplacesBeneath() const { return mValid && mCopied; }
 
 private:
   friend class IGraphics;
@@ -64,6 +68,9 @@ private:
   bool mOpaque = false;
   bool mCopied = false;     // opaque as filled: copied from the window and onto it
   bool mScrollable = false; // pixels may move along rows
+  // What a scrollable layer started from, three pixels a row: its first column, the columns
+  // between (all alike) and its last column.
+  std::vector<uint32_t> mRowBackdrop;
 };
 
 } // namespace iplug::igraphics

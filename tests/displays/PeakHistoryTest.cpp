@@ -246,6 +246,32 @@ TEST_P(PeakHistoryTest, ScrolledFramesShowWhatTheWholeHistoryDrawnShows) {
   }
 }
 
+// The plot hides what lies beneath it only in frames that copy or scroll the trace layer: a
+// frame that draws the layer again takes what lies beneath, which then must be painted.
+TEST_P(PeakHistoryTest, AFrameThatDrawsTheLayerAgainPaintsWhatLiesBeneath) {
+  DisplayTestDelegate d;
+  HeadlessEditor e(d, GetParam());
+  e.Attach(new iplug::igraphics::IPanelControl(IRECT(0, 0, 960, 720), IColor(255, 200, 0, 0)));
+  auto* cover = e.Attach(new iplug::igraphics::IPanelControl(IRECT(0, 0, 960, 720), IColor(255, 0, 0, 200)));
+  cover->Hide(true);
+  auto* peak = e.Attach(new PeakHistory(IRECT(100, 100, 608, 400), "Scope", PeakDisplayStyle(), false, false));
+  peak->Configure(EditorConfig(false));
+  e.view.RenderAll();
+  for (int i = 0; i < 20; ++i) {
+    const PeakHistoryRecord r = Record(0.1f, 0.05f);
+    peak->OnDelegateMessage(0, sizeof r, &r);
+    e.view.RenderDirty(); // scrolled frames
+  }
+  const IRECT p = peak->PlotRect();
+  const float x = p.MW(), y = peak->YOf(0.7f); // above both traces, between the axis lines
+  EXPECT_GT(e.At(x, y).R, 150);
+  cover->Hide(false);
+  peak->Configure(EditorConfig(false)); // the same settings: the layer is drawn again
+  e.view.RenderDirty();
+  EXPECT_LT(e.At(x, y).R, 40);
+  EXPECT_GT(e.At(x, y).B, 150);
+}
+
 INSTANTIATE_TEST_SUITE_P(Scales, PeakHistoryTest, ::testing::Values(1.f, 2.f));
 
 } // namespace

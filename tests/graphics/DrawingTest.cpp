@@ -230,6 +230,52 @@ TEST_P(Drawing, WhatLiesWhollyBeneathAnOpaquePanelIsNotDrawn) {
   ExpectColor(At(90, 25), IColor(255, 0, 0, 200));
 }
 
+// A control above that claims part of its rectangle as opaque: the control beneath is not
+// painted there, only around it, and on pixels the part covers only partly.
+TEST_P(Drawing, WhatLiesBeneathAnOpaquePartIsPaintedOnlyAroundIt) {
+  struct PartlyOpaque : IControl {
+    IRECT part;
+    bool paint = true;
+    PartlyOpaque(const IRECT& r, const IRECT& opaque) : IControl(r), part(opaque) {}
+    IRECT OpaqueRect() const override { return part; }
+    void Draw(IGraphics& gr) override {
+      if (paint) gr.FillRect(IColor(255, 0, 0, 255), part);
+    }
+  };
+  IColor beneathColor(255, 255, 0, 0);
+  auto* beneath = g.AttachControl(new LambdaControl(IRECT(0, 0, 200, 100), [&](IGraphics& gr, IControl& c) {
+    gr.FillRect(beneathColor, c.GetRECT());
+  }));
+  const IRECT part(40.3f, 20.3f, 120.6f, 70.6f); // edges off the pixels at every scale tried
+  auto* above = static_cast<PartlyOpaque*>(g.AttachControl(new PartlyOpaque(IRECT(30, 10, 130, 80), part)));
+  view.RenderAll();
+  ExpectColor(At(80, 45), IColor(255, 0, 0, 255));
+  // The control above now draws nothing where it says it is opaque, so whatever shows there is
+  // what the frame before left, unless the control beneath was painted over it.
+  above->paint = false;
+  beneathColor = IColor(255, 0, 255, 0);
+  beneath->SetDirty(false);
+  above->SetDirty(false);
+  ASSERT_TRUE(view.RenderDirty());
+  const float s = GetParam();
+  const struct {
+    float x, y;
+    bool painted;
+    const char* where;
+  } spots[] = {
+      {80.f, 45.f, false, "inside the part"},
+      {std::ceil(part.L * s) / s + 0.5f / s, 45.f, false, "its first whole column"},
+      {std::floor(part.L * s) / s + 0.5f / s, 45.f, true, "the column it covers partly"},
+      {80.f, std::floor(part.B * s) / s + 0.5f / s, true, "the row it covers partly"},
+      {35.f, 45.f, true, "beside it inside the control above"},
+      {150.f, 90.f, true, "beyond the control above"},
+  };
+  for (const auto& spot : spots) {
+    const IColor c = view.Pixel(static_cast<int>(spot.x * s), static_cast<int>(spot.y * s));
+    EXPECT_EQ(c.G == 255 && c.B == 0, spot.painted) << spot.where;
+  }
+}
+
 TEST_P(Drawing, AGradientRedrawnInPartsMatchesItsWhole) {
   g.AttachControl(new LambdaControl(g.GetBounds(), [](IGraphics& gr, IControl&) {
     gr.PathRect(IRECT(0, 0, 200, 100));
