@@ -20,13 +20,6 @@ IColor WithAlpha(IColor c, int alpha) {
   return c;
 }
 
-// A band of a meter: it draws nothing, and marking it dirty redraws what lies in it.
-class MeterBand final : public iplug::igraphics::IControl {
-public:
-  explicit MeterBand(const IRECT& bounds) : IControl(bounds) { SetIgnoreMouse(true); }
-  void Draw(IGraphics&) override {}
-};
-
 // How far a segment line (3 points thick, antialiased) reaches from its middle.
 constexpr float kLineReach = 3.f;
 } // namespace
@@ -120,13 +113,13 @@ IRECT IVMeterControlOrv<NChannels>::BandRect(int band) const {
 template <int NChannels>
 void IVMeterControlOrv<NChannels>::RedrawBands(const Bands& marked) {
   const auto count = std::count(marked.begin(), marked.end(), true);
-  // Without its bands (not attached yet) or for a large change, the whole meter redraws.
-  if (mBands.size() != kNumBands || count > kMaxBandsMarked) {
+  static_assert(kMaxBandsMarked <= iplug::igraphics::IControl::kMaxDirtyParts);
+  if (count > kMaxBandsMarked) {
     SetDirty(false);
     return;
   }
-  for (size_t b = 0; b < kNumBands; ++b)
-    if (marked[b]) mBands[b]->SetDirty(false);
+  for (int b = 0; b < kNumBands; ++b)
+    if (marked[static_cast<size_t>(b)]) SetDirtyPart(BandRect(b));
 }
 
 template <int NChannels>
@@ -178,20 +171,9 @@ void IVMeterControlOrv<NChannels>::OnMouseWheel(float, float, const IMouseMod&, 
 }
 
 template <int NChannels>
-void IVMeterControlOrv<NChannels>::OnInit() {
-  IGraphics* g = GetUI();
-  if (!g || !mBands.empty()) return;
-  // Over the meter, in its group, so that they show and hide with it.
-  for (int b = 0; b < kNumBands; ++b)
-    if (iplug::igraphics::IControl* band = g->AttachControl(new MeterBand(BandRect(b)), -1, GetGroup().c_str()))
-      mBands.push_back(band);
-}
-
-template <int NChannels>
 void IVMeterControlOrv<NChannels>::OnResize() {
   SetTargetRECT(LayoutRects(GetRECT()));
   LayoutMeterRects();
-  for (size_t b = 0; b < mBands.size(); ++b) mBands[b]->SetRECT(BandRect(static_cast<int>(b)));
   SetDirty(false);
 }
 

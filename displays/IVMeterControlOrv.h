@@ -53,7 +53,6 @@ public:
   void OnMouseDown(float x, float y, const IMouseMod& mod) override;
   void OnMouseDoubleClick(float, float, const IMouseMod&) override {}
   void OnMouseWheel(float x, float y, const IMouseMod& mod, float d) override;
-  void OnInit() override;
   void OnResize() override;
   void Draw(IGraphics& g) override;
   void DrawWidget(IGraphics& g) override;
@@ -85,9 +84,8 @@ private:
   ShownState CurrentShownState() const;
   void SetDirtyIfShownChanged();
 
-  // The graphics redraws whole controls, so the meter lies under a column of bands, controls
-  // that draw nothing and take no mouse: marking one dirty redraws that band of the meter and of
-  // what lies beneath it. A level that moves by a few segments redraws a band, not the meter.
+  // The meter is cut into horizontal bands: a level that moves by a few segments marks the bands
+  // it touches, so only those rows of the meter and of what lies beneath it are redrawn.
   static constexpr int kNumBands = 24;
   // The most bands one update marks; a larger change redraws the whole meter.
   static constexpr int kMaxBandsMarked = 6;
@@ -132,8 +130,7 @@ private:
   iplug::igraphics::ILayer mDarkLayer, mLitLayer;
   bool mLayersChanged = true;
   float mLayerBlend = -1.f;
-  ShownState mShownState;                          // as the screen shows it once the marked bands are redrawn
-  std::vector<iplug::igraphics::IControl*> mBands; // owned by the graphics, attached with the meter
+  ShownState mShownState; // as the screen shows it once the marked bands are redrawn
 };
 
 } // namespace ferrolith::displays

@@ -97,6 +97,23 @@ void IControl::SetDirty(bool triggerAction, int valIdx) {
   if (mActionFunc) mActionFunc(this);
 }
 
+void IControl::SetDirtyPart(const IRECT& part) {
+  if (mDirty) return;
+  const IRECT inside = part.Intersect(mRECT);
+  if (!inside.HasArea()) return;
+  if (mNumDirtyParts == kMaxDirtyParts) {
+    mDirty = true;
+    mNumDirtyParts = 0;
+    return;
+  }
+  mDirtyParts[static_cast<size_t>(mNumDirtyParts++)] = inside;
+}
+
+std::span<const IRECT> IControl::DirtyParts() const {
+  if (mDirty) return {};
+  return {mDirtyParts.data(), static_cast<size_t>(mNumDirtyParts)};
+}
+
 void IControl::Hide(bool hide) {
   if (mHidden == hide) return;
   mHidden = hide;

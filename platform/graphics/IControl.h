@@ -3,8 +3,10 @@
 // parameter, visibility, enabled state, hover state, tooltip, tag and group. The graphics that
 // the control is attached to owns it, routes mouse events to it and draws it when dirty.
 
+#include <array>
 #include <functional>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -67,11 +69,22 @@ public:
   // Marks the control for redrawing. With the trigger it also sends the bound values to the
   // plug-in (valIdx -1: all of them) and runs the action function.
   virtual void SetDirty(bool triggerAction = true, int valIdx = -1);
+  // Whether the whole control is marked (parts marked alone do not count).
   bool IsDirty() const { return mDirty; }
+  // Marks only part of the control for redrawing, as when a few rows of a meter change: the next
+  // frame repaints that part of it and of what lies beneath. Beyond kMaxDirtyParts parts the
+  // whole control is marked.
+  void SetDirtyPart(const IRECT& part);
+  static constexpr int kMaxDirtyParts = 8;
+  // The marked parts, inside the control's rectangle; none when the whole control is marked.
+  std::span<const IRECT> DirtyParts() const;
   // Dirty and showing, or just hidden: a hidden control that keeps taking data (a display
   // sharing its place with another) costs no redraw.
-  bool NeedsRedraw() const { return mDirty && (!mHidden || mHiddenSinceDraw); }
-  void ClearDirty() { mDirty = mHiddenSinceDraw = false; }
+  bool NeedsRedraw() const { return (mDirty || mNumDirtyParts > 0) && (!mHidden || mHiddenSinceDraw); }
+  void ClearDirty() {
+    mDirty = mHiddenSinceDraw = false;
+    mNumDirtyParts = 0;
+  }
 
   virtual void Hide(bool hide);
   bool IsHidden() const { return mHidden; }
@@ -123,6 +136,8 @@ private:
   int mTag = -1;
   bool mHidden = false, mDisabled = false, mMouseIsOver = false, mIgnoreMouse = false;
   bool mDirty = true;
+  std::array<IRECT, kMaxDirtyParts> mDirtyParts;
+  int mNumDirtyParts = 0;
   bool mHiddenSinceDraw = false; // hidden after the last drawing: its area still shows it
   IGraphics* mGraphics = nullptr;
   IEditorDelegate* mDelegate = nullptr;

@@ -198,8 +198,12 @@ std::vector<IRECT> IGraphics::GetDirtyRects() const {
     rects.push_back(clipped);
   };
   add(mExtraDirty);
-  for (auto& c : mControls)
-    if (c->NeedsRedraw()) add(c->GetRECT());
+  for (auto& c : mControls) {
+    if (!c->NeedsRedraw()) continue;
+    if (c->IsDirty()) add(c->GetRECT());
+    else
+      for (const IRECT& part : c->DirtyParts()) add(part);
+  }
   for (IControl* c : {static_cast<IControl*>(mTextEntry.get()), static_cast<IControl*>(mPopupMenu.get()),
                       static_cast<IControl*>(mDialog.get()), static_cast<IControl*>(mCornerResizer.get())})
     if (c && c->IsDirty()) add(c->GetRECT().GetPadded(1.f));

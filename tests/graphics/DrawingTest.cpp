@@ -211,6 +211,36 @@ TEST_P(Drawing, OnlyWhatChangedIsRedrawn) {
   EXPECT_EQ(b->draws, 2);
 }
 
+// Marked parts redraw only themselves, clipped to the control; a whole mark, a hidden control or
+// more parts than the control keeps take over.
+TEST_P(Drawing, PartsOfAControlRedrawOnlyThemselves) {
+  auto* c = g.AttachControl(new RecordingControl(IRECT(0, 0, 100, 100)));
+  view.RenderAll();
+  c->SetDirtyPart(IRECT(0, 10, 100, 20));
+  c->SetDirtyPart(IRECT(-50, 90, 100, 150));
+  c->SetDirtyPart(IRECT(150, 0, 160, 10)); // outside: nothing
+  EXPECT_FALSE(c->IsDirty());
+  EXPECT_TRUE(view.RenderDirty());
+  EXPECT_EQ(view.LastDrawnRects(), (std::vector<IRECT>{IRECT(0, 10, 100, 20), IRECT(0, 90, 100, 100)}));
+
+  c->SetDirtyPart(IRECT(0, 10, 100, 20));
+  c->SetDirty(false);
+  EXPECT_TRUE(view.RenderDirty());
+  EXPECT_EQ(view.LastDrawnRects(), std::vector<IRECT>{IRECT(0, 0, 100, 100)});
+
+  for (int i = 0; i <= IControl::kMaxDirtyParts; ++i)
+    c->SetDirtyPart(IRECT(0, static_cast<float>(i * 10), 10, static_cast<float>(i * 10 + 5)));
+  EXPECT_TRUE(c->IsDirty());
+  EXPECT_TRUE(view.RenderDirty());
+  EXPECT_EQ(view.LastDrawnRects(), std::vector<IRECT>{IRECT(0, 0, 100, 100)});
+
+  view.RenderAll();
+  c->Hide(true);
+  view.RenderDirty();
+  c->SetDirtyPart(IRECT(0, 10, 100, 20));
+  EXPECT_FALSE(view.RenderDirty());
+}
+
 TEST_P(Drawing, WhatLiesWhollyBeneathAnOpaquePanelIsNotDrawn) {
   auto* beneath = static_cast<RecordingControl*>(g.AttachControl(new RecordingControl(IRECT(10, 10, 40, 40))));
   auto* reaching = static_cast<RecordingControl*>(g.AttachControl(new RecordingControl(IRECT(80, 10, 120, 40))));
