@@ -35,6 +35,24 @@ public:
     return out;
   }
 
+  // Process for each of count samples: out[i] is the sample in[i] pushed out, copied a stretch
+  // at a time between the ring's wrap points. in and out must not overlap.
+  void ProcessRun(const double* in, double* out, int32_t count) {
+    if (mLength == 0) {
+      std::copy_n(in, count, out);
+      return;
+    }
+    for (int32_t j = 0; j < count;) {
+      const int32_t stretch = std::min(count - j, mLength - mPosition);
+      double* ring = mBuffer.data() + mPosition;
+      std::copy_n(ring, stretch, out + j);
+      std::copy_n(in + j, stretch, ring);
+      j += stretch;
+      mPosition += stretch;
+      if (mPosition >= mLength) mPosition = 0;
+    }
+  }
+
   // Silence in the whole ring; the length is kept. Allocates nothing.
   void Clear() {
     std::fill(mBuffer.begin(), mBuffer.end(), 0.0);

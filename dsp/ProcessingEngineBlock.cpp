@@ -182,17 +182,22 @@ void ProcessingEngine::FinishOutput(double* const* out, int32_t n, int32_t m, in
     double* wetR = outR + start;
     double* dL = delayedL.data();
     double* dR = delayedR.data();
-    for (int32_t j = 0; j < count; ++j) {
-      dL[j] = mDryDelay[0].Process(dryL[start + j]);
-      dR[j] = mDryDelay[1].Process(dryR[start + j]);
-    }
+    mDryDelay[0].ProcessRun(dryL + start, dL, count);
+    mDryDelay[1].ProcessRun(dryR + start, dR, count);
     MeterOutputRun(dL, dR, wetL, wetR, count, feedSpectrum, start);
-    for (int32_t j = 0; j < count; ++j) {
-      const double b = mBypassRamp.Next();
-      const double wL = wetL[j];
-      const double wR = wetR[j];
-      wetL[j] = dL[j] * dryGain * (1.0 - b) + wL * b;
-      if (map.writesRight) wetR[j] = wR * b + dR[j] * dryGain * (1.0 - b);
+    if (mBypassRamp.Changed()) {
+      for (int32_t j = 0; j < count; ++j) {
+        const double b = mBypassRamp.Next();
+        const double wL = wetL[j];
+        const double wR = wetR[j];
+        wetL[j] = dL[j] * dryGain * (1.0 - b) + wL * b;
+        if (map.writesRight) wetR[j] = wR * b + dR[j] * dryGain * (1.0 - b);
+      }
+    } else {
+      // A ramp at rest gives its target for every sample: the same mix, free to run in vectors.
+      const double b = mBypassRamp.Target();
+      for (int32_t j = 0; j < count; ++j) wetL[j] = dL[j] * dryGain * (1.0 - b) + wetL[j] * b;
+      for (int32_t j = 0; j < count && map.writesRight; ++j) wetR[j] = wetR[j] * b + dR[j] * dryGain * (1.0 - b);
     }
   }
   mStageLevels.frames = 0;

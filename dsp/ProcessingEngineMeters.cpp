@@ -6,39 +6,12 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
+#include "MagnitudePeaks.h"
 #include "OutputMeterPass.h"
 #include "ProcessingEngine.h"
 
 namespace ferrolith {
-
-namespace {
-
-using Pair = double __attribute__((vector_size(16)));
-using PairBits = int64_t __attribute__((vector_size(16)));
-
-// value = std::max(value, std::max(|a[k]|, |b[k]|)) for k < count, two samples at a time: a NaN
-// from a is taken by the inner selection and then never by the outer one, as in those steps, so
-// the result is the largest of the values that step would take, whatever the order.
-double RaiseToLargerMagnitudes(double value, const double* a, const double* b, int32_t count) {
-  const PairBits magnitude = {INT64_MAX, INT64_MAX};
-  Pair largest = {value, value};
-  int32_t k = 0;
-  for (; k + 2 <= count; k += 2) {
-    Pair x, y;
-    std::memcpy(&x, a + k, sizeof(Pair));
-    std::memcpy(&y, b + k, sizeof(Pair));
-    x = reinterpret_cast<Pair>(reinterpret_cast<PairBits>(x) & magnitude);
-    y = reinterpret_cast<Pair>(reinterpret_cast<PairBits>(y) & magnitude);
-    const Pair inner = x < y ? y : x;
-    largest = largest < inner ? inner : largest;
-  }
-  for (; k < count; ++k) largest[0] = std::max(largest[0], std::max(std::fabs(a[k]), std::fabs(b[k])));
-  return std::max(largest[0], largest[1]);
-}
-
-} // namespace
 
 void ProcessingEngine::FollowTransport(const GlobalSettings& settings, const BlockContext& context) {
   bool running = true;

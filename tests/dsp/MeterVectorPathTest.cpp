@@ -8,10 +8,12 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "LoudnessMeter.h"
+#include "MagnitudePeaks.h"
 #include "OutputMeterPass.h"
 #include "PeakEnvelope.h"
 #include "ScoreMeter.h"
@@ -149,6 +151,41 @@ void ExpectSameLoudness(const LoudnessMeter& got, const LoudnessMeter& expected)
   EXPECT_EQ(got.gate.integratedLoudness, expected.gate.integratedLoudness);
   EXPECT_EQ(got.integratedLoudness.load(), expected.integratedLoudness.load());
   EXPECT_EQ(got.momentaryMaxPower.load(), expected.momentaryMaxPower.load());
+}
+
+// The peak history's run maxima equal the one-sample steps from every start value (zero, a
+// NaN, a larger value) and every run length, with NaN, infinity and signed zeros in either
+// channel at every position.
+TEST_P(MeterVectorPath, RunMagnitudeMaximaMatchOneSampleAtATime) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  constexpr int32_t kLength = 53;
+  std::vector<double> a(kLength), b(kLength);
+  uint32_t seed = 11u;
+  for (int32_t special = -1; special < 2 * kLength; ++special) {
+    for (int32_t i = 0; i < kLength; ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      a[static_cast<std::size_t>(i)] = static_cast<double>(seed >> 8) / 8388608.0 - 1.0;
+      seed = seed * 1664525u + 1013904223u;
+      b[static_cast<std::size_t>(i)] = static_cast<double>(seed >> 8) / 8388608.0 - 1.0;
+    }
+    if (special >= 0) {
+      const double odd[] = {kNaN, -kInf, -0.0, 7.0};
+      std::vector<double>& into = special % 2 == 0 ? a : b;
+      into[static_cast<std::size_t>(special / 2)] = odd[(special / 2) % 4];
+    }
+    for (const double start : {0.0, -0.0, 0.5, 3.0, kNaN}) {
+      for (int32_t count = 0; count <= kLength; ++count) {
+        double expected = start;
+        for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
+          expected = std::max(expected, std::max(std::fabs(a[k]), std::fabs(b[k])));
+        const double got = RaiseToLargerMagnitudes(GetParam(), start, a.data(), b.data(), count);
+        ASSERT_EQ(std::signbit(got), std::signbit(expected)) << special << " " << start << " " << count;
+        if (std::isnan(expected)) ASSERT_TRUE(std::isnan(got)) << special << " " << count;
+        else ASSERT_EQ(got, expected) << special << " " << start << " " << count;
+      }
+    }
+  }
 }
 
 // The output stage's pass (level envelopes, peaks, both loudness meters) ends where each meter

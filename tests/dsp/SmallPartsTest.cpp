@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "ChannelBufferSet.h"
 #include "DCFilter.h"
@@ -103,6 +104,32 @@ TEST(DelayRing, ShrinkingKeepsThePositionInsideTheRing) {
   EXPECT_EQ(ring.Length(), DelayRing::kCapacity);
   ring.SetLength(0);
   EXPECT_EQ(ring.Process(4.0), 4.0);
+}
+
+// Runs of any size, across wrap points and lengths (0 passes the input through), give what
+// stepping each sample gives, with the ring left at the same position.
+TEST(DelayRing, RunsMatchSampleSteps) {
+  struct Case {
+    int32_t length;
+    int32_t run;
+  };
+  for (const Case c : {Case{0, 7}, Case{1, 5}, Case{3, 64}, Case{64, 64}, Case{100, 37}, Case{517, 512}}) {
+    DelayRing stepped;
+    DelayRing run;
+    for (DelayRing* r : {&stepped, &run}) {
+      r->Allocate();
+      r->SetLength(c.length);
+    }
+    std::vector<double> in(static_cast<std::size_t>(c.run));
+    std::vector<double> out(in.size());
+    double next = 1.0;
+    for (int block = 0; block < 40; ++block) {
+      for (double& x : in) x = next++;
+      run.ProcessRun(in.data(), out.data(), c.run);
+      for (std::size_t i = 0; i < in.size(); ++i) ASSERT_EQ(out[i], stepped.Process(in[i])) << c.length << " " << block;
+      ASSERT_EQ(run.Position(), stepped.Position());
+    }
+  }
 }
 
 TEST(DCFilter, RemovesOffsetAndSurvivesNonFiniteSamples) {
