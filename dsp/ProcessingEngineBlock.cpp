@@ -197,7 +197,8 @@ void ProcessingEngine::FinishOutput(double* const* out, int32_t n, int32_t m, in
       // A ramp at rest gives its target for every sample: the same mix, free to run in vectors.
       const double b = mBypassRamp.Target();
       for (int32_t j = 0; j < count; ++j) wetL[j] = dL[j] * dryGain * (1.0 - b) + wetL[j] * b;
-      for (int32_t j = 0; j < count && map.writesRight; ++j) wetR[j] = wetR[j] * b + dR[j] * dryGain * (1.0 - b);
+      if (map.writesRight)
+        for (int32_t j = 0; j < count; ++j) wetR[j] = wetR[j] * b + dR[j] * dryGain * (1.0 - b);
     }
   }
   mStageLevels.frames = 0;

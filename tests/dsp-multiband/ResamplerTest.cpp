@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <iterator>
 #include <vector>
 
@@ -18,16 +19,23 @@ namespace {
 using analysis::Amplitude;
 using analysis::ToDb;
 
-std::vector<double> Stream(Resampler& r, const std::vector<double>& input, int block) {
+// Feeds the input in pieces of the given sizes, taken in turn, and gathers what comes out.
+std::vector<double> StreamInPieces(Resampler& r, const std::vector<double>& input, std::initializer_list<int> sizes) {
   const int ratioUp = r.GetDirection() == Resampler::Direction::kUp ? r.Factor() : 1;
   std::vector<double> output;
-  std::vector<double> buffer(static_cast<size_t>(block * ratioUp + 1));
-  for (size_t start = 0; start < input.size(); start += static_cast<size_t>(block)) {
-    const int n = static_cast<int>(std::min<size_t>(static_cast<size_t>(block), input.size() - start));
+  std::vector<double> buffer(static_cast<size_t>(std::max(sizes) * ratioUp + 1));
+  for (size_t start = 0, k = 0; start < input.size(); ++k) {
+    const int piece = std::data(sizes)[k % sizes.size()];
+    const int n = static_cast<int>(std::min<size_t>(static_cast<size_t>(piece), input.size() - start));
     const int produced = r.process(input.data() + start, n, buffer.data());
     output.insert(output.end(), buffer.begin(), buffer.begin() + produced);
+    start += static_cast<size_t>(n);
   }
   return output;
+}
+
+std::vector<double> Stream(Resampler& r, const std::vector<double>& input, int block) {
+  return StreamInPieces(r, input, {block});
 }
 
 std::vector<double> RoundTrip(int factor, const std::vector<double>& input) {
@@ -178,14 +186,9 @@ TEST(ResamplerTest, DownSamplingGivesTheSameSamplesForAnyPieceSizes) {
       whole.SetKernelPath(path);
       pieces.SetKernelPath(path);
       const auto expected = Stream(whole, input, 16 * factor);
-      std::vector<double> output(static_cast<size_t>(16 * factor + 1)), got;
-      const int sizes[] = {3 * factor, 1, 2 * factor - 1, 5, factor, 7 * factor + 3, 16 * factor, factor - 1, 2};
-      for (size_t start = 0, k = 0; start < input.size(); ++k) {
-        const int n = std::min<int>(sizes[k % std::size(sizes)], static_cast<int>(input.size() - start));
-        const int produced = pieces.process(input.data() + start, n, output.data());
-        got.insert(got.end(), output.begin(), output.begin() + produced);
-        start += static_cast<size_t>(n);
-      }
+      const auto got =
+          StreamInPieces(pieces, input,
+                         {3 * factor, 1, 2 * factor - 1, 5, factor, 7 * factor + 3, 16 * factor, factor - 1, 2});
       EXPECT_EQ(got, expected) << "factor " << factor << " path " << static_cast<int>(path);
     }
   }
@@ -204,14 +207,7 @@ TEST(ResamplerTest, UpSamplingGivesTheSameSamplesForAnyPieceSizes) {
       whole.SetKernelPath(path);
       pieces.SetKernelPath(path);
       const auto expected = Stream(whole, input, 3000);
-      std::vector<double> output(static_cast<size_t>(1500 * factor)), got;
-      const int sizes[] = {3, 1, 700, 16, 1500, 2, 513, 64};
-      for (size_t start = 0, k = 0; start < input.size(); ++k) {
-        const int n = std::min<int>(sizes[k % std::size(sizes)], static_cast<int>(input.size() - start));
-        const int produced = pieces.process(input.data() + start, n, output.data());
-        got.insert(got.end(), output.begin(), output.begin() + produced);
-        start += static_cast<size_t>(n);
-      }
+      const auto got = StreamInPieces(pieces, input, {3, 1, 700, 16, 1500, 2, 513, 64});
       EXPECT_EQ(got, expected) << "factor " << factor << " path " << static_cast<int>(path);
     }
   }
