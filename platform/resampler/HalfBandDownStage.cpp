@@ -6,9 +6,10 @@
 namespace resampler {
 
 HalfBandDownStage::HalfBandDownStage(const HalfBandFilter& filter, int phase)
-    : mFilter(filter), mPhase(phase), mHistory(2 * filter.halfLength - 1),
-      mFilterStream(static_cast<size_t>(mHistory + kMaxPairs), 0.0),
-      mCentreStream(static_cast<size_t>(filter.halfLength + kMaxPairs), 0.0) {}
+    : mFilter(filter), mPhase(phase), mHistory(2 * filter.halfLength - 1), mFilterLead(LeadBeforeHistory(mHistory)),
+      mCentreLead(LeadBeforeHistory(filter.halfLength)),
+      mFilterStream(static_cast<size_t>(mHistory + kStreamPairs), 0.0),
+      mCentreStream(static_cast<size_t>(filter.halfLength + kStreamPairs), 0.0) {}
 
 void HalfBandDownStage::Clear() {
   std::fill(mFilterStream.begin(), mFilterStream.end(), 0.0);
@@ -62,9 +63,9 @@ void HalfBandDownStage::ProcessPairs(const double* input, int pairs, double* out
 
 void HalfBandDownStage::Reserve(int pairs) {
   if (mStart + mWaiting + pairs <= kMaxPairs) return;
-  std::memmove(mFilterStream.data(), mFilterStream.data() + mStart,
+  std::memmove(mFilterStream.data() + mFilterLead, FilterStart(),
                static_cast<size_t>(mHistory + mWaiting) * sizeof(double));
-  std::memmove(mCentreStream.data(), mCentreStream.data() + mStart,
+  std::memmove(mCentreStream.data() + mCentreLead, CentreStart(),
                static_cast<size_t>(mFilter.halfLength + mWaiting) * sizeof(double));
   mStart = 0;
 }
@@ -76,15 +77,15 @@ void HalfBandDownStage::Append(const double* input, int pairs) {
 
 // With phase 0 the centre tap reaches back T pairs, with phase 1 one pair less.
 void HalfBandDownStage::Filter(int pairs, double* output) {
-  HalfBandDown(mPath, mFilter.sideTaps.data(), mFilter.halfLength, mFilterStream.data() + mStart,
-               mCentreStream.data() + mStart + mPhase, pairs, output);
+  HalfBandDown(mPath, mFilter.sideTaps.data(), mFilter.halfLength, FilterStart(), mFilterLead + mStart,
+               CentreStart() + mPhase, pairs, output);
   mStart += pairs;
   mWaiting -= pairs;
 }
 
 void HalfBandDownStage::FilterInto(int pairs, HalfBandDownStage& next) {
-  HalfBandDownSplit(mPath, mFilter.sideTaps.data(), mFilter.halfLength, mFilterStream.data() + mStart,
-                    mCentreStream.data() + mStart + mPhase, pairs, next.mPhase, next.FilterInput(), next.CentreInput());
+  HalfBandDownSplit(mPath, mFilter.sideTaps.data(), mFilter.halfLength, FilterStart(), mFilterLead + mStart,
+                    CentreStart() + mPhase, pairs, next.mPhase, next.FilterInput(), next.CentreInput());
   next.mWaiting += pairs / 2;
   mStart += pairs;
   mWaiting -= pairs;

@@ -5,11 +5,13 @@
 // the resampler chooses it so that the round trip delay is an integer at the base rate.
 //
 // Both streams hold their history and the new samples in buffers several chunks long: each call
-// appends after the last and the history moves back to the front only when the end is reached.
+// appends after the last and the history moves back to the front only when the end is reached,
+// each placed so that the new samples start a cache line.
 
 #include <cstddef>
 #include <vector>
 
+#include "CacheLineAllocator.h"
 #include "HalfBandDesign.h"
 #include "HalfBandKernel.h"
 
@@ -34,13 +36,14 @@ public:
   // them from input, or an earlier stage writes them to FilterInput() and CentreInput(); then
   // Filter writes the outputs of the oldest waiting pairs to output, or FilterInto (pairs even)
   // straight into the next stage's streams, where room for them must have been reserved.
-  // Pairs per pass: with the two streams as long as the one stream of an up-sampling stage.
-  static constexpr int kMaxPairs = 768;
+  // Pairs per pass: with the two streams as long as the one stream of an up-sampling stage, less a
+  // line that goes to placing their histories.
+  static constexpr int kMaxPairs = 760;
   bool HasCarry() const { return mHasCarry; }
   void Reserve(int pairs);
   void Append(const double* input, int pairs);
-  double* FilterInput() { return mFilterStream.data() + mStart + mWaiting + mHistory; }
-  double* CentreInput() { return mCentreStream.data() + mStart + mWaiting + mFilter.halfLength; }
+  double* FilterInput() { return FilterStart() + mWaiting + mHistory; }
+  double* CentreInput() { return CentreStart() + mWaiting + mFilter.halfLength; }
   void Filter(int pairs, double* output);
   void FilterInto(int pairs, HalfBandDownStage& next);
   // Reserve, Append and FilterInto of pairs (even, at most kMaxPairs) taken from input in one step;
@@ -49,15 +52,21 @@ public:
   void FilterPairsInto(const double* input, int pairs, HalfBandDownStage& next);
 
 private:
+  static constexpr int kStreamPairs = kMaxPairs + kSamplesPerLine;
   void ProcessPairs(const double* input, int pairs, double* output);
+  // Where the histories of the next call begin.
+  double* FilterStart() { return mFilterStream.data() + mFilterLead + mStart; }
+  double* CentreStart() { return mCentreStream.data() + mCentreLead + mStart; }
 
   const HalfBandFilter& mFilter;
   int mPhase;
   int mHistory;
-  int mStart = 0;                    // where the histories of the next call begin
-  int mWaiting = 0;                  // pairs written after them and not yet filtered
-  std::vector<double> mFilterStream; // history of 2T - 1, then the filtered sample of each pair
-  std::vector<double> mCentreStream; // history of T, then the other sample of each pair
+  int mFilterLead; // samples before each stream's history after a move
+  int mCentreLead;
+  int mStart = 0;   // where the histories of the next call begin, after the leads
+  int mWaiting = 0; // pairs written after them and not yet filtered
+  std::vector<double, CacheLineAllocator<double>> mFilterStream; // history of 2T - 1, then the filtered samples
+  std::vector<double, CacheLineAllocator<double>> mCentreStream; // history of T, then the other samples
   bool mHasCarry = false;
   double mCarry = 0.0;
   KernelPath mPath = BestKernelPath();

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "CacheLineAllocator.h"
+
 namespace resampler {
 
 namespace {
@@ -329,81 +331,131 @@ struct Windows {
 };
 
 // The later stages have at most eight taps, a single step per stride, so no loaded vector serves
-// two taps; unaligned wide loads (most of which straddle two cache lines) would bound them. From
-// the first output whose samples start a cache line on, each block loads its samples as aligned
-// vectors once and shifts every tap's window out of two neighbours in registers.
-template <int kTaps, int kBlocks>
-struct AlignedBlocks : Windows<kTaps, kBlocks> {
-  using Base = Windows<kTaps, kBlocks>;
-  // base: the oldest sample of the block's first output, 64-byte aligned.
-  [[gnu::always_inline]] explicit AlignedBlocks(const double* base) {
-    for (int q = 0; q < Base::kVectors; ++q) Base::samples[q] = _mm512_load_pd(base + 8 * q);
+// two taps; unaligned wide loads (most of which straddle two cache lines) would bound them. Each
+// block loads its samples as aligned vectors once, from kOffset samples before the oldest sample
+// of its first output, and shifts every tap's window out of two neighbours in registers.
+template <int kTaps, int kBlocks, int kOffset>
+struct AlignedBlocks : Windows<kTaps, kBlocks, kOffset> {
+  using Base = Windows<kTaps, kBlocks, kOffset>;
+  // oldest: the oldest sample of the block's first output, kOffset samples into a cache line.
+  [[gnu::always_inline]] explicit AlignedBlocks(const double* oldest) {
+    for (int q = 0; q < Base::kVectors; ++q) Base::samples[q] = _mm512_load_pd(oldest - kOffset + 8 * q);
   }
   // Whether a block at j reads only the n + kSpan samples the stream holds.
-  static bool Fits(int j, int n) { return j + 8 * kBlocks <= n && j + 8 * Base::kVectors <= n + Base::kSpan; }
+  static bool Fits(int j, int n) { return j + 8 * kBlocks <= n && j - kOffset + 8 * Base::kVectors <= n + Base::kSpan; }
 };
-
-// Outputs before the first aligned one.
-int LeadToAlignment(const double* stream, int n) {
-  const auto misalignment = static_cast<int>((reinterpret_cast<uintptr_t>(stream) % 64) / sizeof(double));
-  return std::min(n, (8 - misalignment) % 8);
-}
 
 constexpr int kAlignedBlocks = 4;
 
-template <int kTaps>
-void UpAlignedAvx512(const double* taps, const double* stream, int n, double* out) {
-  using Blocks = AlignedBlocks<kTaps, kAlignedBlocks>;
-  int j = LeadToAlignment(stream, n);
-  UpWith<Avx512Ops, 1>(taps, kTaps, stream, j, out);
-  for (; Blocks::Fits(j, n); j += 8 * kAlignedBlocks) {
-    const Blocks blocks(stream + j);
-    __m512d acc[kAlignedBlocks];
-    blocks.Folded(taps, acc);
-    for (int b = 0; b < kAlignedBlocks; ++b)
-      Avx512Ops::StoreInterleaved(out + 2 * (j + 8 * b), acc[b], blocks.template At<kTaps>(b));
+// How far into its cache line a sample lies, in samples.
+int LineOffset(const double* p) {
+  return static_cast<int>(reinterpret_cast<uintptr_t>(p) % kCacheLine / sizeof(double));
+}
+
+// The first output of the aligned blocks: storeStart, the first output whose stores start a cache
+// line (negative where none does), if the loads of its line may reach back that far (before: the
+// samples before the stream that may be read); else the first output whose samples start a line.
+int BlocksStart(const double* stream, int before, int storeStart, int n) {
+  if (storeStart >= 0 && storeStart <= n && LineOffset(stream + storeStart) <= before + storeStart) return storeStart;
+  return std::min(n, (kSamplesPerLine - LineOffset(stream)) % kSamplesPerLine);
+}
+
+// Runs Body<kTaps, offset>::Go, the offset (0 .. 7) given at run time.
+template <int kTaps, template <int, int> typename Body, typename... Args>
+[[gnu::always_inline]] inline int WithOffset(int offset, Args... args) {
+  switch (offset) {
+    case 1: return Body<kTaps, 1>::Go(args...);
+    case 2: return Body<kTaps, 2>::Go(args...);
+    case 3: return Body<kTaps, 3>::Go(args...);
+    case 4: return Body<kTaps, 4>::Go(args...);
+    case 5: return Body<kTaps, 5>::Go(args...);
+    case 6: return Body<kTaps, 6>::Go(args...);
+    case 7: return Body<kTaps, 7>::Go(args...);
+    default: return Body<kTaps, 0>::Go(args...);
   }
+}
+
+// Each runs the aligned blocks from output j on while they fit and returns where they stopped.
+template <int kTaps, int kOffset>
+struct UpBlocks {
+  static int Go(const double* taps, const double* stream, int j, int n, double* out) {
+    using Blocks = AlignedBlocks<kTaps, kAlignedBlocks, kOffset>;
+    for (; Blocks::Fits(j, n); j += 8 * kAlignedBlocks) {
+      const Blocks blocks(stream + j);
+      __m512d acc[kAlignedBlocks];
+      blocks.Folded(taps, acc);
+      for (int b = 0; b < kAlignedBlocks; ++b)
+        Avx512Ops::StoreInterleaved(out + 2 * (j + 8 * b), acc[b], blocks.template At<kTaps>(b));
+    }
+    return j;
+  }
+};
+
+template <int kTaps, int kOffset>
+struct DownBlocks {
+  static int Go(const double* taps, const double* stream, const double* centre, int j, int n, double* out) {
+    using Blocks = AlignedBlocks<kTaps, kAlignedBlocks, kOffset>;
+    const __m512d half = _mm512_set1_pd(0.5);
+    for (; Blocks::Fits(j, n); j += 8 * kAlignedBlocks) {
+      const Blocks blocks(stream + j);
+      __m512d acc[kAlignedBlocks];
+      blocks.Folded(taps, acc);
+      for (int b = 0; b < kAlignedBlocks; ++b)
+        _mm512_storeu_pd(out + j + 8 * b,
+                         _mm512_mul_pd(half, _mm512_add_pd(acc[b], _mm512_loadu_pd(centre + j + 8 * b))));
+    }
+    return j;
+  }
+};
+
+template <int kTaps, int kOffset>
+struct DownSplitBlocks {
+  static int Go(const double* taps, const double* stream, const double* centre, int j, int n, int phase, double* first,
+                double* second) {
+    using Blocks = AlignedBlocks<kTaps, kAlignedBlocks, kOffset>;
+    const __m512d half = _mm512_set1_pd(0.5);
+    for (; Blocks::Fits(j, n); j += 8 * kAlignedBlocks) {
+      const Blocks blocks(stream + j);
+      __m512d acc[kAlignedBlocks];
+      blocks.Folded(taps, acc);
+      for (int b = 0; b < kAlignedBlocks; b += 2) {
+        const int k = j + 8 * b;
+        Avx512Ops::SplitStore(_mm512_mul_pd(half, _mm512_add_pd(acc[b], _mm512_loadu_pd(centre + k))),
+                              _mm512_mul_pd(half, _mm512_add_pd(acc[b + 1], _mm512_loadu_pd(centre + k + 8))), phase,
+                              first + k / 2, second + k / 2);
+      }
+    }
+    return j;
+  }
+};
+
+// The blocks start where their stores start a cache line (two outputs per output here).
+template <int kTaps>
+void UpAlignedAvx512(const double* taps, const double* stream, int before, int n, double* out) {
+  const int outOffset = LineOffset(out);
+  int j = BlocksStart(stream, before, outOffset % 2 == 0 ? (kSamplesPerLine - outOffset) % kSamplesPerLine / 2 : -1, n);
+  UpWith<Avx512Ops, 1>(taps, kTaps, stream, j, out);
+  j = WithOffset<kTaps, UpBlocks>(LineOffset(stream + j), taps, stream, j, n, out);
   UpWith<Avx512Ops, 8>(taps, kTaps, stream + j, n - j, out + 2 * j);
 }
 
 template <int kTaps>
-void DownAlignedAvx512(const double* taps, const double* stream, const double* centre, int n, double* out) {
-  using Blocks = AlignedBlocks<kTaps, kAlignedBlocks>;
-  const __m512d half = _mm512_set1_pd(0.5);
-  int j = LeadToAlignment(stream, n);
+void DownAlignedAvx512(const double* taps, const double* stream, int before, const double* centre, int n, double* out) {
+  int j = BlocksStart(stream, before, (kSamplesPerLine - LineOffset(out)) % kSamplesPerLine, n);
   DownWith<Avx512Ops, 1>(taps, kTaps, stream, centre, j, out);
-  for (; Blocks::Fits(j, n); j += 8 * kAlignedBlocks) {
-    const Blocks blocks(stream + j);
-    __m512d acc[kAlignedBlocks];
-    blocks.Folded(taps, acc);
-    for (int b = 0; b < kAlignedBlocks; ++b)
-      _mm512_storeu_pd(out + j + 8 * b,
-                       _mm512_mul_pd(half, _mm512_add_pd(acc[b], _mm512_loadu_pd(centre + j + 8 * b))));
-  }
+  j = WithOffset<kTaps, DownBlocks>(LineOffset(stream + j), taps, stream, centre, j, n, out);
   DownWith<Avx512Ops, 8>(taps, kTaps, stream + j, centre + j, n - j, out + j);
 }
 
-// Only where the aligned blocks start on whole pairs: where the first aligned output is odd,
-// the pairs straddle the blocks.
+// The stores of pairs of outputs start a line of first (second lies alike in the stages' streams).
+// The blocks must start on whole pairs: where they cannot, every output goes the unaligned way.
 template <int kTaps>
-void DownSplitAlignedAvx512(const double* taps, const double* stream, const double* centre, int n, int phase,
-                            double* first, double* second) {
-  using Blocks = AlignedBlocks<kTaps, kAlignedBlocks>;
-  const __m512d half = _mm512_set1_pd(0.5);
-  int j = LeadToAlignment(stream, n);
+void DownSplitAlignedAvx512(const double* taps, const double* stream, int before, const double* centre, int n,
+                            int phase, double* first, double* second) {
+  int j = BlocksStart(stream, before, 2 * ((kSamplesPerLine - LineOffset(first)) % kSamplesPerLine), n);
   if (j % 2 != 0) return DownSplitWith<Avx512Ops, 8>(taps, kTaps, stream, centre, n, phase, first, second);
   DownSplitWith<Avx512Ops, 8>(taps, kTaps, stream, centre, j, phase, first, second);
-  for (; Blocks::Fits(j, n); j += 8 * kAlignedBlocks) {
-    const Blocks blocks(stream + j);
-    __m512d acc[kAlignedBlocks];
-    blocks.Folded(taps, acc);
-    for (int b = 0; b < kAlignedBlocks; b += 2) {
-      const int k = j + 8 * b;
-      Avx512Ops::SplitStore(_mm512_mul_pd(half, _mm512_add_pd(acc[b], _mm512_loadu_pd(centre + k))),
-                            _mm512_mul_pd(half, _mm512_add_pd(acc[b + 1], _mm512_loadu_pd(centre + k + 8))), phase,
-                            first + k / 2, second + k / 2);
-    }
-  }
+  j = WithOffset<kTaps, DownSplitBlocks>(LineOffset(stream + j), taps, stream, centre, j, n, phase, first, second);
   DownSplitWith<Avx512Ops, 8>(taps, kTaps, stream + j, centre + j, n - j, phase, first + j / 2, second + j / 2);
 }
 
@@ -509,21 +561,21 @@ template <template <int> typename Run, typename... Args>
 
 template <int kTaps>
 struct UpAligned {
-  static void Go(const double* taps, const double* stream, int n, double* out) {
-    UpAlignedAvx512<kTaps>(taps, stream, n, out);
+  static void Go(const double* taps, const double* stream, int before, int n, double* out) {
+    UpAlignedAvx512<kTaps>(taps, stream, before, n, out);
   }
 };
 template <int kTaps>
 struct DownAligned {
-  static void Go(const double* taps, const double* stream, const double* centre, int n, double* out) {
-    DownAlignedAvx512<kTaps>(taps, stream, centre, n, out);
+  static void Go(const double* taps, const double* stream, int before, const double* centre, int n, double* out) {
+    DownAlignedAvx512<kTaps>(taps, stream, before, centre, n, out);
   }
 };
 template <int kTaps>
 struct DownSplitAligned {
-  static void Go(const double* taps, const double* stream, const double* centre, int n, int phase, double* first,
-                 double* second) {
-    DownSplitAlignedAvx512<kTaps>(taps, stream, centre, n, phase, first, second);
+  static void Go(const double* taps, const double* stream, int before, const double* centre, int n, int phase,
+                 double* first, double* second) {
+    DownSplitAlignedAvx512<kTaps>(taps, stream, before, centre, n, phase, first, second);
   }
 };
 
@@ -536,18 +588,20 @@ struct DownPairsSplit {
   }
 };
 
-void UpAvx512(const double* taps, int halfLength, const double* stream, int n, double* out) {
-  if (!WithFewTaps<UpAligned>(halfLength, taps, stream, n, out)) UpWith<Avx512Ops, 8>(taps, halfLength, stream, n, out);
+void UpAvx512(const double* taps, int halfLength, const double* stream, int before, int n, double* out) {
+  if (!WithFewTaps<UpAligned>(halfLength, taps, stream, before, n, out))
+    UpWith<Avx512Ops, 8>(taps, halfLength, stream, n, out);
 }
 
-void DownAvx512(const double* taps, int halfLength, const double* stream, const double* centre, int n, double* out) {
-  if (!WithFewTaps<DownAligned>(halfLength, taps, stream, centre, n, out))
+void DownAvx512(const double* taps, int halfLength, const double* stream, int before, const double* centre, int n,
+                double* out) {
+  if (!WithFewTaps<DownAligned>(halfLength, taps, stream, before, centre, n, out))
     DownWith<Avx512Ops, 8>(taps, halfLength, stream, centre, n, out);
 }
 
-void DownSplitAvx512(const double* taps, int halfLength, const double* stream, const double* centre, int n, int phase,
-                     double* first, double* second) {
-  if (!WithFewTaps<DownSplitAligned>(halfLength, taps, stream, centre, n, phase, first, second))
+void DownSplitAvx512(const double* taps, int halfLength, const double* stream, int before, const double* centre, int n,
+                     int phase, double* first, double* second) {
+  if (!WithFewTaps<DownSplitAligned>(halfLength, taps, stream, before, centre, n, phase, first, second))
     DownSplitWith<Avx512Ops, 8>(taps, halfLength, stream, centre, n, phase, first, second);
 }
 
@@ -585,27 +639,28 @@ KernelPath BestKernelPath() {
   return best;
 }
 
-void HalfBandUp(KernelPath path, const double* taps, int halfLength, const double* stream, int n, double* out) {
+void HalfBandUp(KernelPath path, const double* taps, int halfLength, const double* stream, int before, int n,
+                double* out) {
   switch (path) {
-    case KernelPath::kAvx512: return UpAvx512(taps, halfLength, stream, n, out);
+    case KernelPath::kAvx512: return UpAvx512(taps, halfLength, stream, before, n, out);
     case KernelPath::kAvx2: return UpAvx2(taps, halfLength, stream, n, out);
     case KernelPath::kPortable: return UpPortable(taps, halfLength, stream, n, out);
   }
 }
 
-void HalfBandDown(KernelPath path, const double* taps, int halfLength, const double* stream, const double* centre,
-                  int n, double* out) {
+void HalfBandDown(KernelPath path, const double* taps, int halfLength, const double* stream, int before,
+                  const double* centre, int n, double* out) {
   switch (path) {
-    case KernelPath::kAvx512: return DownAvx512(taps, halfLength, stream, centre, n, out);
+    case KernelPath::kAvx512: return DownAvx512(taps, halfLength, stream, before, centre, n, out);
     case KernelPath::kAvx2: return DownAvx2(taps, halfLength, stream, centre, n, out);
     case KernelPath::kPortable: return DownPortable(taps, halfLength, stream, centre, n, out);
   }
 }
 
-void HalfBandDownSplit(KernelPath path, const double* taps, int halfLength, const double* stream, const double* centre,
-                       int n, int phase, double* first, double* second) {
+void HalfBandDownSplit(KernelPath path, const double* taps, int halfLength, const double* stream, int before,
+                       const double* centre, int n, int phase, double* first, double* second) {
   switch (path) {
-    case KernelPath::kAvx512: return DownSplitAvx512(taps, halfLength, stream, centre, n, phase, first, second);
+    case KernelPath::kAvx512: return DownSplitAvx512(taps, halfLength, stream, before, centre, n, phase, first, second);
     case KernelPath::kAvx2: return DownSplitAvx2(taps, halfLength, stream, centre, n, phase, first, second);
     case KernelPath::kPortable: return DownSplitPortable(taps, halfLength, stream, centre, n, phase, first, second);
   }

@@ -18,16 +18,18 @@ bool KernelPathAvailable(KernelPath path);
 
 // For j = 0 .. n-1, with folded(j) = sum over i < T of taps[i] * (stream[2T - 1 + j - i] + stream[j + i]):
 // up-sampling writes out[2j] = folded(j) and out[2j + 1] = stream[j + T] (the centre tap, 1/2
-// doubled by the up-sampling gain);
-void HalfBandUp(KernelPath path, const double* taps, int halfLength, const double* stream, int n, double* out);
+// doubled by the up-sampling gain); before: how many samples before stream may be read (so that
+// loads may start on whole cache lines);
+void HalfBandUp(KernelPath path, const double* taps, int halfLength, const double* stream, int before, int n,
+                double* out);
 // down-sampling writes out[j] = (folded(j) + centre[j]) / 2.
-void HalfBandDown(KernelPath path, const double* taps, int halfLength, const double* stream, const double* centre,
-                  int n, double* out);
+void HalfBandDown(KernelPath path, const double* taps, int halfLength, const double* stream, int before,
+                  const double* centre, int n, double* out);
 
 // The same n outputs (n even) split into pairs as SplitPairs would split them, so that a stage
 // can write straight into the two streams of the next one.
-void HalfBandDownSplit(KernelPath path, const double* taps, int halfLength, const double* stream, const double* centre,
-                       int n, int phase, double* first, double* second);
+void HalfBandDownSplit(KernelPath path, const double* taps, int halfLength, const double* stream, int before,
+                       const double* centre, int n, int phase, double* first, double* second);
 
 // The same n outputs (n even), and split the same way, read straight from interleaved pairs
 // rather than from two streams: output j's filtered samples are pairs[2 (j + i) + phase]

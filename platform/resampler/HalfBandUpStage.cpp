@@ -6,11 +6,12 @@
 namespace resampler {
 
 HalfBandUpStage::HalfBandUpStage(const HalfBandFilter& filter)
-    : mFilter(filter), mHistory(2 * filter.halfLength - 1), mStream(static_cast<size_t>(mHistory + kChunk), 0.0) {}
+    : mFilter(filter), mHistory(2 * filter.halfLength - 1), mLead(LeadBeforeHistory(mHistory)), mStart(mLead),
+      mStream(static_cast<size_t>(mHistory + kChunk), 0.0) {}
 
 void HalfBandUpStage::Clear() {
   std::fill(mStream.begin(), mStream.end(), 0.0);
-  mStart = 0;
+  mStart = mLead;
 }
 
 size_t HalfBandUpStage::BytesUsed() const { return sizeof(*this) + mStream.capacity() * sizeof(double); }
@@ -21,7 +22,7 @@ void HalfBandUpStage::SetKernelPath(KernelPath path) {
 
 void HalfBandUpStage::Process(const double* input, int count, double* output) {
   while (count > 0) {
-    const int n = std::min(count, kChunk);
+    const int n = std::min(count, kMaxCount);
     std::memcpy(InputSpace(n), input, static_cast<size_t>(n) * sizeof(double));
     ProcessWritten(n, output);
     input += n;
@@ -32,14 +33,14 @@ void HalfBandUpStage::Process(const double* input, int count, double* output) {
 
 double* HalfBandUpStage::InputSpace(int count) {
   if (mStart + count > kChunk) {
-    std::memmove(mStream.data(), mStream.data() + mStart, static_cast<size_t>(mHistory) * sizeof(double));
-    mStart = 0;
+    std::memmove(mStream.data() + mLead, mStream.data() + mStart, static_cast<size_t>(mHistory) * sizeof(double));
+    mStart = mLead;
   }
   return mStream.data() + mStart + mHistory;
 }
 
 void HalfBandUpStage::ProcessWritten(int count, double* output) {
-  HalfBandUp(mPath, mFilter.sideTaps.data(), mFilter.halfLength, mStream.data() + mStart, count, output);
+  HalfBandUp(mPath, mFilter.sideTaps.data(), mFilter.halfLength, mStream.data() + mStart, mStart, count, output);
   mStart += count;
 }
 

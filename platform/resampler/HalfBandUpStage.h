@@ -3,11 +3,13 @@
 // the folded half-band taps and the odd one from the centre tap (a plain delay).
 //
 // The stream holds the history and the new samples in a buffer several chunks long: each call
-// appends after the last and the history moves back to the front only when the end is reached.
+// appends after the last and the history moves back to the front only when the end is reached,
+// placed so that the new samples start a cache line.
 
 #include <cstddef>
 #include <vector>
 
+#include "CacheLineAllocator.h"
 #include "HalfBandDesign.h"
 #include "HalfBandKernel.h"
 
@@ -21,7 +23,8 @@ public:
   void Process(const double* input, int count, double* output);
   // The same in two steps, so that an earlier stage can write its output where this one reads:
   // where count (at most kMaxCount) new samples go, then their 2 x count samples to output.
-  static constexpr int kMaxCount = 1024;
+  // (The stream holds kChunk new samples; up to a line of them goes to placing the history.)
+  static constexpr int kMaxCount = 1016;
   double* InputSpace(int count);
   void ProcessWritten(int count, double* output);
   void Clear();
@@ -30,11 +33,12 @@ public:
   void SetKernelPath(KernelPath path);
 
 private:
-  static constexpr int kChunk = kMaxCount;
+  static constexpr int kChunk = 1024;
   const HalfBandFilter& mFilter;
   int mHistory;
-  int mStart = 0;              // where the history of the next call begins
-  std::vector<double> mStream; // history, then up to kChunk new samples
+  int mLead;                                               // samples before the history after each move
+  int mStart;                                              // where the history of the next call begins
+  std::vector<double, CacheLineAllocator<double>> mStream; // history, then up to kChunk new samples
   KernelPath mPath = BestKernelPath();
 };
 

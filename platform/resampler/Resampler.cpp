@@ -120,8 +120,14 @@ void Resampler::UpFrom(int stage, int count, double* output) {
   if (stage == mNumStages - 1) return current.ProcessWritten(count, output);
   HalfBandUpStage& next = *mUpStages[static_cast<size_t>(stage + 1)];
   const int ratio = mFactor >> stage; // outputs per sample of this stage
+  // Parts as even as the count allows, in whole cache lines where they can be, so that each part
+  // leaves the next write into the stream on a line's start and no short part trails.
+  constexpr int kMaxPart = HalfBandUpStage::kMaxCount / 2 / resampler::kSamplesPerLine * resampler::kSamplesPerLine;
+  const int parts = (count + kMaxPart - 1) / kMaxPart;
+  const int evenPart =
+      (count / parts + resampler::kSamplesPerLine - 1) / resampler::kSamplesPerLine * resampler::kSamplesPerLine;
   for (int done = 0; done < count;) {
-    const int part = std::min(count - done, HalfBandUpStage::kMaxCount / 2);
+    const int part = std::min(count - done, evenPart);
     current.ProcessWritten(part, next.InputSpace(2 * part));
     UpFrom(stage + 1, 2 * part, output + done * ratio);
     done += part;

@@ -242,8 +242,8 @@ TEST(ResamplerTest, DownSamplingFromPairsEqualsTheStreamKernel) {
               }
               std::vector<double> first(static_cast<size_t>(n / 2)), second(first.size());
               std::vector<double> wantFirst(first.size()), wantSecond(first.size());
-              resampler::HalfBandDownSplit(path, tap.data(), taps, filtered.data(), others.data() + taps - 1 + phase, n,
-                                           nextPhase, wantFirst.data(), wantSecond.data());
+              resampler::HalfBandDownSplit(path, tap.data(), taps, filtered.data(), 0, others.data() + taps - 1 + phase,
+                                           n, nextPhase, wantFirst.data(), wantSecond.data());
               resampler::HalfBandDownPairsSplit(path, tap.data(), taps, pairs, start, n, phase, nextPhase, first.data(),
                                                 second.data());
               EXPECT_EQ(first, wantFirst)
@@ -252,6 +252,55 @@ TEST(ResamplerTest, DownSamplingFromPairsEqualsTheStreamKernel) {
                   << taps << " taps, n " << n << ", phases " << phase << nextPhase << ", start " << start;
             }
           }
+        }
+      }
+    }
+  }
+}
+
+// The kernels start their blocks where the stores, or failing that the loads, start a cache line,
+// reading back up to `before` samples ahead of the stream to do so: no output may depend on where
+// the stream and the outputs lie, nor on how much may be read before the stream.
+TEST(ResamplerTest, KernelsGiveTheSameSamplesWhereverTheirBuffersLie) {
+  using resampler::KernelPath;
+  constexpr int kMaxN = 100;
+  constexpr int kPad = 8; // samples before and after every buffer
+  for (auto path : {KernelPath::kPortable, KernelPath::kAvx2, KernelPath::kAvx512}) {
+    if (!resampler::KernelPathAvailable(path)) continue;
+    for (int taps : {2, 3, 5, 8, 12}) {
+      std::vector<double> tap(static_cast<size_t>(taps));
+      for (int i = 0; i < taps; ++i) tap[static_cast<size_t>(i)] = 0.3 / (i + 1) - 0.01 * i;
+      const auto samples = analysis::Sine(static_cast<size_t>(kMaxN + 2 * taps + 2 * kPad), 0.37);
+      const auto centreSamples = analysis::Sine(samples.size(), 0.11);
+      for (int n : {1, 7, 16, 30, 64, kMaxN}) {
+        // Each kind of kernel into its outputs, from copies at streamAt and centreAt samples into
+        // 64-byte aligned buffers, the first `before` of them readable ahead of the stream.
+        const auto run = [&](int kind, int streamAt, int before, int outAt) {
+          alignas(64) double stream[kMaxN + 2 * 12 + 3 * kPad] = {};
+          alignas(64) double centre[kMaxN + 3 * kPad] = {};
+          alignas(64) double out[2 * kMaxN + 2 * kPad] = {};
+          alignas(64) double second[kMaxN + 2 * kPad] = {};
+          std::copy(samples.begin() + kPad - before, samples.end(), stream + streamAt - before);
+          std::copy(centreSamples.begin(), centreSamples.begin() + n, centre + streamAt);
+          const double* from = stream + streamAt;
+          if (kind == 0) resampler::HalfBandUp(path, tap.data(), taps, from, before, n, out + outAt);
+          if (kind == 1)
+            resampler::HalfBandDown(path, tap.data(), taps, from, before, centre + streamAt, n, out + outAt);
+          if (kind == 2)
+            resampler::HalfBandDownSplit(path, tap.data(), taps, from, before, centre + streamAt, n / 2 * 2, 1,
+                                         out + outAt, second + outAt);
+          std::vector<double> got(out + outAt, out + outAt + (kind == 0 ? 2 * n : n));
+          got.insert(got.end(), second + outAt, second + outAt + n / 2);
+          return got;
+        };
+        for (int kind = 0; kind < 3; ++kind) {
+          const auto expected = run(kind, kPad, 0, 0);
+          for (int streamAt = kPad; streamAt < 2 * kPad; ++streamAt)
+            for (int before : {0, 3, 7})
+              for (int outAt = 0; outAt < kPad; ++outAt)
+                ASSERT_EQ(run(kind, streamAt, before, outAt), expected)
+                    << "path " << static_cast<int>(path) << ", kernel " << kind << ", " << taps << " taps, n " << n
+                    << ", stream at " << streamAt << ", " << before << " before, output at " << outAt;
         }
       }
     }
