@@ -36,9 +36,9 @@ public:
   // them from input, or an earlier stage writes them to FilterInput() and CentreInput(); then
   // Filter writes the outputs of the oldest waiting pairs to output, or FilterInto (pairs even)
   // straight into the next stage's streams, where room for them must have been reserved.
-  // Pairs per pass: with the two streams as long as the one stream of an up-sampling stage, less a
-  // line that goes to placing their histories.
-  static constexpr int kMaxPairs = 760;
+  // Pairs per pass: the two streams, with a line's room each to place their histories, hold less
+  // than the one stream of an up-sampling stage.
+  static constexpr int kMaxPairs = 752;
   bool HasCarry() const { return mHasCarry; }
   void Reserve(int pairs);
   void Append(const double* input, int pairs);

@@ -23,8 +23,7 @@ public:
   void Process(const double* input, int count, double* output);
   // The same in two steps, so that an earlier stage can write its output where this one reads:
   // where count (at most kMaxCount) new samples go, then their 2 x count samples to output.
-  // (The stream holds kChunk new samples; up to a line of them goes to placing the history.)
-  static constexpr int kMaxCount = 1016;
+  static constexpr int kMaxCount = 1024;
   double* InputSpace(int count);
   void ProcessWritten(int count, double* output);
   void Clear();
@@ -33,7 +32,7 @@ public:
   void SetKernelPath(KernelPath path);
 
 private:
-  static constexpr int kChunk = 1024;
+  static constexpr int kChunk = kMaxCount + kSamplesPerLine; // and a line's room to place the history
   const HalfBandFilter& mFilter;
   int mHistory;
   int mLead;                                               // samples before the history after each move
