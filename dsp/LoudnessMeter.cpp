@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include <emmintrin.h>
+
 #include "LoudnessMeterSteps.h"
 
 namespace ferrolith {
@@ -122,13 +124,72 @@ public:
     if (q <= mFailAtOrBelow && q > kSilentPower) return false;
     return LoudnessOfPower(q) >= mThreshold;
   }
+  double PassAtOrAbove() const { return mPassAtOrAbove; }
+  double FailAtOrBelow() const { return mFailAtOrBelow; }
+
+  static constexpr double kSilentPower = 4.667e-15;
 
 private:
-  static constexpr double kSilentPower = 4.667e-15;
   double mThreshold;
   double mPassAtOrAbove = std::numeric_limits<double>::infinity();
   double mFailAtOrBelow = -std::numeric_limits<double>::infinity();
 };
+
+struct GatedSum {
+  double sum = 0.0;
+  int32_t passed = 0;
+};
+
+// The sum and count of the n blocks that pass: the sum in partial sums side by side (a rounding
+// apart from one running sum), the count exact. Eight blocks a step, without branches on each
+// block's decision; a step with a block the bounds do not decide takes the logarithm for its
+// eight one by one.
+GatedSum SumPassing(const double* blocks, int32_t n, const RelativeGateTest& passes) {
+  constexpr int kPairs = 4;
+  const __m128d high = _mm_set1_pd(passes.PassAtOrAbove());
+  const __m128d low = _mm_set1_pd(passes.FailAtOrBelow());
+  const __m128d silent = _mm_set1_pd(RelativeGateTest::kSilentPower);
+  const __m128d one = _mm_set1_pd(1.0);
+  __m128d sums[kPairs], counts[kPairs]; // counts: whole numbers, exact as doubles
+  for (int k = 0; k < kPairs; ++k) sums[k] = counts[k] = _mm_setzero_pd();
+  int32_t i = 0;
+  for (; i + 2 * kPairs <= n; i += 2 * kPairs) {
+    __m128d q[kPairs], pass[kPairs];
+    __m128d decided = _mm_castsi128_pd(_mm_set1_epi32(-1));
+    for (int k = 0; k < kPairs; ++k) {
+      q[k] = _mm_loadu_pd(blocks + i + 2 * k);
+      pass[k] = _mm_cmpge_pd(q[k], high);
+      const __m128d fail = _mm_and_pd(_mm_cmple_pd(q[k], low), _mm_cmpgt_pd(q[k], silent));
+      decided = _mm_and_pd(decided, _mm_or_pd(pass[k], fail));
+    }
+    if (_mm_movemask_pd(decided) != 3) {
+      for (int k = 0; k < kPairs; ++k) {
+        alignas(16) double v[2];
+        _mm_store_pd(v, q[k]);
+        const double yes = passes(v[0]) ? -1.0 : 0.0; // all bits set, or none
+        const double no = passes(v[1]) ? -1.0 : 0.0;
+        pass[k] = _mm_cmpneq_pd(_mm_set_pd(no, yes), _mm_setzero_pd());
+      }
+    }
+    for (int k = 0; k < kPairs; ++k) {
+      sums[k] = _mm_add_pd(sums[k], _mm_and_pd(q[k], pass[k]));
+      counts[k] = _mm_add_pd(counts[k], _mm_and_pd(one, pass[k]));
+    }
+  }
+  const __m128d sum = _mm_add_pd(_mm_add_pd(sums[0], sums[1]), _mm_add_pd(sums[2], sums[3]));
+  const __m128d count = _mm_add_pd(_mm_add_pd(counts[0], counts[1]), _mm_add_pd(counts[2], counts[3]));
+  alignas(16) double s[2], c[2];
+  _mm_store_pd(s, sum);
+  _mm_store_pd(c, count);
+  GatedSum gated{s[0] + s[1], static_cast<int32_t>(c[0] + c[1])};
+  for (; i < n; ++i) {
+    if (passes(blocks[i])) {
+      gated.sum += blocks[i];
+      ++gated.passed;
+    }
+  }
+  return gated;
+}
 
 } // namespace
 
@@ -144,17 +205,8 @@ void UpdateIntegratedLoudness(IntegratedGate& gate, double power) {
   if (n > 0) {
     gate.absoluteGatedLoudness = LoudnessOfPower(gate.energySum / n);
     const double threshold = gate.absoluteGatedLoudness + gate.relativeGate;
-    const RelativeGateTest passes(threshold);
-    double sum = 0.0;
-    int32_t passed = 0;
-    for (int32_t i = 0; i < n; ++i) {
-      const double q = gate.blocks[static_cast<size_t>(i)];
-      if (passes(q)) {
-        sum += q;
-        ++passed;
-      }
-    }
-    gate.integratedLoudness = passed > 0 ? LoudnessOfPower(sum / passed) : -144.0;
+    const GatedSum gated = SumPassing(gate.blocks.data(), n, RelativeGateTest(threshold));
+    gate.integratedLoudness = gated.passed > 0 ? LoudnessOfPower(gated.sum / gated.passed) : -144.0;
   } else {
     gate.absoluteGatedLoudness = gate.integratedLoudness;
   }

@@ -1,5 +1,6 @@
 // The gated integrated loudness counts exactly the blocks whose loudness reaches the relative
-// gate, however it finds them.
+// gate, however it finds them; their sum, taken in partial sums side by side, may differ from
+// one running sum in its last bits only.
 
 #include <gtest/gtest.h>
 
@@ -46,8 +47,10 @@ TEST(LoudnessGate, CountsExactlyTheBlocksAtOrAboveTheRelativeGate) {
     }
     UpdateIntegratedLoudness(gate, q);
     if (LoudnessOfPower(q) >= -70.0) stored.push_back(q);
-    if (i % 250 == 249) {
-      ASSERT_EQ(gate.integratedLoudness, PlainIntegratedLoudness(stored)) << i;
+    // 1e-11 LU is a relative 2.3e-12 on the mean square; one block counted wrongly moves it by
+    // orders of magnitude more.
+    if (i % 250 == 249 || i % 250 == 6) {
+      ASSERT_NEAR(gate.integratedLoudness, PlainIntegratedLoudness(stored), 1e-11) << i;
     }
   }
 }
