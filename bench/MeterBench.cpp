@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -120,5 +121,27 @@ void BM_OutputMeterPass(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kValues);
 }
 BENCHMARK(BM_OutputMeterPass)->ArgNames({"path", "followers"})->ArgsProduct({{0, 1, 2}, {0, 1}});
+
+// One 0.1 s hop of the gated integration with an hour of blocks stored, on the path range(0):
+// the relative gate's pass over all of them.
+void BM_LoudnessGateHop(benchmark::State& state) {
+  const auto path = static_cast<VectorPath>(state.range(0));
+  if (SkipUnlessRuns(state, path)) return;
+  IntegratedGate gate;
+  gate.blocks.assign(IntegratedGate::kCapacity, 0.0);
+  uint32_t seed = 7u;
+  auto block = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return std::pow(10.0, -4.0 * static_cast<double>(seed >> 8) / 16777216.0); // -40 to 0 dB
+  };
+  for (int32_t i = 0; i < IntegratedGate::kCapacity; ++i)
+    UpdateIntegratedLoudness(VectorPath::kPortable, gate, block());
+  for (auto _ : state) {
+    UpdateIntegratedLoudness(path, gate, block());
+    benchmark::DoNotOptimize(gate.integratedLoudness);
+  }
+  state.SetItemsProcessed(state.iterations() * IntegratedGate::kCapacity);
+}
+BENCHMARK(BM_LoudnessGateHop)->ArgName("path")->Arg(0)->Arg(1)->Arg(2);
 
 } // namespace
