@@ -31,6 +31,14 @@ struct ScoreMeterLanes {
     return true;
   }
 
+  // max(0, x) lane by lane, std::max's own selection (0 for NaN), as one maximum: a zero the
+  // compiler knows would be turned into a compare and a mask, a longer step on the sum's chain.
+  [[gnu::always_inline]] static Lanes AtLeastZero(Lanes x) {
+    Lanes zero = {0.0, 0.0, 0.0, 0.0};
+    asm("" : "+x"(zero));
+    return x > zero ? x : zero;
+  }
+
   [[gnu::always_inline]] static Lanes At(const std::array<double*, 4>& buckets, int32_t index) {
     const auto i = static_cast<std::size_t>(index);
     return Lanes{buckets[0][i], buckets[1][i], buckets[2][i], buckets[3][i]};
@@ -58,7 +66,7 @@ struct ScoreMeterLanes {
       v = v - v == zero ? (v < zero ? -v : v) : zero; // |v|, non-finite values as 0
       const int32_t next = first.NextIndex(position);
       const Lanes moved = sum + v - At(slots, next);
-      sum = moved > zero ? moved : zero;
+      sum = AtLeastZero(moved);
       for (std::size_t e = 0; e < 4; ++e) slots[e][position] = v[e];
       position = next;
       largest = largest < sum ? sum : largest;
@@ -109,7 +117,7 @@ struct ScoreMeterLanes {
       current += v;
       if (++currentCount == bucketLength) {
         const Lanes sum = whole + current - atNext;
-        whole = sum > zero ? sum : zero;
+        whole = AtLeastZero(sum);
         for (std::size_t e = 0; e < 4; ++e) buckets[e][position] = current[e];
         position = next;
         next = first.NextIndex(position);
@@ -125,7 +133,7 @@ struct ScoreMeterLanes {
       } else if (extra < 0) {
         sum += atNext * static_cast<double>(extra) * inverseBucketLength;
       }
-      window = sum > zero ? sum : zero;
+      window = AtLeastZero(sum);
       largest = largest < window ? window : largest;
       if (++hopCounter >= hopLength) {
         hopCounter = 0;
