@@ -176,15 +176,30 @@ struct GatheredRun {
   double levelL[kGathered];
   double levelR[kGathered];
 
-  // Fills n <= kGathered samples from i and raises peaks {in, in, out, out} to their magnitudes.
-  [[gnu::always_inline]] void Fill(const Samples& s, int32_t i, int32_t n, Quad& peaks) {
+  // Fills n <= kGathered samples from i and raises the peaks of the four channels, four samples
+  // apart in each quad's lanes, to their magnitudes: running maxima, NaN never taken, which are
+  // the same whatever the order. Each channel is read along its run for those, so that no lane
+  // is taken out of the gathered quads.
+  [[gnu::always_inline]] void Fill(const Samples& s, int32_t i, int32_t n, std::array<Quad, 4>& peaks) {
     Interleave({s.dryL + i, s.dryR + i, s.wetL + i, s.wetR + i}, n, channels);
-    for (int32_t j = 0; j < n; ++j) {
-      const Quad magnitude = Magnitude(channels[j]);
-      // Running maxima, NaN never taken: the same whatever the order.
-      peaks = peaks < magnitude ? magnitude : peaks;
-      levelL[j] = magnitude[2];
-      levelR[j] = magnitude[3];
+    const std::array<const double*, 4> from{s.dryL + i, s.dryR + i, s.wetL + i, s.wetR + i};
+    std::array<double*, 4> to{nullptr, nullptr, levelL, levelR};
+    int32_t j = 0;
+    for (; j + 4 <= n; j += 4) {
+      for (std::size_t c = 0; c < 4; ++c) {
+        Quad x;
+        std::memcpy(&x, from[c] + j, sizeof x);
+        const Quad magnitude = Magnitude(x);
+        peaks[c] = peaks[c] < magnitude ? magnitude : peaks[c];
+        if (c >= 2) std::memcpy(to[c] + j, &magnitude, sizeof magnitude);
+      }
+    }
+    for (; j < n; ++j) {
+      for (std::size_t c = 0; c < 4; ++c) {
+        const double magnitude = std::fabs(from[c][j]);
+        peaks[c][0] = Larger(peaks[c][0], magnitude);
+        if (c >= 2) to[c][j] = magnitude;
+      }
     }
   }
 };
@@ -381,7 +396,8 @@ template <bool kOctets>
   KWeightingLanes<Quad, 4> highPass(highPasses);
   MomentaryWindowRun inWindow(in, measuring);
   MomentaryWindowRun outWindow(out, measuring);
-  Quad peaks = {*m.peakIn, *m.peakIn, *m.peakOut, *m.peakOut};
+  // Dry left, dry right, wet left, wet right.
+  std::array<Quad, 4> peaks{Quad{} + *m.peakIn, Quad{} + *m.peakIn, Quad{} + *m.peakOut, Quad{} + *m.peakOut};
   const int32_t numEnvelopes = 4 + std::clamp<int32_t>(m.numFollowers, 0, kMaxPeakEnvelopeLanes);
   std::array<PeakEnvelope*, kPassEnvelopes> envelopes{};
   std::copy(m.levels.begin(), m.levels.end(), envelopes.begin());
@@ -412,8 +428,11 @@ template <bool kOctets>
     else withLanes(Quad{}, Two{});
     envelopeRun.End(n);
   }
-  *m.peakIn = Larger(peaks[0], peaks[1]);
-  *m.peakOut = Larger(peaks[2], peaks[3]);
+  auto largest = [&peaks](std::size_t c) {
+    return Larger(Larger(peaks[c][0], peaks[c][1]), Larger(peaks[c][2], peaks[c][3]));
+  };
+  *m.peakIn = Larger(largest(0), largest(1));
+  *m.peakOut = Larger(largest(2), largest(3));
   shelf.Store(shelves);
   highPass.Store(highPasses);
   inWindow.Finish();
