@@ -31,13 +31,16 @@ struct ScoreMeterLanes {
     return true;
   }
 
-  // max(0, x) lane by lane, std::max's own selection (0 for NaN), as one maximum: a zero the
-  // compiler knows would be turned into a compare and a mask, a longer step on the sum's chain.
-  [[gnu::always_inline]] static Lanes AtLeastZero(Lanes x) {
-    Lanes zero = {0.0, 0.0, 0.0, 0.0};
-    asm("" : "+x"(zero));
-    return x > zero ? x : zero;
+  // Zeros the compiler does not know to be zeros: max(0, x) with them stays one maximum, where
+  // known zeros would turn it into a compare and a mask, a longer step on a sum's chain.
+  [[gnu::always_inline]] static Lanes OpaqueZeros() {
+    Lanes zeros = {0.0, 0.0, 0.0, 0.0};
+    asm("" : "+m"(zeros));
+    return zeros;
   }
+
+  // max(0, x) lane by lane, std::max's own selection (0 for NaN); zeros from OpaqueZeros.
+  [[gnu::always_inline]] static Lanes AtLeastZero(Lanes x, Lanes zeros) { return x > zeros ? x : zeros; }
 
   [[gnu::always_inline]] static Lanes At(const std::array<double*, 4>& buckets, int32_t index) {
     const auto i = static_cast<std::size_t>(index);
@@ -61,12 +64,13 @@ struct ScoreMeterLanes {
     int32_t position = first.mBucketPos;
     int32_t hopCounter = first.mHopCounter;
     const Lanes zero = {0.0, 0.0, 0.0, 0.0};
+    const Lanes floor = OpaqueZeros();
     for (int32_t i = 0; i < count; ++i) {
       Lanes v = {values[0][i], values[1][i], values[2][i], values[3][i]};
       v = v - v == zero ? (v < zero ? -v : v) : zero; // |v|, non-finite values as 0
       const int32_t next = first.NextIndex(position);
       const Lanes moved = sum + v - At(slots, next);
-      sum = AtLeastZero(moved);
+      sum = AtLeastZero(moved, floor);
       for (std::size_t e = 0; e < 4; ++e) slots[e][position] = v[e];
       position = next;
       largest = largest < sum ? sum : largest;
@@ -107,6 +111,7 @@ struct ScoreMeterLanes {
     int32_t currentCount = first.mCurrentCount;
     int32_t hopCounter = first.mHopCounter;
     const Lanes zero = {0.0, 0.0, 0.0, 0.0};
+    const Lanes floor = OpaqueZeros();
     // The buckets the window's share comes from change only when a bucket completes.
     int32_t next = first.NextIndex(position);
     Lanes atPosition = At(buckets, position);
@@ -117,7 +122,7 @@ struct ScoreMeterLanes {
       current += v;
       if (++currentCount == bucketLength) {
         const Lanes sum = whole + current - atNext;
-        whole = AtLeastZero(sum);
+        whole = AtLeastZero(sum, floor);
         for (std::size_t e = 0; e < 4; ++e) buckets[e][position] = current[e];
         position = next;
         next = first.NextIndex(position);
@@ -133,7 +138,7 @@ struct ScoreMeterLanes {
       } else if (extra < 0) {
         sum += atNext * static_cast<double>(extra) * inverseBucketLength;
       }
-      window = AtLeastZero(sum);
+      window = AtLeastZero(sum, floor);
       largest = largest < window ? window : largest;
       if (++hopCounter >= hopLength) {
         hopCounter = 0;
