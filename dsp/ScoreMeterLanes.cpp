@@ -4,6 +4,9 @@
 
 #include "ScoreMeterLanes.h"
 
+#include <algorithm>
+#include <type_traits>
+
 #include "ScoreMeter.h"
 
 namespace ferrolith {
@@ -65,20 +68,31 @@ struct ScoreMeterLanes {
     int32_t hopCounter = first.mHopCounter;
     const Lanes zero = {0.0, 0.0, 0.0, 0.0};
     const Lanes floor = OpaqueZeros();
-    for (int32_t i = 0; i < count; ++i) {
+    // One sample's steps; plain: the ring does not wrap and no hop falls due (ExactRun::PlainSteps).
+    auto step = [&](int32_t i, auto plain) __attribute__((always_inline)) {
       Lanes v = {values[0][i], values[1][i], values[2][i], values[3][i]};
       v = v - v == zero ? (v < zero ? -v : v) : zero; // |v|, non-finite values as 0
-      const int32_t next = first.NextIndex(position);
+      const int32_t next = decltype(plain)::value ? position + 1 : first.NextIndex(position);
       const Lanes moved = sum + v - At(slots, next);
       sum = AtLeastZero(moved, floor);
       for (std::size_t e = 0; e < 4; ++e) slots[e][position] = v[e];
       position = next;
       largest = largest < sum ? sum : largest;
-      if (++hopCounter >= hopLength) {
+      if constexpr (decltype(plain)::value) {
+        ++hopCounter;
+      } else if (++hopCounter >= hopLength) {
         hopCounter = 0;
         for (std::size_t e = 0; e < 4; ++e)
           if (m[e]->integrating) m[e]->UpdateHistory(sum[e] / m[e]->mWindowLength);
       }
+    };
+    for (int32_t i = 0; i < count;) {
+      const int32_t plain = std::min({count - i, first.mWholeBuckets - position, hopLength - 1 - hopCounter});
+      if (plain <= 0) {
+        step(i++, std::false_type{});
+        continue;
+      }
+      for (const int32_t end = i + plain; i < end; ++i) step(i, std::true_type{});
     }
     for (std::size_t e = 0; e < 4; ++e) {
       ScoreMeter& meter = *m[e];
