@@ -329,28 +329,13 @@ struct EnvelopeRun {
   }
 };
 
-// The pass's steps through one gathered run: the envelopes as planned (those without hold in
-// kGroups vectors of H), the K-weighting and both momentary windows.
-template <typename H, int kGroups, bool kLanes>
-[[gnu::always_inline]] inline void StepRun(const GatheredRun& run, int32_t n, EnvelopeRun& envelopes,
-                                           KWeightingLanes<Quad, 4>& shelf, KWeightingLanes<Quad, 4>& highPass,
-                                           MomentaryWindowRun& inWindow, MomentaryWindowRun& outWindow) {
-  // Every meter's steps but the windows' for one gathered sample: the K-weighted powers of the
-  // input and the output.
-  EnvelopeStepsIn<H, kGroups, kLanes> steps;
-  steps.Take(envelopes.steps);
-  auto step = [&](int32_t j) __attribute__((always_inline)) {
-    steps.Step(envelopes.withoutHoldValues, envelopes.laneValues, j);
-    Quad k = run.channels[j];
-    shelf.Process(k);
-    highPass.Process(k);
-    const Quad squares = k * k;
-    // left² + right² of each meter, added in that order as the scalar steps do.
-    const Quad sums = squares + __builtin_shufflevector(squares, squares, 1, 0, 3, 2);
-    return Pair{sums[0], sums[2]};
-  };
-  for (int32_t j = 0; j < n;) {
-    const int32_t plain = std::min({n - j, inWindow.PlainSteps(), outWindow.PlainSteps()});
+// Both momentary windows through the powers of count samples, which step(w) gives for sample
+// w, in order.
+template <typename Step>
+[[gnu::always_inline]] inline void StepWindows(int32_t count, Step&& step, MomentaryWindowRun& inWindow,
+                                               MomentaryWindowRun& outWindow) {
+  for (int32_t j = 0; j < count;) {
+    const int32_t plain = std::min({count - j, inWindow.PlainSteps(), outWindow.PlainSteps()});
     if (plain <= 0) {
       const Pair power = step(j++);
       inWindow.Add(power[0]);
@@ -378,6 +363,106 @@ template <typename H, int kGroups, bool kLanes>
     inWindow.EndPlain(inPlain, plain);
     outWindow.EndPlain(outPlain, plain);
   }
+}
+
+// The powers of the input and the output from the K-weighted quad of a sample: left² + right² of
+// each meter, added in that order as the scalar steps do.
+[[gnu::always_inline]] inline Pair Powers(Quad k) {
+  const Quad squares = k * k;
+  const Quad sums = squares + __builtin_shufflevector(squares, squares, 1, 0, 3, 2);
+  return Pair{sums[0], sums[2]};
+}
+
+// Both K-weighting sections of the four channels in one vector of eight, the shelves in the low
+// lanes and the high-passes in the high ones, each lane with its section's own steps. The
+// high-passes run two samples behind the shelves: at each step they take the shelves' output of
+// two steps before, which is already there (y2), so that no step waits on the shelves' step.
+struct SkewedKWeighting {
+  KWeightingLanes<Octet, 8> sections;
+
+  [[gnu::always_inline]] static Octet Join(Quad low, Quad high) {
+    return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+  }
+  [[gnu::always_inline]] static Quad Low(Octet x) { return __builtin_shufflevector(x, x, 0, 1, 2, 3); }
+  [[gnu::always_inline]] static Quad High(Octet x) { return __builtin_shufflevector(x, x, 4, 5, 6, 7); }
+
+  // After the shelves' steps for two samples more than the high-passes'.
+  [[gnu::always_inline]] void Load(const KWeightingLanes<Quad, 4>& shelf, const KWeightingLanes<Quad, 4>& highPass) {
+    sections.x1 = Join(shelf.x1, highPass.x1);
+    sections.x2 = Join(shelf.x2, highPass.x2);
+    sections.y1 = Join(shelf.y1, highPass.y1);
+    sections.y2 = Join(shelf.y2, highPass.y2);
+    sections.a1 = Join(shelf.a1, highPass.a1);
+    sections.a2 = Join(shelf.a2, highPass.a2);
+    sections.b0 = Join(shelf.b0, highPass.b0);
+    sections.b1 = Join(shelf.b1, highPass.b1);
+    sections.b2 = Join(shelf.b2, highPass.b2);
+  }
+  [[gnu::always_inline]] void Store(KWeightingLanes<Quad, 4>& shelf, KWeightingLanes<Quad, 4>& highPass) const {
+    shelf.x1 = Low(sections.x1);
+    shelf.x2 = Low(sections.x2);
+    shelf.y1 = Low(sections.y1);
+    shelf.y2 = Low(sections.y2);
+    highPass.x1 = High(sections.x1);
+    highPass.x2 = High(sections.x2);
+    highPass.y1 = High(sections.y1);
+    highPass.y2 = High(sections.y2);
+  }
+  // The shelves' step for channels; returns the high-passes' output for the sample two before.
+  [[gnu::always_inline]] Quad Step(Quad channels) {
+    Octet x = Join(channels, Low(sections.y2));
+    sections.Process(x);
+    return High(x);
+  }
+};
+
+// The pass's steps through one gathered run: the envelopes as planned (those without hold in
+// kGroups vectors of H), the K-weighting and both momentary windows; kSkewed: the K-weighting
+// in one vector of eight (SkewedKWeighting) where the run is long enough.
+template <typename H, int kGroups, bool kLanes, bool kSkewed>
+[[gnu::always_inline]] inline void StepRun(const GatheredRun& run, int32_t n, EnvelopeRun& envelopes,
+                                           KWeightingLanes<Quad, 4>& shelf, KWeightingLanes<Quad, 4>& highPass,
+                                           MomentaryWindowRun& inWindow, MomentaryWindowRun& outWindow) {
+  EnvelopeStepsIn<H, kGroups, kLanes> steps;
+  steps.Take(envelopes.steps);
+  if constexpr (kSkewed) {
+    if (n >= 4) {
+      // The shelves' steps for the first two samples, then the shelves' for sample w + 2 beside
+      // the high-passes' for sample w, then the high-passes' for the last two.
+      for (int32_t j = 0; j < 2; ++j) {
+        steps.Step(envelopes.withoutHoldValues, envelopes.laneValues, j);
+        Quad k = run.channels[j];
+        shelf.Process(k);
+      }
+      SkewedKWeighting skewed;
+      skewed.Load(shelf, highPass);
+      auto step = [&](int32_t w) __attribute__((always_inline)) {
+        steps.Step(envelopes.withoutHoldValues, envelopes.laneValues, w + 2);
+        return Powers(skewed.Step(run.channels[w + 2]));
+      };
+      StepWindows(n - 2, step, inWindow, outWindow);
+      skewed.Store(shelf, highPass);
+      Quad last[2] = {shelf.y2, shelf.y1};
+      for (Quad& k : last) {
+        highPass.Process(k);
+        const Pair power = Powers(k);
+        inWindow.Add(power[0]);
+        outWindow.Add(power[1]);
+      }
+      steps.Give(envelopes.steps);
+      return;
+    }
+  }
+  // Every meter's steps but the windows' for one gathered sample: the K-weighted powers of the
+  // input and the output.
+  auto step = [&](int32_t j) __attribute__((always_inline)) {
+    steps.Step(envelopes.withoutHoldValues, envelopes.laneValues, j);
+    Quad k = run.channels[j];
+    shelf.Process(k);
+    highPass.Process(k);
+    return Powers(k);
+  };
+  StepWindows(n, step, inWindow, outWindow);
   steps.Give(envelopes.steps);
 }
 
@@ -412,8 +497,9 @@ template <bool kOctets>
       values[static_cast<std::size_t>(f)] = m.followerValues[static_cast<std::size_t>(f - 4)] + i;
     envelopeRun.Begin(envelopes.data(), values.data(), numEnvelopes, n, kOctets ? 8 : 4);
     auto stepRun = [&](auto vector, auto groups, auto lanes) __attribute__((always_inline)) {
-      StepRun<decltype(vector), decltype(groups)::value, decltype(lanes)::value>(run, n, envelopeRun, shelf, highPass,
-                                                                                 inWindow, outWindow);
+      StepRun<decltype(vector), decltype(groups)::value, decltype(lanes)::value, kOctets>(run, n, envelopeRun, shelf,
+                                                                                          highPass, inWindow,
+                                                                                          outWindow);
     };
     auto withLanes = [&](auto vector, auto groups) __attribute__((always_inline)) {
       if (envelopeRun.numInLanes > 0) stepRun(vector, groups, std::true_type{});
