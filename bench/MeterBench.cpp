@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -87,7 +88,8 @@ BENCHMARK(BM_ScoreMeters)->ArgNames({"path", "factor"})->ArgsProduct({{0, 1, 2},
 // The output stage's pass: four level envelopes, peaks, and the input and output loudness meters
 // (K-weighting and momentary windows; the gated integration, which each 0.1 s hop runs over the
 // stored blocks, is left out: over many iterations its store would fill to the hour a session
-// reaches only after an hour).
+// reaches only after an hour), on the path range(0); range(1): the stage's five level envelopes
+// stepped alongside as followers (1) or not (0).
 void BM_OutputMeterPass(benchmark::State& state) {
   const auto path = static_cast<VectorPath>(state.range(0));
   if (SkipUnlessRuns(state, path)) return;
@@ -96,12 +98,20 @@ void BM_OutputMeterPass(benchmark::State& state) {
   InitLoudnessMeter(out, 48000.0);
   std::array<PeakEnvelope, 4> levels;
   for (std::size_t e = 0; e < 4; ++e) levels[e].Setup(0.0, 0.9999, e % 2 == 0 ? 0 : 4800);
+  // The stage's: the clip level, then a level and a held peak per side.
+  std::array<PeakEnvelope, 5> followers;
+  for (std::size_t e = 0; e < 5; ++e) followers[e].Setup(0.0, 0.9999, e == 2 || e == 4 ? 96000 : 0);
   double peakIn = 0.0, peakOut = 0.0;
-  const OutputMeters meters{{&levels[0], &levels[1], &levels[2], &levels[3]}, &in, &out, &peakIn, &peakOut};
-  const std::vector<double> a = Noise(1), b = Noise(2), c = Noise(3), d = Noise(4);
+  OutputMeters meters{{&levels[0], &levels[1], &levels[2], &levels[3]}, &in, &out, &peakIn, &peakOut};
+  const std::vector<double> a = Noise(1), b = Noise(2), c = Noise(3), d = Noise(4), e = Noise(5);
+  if (state.range(1) != 0) {
+    meters.followers = {&followers[0], &followers[1], &followers[2], &followers[3], &followers[4]};
+    meters.numFollowers = 5;
+  }
   for (auto _ : state) {
     for (int32_t start = 0; start < kValues; start += kRun) {
       const auto at = static_cast<std::size_t>(start);
+      meters.followerValues = {&e[at], &c[at], &c[at], &d[at], &d[at]};
       MeterOutputPass(path, meters, &a[at], &b[at], &c[at], &d[at], kRun, false);
     }
     benchmark::DoNotOptimize(out.momentary.mean);
@@ -110,6 +120,28 @@ void BM_OutputMeterPass(benchmark::State& state) {
   FreeLoudnessMeter(out);
   state.SetItemsProcessed(state.iterations() * kValues);
 }
-BENCHMARK(BM_OutputMeterPass)->ArgName("path")->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_OutputMeterPass)->ArgNames({"path", "followers"})->ArgsProduct({{0, 1, 2}, {0, 1}});
+
+// One 0.1 s hop of the gated integration with an hour of blocks stored, on the path range(0):
+// the relative gate's pass over all of them.
+void BM_LoudnessGateHop(benchmark::State& state) {
+  const auto path = static_cast<VectorPath>(state.range(0));
+  if (SkipUnlessRuns(state, path)) return;
+  IntegratedGate gate;
+  gate.blocks.assign(IntegratedGate::kCapacity, 0.0);
+  uint32_t seed = 7u;
+  auto block = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return std::pow(10.0, -4.0 * static_cast<double>(seed >> 8) / 16777216.0); // -40 to 0 dB
+  };
+  for (int32_t i = 0; i < IntegratedGate::kCapacity; ++i)
+    UpdateIntegratedLoudness(VectorPath::kPortable, gate, block());
+  for (auto _ : state) {
+    UpdateIntegratedLoudness(path, gate, block());
+    benchmark::DoNotOptimize(gate.integratedLoudness);
+  }
+  state.SetItemsProcessed(state.iterations() * IntegratedGate::kCapacity);
+}
+BENCHMARK(BM_LoudnessGateHop)->ArgName("path")->Arg(0)->Arg(1)->Arg(2);
 
 } // namespace

@@ -5,12 +5,17 @@
 #include <cmath>
 #include <limits>
 
+#include <immintrin.h>
+
+#include "VectorPath.h"
+
 #include "LoudnessMeterSteps.h"
 
 namespace ferrolith {
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
+using Pair = double __attribute__((vector_size(16)));
 } // namespace
 
 double LoudnessOfPower(double power) {
@@ -122,17 +127,142 @@ public:
     if (q <= mFailAtOrBelow && q > kSilentPower) return false;
     return LoudnessOfPower(q) >= mThreshold;
   }
+  double PassAtOrAbove() const { return mPassAtOrAbove; }
+  double FailAtOrBelow() const { return mFailAtOrBelow; }
+
+  static constexpr double kSilentPower = 4.667e-15;
 
 private:
-  static constexpr double kSilentPower = 4.667e-15;
   double mThreshold;
   double mPassAtOrAbove = std::numeric_limits<double>::infinity();
   double mFailAtOrBelow = -std::numeric_limits<double>::infinity();
 };
 
+struct GatedSum {
+  double sum = 0.0;
+  int32_t passed = 0;
+};
+
+// The blocks from i on, one by one.
+GatedSum AddPassing(GatedSum gated, const double* blocks, int32_t i, int32_t n, const RelativeGateTest& passes) {
+  for (; i < n; ++i) {
+    if (passes(blocks[i])) {
+      gated.sum += blocks[i];
+      ++gated.passed;
+    }
+  }
+  return gated;
+}
+
+// The sum and count of the n blocks that pass: the sum in partial sums side by side (a rounding
+// apart from one running sum), the count exact. Four vectors of blocks a step, without branches
+// on each block's decision; a step with a block the bounds do not decide takes the logarithm for
+// its blocks one by one.
+GatedSum SumPassingPortable(const double* blocks, int32_t n, const RelativeGateTest& passes) {
+  constexpr int kVectors = 4;
+  constexpr int kStep = 2 * kVectors;
+  const __m128d high = _mm_set1_pd(passes.PassAtOrAbove());
+  const __m128d low = _mm_set1_pd(passes.FailAtOrBelow());
+  const __m128d silent = _mm_set1_pd(RelativeGateTest::kSilentPower);
+  const __m128d one = _mm_set1_pd(1.0);
+  __m128d sums[kVectors], counts[kVectors]; // counts: whole numbers, exact as doubles
+  for (int k = 0; k < kVectors; ++k) sums[k] = counts[k] = _mm_setzero_pd();
+  int32_t i = 0;
+  for (; i + kStep <= n; i += kStep) {
+    __m128d q[kVectors], pass[kVectors];
+    __m128d decided = _mm_castsi128_pd(_mm_set1_epi32(-1));
+    for (int k = 0; k < kVectors; ++k) {
+      q[k] = _mm_loadu_pd(blocks + i + 2 * k);
+      pass[k] = _mm_cmpge_pd(q[k], high);
+      const __m128d fail = _mm_and_pd(_mm_cmple_pd(q[k], low), _mm_cmpgt_pd(q[k], silent));
+      decided = _mm_and_pd(decided, _mm_or_pd(pass[k], fail));
+    }
+    if (_mm_movemask_pd(decided) != 3) {
+      const GatedSum some = AddPassing({}, blocks, i, i + kStep, passes);
+      sums[0] = _mm_add_sd(sums[0], _mm_set_sd(some.sum));
+      counts[0] = _mm_add_sd(counts[0], _mm_set_sd(some.passed));
+      continue;
+    }
+    for (int k = 0; k < kVectors; ++k) {
+      sums[k] = _mm_add_pd(sums[k], _mm_and_pd(q[k], pass[k]));
+      counts[k] = _mm_add_pd(counts[k], _mm_and_pd(one, pass[k]));
+    }
+  }
+  const __m128d sum = _mm_add_pd(_mm_add_pd(sums[0], sums[1]), _mm_add_pd(sums[2], sums[3]));
+  const __m128d count = _mm_add_pd(_mm_add_pd(counts[0], counts[1]), _mm_add_pd(counts[2], counts[3]));
+  alignas(16) double s[2], c[2];
+  _mm_store_pd(s, sum);
+  _mm_store_pd(c, count);
+  return AddPassing({s[0] + s[1], static_cast<int32_t>(c[0] + c[1])}, blocks, i, n, passes);
+}
+
+// The same in quads.
+__attribute__((target("avx2"), always_inline)) inline GatedSum SumPassingInQuads(const double* blocks, int32_t n,
+                                                                                 const RelativeGateTest& passes) {
+  constexpr int kVectors = 4;
+  constexpr int kStep = 4 * kVectors;
+  const __m256d high = _mm256_set1_pd(passes.PassAtOrAbove());
+  const __m256d low = _mm256_set1_pd(passes.FailAtOrBelow());
+  const __m256d silent = _mm256_set1_pd(RelativeGateTest::kSilentPower);
+  const __m256d one = _mm256_set1_pd(1.0);
+  __m256d sums[kVectors], counts[kVectors]; // counts: whole numbers, exact as doubles
+  for (int k = 0; k < kVectors; ++k) sums[k] = counts[k] = _mm256_setzero_pd();
+  int32_t i = 0;
+  for (; i + kStep <= n; i += kStep) {
+    __m256d q[kVectors], pass[kVectors];
+    __m256d decided = _mm256_castsi256_pd(_mm256_set1_epi32(-1));
+    for (int k = 0; k < kVectors; ++k) {
+      q[k] = _mm256_loadu_pd(blocks + i + 4 * k);
+      pass[k] = _mm256_cmp_pd(q[k], high, _CMP_GE_OQ);
+      const __m256d fail = _mm256_and_pd(_mm256_cmp_pd(q[k], low, _CMP_LE_OQ), _mm256_cmp_pd(q[k], silent, _CMP_GT_OQ));
+      decided = _mm256_and_pd(decided, _mm256_or_pd(pass[k], fail));
+    }
+    if (_mm256_movemask_pd(decided) != 15) {
+      const GatedSum some = AddPassing({}, blocks, i, i + kStep, passes);
+      sums[0] = _mm256_add_pd(sums[0], _mm256_set_pd(0.0, 0.0, 0.0, some.sum));
+      counts[0] = _mm256_add_pd(counts[0], _mm256_set_pd(0.0, 0.0, 0.0, some.passed));
+      continue;
+    }
+    for (int k = 0; k < kVectors; ++k) {
+      sums[k] = _mm256_add_pd(sums[k], _mm256_and_pd(q[k], pass[k]));
+      counts[k] = _mm256_add_pd(counts[k], _mm256_and_pd(one, pass[k]));
+    }
+  }
+  const __m256d sum = _mm256_add_pd(_mm256_add_pd(sums[0], sums[1]), _mm256_add_pd(sums[2], sums[3]));
+  const __m256d count = _mm256_add_pd(_mm256_add_pd(counts[0], counts[1]), _mm256_add_pd(counts[2], counts[3]));
+  alignas(32) double s[4], c[4];
+  _mm256_store_pd(s, sum);
+  _mm256_store_pd(c, count);
+  return AddPassing({(s[0] + s[1]) + (s[2] + s[3]), static_cast<int32_t>((c[0] + c[1]) + (c[2] + c[3]))}, blocks, i, n,
+                    passes);
+}
+
+__attribute__((target("avx2"))) GatedSum SumPassingAvx2(const double* blocks, int32_t n,
+                                                        const RelativeGateTest& passes) {
+  return SumPassingInQuads(blocks, n, passes);
+}
+
+__attribute__((target("avx512f,avx512vl,avx512dq"))) GatedSum SumPassingAvx512(const double* blocks, int32_t n,
+                                                                               const RelativeGateTest& passes) {
+  return SumPassingInQuads(blocks, n, passes);
+}
+
+GatedSum SumPassing(VectorPath path, const double* blocks, int32_t n, const RelativeGateTest& passes) {
+  switch (path) {
+    case VectorPath::kAvx512: return SumPassingAvx512(blocks, n, passes);
+    case VectorPath::kAvx2: return SumPassingAvx2(blocks, n, passes);
+    case VectorPath::kPortable: break;
+  }
+  return SumPassingPortable(blocks, n, passes);
+}
+
 } // namespace
 
 void UpdateIntegratedLoudness(IntegratedGate& gate, double power) {
+  UpdateIntegratedLoudness(BestVectorPath(), gate, power);
+}
+
+void UpdateIntegratedLoudness(VectorPath path, IntegratedGate& gate, double power) {
   if (gate.blocks.empty()) return;
   if (LoudnessOfPower(power) >= gate.absoluteGate) {
     if (gate.full) gate.energySum -= gate.blocks[static_cast<size_t>(gate.count)];
@@ -144,17 +274,8 @@ void UpdateIntegratedLoudness(IntegratedGate& gate, double power) {
   if (n > 0) {
     gate.absoluteGatedLoudness = LoudnessOfPower(gate.energySum / n);
     const double threshold = gate.absoluteGatedLoudness + gate.relativeGate;
-    const RelativeGateTest passes(threshold);
-    double sum = 0.0;
-    int32_t passed = 0;
-    for (int32_t i = 0; i < n; ++i) {
-      const double q = gate.blocks[static_cast<size_t>(i)];
-      if (passes(q)) {
-        sum += q;
-        ++passed;
-      }
-    }
-    gate.integratedLoudness = passed > 0 ? LoudnessOfPower(sum / passed) : -144.0;
+    const GatedSum gated = SumPassing(path, gate.blocks.data(), n, RelativeGateTest(threshold));
+    gate.integratedLoudness = gated.passed > 0 ? LoudnessOfPower(gated.sum / gated.passed) : -144.0;
   } else {
     gate.absoluteGatedLoudness = gate.integratedLoudness;
   }
@@ -169,8 +290,6 @@ void ProcessLoudnessMeter(LoudnessMeter& meter, bool measuring, double left, dou
 }
 
 namespace {
-
-using Pair = double __attribute__((vector_size(16)));
 
 std::array<KWeightingSection*, 2> Shelves(LoudnessMeter& m) { return {&m.shelfLeft, &m.shelfRight}; }
 std::array<KWeightingSection*, 2> HighPasses(LoudnessMeter& m) { return {&m.highPassLeft, &m.highPassRight}; }

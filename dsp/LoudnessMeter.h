@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "VectorPath.h"
+
 namespace ferrolith {
 
 // Loudness of a mean square: 10 log10 p - 0.691, -144 for silence.
@@ -72,6 +74,8 @@ void ProcessLoudnessBlock(LoudnessMeter& meter, bool measuring, const double* le
 // (Two meters side by side, with the output's level envelopes: MeterOutputPass.)
 void UpdateLoudnessWindowSum(PowerWindow& window, double power);
 void UpdateIntegratedLoudness(IntegratedGate& gate, double power);
+// The same on the path given (the relative gate's sum over the stored blocks in its vectors).
+void UpdateIntegratedLoudness(VectorPath path, IntegratedGate& gate, double power);
 void FreeLoudnessMeter(LoudnessMeter& meter);
 
 } // namespace ferrolith

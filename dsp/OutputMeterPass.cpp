@@ -143,8 +143,10 @@ constexpr int32_t kGathered = 64;
 // max(0, x) lane by lane, std::max's own selection (0 for NaN).
 [[gnu::always_inline]] inline Pair AtLeastZero(Pair x) { return _mm_max_pd(x, _mm_setzero_pd()); }
 
-// Four runs of values turned into one quad per value, lane l from values[l].
-[[gnu::always_inline]] inline void Interleave(const std::array<const double*, 4>& values, int32_t n, Quad* quads) {
+// Four runs of values turned into one quad per value, lane l from values[l]; the quads stride
+// quads apart.
+[[gnu::always_inline]] inline void Interleave(const std::array<const double*, 4>& values, int32_t n, Quad* quads,
+                                              int32_t stride = 1) {
   int32_t j = 0;
   for (; j + 4 <= n; j += 4) {
     // Four values of each run, turned into four values of all runs.
@@ -157,12 +159,12 @@ constexpr int32_t kGathered = 64;
     const Quad abHigh = __builtin_shufflevector(a, b, 1, 5, 3, 7);
     const Quad cdLow = __builtin_shufflevector(c, d, 0, 4, 2, 6);
     const Quad cdHigh = __builtin_shufflevector(c, d, 1, 5, 3, 7);
-    quads[j] = __builtin_shufflevector(abLow, cdLow, 0, 1, 4, 5);
-    quads[j + 1] = __builtin_shufflevector(abHigh, cdHigh, 0, 1, 4, 5);
-    quads[j + 2] = __builtin_shufflevector(abLow, cdLow, 2, 3, 6, 7);
-    quads[j + 3] = __builtin_shufflevector(abHigh, cdHigh, 2, 3, 6, 7);
+    quads[j * stride] = __builtin_shufflevector(abLow, cdLow, 0, 1, 4, 5);
+    quads[(j + 1) * stride] = __builtin_shufflevector(abHigh, cdHigh, 0, 1, 4, 5);
+    quads[(j + 2) * stride] = __builtin_shufflevector(abLow, cdLow, 2, 3, 6, 7);
+    quads[(j + 3) * stride] = __builtin_shufflevector(abHigh, cdHigh, 2, 3, 6, 7);
   }
-  for (; j < n; ++j) quads[j] = Quad{values[0][j], values[1][j], values[2][j], values[3][j]};
+  for (; j < n; ++j) quads[j * stride] = Quad{values[0][j], values[1][j], values[2][j], values[3][j]};
 }
 
 // The quad pass's samples, gathered ahead of the steps that depend on the previous sample: the
@@ -174,94 +176,134 @@ struct GatheredRun {
   double levelL[kGathered];
   double levelR[kGathered];
 
-  // Fills n <= kGathered samples from i and raises peaks {in, in, out, out} to their magnitudes.
-  [[gnu::always_inline]] void Fill(const Samples& s, int32_t i, int32_t n, Quad& peaks) {
+  // Fills n <= kGathered samples from i and raises the peaks of the four channels, four samples
+  // apart in each quad's lanes, to their magnitudes: running maxima, NaN never taken, which are
+  // the same whatever the order. Each channel is read along its run for those, so that no lane
+  // is taken out of the gathered quads.
+  [[gnu::always_inline]] void Fill(const Samples& s, int32_t i, int32_t n, std::array<Quad, 4>& peaks) {
     Interleave({s.dryL + i, s.dryR + i, s.wetL + i, s.wetR + i}, n, channels);
-    for (int32_t j = 0; j < n; ++j) {
-      const Quad magnitude = Magnitude(channels[j]);
-      // Running maxima, NaN never taken: the same whatever the order.
-      peaks = peaks < magnitude ? magnitude : peaks;
-      levelL[j] = magnitude[2];
-      levelR[j] = magnitude[3];
+    const std::array<const double*, 4> from{s.dryL + i, s.dryR + i, s.wetL + i, s.wetR + i};
+    std::array<double*, 4> to{nullptr, nullptr, levelL, levelR};
+    int32_t j = 0;
+    for (; j + 4 <= n; j += 4) {
+      for (std::size_t c = 0; c < 4; ++c) {
+        Quad x;
+        std::memcpy(&x, from[c] + j, sizeof x);
+        const Quad magnitude = Magnitude(x);
+        peaks[c] = peaks[c] < magnitude ? magnitude : peaks[c];
+        if (c >= 2) std::memcpy(to[c] + j, &magnitude, sizeof magnitude);
+      }
+    }
+    for (; j < n; ++j) {
+      for (std::size_t c = 0; c < 4; ++c) {
+        const double magnitude = std::fabs(from[c][j]);
+        peaks[c][0] = Larger(peaks[c][0], magnitude);
+        if (c >= 2) to[c][j] = magnitude;
+      }
     }
   }
 };
 
 // Every envelope of the pass: the output's four, then the followers.
 constexpr std::size_t kPassEnvelopes = 4 + kMaxPeakEnvelopeLanes;
-// Envelopes without hold in up to this many quads, the others in one quad of full steps; any
-// more take their own pass over the run.
-constexpr int kWithoutHoldGroups = 2;
+// Envelopes without hold in up to this many lanes (two quads, or one vector of eight), the
+// others in one quad of full steps; any more take their own pass over the run.
+constexpr int kWithoutHoldLanes = 8;
 
-// The state the envelopes of a run step on, copied into the loop that steps them so that it stays
-// in registers there.
+using Octet = double __attribute__((vector_size(64)));
+
+// The state the envelopes of a run step on. The levels without hold are kept lane by lane here
+// and copied into the loop that steps them, in the vectors it steps them in, so that they stay in
+// registers there.
 struct EnvelopeSteps {
   // Envelopes without hold: levels kept before the floor (ahead of the run's last value, and
   // now) and releases.
-  Quad level[kWithoutHoldGroups];
-  Quad levelBeforeLast[kWithoutHoldGroups];
-  Quad release[kWithoutHoldGroups];
+  alignas(64) double level[kWithoutHoldLanes];
+  alignas(64) double levelBeforeLast[kWithoutHoldLanes];
+  alignas(64) double release[kWithoutHoldLanes];
   // Envelopes of full steps.
   PeakEnvelopeLaneSteps<Quad, 1> lanes;
+};
 
-  // The parts of other that a run with kGroups quads without hold (and lanes of full steps, if
-  // kLanes) steps on; a copy of the whole would cost more than the steps of a short run.
-  template <int kGroups, bool kLanes>
-  [[gnu::always_inline]] void Take(const EnvelopeSteps& other) {
+// The steps of a run's envelopes with those without hold in kGroups vectors of H (and lanes of
+// full steps, if kLanes), with their states in registers.
+template <typename H, int kGroups, bool kLanes>
+struct EnvelopeStepsIn {
+  static constexpr int kWidth = static_cast<int>(sizeof(H) / sizeof(double));
+  H level[kGroups > 0 ? kGroups : 1];
+  H levelBeforeLast[kGroups > 0 ? kGroups : 1];
+  H release[kGroups > 0 ? kGroups : 1];
+  PeakEnvelopeLaneSteps<Quad, 1> lanes;
+
+  // Only the parts a run with these groups steps on: a copy of the whole would cost more than the
+  // steps of a short run.
+  [[gnu::always_inline]] void Take(const EnvelopeSteps& from) {
     for (int g = 0; g < kGroups; ++g) {
-      level[g] = other.level[g];
-      levelBeforeLast[g] = other.levelBeforeLast[g];
-      release[g] = other.release[g];
+      std::memcpy(&level[g], from.level + g * kWidth, sizeof(H));
+      std::memcpy(&levelBeforeLast[g], from.levelBeforeLast + g * kWidth, sizeof(H));
+      std::memcpy(&release[g], from.release + g * kWidth, sizeof(H));
     }
-    if constexpr (kLanes) lanes = other.lanes;
+    if constexpr (kLanes) lanes = from.lanes;
+  }
+  [[gnu::always_inline]] void Give(EnvelopeSteps& to) const {
+    for (int g = 0; g < kGroups; ++g) {
+      std::memcpy(to.level + g * kWidth, &level[g], sizeof(H));
+      std::memcpy(to.levelBeforeLast + g * kWidth, &levelBeforeLast[g], sizeof(H));
+    }
+    if constexpr (kLanes) to.lanes = lanes;
   }
 
-  // Every envelope's step for value j of the run.
-  template <int kGroups, bool kLanes>
-  [[gnu::always_inline]] void Step(const Quad (*withoutHoldValues)[kGathered], const Quad* laneValues, int32_t j) {
+  // Every envelope's step for value j of the run: withoutHoldValues[j] holds one value per lane.
+  [[gnu::always_inline]] void Step(const double (*withoutHoldValues)[kWithoutHoldLanes], const Quad* laneValues,
+                                   int32_t j) {
     for (int g = 0; g < kGroups; ++g) {
+      H v;
+      std::memcpy(&v, withoutHoldValues[j] + g * kWidth, sizeof(H));
       levelBeforeLast[g] = level[g];
-      level[g] = StepWithoutHold(level[g], withoutHoldValues[g][j], release[g]);
+      level[g] = StepWithoutHold(level[g], v, release[g]);
     }
     if constexpr (kLanes) lanes.Step(0, laneValues[j]);
   }
 };
 
-// The envelopes of one gathered run, in the lanes of the quads that step them.
+// The envelopes of one gathered run, in the lanes of the vectors that step them.
 struct EnvelopeRun {
   EnvelopeRunPlan<kPassEnvelopes> plan;
   EnvelopeSteps steps;
-  // The values of the envelopes without hold and of those of full steps, quad by quad.
-  Quad withoutHoldValues[kWithoutHoldGroups][kGathered];
+  // The values of the envelopes without hold, one lane each per value, and of those of full
+  // steps, quad by quad.
+  alignas(64) double withoutHoldValues[kGathered][kWithoutHoldLanes];
   Quad laneValues[kGathered];
-  int withoutHoldGroups = 0;
+  int32_t withoutHold = 0; // envelopes without hold in lanes
   int32_t numInLanes = 0;
 
-  // Lanes of a quad past the envelopes there are repeat the first; they are never stored.
+  // The runs of values for lanes first to first + 3; lanes past the envelopes there are repeat
+  // envelope 0, and are never stored.
   static std::array<const double*, 4> LaneValues(const std::array<const double*, kPassEnvelopes>& values, int32_t first,
                                                  int32_t available) {
     std::array<const double*, 4> lanes{};
     for (int32_t l = 0; l < 4; ++l)
-      lanes[static_cast<std::size_t>(l)] = values[static_cast<std::size_t>(first + (l < available - first ? l : 0))];
+      lanes[static_cast<std::size_t>(l)] = values[static_cast<std::size_t>(first + l < available ? first + l : 0)];
     return lanes;
   }
 
-  // Plans the run of n values and gathers what the quads step; envelopes the quads have no room
-  // for are stepped through the run here.
+  // Plans the run of n values and gathers what the vectors step, in quads enough for lanes
+  // lanes (4 or 8); envelopes the vectors have no room for are stepped through the run here.
   [[gnu::always_inline]] void Begin(PeakEnvelope* const* envelopes, const double* const* values, int32_t numEnvelopes,
-                                    int32_t n) {
+                                    int32_t n, int32_t lanes) {
     PlanEnvelopeRun<kPassEnvelopes, Quad>(envelopes, values, numEnvelopes, n, plan);
-    const int32_t withoutHold = std::min<int32_t>(plan.numWithoutHold, 4 * kWithoutHoldGroups);
-    withoutHoldGroups = (withoutHold + 3) / 4;
-    for (int g = 0; g < withoutHoldGroups; ++g) {
-      for (int w = 0; w < 4; ++w) {
-        const int32_t e = 4 * g + (4 * g + w < withoutHold ? w : 0);
-        const PeakEnvelope& env = *plan.withoutHold[static_cast<std::size_t>(e)];
-        steps.level[g][w] = env.value;
-        steps.release[g][w] = env.release;
+    withoutHold = std::min<int32_t>(plan.numWithoutHold, kWithoutHoldLanes);
+    if (withoutHold > 0) {
+      const int32_t filled = std::max(lanes, (withoutHold + 3) / 4 * 4);
+      for (int32_t l = 0; l < filled; ++l) {
+        const PeakEnvelope& env = *plan.withoutHold[static_cast<std::size_t>(l < withoutHold ? l : 0)];
+        steps.level[l] = env.value;
+        steps.levelBeforeLast[l] = env.value;
+        steps.release[l] = env.release;
       }
-      steps.levelBeforeLast[g] = steps.level[g];
-      Interleave(LaneValues(plan.withoutHoldValues, 4 * g, withoutHold), n, withoutHoldValues[g]);
+      auto* quads = reinterpret_cast<Quad*>(&withoutHoldValues[0][0]);
+      for (int32_t q = 0; q < filled / 4; ++q)
+        Interleave(LaneValues(plan.withoutHoldValues, 4 * q, withoutHold), n, quads + q, kWithoutHoldLanes / 4);
     }
     if (plan.numWithoutHold > withoutHold)
       ProcessPeakEnvelopeLanes(VectorPath::kAvx2, plan.withoutHold.data() + withoutHold,
@@ -276,40 +318,24 @@ struct EnvelopeRun {
                                plan.inLanesValues.data() + numInLanes, plan.numInLanes - numInLanes, n);
   }
 
-  // Hands the envelopes of the quads back after the run's n values.
+  // Hands the envelopes of the vectors back after the run's n values.
   [[gnu::always_inline]] void End(int32_t n) {
-    const int32_t withoutHold = std::min<int32_t>(plan.numWithoutHold, 4 * kWithoutHoldGroups);
     for (int32_t e = 0; e < withoutHold; ++e) {
       const auto k = static_cast<std::size_t>(e);
-      FinishWithoutHold(*plan.withoutHold[k], steps.levelBeforeLast[e / 4][e % 4], steps.level[e / 4][e % 4],
+      FinishWithoutHold(*plan.withoutHold[k], steps.levelBeforeLast[e], steps.level[e],
                         plan.withoutHoldValues[k][n - 1], plan.withoutHoldLargest[k]);
     }
     if (numInLanes > 0) steps.lanes.Store(plan.inLanes.data(), numInLanes);
   }
 };
 
-// The quad pass's steps through one gathered run: the envelopes as planned, the K-weighting and
-// both momentary windows.
-template <int kGroups, bool kLanes>
-[[gnu::always_inline]] inline void StepRun(const GatheredRun& run, int32_t n, EnvelopeRun& envelopes,
-                                           KWeightingLanes<Quad, 4>& shelf, KWeightingLanes<Quad, 4>& highPass,
-                                           MomentaryWindowRun& inWindow, MomentaryWindowRun& outWindow) {
-  // Every meter's steps but the windows' for one gathered sample: the K-weighted powers of the
-  // input and the output.
-  EnvelopeSteps steps;
-  steps.Take<kGroups, kLanes>(envelopes.steps);
-  auto step = [&](int32_t j) __attribute__((always_inline)) {
-    steps.Step<kGroups, kLanes>(envelopes.withoutHoldValues, envelopes.laneValues, j);
-    Quad k = run.channels[j];
-    shelf.Process(k);
-    highPass.Process(k);
-    const Quad squares = k * k;
-    // left² + right² of each meter, added in that order as the scalar steps do.
-    const Quad sums = squares + __builtin_shufflevector(squares, squares, 1, 0, 3, 2);
-    return Pair{sums[0], sums[2]};
-  };
-  for (int32_t j = 0; j < n;) {
-    const int32_t plain = std::min({n - j, inWindow.PlainSteps(), outWindow.PlainSteps()});
+// Both momentary windows through the powers of count samples, which step(w) gives for sample
+// w, in order.
+template <typename Step>
+[[gnu::always_inline]] inline void StepWindows(int32_t count, Step&& step, MomentaryWindowRun& inWindow,
+                                               MomentaryWindowRun& outWindow) {
+  for (int32_t j = 0; j < count;) {
+    const int32_t plain = std::min({count - j, inWindow.PlainSteps(), outWindow.PlainSteps()});
     if (plain <= 0) {
       const Pair power = step(j++);
       inWindow.Add(power[0]);
@@ -337,12 +363,115 @@ template <int kGroups, bool kLanes>
     inWindow.EndPlain(inPlain, plain);
     outWindow.EndPlain(outPlain, plain);
   }
-  envelopes.steps.Take<kGroups, kLanes>(steps);
+}
+
+// The powers of the input and the output from the K-weighted quad of a sample: left² + right² of
+// each meter, added in that order as the scalar steps do.
+[[gnu::always_inline]] inline Pair Powers(Quad k) {
+  const Quad squares = k * k;
+  const Quad sums = squares + __builtin_shufflevector(squares, squares, 1, 0, 3, 2);
+  return Pair{sums[0], sums[2]};
+}
+
+// Both K-weighting sections of the four channels in one vector of eight, the shelves in the low
+// lanes and the high-passes in the high ones, each lane with its section's own steps. The
+// high-passes run two samples behind the shelves: at each step they take the shelves' output of
+// two steps before, which is already there (y2), so that no step waits on the shelves' step.
+struct SkewedKWeighting {
+  KWeightingLanes<Octet, 8> sections;
+
+  [[gnu::always_inline]] static Octet Join(Quad low, Quad high) {
+    return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+  }
+  [[gnu::always_inline]] static Quad Low(Octet x) { return __builtin_shufflevector(x, x, 0, 1, 2, 3); }
+  [[gnu::always_inline]] static Quad High(Octet x) { return __builtin_shufflevector(x, x, 4, 5, 6, 7); }
+
+  // After the shelves' steps for two samples more than the high-passes'.
+  [[gnu::always_inline]] void Load(const KWeightingLanes<Quad, 4>& shelf, const KWeightingLanes<Quad, 4>& highPass) {
+    sections.x1 = Join(shelf.x1, highPass.x1);
+    sections.x2 = Join(shelf.x2, highPass.x2);
+    sections.y1 = Join(shelf.y1, highPass.y1);
+    sections.y2 = Join(shelf.y2, highPass.y2);
+    sections.a1 = Join(shelf.a1, highPass.a1);
+    sections.a2 = Join(shelf.a2, highPass.a2);
+    sections.b0 = Join(shelf.b0, highPass.b0);
+    sections.b1 = Join(shelf.b1, highPass.b1);
+    sections.b2 = Join(shelf.b2, highPass.b2);
+  }
+  [[gnu::always_inline]] void Store(KWeightingLanes<Quad, 4>& shelf, KWeightingLanes<Quad, 4>& highPass) const {
+    shelf.x1 = Low(sections.x1);
+    shelf.x2 = Low(sections.x2);
+    shelf.y1 = Low(sections.y1);
+    shelf.y2 = Low(sections.y2);
+    highPass.x1 = High(sections.x1);
+    highPass.x2 = High(sections.x2);
+    highPass.y1 = High(sections.y1);
+    highPass.y2 = High(sections.y2);
+  }
+  // The shelves' step for channels; returns the high-passes' output for the sample two before.
+  [[gnu::always_inline]] Quad Step(Quad channels) {
+    Octet x = Join(channels, Low(sections.y2));
+    sections.Process(x);
+    return High(x);
+  }
+};
+
+// The pass's steps through one gathered run: the envelopes as planned (those without hold in
+// kGroups vectors of H), the K-weighting and both momentary windows; kSkewed: the K-weighting
+// in one vector of eight (SkewedKWeighting) where the run is long enough.
+template <typename H, int kGroups, bool kLanes, bool kSkewed>
+[[gnu::always_inline]] inline void StepRun(const GatheredRun& run, int32_t n, EnvelopeRun& envelopes,
+                                           KWeightingLanes<Quad, 4>& shelf, KWeightingLanes<Quad, 4>& highPass,
+                                           MomentaryWindowRun& inWindow, MomentaryWindowRun& outWindow) {
+  EnvelopeStepsIn<H, kGroups, kLanes> steps;
+  steps.Take(envelopes.steps);
+  if constexpr (kSkewed) {
+    if (n >= 4) {
+      // The shelves' steps for the first two samples, then the shelves' for sample w + 2 beside
+      // the high-passes' for sample w, then the high-passes' for the last two.
+      for (int32_t j = 0; j < 2; ++j) {
+        steps.Step(envelopes.withoutHoldValues, envelopes.laneValues, j);
+        Quad k = run.channels[j];
+        shelf.Process(k);
+      }
+      SkewedKWeighting skewed;
+      skewed.Load(shelf, highPass);
+      auto step = [&](int32_t w) __attribute__((always_inline)) {
+        steps.Step(envelopes.withoutHoldValues, envelopes.laneValues, w + 2);
+        return Powers(skewed.Step(run.channels[w + 2]));
+      };
+      StepWindows(n - 2, step, inWindow, outWindow);
+      skewed.Store(shelf, highPass);
+      Quad last[2] = {shelf.y2, shelf.y1};
+      for (Quad& k : last) {
+        highPass.Process(k);
+        const Pair power = Powers(k);
+        inWindow.Add(power[0]);
+        outWindow.Add(power[1]);
+      }
+      steps.Give(envelopes.steps);
+      return;
+    }
+  }
+  // Every meter's steps but the windows' for one gathered sample: the K-weighted powers of the
+  // input and the output.
+  auto step = [&](int32_t j) __attribute__((always_inline)) {
+    steps.Step(envelopes.withoutHoldValues, envelopes.laneValues, j);
+    Quad k = run.channels[j];
+    shelf.Process(k);
+    highPass.Process(k);
+    return Powers(k);
+  };
+  StepWindows(n, step, inWindow, outWindow);
+  steps.Give(envelopes.steps);
 }
 
 // The pass with the four channels of both loudness meters in one quad of K-weighting states, the
-// envelopes in quads as each run allows (EnvelopeRun) and both momentary windows in a pair.
-[[gnu::always_inline]] inline void PassInQuads(const OutputMeters& m, const Samples& s, bool measuring) {
+// envelopes in vectors as each run allows (EnvelopeRun) and both momentary windows in a pair.
+// kOctets: more than four envelopes without hold step in one vector of eight, which the wider
+// set does at the cost of one quad; else in two quads.
+template <bool kOctets>
+[[gnu::always_inline]] inline void PassInVectors(const OutputMeters& m, const Samples& s, bool measuring) {
   LoudnessMeter& in = *m.loudnessIn;
   LoudnessMeter& out = *m.loudnessOut;
   const std::array<KWeightingSection*, 4> shelves{&in.shelfLeft, &in.shelfRight, &out.shelfLeft, &out.shelfRight};
@@ -352,7 +481,8 @@ template <int kGroups, bool kLanes>
   KWeightingLanes<Quad, 4> highPass(highPasses);
   MomentaryWindowRun inWindow(in, measuring);
   MomentaryWindowRun outWindow(out, measuring);
-  Quad peaks = {*m.peakIn, *m.peakIn, *m.peakOut, *m.peakOut};
+  // Dry left, dry right, wet left, wet right.
+  std::array<Quad, 4> peaks{Quad{} + *m.peakIn, Quad{} + *m.peakIn, Quad{} + *m.peakOut, Quad{} + *m.peakOut};
   const int32_t numEnvelopes = 4 + std::clamp<int32_t>(m.numFollowers, 0, kMaxPeakEnvelopeLanes);
   std::array<PeakEnvelope*, kPassEnvelopes> envelopes{};
   std::copy(m.levels.begin(), m.levels.end(), envelopes.begin());
@@ -365,32 +495,30 @@ template <int kGroups, bool kLanes>
     std::array<const double*, kPassEnvelopes> values{run.levelL, run.levelL, run.levelR, run.levelR};
     for (int32_t f = 4; f < numEnvelopes; ++f)
       values[static_cast<std::size_t>(f)] = m.followerValues[static_cast<std::size_t>(f - 4)] + i;
-    envelopeRun.Begin(envelopes.data(), values.data(), numEnvelopes, n);
-    auto stepRun = [&](auto groups, auto lanes) __attribute__((always_inline)) {
-      StepRun<decltype(groups)::value, decltype(lanes)::value>(run, n, envelopeRun, shelf, highPass, inWindow,
-                                                               outWindow);
+    envelopeRun.Begin(envelopes.data(), values.data(), numEnvelopes, n, kOctets ? 8 : 4);
+    auto stepRun = [&](auto vector, auto groups, auto lanes) __attribute__((always_inline)) {
+      StepRun<decltype(vector), decltype(groups)::value, decltype(lanes)::value, kOctets>(run, n, envelopeRun, shelf,
+                                                                                          highPass, inWindow,
+                                                                                          outWindow);
     };
-    using NoLanes = std::false_type;
-    using Lanes = std::true_type;
-    const bool inLanes = envelopeRun.numInLanes > 0;
-    switch (envelopeRun.withoutHoldGroups) {
-      case 0:
-        inLanes ? stepRun(std::integral_constant<int, 0>{}, Lanes{})
-                : stepRun(std::integral_constant<int, 0>{}, NoLanes{});
-        break;
-      case 1:
-        inLanes ? stepRun(std::integral_constant<int, 1>{}, Lanes{})
-                : stepRun(std::integral_constant<int, 1>{}, NoLanes{});
-        break;
-      default:
-        inLanes ? stepRun(std::integral_constant<int, 2>{}, Lanes{})
-                : stepRun(std::integral_constant<int, 2>{}, NoLanes{});
-        break;
-    }
+    auto withLanes = [&](auto vector, auto groups) __attribute__((always_inline)) {
+      if (envelopeRun.numInLanes > 0) stepRun(vector, groups, std::true_type{});
+      else stepRun(vector, groups, std::false_type{});
+    };
+    using None = std::integral_constant<int, 0>;
+    using One = std::integral_constant<int, 1>;
+    using Two = std::integral_constant<int, 2>;
+    if (envelopeRun.withoutHold == 0) withLanes(Quad{}, None{});
+    else if (envelopeRun.withoutHold <= 4) withLanes(Quad{}, One{});
+    else if constexpr (kOctets) withLanes(Octet{}, One{});
+    else withLanes(Quad{}, Two{});
     envelopeRun.End(n);
   }
-  *m.peakIn = Larger(peaks[0], peaks[1]);
-  *m.peakOut = Larger(peaks[2], peaks[3]);
+  auto largest = [&peaks](std::size_t c) {
+    return Larger(Larger(peaks[c][0], peaks[c][1]), Larger(peaks[c][2], peaks[c][3]));
+  };
+  *m.peakIn = Larger(largest(0), largest(1));
+  *m.peakOut = Larger(largest(2), largest(3));
   shelf.Store(shelves);
   highPass.Store(highPasses);
   inWindow.Finish();
@@ -421,12 +549,12 @@ void PassPortable(const OutputMeters& m, const Samples& s, bool measuring) {
 }
 
 __attribute__((target("avx2"))) void PassAvx2(const OutputMeters& m, const Samples& s, bool measuring) {
-  PassInQuads(m, s, measuring);
+  PassInVectors<false>(m, s, measuring);
 }
 
 __attribute__((target("avx512f,avx512vl,avx512dq"))) void PassAvx512(const OutputMeters& m, const Samples& s,
                                                                      bool measuring) {
-  PassInQuads(m, s, measuring);
+  PassInVectors<true>(m, s, measuring);
 }
 
 } // namespace
@@ -442,8 +570,8 @@ void MeterOutputPass(VectorPath path, const OutputMeters& meters, const double* 
   }
   const Samples samples{dryL, dryR, wetL, wetR, count};
   switch (path) {
-    // The same quads on both: four lanes of each kind are what there is; the AVX-512 build has
-    // twice the registers for the states of a run that steps envelopes in three quads.
+    // The same quads on both but for the envelopes without hold, which the AVX-512 build steps
+    // in one vector of eight where there are more than four.
     case VectorPath::kAvx512: PassAvx512(meters, samples, measuring); break;
     case VectorPath::kAvx2: PassAvx2(meters, samples, measuring); break;
     case VectorPath::kPortable: PassPortable(meters, samples, measuring); break;

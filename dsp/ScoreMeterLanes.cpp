@@ -4,6 +4,9 @@
 
 #include "ScoreMeterLanes.h"
 
+#include <algorithm>
+#include <type_traits>
+
 #include "ScoreMeter.h"
 
 namespace ferrolith {
@@ -31,6 +34,17 @@ struct ScoreMeterLanes {
     return true;
   }
 
+  // Zeros the compiler does not know to be zeros: max(0, x) with them stays one maximum, where
+  // known zeros would turn it into a compare and a mask, a longer step on a sum's chain.
+  [[gnu::always_inline]] static Lanes OpaqueZeros() {
+    Lanes zeros = {0.0, 0.0, 0.0, 0.0};
+    asm("" : "+m"(zeros));
+    return zeros;
+  }
+
+  // max(0, x) lane by lane, std::max's own selection (0 for NaN); zeros from OpaqueZeros.
+  [[gnu::always_inline]] static Lanes AtLeastZero(Lanes x, Lanes zeros) { return x > zeros ? x : zeros; }
+
   [[gnu::always_inline]] static Lanes At(const std::array<double*, 4>& buckets, int32_t index) {
     const auto i = static_cast<std::size_t>(index);
     return Lanes{buckets[0][i], buckets[1][i], buckets[2][i], buckets[3][i]};
@@ -53,20 +67,32 @@ struct ScoreMeterLanes {
     int32_t position = first.mBucketPos;
     int32_t hopCounter = first.mHopCounter;
     const Lanes zero = {0.0, 0.0, 0.0, 0.0};
-    for (int32_t i = 0; i < count; ++i) {
+    const Lanes floor = OpaqueZeros();
+    // One sample's steps; plain: the ring does not wrap and no hop falls due (ExactRun::PlainSteps).
+    auto step = [&](int32_t i, auto plain) __attribute__((always_inline)) {
       Lanes v = {values[0][i], values[1][i], values[2][i], values[3][i]};
       v = v - v == zero ? (v < zero ? -v : v) : zero; // |v|, non-finite values as 0
-      const int32_t next = first.NextIndex(position);
+      const int32_t next = decltype(plain)::value ? position + 1 : first.NextIndex(position);
       const Lanes moved = sum + v - At(slots, next);
-      sum = moved > zero ? moved : zero;
+      sum = AtLeastZero(moved, floor);
       for (std::size_t e = 0; e < 4; ++e) slots[e][position] = v[e];
       position = next;
       largest = largest < sum ? sum : largest;
-      if (++hopCounter >= hopLength) {
+      if constexpr (decltype(plain)::value) {
+        ++hopCounter;
+      } else if (++hopCounter >= hopLength) {
         hopCounter = 0;
         for (std::size_t e = 0; e < 4; ++e)
           if (m[e]->integrating) m[e]->UpdateHistory(sum[e] / m[e]->mWindowLength);
       }
+    };
+    for (int32_t i = 0; i < count;) {
+      const int32_t plain = std::min({count - i, first.mWholeBuckets - position, hopLength - 1 - hopCounter});
+      if (plain <= 0) {
+        step(i++, std::false_type{});
+        continue;
+      }
+      for (const int32_t end = i + plain; i < end; ++i) step(i, std::true_type{});
     }
     for (std::size_t e = 0; e < 4; ++e) {
       ScoreMeter& meter = *m[e];
@@ -99,6 +125,7 @@ struct ScoreMeterLanes {
     int32_t currentCount = first.mCurrentCount;
     int32_t hopCounter = first.mHopCounter;
     const Lanes zero = {0.0, 0.0, 0.0, 0.0};
+    const Lanes floor = OpaqueZeros();
     // The buckets the window's share comes from change only when a bucket completes.
     int32_t next = first.NextIndex(position);
     Lanes atPosition = At(buckets, position);
@@ -109,7 +136,7 @@ struct ScoreMeterLanes {
       current += v;
       if (++currentCount == bucketLength) {
         const Lanes sum = whole + current - atNext;
-        whole = sum > zero ? sum : zero;
+        whole = AtLeastZero(sum, floor);
         for (std::size_t e = 0; e < 4; ++e) buckets[e][position] = current[e];
         position = next;
         next = first.NextIndex(position);
@@ -125,7 +152,7 @@ struct ScoreMeterLanes {
       } else if (extra < 0) {
         sum += atNext * static_cast<double>(extra) * inverseBucketLength;
       }
-      window = sum > zero ? sum : zero;
+      window = AtLeastZero(sum, floor);
       largest = largest < window ? window : largest;
       if (++hopCounter >= hopLength) {
         hopCounter = 0;

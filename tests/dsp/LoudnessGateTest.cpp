@@ -1,5 +1,6 @@
 // The gated integrated loudness counts exactly the blocks whose loudness reaches the relative
-// gate, however it finds them.
+// gate, however it finds them; their sum, taken in partial sums side by side, may differ from
+// one running sum in its last bits only.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "LoudnessMeter.h"
+#include "VectorPathParam.h"
 
 using namespace ferrolith;
 
@@ -29,9 +31,15 @@ double PlainIntegratedLoudness(const std::vector<double>& blocks) {
   return passed > 0 ? LoudnessOfPower(sum / passed) : -144.0;
 }
 
-TEST(LoudnessGate, CountsExactlyTheBlocksAtOrAboveTheRelativeGate) {
-  IntegratedGate gate;
+class LoudnessGate : public VectorPathTest {};
+
+INSTANTIATE_TEST_SUITE_P(Paths, LoudnessGate, testing::ValuesIn(kAllVectorPaths), VectorPathName);
+
+// On every vector path, beside the portable one.
+TEST_P(LoudnessGate, CountsExactlyTheBlocksAtOrAboveTheRelativeGate) {
+  IntegratedGate gate, portable;
   gate.blocks.assign(IntegratedGate::kCapacity, 0.0);
+  portable.blocks.assign(IntegratedGate::kCapacity, 0.0);
   std::vector<double> stored;
   uint32_t seed = 99u;
   for (int i = 0; i < 3000; ++i) {
@@ -44,10 +52,14 @@ TEST(LoudnessGate, CountsExactlyTheBlocksAtOrAboveTheRelativeGate) {
       q = std::exp((threshold + 0.691) / 4.342944819);
       if (i % 2 == 0) q = std::nextafter(q, 1.0);
     }
-    UpdateIntegratedLoudness(gate, q);
+    UpdateIntegratedLoudness(GetParam(), gate, q);
+    UpdateIntegratedLoudness(VectorPath::kPortable, portable, q);
     if (LoudnessOfPower(q) >= -70.0) stored.push_back(q);
-    if (i % 250 == 249) {
-      ASSERT_EQ(gate.integratedLoudness, PlainIntegratedLoudness(stored)) << i;
+    // 1e-11 LU is a relative 2.3e-12 on the mean square; one block counted wrongly moves it by
+    // orders of magnitude more.
+    if (i % 250 == 249 || i % 250 == 6) {
+      ASSERT_NEAR(gate.integratedLoudness, PlainIntegratedLoudness(stored), 1e-11) << i;
+      ASSERT_NEAR(gate.integratedLoudness, portable.integratedLoudness, 1e-11) << i;
     }
   }
 }
