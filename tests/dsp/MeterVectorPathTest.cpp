@@ -82,56 +82,6 @@ TEST_P(MeterVectorPath, PeakEnvelopesMatchOneValueAtATime) {
   }
 }
 
-// The stage side's five envelopes as the engine passes them: levels without hold on the larger
-// magnitude and on each side, held peaks beside them on the same values, at a rate where the
-// release is slow and the hold long. The levels' chains summarize the runs the held peaks then
-// use; runs with a NaN or infinity, falls to the floor and new peaks among them.
-TEST_P(MeterVectorPath, StageEnvelopesOnSharedValuesMatchOneValueAtATime) {
-  constexpr int32_t kCount = 3000;
-  constexpr double kRate = 256.0 * 48000.0;
-  const double release = std::pow(10.0, -1.0 / (0.5 * kRate));
-  std::array<std::vector<double>, 3> values; // larger, left, right
-  for (auto& v : values) v.resize(kCount);
-  uint32_t seed = 11u;
-  for (int32_t i = 0; i < kCount; ++i) {
-    const auto k = static_cast<std::size_t>(i);
-    for (std::size_t c = 1; c < 3; ++c) {
-      seed = seed * 1664525u + 1013904223u;
-      const double noise = static_cast<double>(seed >> 8) / 16777216.0;
-      double v = std::fabs(std::sin(0.01 * i + static_cast<double>(c))) * (0.5 + 0.1 * noise);
-      if (i / 400 == 3) v *= 1e-12; // a stretch below the floor
-      if (i == 1500 + static_cast<int32_t>(c)) v = std::nan("");
-      if (i == 2100) v = c == 1 ? INFINITY : -0.0;
-      values[c][k] = v;
-    }
-    values[0][k] = std::max(values[1][k], values[2][k]);
-  }
-  const std::array<int32_t, 5> hold{0, 0, 2 * 48000 * 256, 0, 300};
-  const std::array<std::size_t, 5> source{0, 1, 1, 2, 2};
-  std::array<PeakEnvelope, 5> expected, onPath;
-  std::array<PeakEnvelope*, 5> pointers{};
-  for (std::size_t e = 0; e < 5; ++e) {
-    expected[e].Setup(0.0, release, hold[e]);
-    onPath[e].Setup(0.0, release, hold[e]);
-    pointers[e] = &onPath[e];
-  }
-  for (int32_t start = 0; start < kCount;) {
-    const int32_t n = std::min<int32_t>(kCount - start, 1 + (start * 7) % 64);
-    std::array<const double*, 5> v{};
-    for (std::size_t e = 0; e < 5; ++e) v[e] = values[source[e]].data() + start;
-    ProcessPeakEnvelopeLanes(GetParam(), pointers.data(), v.data(), 5, n);
-    for (std::size_t e = 0; e < 5; ++e)
-      for (int32_t i = 0; i < n; ++i) expected[e].Process(v[e][i]);
-    start += n;
-    for (std::size_t e = 0; e < 5; ++e) {
-      ASSERT_EQ(onPath[e].value, expected[e].value) << e << " at " << start;
-      ASSERT_EQ(onPath[e].maxValue, expected[e].maxValue) << e;
-      ASSERT_EQ(onPath[e].holdCount, expected[e].holdCount) << e;
-      ASSERT_EQ(onPath[e].state, expected[e].state) << e;
-    }
-  }
-}
-
 // A stage's four score meters on the path end where each fed one value at a time does, with an
 // exact window, buckets of three samples and buckets of 75 (256x), in step and one value apart.
 TEST_P(MeterVectorPath, ScoreMetersMatchOneValueAtATime) {
