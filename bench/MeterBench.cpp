@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -60,6 +61,49 @@ void BM_PeakEnvelopes(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kValues);
 }
 BENCHMARK(BM_PeakEnvelopes)->ArgNames({"path", "envelopes"})->ArgsProduct({{0, 1, 2}, {4, 5}});
+
+// The stage side's five envelopes as they run at 256 times 48 kHz: three levels without hold and
+// two held peaks, following the magnitudes of a slow sine with a little noise, which rise only
+// now and then. range(0): the path.
+void BM_StageEnvelopesOversampled(benchmark::State& state) {
+  const auto path = static_cast<VectorPath>(state.range(0));
+  if (SkipUnlessRuns(state, path)) return;
+  constexpr double kRate = 256.0 * 48000.0;
+  const double release = std::pow(10.0, -1.0 / (0.5 * kRate));
+  std::array<PeakEnvelope, 5> envelopes;
+  std::array<PeakEnvelope*, 5> pointers{};
+  for (std::size_t e = 0; e < envelopes.size(); ++e) {
+    envelopes[e].Setup(0.0, release, e == 2 || e == 4 ? static_cast<int32_t>(2.0 * kRate) : 0);
+    pointers[e] = &envelopes[e];
+  }
+  std::array<std::vector<double>, 3> values; // the larger magnitude, left, right
+  const std::vector<double> noise = Noise(7);
+  for (std::size_t c = 1; c < 3; ++c) {
+    values[c].resize(kValues);
+    for (int32_t i = 0; i < kValues; ++i) {
+      const double phase = 2.0 * 3.141592653589793 * 1000.0 * i / kRate + static_cast<double>(c);
+      values[c][static_cast<std::size_t>(i)] =
+          std::fabs(std::sin(phase) * (0.5 + 0.01 * noise[static_cast<std::size_t>(i)]));
+    }
+  }
+  values[0].resize(kValues);
+  for (int32_t i = 0; i < kValues; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    values[0][k] = std::max(values[1][k], values[2][k]);
+  }
+  for (auto _ : state) {
+    for (int32_t start = 0; start < kValues; start += kRun) {
+      const double* larger = values[0].data() + start;
+      const double* left = values[1].data() + start;
+      const double* right = values[2].data() + start;
+      const std::array<const double*, 5> v{larger, left, left, right, right};
+      ProcessPeakEnvelopeLanes(path, pointers.data(), v.data(), 5, kRun);
+    }
+    benchmark::DoNotOptimize(envelopes[0].value);
+  }
+  state.SetItemsProcessed(state.iterations() * kValues);
+}
+BENCHMARK(BM_StageEnvelopesOversampled)->ArgName("path")->Arg(0)->Arg(1)->Arg(2);
 
 // The four score meters of a stage at the rate of range(1) times 48 kHz (an exact window at 1x
 // and 2x, buckets above) on the path range(0).

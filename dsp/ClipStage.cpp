@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <type_traits>
 
+#include "ClipStageRuns.h"
 #include "DspMath.h"
 
 namespace ferrolith {
@@ -189,92 +189,6 @@ void ClipStage::Process(double& left, double& right, StageTap& tap, double d, co
   }
 }
 
-namespace {
-
-// The channels the units see in processing mode kMode, and their input-gained copies.
-template <int32_t kMode>
-[[gnu::always_inline]] inline void EncodeRun(const double* __restrict inL, const double* __restrict inR,
-                                             double* __restrict qL, double* __restrict qR, double* __restrict gainedL,
-                                             double* __restrict gainedR, double gIn, int32_t count) {
-  for (int32_t i = 0; i < count; ++i) {
-    const double L = inL[i];
-    const double R = inR[i];
-    if constexpr (kMode == kModeLeft) {
-      qL[i] = qR[i] = L;
-    } else if constexpr (kMode == kModeRight) {
-      qL[i] = qR[i] = R;
-    } else if constexpr (kMode == kModeMid) {
-      qL[i] = qR[i] = 0.5 * (L + R);
-    } else if constexpr (kMode == kModeSide) {
-      qL[i] = qR[i] = 0.5 * (L - R);
-    } else {
-      qL[i] = L;
-      qR[i] = R;
-    }
-    gainedL[i] = qL[i] * gIn;
-    gainedR[i] = qR[i] * gIn;
-  }
-}
-
-// The mix (the clipped channels arrive in out, the unit inputs in mixed, and the mix replaces
-// them), the unity and output gains, and the decode back to left and right.
-template <int32_t kMode>
-[[gnu::always_inline]] inline void MixAndDecodeRun(const double* __restrict inL, const double* __restrict inR,
-                                                   double* __restrict mixedL, double* __restrict mixedR,
-                                                   double* __restrict outL, double* __restrict outR,
-                                                   double* __restrict decodedL, double* __restrict decodedR, double w,
-                                                   bool unity, double gIn, double gOut, int32_t count) {
-  for (int32_t i = 0; i < count; ++i) {
-    double pL = mixedL[i] * (1.0 - w) + outL[i] * w;
-    double pR = mixedR[i] * (1.0 - w) + outR[i] * w;
-    mixedL[i] = pL;
-    mixedR[i] = pR;
-    if (unity) {
-      pL /= gIn;
-      pR /= gIn;
-    }
-    pL *= gOut;
-    pR *= gOut;
-    outL[i] = pL;
-    outR[i] = pR;
-    const double L = inL[i];
-    const double R = inR[i];
-    if constexpr (kMode == kModeLeft) {
-      decodedL[i] = pL;
-      decodedR[i] = R;
-    } else if constexpr (kMode == kModeRight) {
-      decodedL[i] = L;
-      decodedR[i] = pR;
-    } else if constexpr (kMode == kModeMid) {
-      const double side = 0.5 * (L - R);
-      decodedL[i] = pL + side;
-      decodedR[i] = pL - side;
-    } else if constexpr (kMode == kModeSide) {
-      const double mid = 0.5 * (L + R);
-      decodedL[i] = mid + pR;
-      decodedR[i] = mid - pR;
-    } else {
-      decodedL[i] = pL;
-      decodedR[i] = pR;
-    }
-  }
-}
-
-// Calls body with the processing mode as a compile-time constant, so that the loops hold no
-// switch and can work on several samples at once.
-template <typename Body>
-void WithMode(int32_t mode, Body&& body) {
-  switch (mode) {
-    case kModeLeft: body(std::integral_constant<int32_t, kModeLeft>{}); break;
-    case kModeRight: body(std::integral_constant<int32_t, kModeRight>{}); break;
-    case kModeMid: body(std::integral_constant<int32_t, kModeMid>{}); break;
-    case kModeSide: body(std::integral_constant<int32_t, kModeSide>{}); break;
-    default: body(std::integral_constant<int32_t, kModeStereo>{}); break;
-  }
-}
-
-} // namespace
-
 void ClipStage::ProcessRun(const double* inL, const double* inR, double* decodedL, double* decodedR, int32_t count,
                            Run& run, const ClipStageSettings& raw, const Context& context) {
   UpdateUnits(raw, context);
@@ -284,16 +198,14 @@ void ClipStage::ProcessRun(const double* inL, const double* inR, double* decoded
   const double w = Next(kMix) / 100.0;
   const bool unity = raw.inputVolume_dB > 0.0 && raw.unityGainMode >= 1;
 
-  WithMode(raw.processingMode, [&](auto mode) {
-    constexpr int32_t kMode = decltype(mode)::value;
-    // The channels the units see are kept in the mixed arrays until the mix.
-    EncodeRun<kMode>(inL, inR, run.mixedL.data(), run.mixedR.data(), run.gainedL.data(), run.gainedR.data(), gIn,
-                     count);
-    ClipUnit::ClipBlockPair(mLeft, run.gainedL.data(), run.outL.data(), mRight, run.gainedR.data(), run.outR.data(),
-                            count);
-    MixAndDecodeRun<kMode>(inL, inR, run.mixedL.data(), run.mixedR.data(), run.outL.data(), run.outR.data(), decodedL,
-                           decodedR, w, unity, gIn, gOut, count);
-  });
+  const VectorPath path = BestVectorPath();
+  // The channels the units see are kept in the mixed arrays until the mix.
+  EncodeStageRun(path, raw.processingMode, inL, inR, run.mixedL.data(), run.mixedR.data(), run.gainedL.data(),
+                 run.gainedR.data(), gIn, count);
+  ClipUnit::ClipBlockPair(mLeft, run.gainedL.data(), run.outL.data(), mRight, run.gainedR.data(), run.outR.data(),
+                          count);
+  MixAndDecodeStageRun(path, raw.processingMode, inL, inR, run.mixedL.data(), run.mixedR.data(), run.outL.data(),
+                       run.outR.data(), decodedL, decodedR, StageRunMix{w, unity, gIn, gOut}, count);
 }
 
 } // namespace ferrolith

@@ -69,13 +69,15 @@ LanesAvx512(PeakEnvelope* const* envelopes, const double* const* values, int32_t
   StepGroups<Quad, 2>(envelopes, values, numEnvelopes, count);
 }
 
-// The steps of kChains envelopes that FollowsWithoutHold accepts over count (finite) values; each
-// envelope is a scalar chain of a subtraction, a product, a sum and a maximum, and the chains run
-// side by side in the processor. largest: each run's largest value.
+// The steps of kChains envelopes that FollowsWithoutHold accepts over count values, each a scalar
+// chain of a subtraction, a product and a sum that the processor runs side by side. Each run's
+// largest value and whether all of its values are finite are found in the same loop, in the
+// time the chains wait on their steps; an envelope whose run holds a non-finite value is left as
+// it was (its summary says so) for the lanes to step.
 template <int kChains>
-void StepChainsWithoutHold(PeakEnvelope* const* envelopes, const double* const* values, const double* largest,
+void StepChainsWithoutHold(PeakEnvelope* const* envelopes, const double* const* values, RunSummary* summaries,
                            int32_t count) {
-  std::array<double, kChains> level{}, release{};
+  std::array<double, kChains> level{}, release{}, largest{}, check{};
   std::array<const double*, kChains> from{};
   for (std::size_t c = 0; c < kChains; ++c) {
     from[c] = values[c];
@@ -83,23 +85,35 @@ void StepChainsWithoutHold(PeakEnvelope* const* envelopes, const double* const* 
     release[c] = envelopes[c]->release;
   }
   for (int32_t i = 0; i + 1 < count; ++i) {
-    for (std::size_t c = 0; c < kChains; ++c) level[c] = StepWithoutHold(level[c], from[c][i], release[c]);
+    for (std::size_t c = 0; c < kChains; ++c) {
+      const double v = from[c][i];
+      level[c] = StepWithoutHold(level[c], v, release[c]);
+      largest[c] = dspmath::Max(largest[c], v);
+      check[c] += v - v; // 0 for finite values, NaN otherwise
+    }
   }
   for (std::size_t c = 0; c < kChains; ++c) {
+    const double last = from[c][count - 1];
     const double before = level[c];
-    level[c] = StepWithoutHold(level[c], from[c][count - 1], release[c]);
-    FinishWithoutHold(*envelopes[c], before, level[c], from[c][count - 1], largest[c]);
+    level[c] = StepWithoutHold(level[c], last, release[c]);
+    RunSummary& summary = summaries[c];
+    summary.largest = dspmath::Max(largest[c], last);
+    summary.finite = check[c] + (last - last) == 0.0;
+    if (summary.finite) FinishWithoutHold(*envelopes[c], before, level[c], last, summary.largest);
   }
 }
 
-void StepChainsWithoutHold(PeakEnvelope* const* envelopes, const double* const* values, const double* largest,
+void StepChainsWithoutHold(PeakEnvelope* const* envelopes, const double* const* values, RunSummary* summaries,
                            int32_t numEnvelopes, int32_t count) {
   for (int32_t first = 0; first < numEnvelopes; first += 4) {
+    PeakEnvelope* const* e = envelopes + first;
+    const double* const* v = values + first;
+    RunSummary* s = summaries + first;
     switch (std::min(numEnvelopes - first, 4)) {
-      case 1: StepChainsWithoutHold<1>(envelopes + first, values + first, largest + first, count); break;
-      case 2: StepChainsWithoutHold<2>(envelopes + first, values + first, largest + first, count); break;
-      case 3: StepChainsWithoutHold<3>(envelopes + first, values + first, largest + first, count); break;
-      default: StepChainsWithoutHold<4>(envelopes + first, values + first, largest + first, count); break;
+      case 1: StepChainsWithoutHold<1>(e, v, s, count); break;
+      case 2: StepChainsWithoutHold<2>(e, v, s, count); break;
+      case 3: StepChainsWithoutHold<3>(e, v, s, count); break;
+      default: StepChainsWithoutHold<4>(e, v, s, count); break;
     }
   }
 }
@@ -118,14 +132,46 @@ void StepLanesOnPath(VectorPath path, PeakEnvelope* const* envelopes, const doub
 void ProcessPeakEnvelopeLanes(VectorPath path, PeakEnvelope* const* envelopes, const double* const* values,
                               int32_t numEnvelopes, int32_t count) {
   if (numEnvelopes <= 0 || count <= 0) return;
-  // Envelopes whose run takes a shortcut leave the lanes to the others.
-  EnvelopeRunPlan<kMaxPeakEnvelopeLanes> plan;
-  PlanEnvelopeRun(envelopes, values, numEnvelopes, count, plan);
-  if (plan.numWithoutHold > 0)
-    StepChainsWithoutHold(plan.withoutHold.data(), plan.withoutHoldValues.data(), plan.withoutHoldLargest.data(),
-                          plan.numWithoutHold, count);
-  if (plan.numInLanes > 0)
-    StepLanesOnPath(path, plan.inLanes.data(), plan.inLanesValues.data(), plan.numInLanes, count);
+  numEnvelopes = std::min(numEnvelopes, kMaxPeakEnvelopeLanes);
+  // The envelopes without hold first: their chains summarize their runs on the way, and
+  // envelopes beside them often follow the same values (a level and its held peak).
+  std::array<PeakEnvelope*, kMaxPeakEnvelopeLanes> chains{}, others{}, inLanes{};
+  std::array<const double*, kMaxPeakEnvelopeLanes> chainValues{}, otherValues{}, inLanesValues{};
+  std::array<RunSummary, kMaxPeakEnvelopeLanes> chainSummaries;
+  int32_t numChains = 0;
+  int32_t numOthers = 0;
+  for (int32_t e = 0; e < numEnvelopes; ++e) {
+    const bool chain = FollowsWithoutHold(*envelopes[e]);
+    const auto k = static_cast<std::size_t>(chain ? numChains++ : numOthers++);
+    (chain ? chains : others)[k] = envelopes[e];
+    (chain ? chainValues : otherValues)[k] = values[e];
+  }
+  if (numChains > 0) StepChainsWithoutHold(chains.data(), chainValues.data(), chainSummaries.data(), numChains, count);
+  int32_t numInLanes = 0;
+  auto toLanes = [&](PeakEnvelope* env, const double* v) {
+    const auto k = static_cast<std::size_t>(numInLanes++);
+    inLanes[k] = env;
+    inLanesValues[k] = v;
+  };
+  for (int32_t c = 0; c < numChains; ++c) {
+    const auto k = static_cast<std::size_t>(c);
+    if (!chainSummaries[k].finite) toLanes(chains[k], chainValues[k]);
+  }
+  RunSummary summary;
+  const double* summarized = nullptr;
+  for (int32_t o = 0; o < numOthers; ++o) {
+    const auto k = static_cast<std::size_t>(o);
+    const double* v = otherValues[k];
+    if (v != summarized) {
+      summarized = v;
+      const auto* known = std::find(chainValues.begin(), chainValues.begin() + numChains, v);
+      summary = known != chainValues.begin() + numChains
+                    ? chainSummaries[static_cast<std::size_t>(known - chainValues.begin())]
+                    : Summarize(v, count);
+    }
+    if (!(summary.finite && HoldThroughRun(*others[k], v, count, summary.largest))) toLanes(others[k], v);
+  }
+  if (numInLanes > 0) StepLanesOnPath(path, inLanes.data(), inLanesValues.data(), numInLanes, count);
 }
 
 void ProcessPeakEnvelopeLanes(PeakEnvelope* const* envelopes, const double* const* values, int32_t numEnvelopes,

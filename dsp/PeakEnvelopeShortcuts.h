@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "PeakEnvelope.h"
 
@@ -85,13 +86,23 @@ inline bool FollowsWithoutHold(const PeakEnvelope& env) {
 
 // One step of an envelope that FollowsWithoutHold accepts, on the level kept before the floor:
 // the fall from silence needs no earlier level, so the floor's compare runs beside the fall
-// rather than before it. A value above the level gives a fall from below it, so the maximum is
-// the rise. For a double or, lane by lane, a vector of doubles.
+// rather than before it. The step is the larger of the value and its fall, and that choice is
+// known before the fall is: with a release of at least 0, a fall from at least the value stays
+// at or above it, and one from below stays at or below it (each rounding keeps the side). For a
+// double the value is compared with the level beside the fall, which leaves the chain a
+// subtraction, a product and a sum; vectors keep the maximum, one instruction, where a selection
+// on their masks would cost more than it saves (on 8-wide vectors it comes out lane by lane).
 template <typename T>
 [[gnu::always_inline]] inline T StepWithoutHold(T level, T v, T release) {
-  const T fallen = level < 1e-8 ? (0.0 - v) * release + v : (level - v) * release + v;
-  // Written as maxsd's own selection, which takes no extra move on the chain.
-  return v > fallen ? v : fallen;
+  if constexpr (std::is_same_v<T, double>) {
+    const double from = level < 1e-8 ? 0.0 : level;
+    const double fallen = (from - v) * release + v;
+    return v > from ? v : fallen;
+  } else {
+    const T fallen = level < 1e-8 ? (0.0 - v) * release + v : (level - v) * release + v;
+    // Written as maxpd's own selection, which takes no extra move on the chain.
+    return v > fallen ? v : fallen;
+  }
 }
 
 // Hands back an envelope that took the steps of StepWithoutHold through a run: levelBeforeLast

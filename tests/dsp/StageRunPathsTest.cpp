@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "ClipCurveRuns.h"
+#include "ClipStage.h"
+#include "ClipStageRuns.h"
 #include "PeakEnvelope.h"
 #include "VectorPath.h"
 #include "VectorPathParam.h"
@@ -115,6 +117,39 @@ TEST_P(StageRunPath, StageEnvelopeShortcutsMatchOneValueAtATime) {
       ASSERT_EQ(onPath[e].maxValue, alone[e].maxValue) << e << " at " << start;
       ASSERT_EQ(onPath[e].holdCount, alone[e].holdCount) << e << " at " << start;
       ASSERT_EQ(onPath[e].state, alone[e].state) << e << " at " << start;
+    }
+  }
+}
+
+// The encode, mix and decode around the units, in every processing mode, with and without the
+// unity gain, against the portable path bit for bit.
+TEST_P(StageRunPath, EncodeAndMixRunsEqualThePortableOnes) {
+  constexpr int32_t kCount = 61; // a tail past the widest vectors
+  const auto signal = Signal(600 + kCount);
+  const std::vector<double> inL(signal.begin() + 600, signal.end()); // finite, past the silence
+  const std::vector<double> inR(inL.rbegin(), inL.rend());
+  for (int32_t mode : {kModeStereo, kModeLeft, kModeRight, kModeMid, kModeSide}) {
+    for (const StageRunMix& mix : {StageRunMix{1.0, false, 2.0, 0.5}, StageRunMix{0.3, true, 3.7, 1.3}}) {
+      std::array<std::array<std::vector<double>, 8>, 2> got; // q, gained, out (the units' stand-in), decoded
+      for (std::size_t p = 0; p < 2; ++p) {
+        const VectorPath path = p == 0 ? GetParam() : VectorPath::kPortable;
+        for (auto& v : got[p]) v.assign(kCount, 0.0);
+        auto& [qL, qR, gainedL, gainedR, outL, outR, decodedL, decodedR] = got[p];
+        EncodeStageRun(path, mode, inL.data(), inR.data(), qL.data(), qR.data(), gainedL.data(), gainedR.data(),
+                       mix.gIn, kCount);
+        for (int32_t i = 0; i < kCount; ++i) {
+          const auto k = static_cast<std::size_t>(i);
+          outL[k] = std::tanh(gainedL[k]);
+          outR[k] = std::tanh(gainedR[k]);
+        }
+        MixAndDecodeStageRun(path, mode, inL.data(), inR.data(), qL.data(), qR.data(), outL.data(), outR.data(),
+                             decodedL.data(), decodedR.data(), mix, kCount);
+      }
+      for (std::size_t a = 0; a < got[0].size(); ++a)
+        for (int32_t i = 0; i < kCount; ++i) {
+          const auto k = static_cast<std::size_t>(i);
+          ASSERT_EQ(got[0][a][k], got[1][a][k]) << "mode " << mode << ", array " << a << ", sample " << i;
+        }
     }
   }
 }
