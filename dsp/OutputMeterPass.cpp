@@ -132,8 +132,11 @@ template <typename V, typename W>
 
 using Bits = int64_t __attribute__((vector_size(32)));
 
-// The quad pass works through runs of this many samples, gathered first.
-constexpr int32_t kGathered = 64;
+// The quad pass works through runs of this many samples, gathered first: each run's planning and
+// gathering has a part that does not grow with the run, which longer runs share out, and the
+// gathered run (some 18 KB with the envelopes' values) still sits in the first-level cache. The
+// engine meters its output in runs of the same length.
+constexpr int32_t kGathered = 128;
 
 // |x| lane by lane, the sign bit cleared as std::fabs does (NaN stays NaN).
 [[gnu::always_inline]] inline Quad Magnitude(Quad x) {
