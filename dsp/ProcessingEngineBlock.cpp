@@ -178,10 +178,14 @@ void ProcessingEngine::FinishOutput(double* const* out, int32_t n, int32_t m, in
     const int32_t count = std::min(kRun, frames - start);
     double* wetL = outL + start;
     double* wetR = outR + start;
-    double* dL = delayedL.data();
-    double* dR = delayedR.data();
-    mDryDelay[0].ProcessRun(dryL + start, dL, count);
-    mDryDelay[1].ProcessRun(dryR + start, dR, count);
+    // The dry run as heard: the copy itself where the path has no delay (no latency to match).
+    auto delayed = [&](DelayRing& delay, const double* dry, double* buffer) {
+      if (delay.Length() == 0) return dry;
+      delay.ProcessRun(dry, buffer, count);
+      return static_cast<const double*>(buffer);
+    };
+    const double* dL = delayed(mDryDelay[0], dryL + start, delayedL.data());
+    const double* dR = delayed(mDryDelay[1], dryR + start, delayedR.data());
     MeterOutputRun(dL, dR, wetL, wetR, count, feedSpectrum, start);
     if (mBypassRamp.Changed()) {
       for (int32_t j = 0; j < count; ++j) {
