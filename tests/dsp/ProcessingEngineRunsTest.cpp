@@ -5,10 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 #include "ProcessingEngineRuns.h"
@@ -27,7 +28,8 @@ constexpr int32_t kCounts[] = {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 33, 64, 1
 template <typename T>
 bool SameValue(T got, T expected) {
   if (std::isnan(expected)) return std::isnan(got);
-  return std::memcmp(&got, &expected, sizeof(T)) == 0;
+  using Bits = std::conditional_t<sizeof(T) == sizeof(uint64_t), uint64_t, uint32_t>;
+  return std::bit_cast<Bits>(got) == std::bit_cast<Bits>(expected);
 }
 
 // Noise with the special values spread through it; finiteOnly leaves out infinities and NaN.
