@@ -20,6 +20,8 @@ using namespace ferrolith;
 namespace {
 
 constexpr int32_t kRun = 64;
+// The runs the engine meters its output in.
+constexpr int32_t kOutputRun = 128;
 constexpr int32_t kValues = 48000;
 
 std::vector<double> Noise(uint32_t seed) {
@@ -153,10 +155,10 @@ void BM_OutputMeterPass(benchmark::State& state) {
     meters.numFollowers = 5;
   }
   for (auto _ : state) {
-    for (int32_t start = 0; start < kValues; start += kRun) {
+    for (int32_t start = 0; start < kValues; start += kOutputRun) {
       const auto at = static_cast<std::size_t>(start);
       meters.followerValues = {&e[at], &c[at], &c[at], &d[at], &d[at]};
-      MeterOutputPass(path, meters, &a[at], &b[at], &c[at], &d[at], kRun, false);
+      MeterOutputPass(path, meters, &a[at], &b[at], &c[at], &d[at], kOutputRun, false);
     }
     benchmark::DoNotOptimize(out.momentary.mean);
   }

@@ -132,8 +132,11 @@ template <typename V, typename W>
 
 using Bits = int64_t __attribute__((vector_size(32)));
 
-// The quad pass works through runs of this many samples, gathered first.
-constexpr int32_t kGathered = 64;
+// The quad pass works through runs of this many samples, gathered first: each run's planning and
+// gathering has a part that does not grow with the run, which longer runs share out, and the
+// gathered run (some 18 KB with the envelopes' values) still sits in the first-level cache. The
+// engine meters its output in runs of the same length.
+constexpr int32_t kGathered = 128;
 
 // |x| lane by lane, the sign bit cleared as std::fabs does (NaN stays NaN).
 [[gnu::always_inline]] inline Quad Magnitude(Quad x) {
@@ -172,27 +175,52 @@ constexpr int32_t kGathered = 64;
 struct GatheredRun {
   // {dry left, dry right, wet left, wet right} per sample.
   Quad channels[kGathered];
-  // |wet left| and |wet right|.
+  // |wet left| and |wet right|, and the summaries of their runs, as Summarize gives them.
   double levelL[kGathered];
   double levelR[kGathered];
+  std::array<RunSummary, 2> levelSummaries;
 
   // Fills n <= kGathered samples from i and raises the peaks of the four channels, four samples
   // apart in each quad's lanes, to their magnitudes: running maxima, NaN never taken, which are
   // the same whatever the order. Each channel is read along its run for those, so that no lane
-  // is taken out of the gathered quads.
+  // is taken out of the gathered quads. The output's levels are summarized on the way: the largest
+  // of the run (which then raises the peaks) and x - x added up, 0 only where all are finite.
   [[gnu::always_inline]] void Fill(const Samples& s, int32_t i, int32_t n, std::array<Quad, 4>& peaks) {
     Interleave({s.dryL + i, s.dryR + i, s.wetL + i, s.wetR + i}, n, channels);
     const std::array<const double*, 4> from{s.dryL + i, s.dryR + i, s.wetL + i, s.wetR + i};
     std::array<double*, 4> to{nullptr, nullptr, levelL, levelR};
+    std::array<Quad, 2> largest{};
+    std::array<Quad, 2> finite{};
     int32_t j = 0;
     for (; j + 4 <= n; j += 4) {
       for (std::size_t c = 0; c < 4; ++c) {
         Quad x;
         std::memcpy(&x, from[c] + j, sizeof x);
         const Quad magnitude = Magnitude(x);
-        peaks[c] = peaks[c] < magnitude ? magnitude : peaks[c];
-        if (c >= 2) std::memcpy(to[c] + j, &magnitude, sizeof magnitude);
+        if (c < 2) {
+          peaks[c] = peaks[c] < magnitude ? magnitude : peaks[c];
+          continue;
+        }
+        std::memcpy(to[c] + j, &magnitude, sizeof magnitude);
+        largest[c - 2] = largest[c - 2] < magnitude ? magnitude : largest[c - 2];
+        finite[c - 2] += magnitude - magnitude;
       }
+    }
+    for (std::size_t l = 0; l < 2; ++l) {
+      peaks[l + 2] = peaks[l + 2] < largest[l] ? largest[l] : peaks[l + 2];
+      RunSummary& summary = levelSummaries[l];
+      summary.largest = 0.0;
+      double check = 0.0;
+      for (int w = 0; w < 4; ++w) {
+        summary.largest = std::max(summary.largest, largest[l][w]);
+        check += finite[l][w];
+      }
+      for (int32_t k = j; k < n; ++k) {
+        const double magnitude = std::fabs(from[l + 2][k]);
+        check += magnitude - magnitude;
+        summary.largest = std::max(summary.largest, magnitude);
+      }
+      summary.finite = check == 0.0;
     }
     for (; j < n; ++j) {
       for (std::size_t c = 0; c < 4; ++c) {
@@ -290,8 +318,8 @@ struct EnvelopeRun {
   // Plans the run of n values and gathers what the vectors step, in quads enough for lanes
   // lanes (4 or 8); envelopes the vectors have no room for are stepped through the run here.
   [[gnu::always_inline]] void Begin(PeakEnvelope* const* envelopes, const double* const* values, int32_t numEnvelopes,
-                                    int32_t n, int32_t lanes) {
-    PlanEnvelopeRun<kPassEnvelopes, Quad>(envelopes, values, numEnvelopes, n, plan);
+                                    int32_t n, int32_t lanes, KnownRunSummaries known) {
+    PlanEnvelopeRun<kPassEnvelopes, Quad>(envelopes, values, numEnvelopes, n, plan, known);
     withoutHold = std::min<int32_t>(plan.numWithoutHold, kWithoutHoldLanes);
     if (withoutHold > 0) {
       const int32_t filled = std::max(lanes, (withoutHold + 3) / 4 * 4);
@@ -495,7 +523,11 @@ template <bool kOctets>
     std::array<const double*, kPassEnvelopes> values{run.levelL, run.levelL, run.levelR, run.levelR};
     for (int32_t f = 4; f < numEnvelopes; ++f)
       values[static_cast<std::size_t>(f)] = m.followerValues[static_cast<std::size_t>(f - 4)] + i;
-    envelopeRun.Begin(envelopes.data(), values.data(), numEnvelopes, n, kOctets ? 8 : 4);
+    // The output's four envelopes follow the levels Fill summarized.
+    const std::array<RunSummary, 4> known{run.levelSummaries[0], run.levelSummaries[0], run.levelSummaries[1],
+                                          run.levelSummaries[1]};
+    envelopeRun.Begin(envelopes.data(), values.data(), numEnvelopes, n, kOctets ? 8 : 4,
+                      KnownRunSummaries{known.data(), 4});
     auto stepRun = [&](auto vector, auto groups, auto lanes) __attribute__((always_inline)) {
       StepRun<decltype(vector), decltype(groups)::value, decltype(lanes)::value, kOctets>(run, n, envelopeRun, shelf,
                                                                                           highPass, inWindow,

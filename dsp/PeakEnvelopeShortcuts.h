@@ -127,18 +127,25 @@ struct EnvelopeRunPlan {
   int32_t numInLanes = 0;
 };
 
-// Runs with a non-finite value take no shortcut. V: the vectors that summarize the runs.
+// Summaries of the first count envelopes' runs, taken where their values were gathered.
+struct KnownRunSummaries {
+  const RunSummary* summaries = nullptr;
+  int32_t count = 0;
+};
+
+// Runs with a non-finite value take no shortcut. V: the vectors that summarize the runs not known.
 template <std::size_t kCapacity, typename V = double __attribute__((vector_size(16)))>
 [[gnu::always_inline]] inline void PlanEnvelopeRun(PeakEnvelope* const* envelopes, const double* const* values,
                                                    int32_t numEnvelopes, int32_t count,
-                                                   EnvelopeRunPlan<kCapacity>& plan) {
+                                                   EnvelopeRunPlan<kCapacity>& plan, KnownRunSummaries known = {}) {
   plan.numWithoutHold = 0;
   plan.numInLanes = 0;
   RunSummary summary;
   for (int32_t e = 0; e < numEnvelopes && e < static_cast<int32_t>(kCapacity); ++e) {
     PeakEnvelope& env = *envelopes[e];
     // Envelopes side by side often follow the same values (a level and its held peak).
-    if (e == 0 || values[e] != values[e - 1]) summary = Summarize<V>(values[e], count);
+    if (e < known.count) summary = known.summaries[e];
+    else if (e == 0 || values[e] != values[e - 1]) summary = Summarize<V>(values[e], count);
     if (summary.finite && HoldThroughRun(env, values[e], count, summary.largest)) continue;
     if (summary.finite && FollowsWithoutHold(env)) {
       const auto k = static_cast<std::size_t>(plan.numWithoutHold++);

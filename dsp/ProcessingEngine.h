@@ -168,7 +168,8 @@ private:
     bool latency = false; // the linear-phase split on or off
     bool chain = false;
   };
-  static constexpr int32_t kOutputRun = 64; // samples the output stage meters at a time
+  // Samples the output stage meters at a time: as many as the meter pass gathers at once.
+  static constexpr int32_t kOutputRun = 128;
   // Oversampled samples per channel that up-sampling, the chain and down-sampling work through
   // together: 32 KiB, so that what one writes the next reads from the first- or second-level cache.
   static constexpr int32_t kOversampledSubBlock = 4096;

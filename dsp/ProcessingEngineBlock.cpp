@@ -9,6 +9,7 @@
 
 #include "DspMath.h"
 #include "ProcessingEngine.h"
+#include "ProcessingEngineRuns.h"
 #include "ScopedDenormalFlush.h"
 #include "StereoChannelMap.h"
 
@@ -71,8 +72,7 @@ int32_t ProcessingEngine::ProcessPiece(const double* const* in, double* const* o
 void ProcessingEngine::CopyInput(const double* const* in, int32_t n, int32_t frames) {
   for (int32_t c = 0; c < n; ++c) {
     if (!in[c]) continue;
-    double* copy = mDryInputCopy.Channel(c);
-    for (int32_t i = 0; i < frames; ++i) copy[i] = dspmath::Finite(in[c][i]);
+    CopyFinite(BestVectorPath(), in[c], mDryInputCopy.Channel(c), frames);
   }
   if (mFactorInputFade < 1.0) FadeInFactorInput(n, frames);
 }
@@ -141,14 +141,11 @@ void ProcessingEngine::FinishOutput(double* const* out, int32_t n, int32_t m, in
     for (DCFilter& filter : mDcFilter) filter.Reset();
   }
   mDcBlockWasOn = dcBlock;
+  const VectorPath path = BestVectorPath();
   if (!dcBlock && !finisher) {
-    // Only the guard against non-finite samples; written so that it runs two at a time.
-    for (int32_t i = 0; i < frames; ++i) {
-      const double l = outL[i];
-      const double r = outR[i];
-      outL[i] = l - l == 0.0 ? l : 0.0;
-      if (map.writesRight) outR[i] = r - r == 0.0 ? r : 0.0;
-    }
+    // Only the guard against non-finite samples.
+    CopyFinite(path, outL, outL, frames);
+    if (map.writesRight) CopyFinite(path, outR, outR, frames);
   }
   for (int32_t i = 0; i < frames && (dcBlock || finisher); ++i) {
     double l = dspmath::Finite(outL[i]);
@@ -174,16 +171,21 @@ void ProcessingEngine::FinishOutput(double* const* out, int32_t n, int32_t m, in
   const bool feedSpectrum = settings.disableDisplayAnimations == 0;
   // Runs of samples through the meters, so each meter keeps its state in registers.
   constexpr int32_t kRun = kOutputRun;
-  std::array<double, kRun> delayedL{};
-  std::array<double, kRun> delayedR{};
+  // Each run's delayed samples are written before they are read.
+  std::array<double, kRun> delayedL;
+  std::array<double, kRun> delayedR;
   for (int32_t start = 0; start < frames; start += kRun) {
     const int32_t count = std::min(kRun, frames - start);
     double* wetL = outL + start;
     double* wetR = outR + start;
-    double* dL = delayedL.data();
-    double* dR = delayedR.data();
-    mDryDelay[0].ProcessRun(dryL + start, dL, count);
-    mDryDelay[1].ProcessRun(dryR + start, dR, count);
+    // The dry run as heard: the copy itself where the path has no delay (no latency to match).
+    auto delayed = [&](DelayRing& delay, const double* dry, double* buffer) {
+      if (delay.Length() == 0) return dry;
+      delay.ProcessRun(dry, buffer, count);
+      return static_cast<const double*>(buffer);
+    };
+    const double* dL = delayed(mDryDelay[0], dryL + start, delayedL.data());
+    const double* dR = delayed(mDryDelay[1], dryR + start, delayedR.data());
     MeterOutputRun(dL, dR, wetL, wetR, count, feedSpectrum, start);
     if (mBypassRamp.Changed()) {
       for (int32_t j = 0; j < count; ++j) {
@@ -196,9 +198,8 @@ void ProcessingEngine::FinishOutput(double* const* out, int32_t n, int32_t m, in
     } else {
       // A ramp at rest gives its target for every sample: the same mix, free to run in vectors.
       const double b = mBypassRamp.Target();
-      for (int32_t j = 0; j < count; ++j) wetL[j] = dL[j] * dryGain * (1.0 - b) + wetL[j] * b;
-      if (map.writesRight)
-        for (int32_t j = 0; j < count; ++j) wetR[j] = wetR[j] * b + dR[j] * dryGain * (1.0 - b);
+      MixDryAtRest(path, dL, wetL, count, dryGain, b, true);
+      if (map.writesRight) MixDryAtRest(path, dR, wetR, count, dryGain, b, false);
     }
   }
   mStageLevels.frames = 0;

@@ -10,6 +10,7 @@
 #include "MagnitudePeaks.h"
 #include "OutputMeterPass.h"
 #include "ProcessingEngine.h"
+#include "ProcessingEngineRuns.h"
 
 namespace ferrolith {
 
@@ -57,12 +58,8 @@ void ProcessingEngine::PushSpectrumRun(const double* dryL, const double* dryR, c
     else {
       const int32_t room = std::min(count - j, SpectrumFrame::kLength - mSpectrumFill);
       const auto fill = static_cast<std::size_t>(mSpectrumFill);
-      for (int32_t i = 0; i < room; ++i) {
-        mSpectrumFrame.signalA[fill + static_cast<std::size_t>(i)] =
-            static_cast<float>(0.5 * (dryL[j + i] + dryR[j + i]));
-        mSpectrumFrame.signalB[fill + static_cast<std::size_t>(i)] =
-            static_cast<float>(0.5 * (wetL[j + i] + wetR[j + i]));
-      }
+      HalfSumsAsFloats(BestVectorPath(), dryL + j, dryR + j, mSpectrumFrame.signalA.data() + fill, room);
+      HalfSumsAsFloats(BestVectorPath(), wetL + j, wetR + j, mSpectrumFrame.signalB.data() + fill, room);
       mSpectrumFill += room;
       j += room;
       continue;
@@ -104,11 +101,7 @@ void ProcessingEngine::MeterRun(const ClipStage::Run& run, int32_t count, const 
   double* toL = wait ? mStageLevels.left.data() + at : levelL.data();
   double* toR = wait ? mStageLevels.right.data() + at : levelR.data();
   double* toMax = wait ? mStageLevels.larger.data() + at : levelMax.data();
-  for (int32_t i = 0; i < count; ++i) {
-    toL[i] = std::fabs(run.gainedL[static_cast<std::size_t>(i)]);
-    toR[i] = std::fabs(run.gainedR[static_cast<std::size_t>(i)]);
-    toMax[i] = std::max(toL[i], toR[i]);
-  }
+  Magnitudes(BestVectorPath(), run.gainedL.data(), run.gainedR.data(), toL, toR, toMax, count);
   if (wait) mStageLevels.frames += count;
   else
     PeakEnvelope::ProcessRuns<5>({&mClipLevelEnvelope, &mMeterInLevel[0], &mMeterInHold[0], &mMeterInLevel[1],

@@ -189,7 +189,8 @@ TEST_P(MeterVectorPath, RunMagnitudeMaximaMatchOneSampleAtATime) {
 }
 
 // The output stage's pass (level envelopes, peaks, both loudness meters) ends where each meter
-// stepped alone, sample by sample, does; short windows, so the runs cross many hops and fills.
+// stepped alone, sample by sample, does; short windows, so the runs cross many hops and fills, and
+// calls of every length up to a few of the pass's gathered runs, with ragged tails.
 TEST_P(MeterVectorPath, OutputPassMatchesEachMeterAlone) {
   constexpr double kRate = 8000.0;
   constexpr int32_t kFrames = 9000;
@@ -214,7 +215,7 @@ TEST_P(MeterVectorPath, OutputPassMatchesEachMeterAlone) {
   double peakIn = 0.0, peakOut = 0.0, peakInAlone = 0.0, peakOutAlone = 0.0;
   const OutputMeters meters{{&levels[0], &levels[1], &levels[2], &levels[3]}, &in, &out, &peakIn, &peakOut};
   for (int32_t start = 0; start < kFrames;) {
-    const int32_t n = std::min<int32_t>(kFrames - start, 1 + start % 97);
+    const int32_t n = std::min<int32_t>(kFrames - start, 1 + start % 293);
     const auto at = static_cast<std::size_t>(start);
     MeterOutputPass(GetParam(), meters, &signal[0][at], &signal[1][at], &signal[2][at], &signal[3][at], n, true);
     for (int32_t i = 0; i < n; ++i) {
@@ -242,7 +243,8 @@ TEST_P(MeterVectorPath, OutputPassMatchesEachMeterAlone) {
 
 // Envelopes stepped in the output pass beside the output's own end where each stepped alone does:
 // followers of every kind (instant rise without hold, held peaks, smoothed rises) with NaN and
-// infinities among their values, and more of a kind than the pass has lanes for.
+// infinities among their values, and more of a kind than the pass has lanes for; calls from one
+// value to two of the pass's gathered runs.
 TEST_P(MeterVectorPath, OutputPassFollowersMatchOneValueAtATime) {
   struct Envelope {
     double attack, release;
@@ -300,7 +302,7 @@ TEST_P(MeterVectorPath, OutputPassFollowersMatchOneValueAtATime) {
     meters.numFollowers = static_cast<int32_t>(c.followers.size());
     for (std::size_t e = 0; e < c.followers.size(); ++e) meters.followers[e] = &followers[e];
     for (int32_t start = 0; start < kFrames;) {
-      const int32_t n = std::min<int32_t>(kFrames - start, 1 + start % 131);
+      const int32_t n = std::min<int32_t>(kFrames - start, 1 + start % 263);
       const auto at = static_cast<std::size_t>(start);
       for (std::size_t e = 0; e < c.followers.size(); ++e) meters.followerValues[e] = values[e].data() + at;
       MeterOutputPass(GetParam(), meters, &signal[0][at], &signal[1][at], &signal[2][at], &signal[3][at], n, false);

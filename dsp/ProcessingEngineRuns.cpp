@@ -1,0 +1,91 @@
+#include "ProcessingEngineRuns.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ferrolith {
+
+namespace {
+
+// The loops, inlined into a function built for each instruction set, where the compiler takes
+// them in vectors of that set.
+struct Loops {
+  [[gnu::always_inline]] static void CopyFinite(const double* from, double* to, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+      const double x = from[i];
+      to[i] = x - x == 0.0 ? x : 0.0;
+    }
+  }
+  [[gnu::always_inline]] static void MixDryAtRest(const double* __restrict dry, double* __restrict wet, int32_t count,
+                                                  double dryGain, double b, bool dryFirst) {
+    if (dryFirst)
+      for (int32_t i = 0; i < count; ++i) wet[i] = dry[i] * dryGain * (1.0 - b) + wet[i] * b;
+    else
+      for (int32_t i = 0; i < count; ++i) wet[i] = wet[i] * b + dry[i] * dryGain * (1.0 - b);
+  }
+  [[gnu::always_inline]] static void HalfSumsAsFloats(const double* __restrict a, const double* __restrict b,
+                                                      float* __restrict to, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) to[i] = static_cast<float>(0.5 * (a[i] + b[i]));
+  }
+  [[gnu::always_inline]] static void Magnitudes(const double* __restrict left, const double* __restrict right,
+                                                double* __restrict leftOut, double* __restrict rightOut,
+                                                double* __restrict largerOut, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+      const double l = std::fabs(left[i]);
+      const double r = std::fabs(right[i]);
+      leftOut[i] = l;
+      rightOut[i] = r;
+      largerOut[i] = std::max(l, r);
+    }
+  }
+};
+
+// The work, inlined into a function built for the path's instruction set.
+template <typename Work>
+void Portable(const Work& work) {
+  work();
+}
+template <typename Work>
+__attribute__((target("avx2"))) void Avx2(const Work& work) {
+  work();
+}
+template <typename Work>
+__attribute__((target("avx512f,avx512vl,avx512dq,prefer-vector-width=512"))) void Avx512(const Work& work) {
+  work();
+}
+template <typename Work>
+void OnPath(VectorPath path, const Work& work) {
+  switch (path) {
+    case VectorPath::kAvx512: Avx512(work); break;
+    case VectorPath::kAvx2: Avx2(work); break;
+    case VectorPath::kPortable: Portable(work); break;
+  }
+}
+
+} // namespace
+
+void CopyFinite(VectorPath path, const double* from, double* to, int32_t count) {
+  OnPath(
+      path, [=]() __attribute__((always_inline)) { Loops::CopyFinite(from, to, count); });
+}
+
+void MixDryAtRest(VectorPath path, const double* dry, double* wet, int32_t count, double dryGain, double b,
+                  bool dryFirst) {
+  OnPath(
+      path, [=]() __attribute__((always_inline)) { Loops::MixDryAtRest(dry, wet, count, dryGain, b, dryFirst); });
+}
+
+void HalfSumsAsFloats(VectorPath path, const double* a, const double* b, float* to, int32_t count) {
+  OnPath(
+      path, [=]() __attribute__((always_inline)) { Loops::HalfSumsAsFloats(a, b, to, count); });
+}
+
+void Magnitudes(VectorPath path, const double* left, const double* right, double* leftOut, double* rightOut,
+                double* largerOut, int32_t count) {
+  OnPath(
+      path, [=]() __attribute__((always_inline)) {
+        Loops::Magnitudes(left, right, leftOut, rightOut, largerOut, count);
+      });
+}
+
+} // namespace ferrolith
