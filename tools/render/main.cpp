@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
   }
   std::printf("Rendered %lld frames through %s\n", result.frames, bundle.c_str());
   std::printf("Latency: %d samples\n", result.latencySamples);
-  std::printf("Processing: %.3f s\n", result.processingSeconds);
+  std::printf("Processing: %.4f s\n", result.processingSeconds);
   if (std::isinf(result.peakDbfs)) std::printf("Peak: -inf dBFS\n");
   else std::printf("Peak: %.2f dBFS\n", result.peakDbfs);
   return 0;
