@@ -304,6 +304,24 @@ struct EnvelopeRun {
   Quad laneValues[kGathered];
   int32_t withoutHold = 0; // envelopes without hold in lanes
   int32_t numInLanes = 0;
+  // Where the vectors' values are gathered from: per quad of lanes, the runs of its four lanes.
+  int32_t length = 0;
+  int32_t withoutHoldQuads = 0;
+  std::array<std::array<const double*, 4>, kWithoutHoldLanes / 4> withoutHoldSources{};
+  std::array<const double*, 4> laneSources{};
+  // Values gathered before the steps reach them: a multiple of the four GatherAhead takes at once.
+  static constexpr int32_t kGatherAhead = 8;
+
+  // Gathers count values from value first.
+  [[gnu::always_inline]] void Gather(int32_t first, int32_t count) {
+    auto from = [first](const std::array<const double*, 4>& runs) __attribute__((always_inline)) {
+      return std::array<const double*, 4>{runs[0] + first, runs[1] + first, runs[2] + first, runs[3] + first};
+    };
+    auto* quads = reinterpret_cast<Quad*>(&withoutHoldValues[first][0]);
+    for (int32_t q = 0; q < withoutHoldQuads; ++q)
+      Interleave(from(withoutHoldSources[static_cast<std::size_t>(q)]), count, quads + q, kWithoutHoldLanes / 4);
+    if (numInLanes > 0) Interleave(from(laneSources), count, laneValues + first);
+  }
 
   // The runs of values for lanes first to first + 3; lanes past the envelopes there are repeat
   // envelope 0, and are never stored.
@@ -315,12 +333,15 @@ struct EnvelopeRun {
     return lanes;
   }
 
-  // Plans the run of n values and gathers what the vectors step, in quads enough for lanes
-  // lanes (4 or 8); envelopes the vectors have no room for are stepped through the run here.
+  // Plans the run of n values and gathers the first ahead of them that the vectors step, in quads
+  // enough for lanes lanes (4 or 8); GatherAhead gathers the rest while they step. Envelopes the
+  // vectors have no room for are stepped through the run here.
   [[gnu::always_inline]] void Begin(PeakEnvelope* const* envelopes, const double* const* values, int32_t numEnvelopes,
-                                    int32_t n, int32_t lanes, KnownRunSummaries known) {
+                                    int32_t n, int32_t lanes, KnownRunSummaries known, int32_t ahead) {
     PlanEnvelopeRun<kPassEnvelopes, Quad>(envelopes, values, numEnvelopes, n, plan, known);
+    length = n;
     withoutHold = std::min<int32_t>(plan.numWithoutHold, kWithoutHoldLanes);
+    withoutHoldQuads = 0;
     if (withoutHold > 0) {
       const int32_t filled = std::max(lanes, (withoutHold + 3) / 4 * 4);
       for (int32_t l = 0; l < filled; ++l) {
@@ -329,9 +350,9 @@ struct EnvelopeRun {
         steps.levelBeforeLast[l] = env.value;
         steps.release[l] = env.release;
       }
-      auto* quads = reinterpret_cast<Quad*>(&withoutHoldValues[0][0]);
-      for (int32_t q = 0; q < filled / 4; ++q)
-        Interleave(LaneValues(plan.withoutHoldValues, 4 * q, withoutHold), n, quads + q, kWithoutHoldLanes / 4);
+      withoutHoldQuads = filled / 4;
+      for (int32_t q = 0; q < withoutHoldQuads; ++q)
+        withoutHoldSources[static_cast<std::size_t>(q)] = LaneValues(plan.withoutHoldValues, 4 * q, withoutHold);
     }
     if (plan.numWithoutHold > withoutHold)
       ProcessPeakEnvelopeLanes(VectorPath::kAvx2, plan.withoutHold.data() + withoutHold,
@@ -339,11 +360,20 @@ struct EnvelopeRun {
     numInLanes = std::min<int32_t>(plan.numInLanes, 4);
     if (numInLanes > 0) {
       steps.lanes.Load(plan.inLanes.data(), numInLanes);
-      Interleave(LaneValues(plan.inLanesValues, 0, numInLanes), n, laneValues);
+      laneSources = LaneValues(plan.inLanesValues, 0, numInLanes);
     }
     if (plan.numInLanes > numInLanes)
       ProcessPeakEnvelopeLanes(VectorPath::kAvx2, plan.inLanes.data() + numInLanes,
                                plan.inLanesValues.data() + numInLanes, plan.numInLanes - numInLanes, n);
+    Gather(0, std::min(n, ahead));
+  }
+
+  // Before the step for value j: the values kGatherAhead further on are gathered, four at a time.
+  // Gathering beside the steps, which wait on their own previous results, takes it off the time
+  // they take where the vectors are wide (the narrower ones gather the whole run ahead).
+  [[gnu::always_inline]] void GatherAhead(int32_t j) {
+    const int32_t from = j + kGatherAhead;
+    if ((j & 3) == 0 && from < length) Gather(from, std::min<int32_t>(4, length - from));
   }
 
   // Hands the envelopes of the vectors back after the run's n values.
@@ -458,6 +488,7 @@ template <typename H, int kGroups, bool kLanes, bool kSkewed>
       // The shelves' steps for the first two samples, then the shelves' for sample w + 2 beside
       // the high-passes' for sample w, then the high-passes' for the last two.
       for (int32_t j = 0; j < 2; ++j) {
+        envelopes.GatherAhead(j);
         steps.Step(envelopes.withoutHoldValues, envelopes.laneValues, j);
         Quad k = run.channels[j];
         shelf.Process(k);
@@ -465,6 +496,7 @@ template <typename H, int kGroups, bool kLanes, bool kSkewed>
       SkewedKWeighting skewed;
       skewed.Load(shelf, highPass);
       auto step = [&](int32_t w) __attribute__((always_inline)) {
+        envelopes.GatherAhead(w + 2);
         steps.Step(envelopes.withoutHoldValues, envelopes.laneValues, w + 2);
         return Powers(skewed.Step(run.channels[w + 2]));
       };
@@ -526,8 +558,10 @@ template <bool kOctets>
     // The output's four envelopes follow the levels Fill summarized.
     const std::array<RunSummary, 4> known{run.levelSummaries[0], run.levelSummaries[0], run.levelSummaries[1],
                                           run.levelSummaries[1]};
+    // The skewed steps of the wide vectors gather as they go; the narrow ones the whole run first.
+    const int32_t ahead = kOctets && n >= 4 ? EnvelopeRun::kGatherAhead : n;
     envelopeRun.Begin(envelopes.data(), values.data(), numEnvelopes, n, kOctets ? 8 : 4,
-                      KnownRunSummaries{known.data(), 4});
+                      KnownRunSummaries{known.data(), 4}, ahead);
     auto stepRun = [&](auto vector, auto groups, auto lanes) __attribute__((always_inline)) {
       StepRun<decltype(vector), decltype(groups)::value, decltype(lanes)::value, kOctets>(run, n, envelopeRun, shelf,
                                                                                           highPass, inWindow,
