@@ -137,6 +137,9 @@ using Bits = int64_t __attribute__((vector_size(32)));
 // gathered run (some 18 KB with the envelopes' values) still sits in the first-level cache. The
 // engine meters its output in runs of the same length.
 constexpr int32_t kGathered = 128;
+// Where the steps gather as they go, the samples gathered before the steps reach them: a multiple
+// of the four gathered at once.
+constexpr int32_t kGatherAhead = 8;
 
 // |x| lane by lane, the sign bit cleared as std::fabs does (NaN stays NaN).
 [[gnu::always_inline]] inline Quad Magnitude(Quad x) {
@@ -180,14 +183,21 @@ struct GatheredRun {
   double levelR[kGathered];
   std::array<RunSummary, 2> levelSummaries;
 
-  // Fills n <= kGathered samples from i and raises the peaks of the four channels, four samples
+  // Where the channels are gathered from, from the run's first sample on; how many samples the run has.
+  std::array<const double*, 4> sources{};
+  int32_t length = 0;
+
+  // Fills n <= kGathered samples from i (the channels' first ahead of them; GatherAhead the
+  // rest) and raises the peaks of the four channels, four samples
   // apart in each quad's lanes, to their magnitudes: running maxima, NaN never taken, which are
   // the same whatever the order. Each channel is read along its run for those, so that no lane
   // is taken out of the gathered quads. The output's levels are summarized on the way: the largest
   // of the run (which then raises the peaks) and x - x added up, 0 only where all are finite.
-  [[gnu::always_inline]] void Fill(const Samples& s, int32_t i, int32_t n, std::array<Quad, 4>& peaks) {
-    Interleave({s.dryL + i, s.dryR + i, s.wetL + i, s.wetR + i}, n, channels);
+  [[gnu::always_inline]] void Fill(const Samples& s, int32_t i, int32_t n, int32_t ahead, std::array<Quad, 4>& peaks) {
     const std::array<const double*, 4> from{s.dryL + i, s.dryR + i, s.wetL + i, s.wetR + i};
+    sources = from;
+    length = n;
+    Interleave(from, std::min(n, ahead), channels);
     std::array<double*, 4> to{nullptr, nullptr, levelL, levelR};
     std::array<Quad, 2> largest{};
     std::array<Quad, 2> finite{};
@@ -228,6 +238,17 @@ struct GatheredRun {
         peaks[c][0] = Larger(peaks[c][0], magnitude);
         if (c >= 2) to[c][j] = magnitude;
       }
+    }
+  }
+
+  // Before the step for sample j: as EnvelopeRun::GatherAhead, the channels of the samples
+  // kGatherAhead further on.
+  [[gnu::always_inline]] void GatherAhead(int32_t j) {
+    const int32_t first = j + kGatherAhead;
+    if ((j & 3) == 0 && first < length) {
+      const std::array<const double*, 4> from{sources[0] + first, sources[1] + first, sources[2] + first,
+                                              sources[3] + first};
+      Interleave(from, std::min<int32_t>(4, length - first), channels + first);
     }
   }
 };
@@ -309,8 +330,6 @@ struct EnvelopeRun {
   int32_t withoutHoldQuads = 0;
   std::array<std::array<const double*, 4>, kWithoutHoldLanes / 4> withoutHoldSources{};
   std::array<const double*, 4> laneSources{};
-  // Values gathered before the steps reach them: a multiple of the four GatherAhead takes at once.
-  static constexpr int32_t kGatherAhead = 8;
 
   // Gathers count values from value first.
   [[gnu::always_inline]] void Gather(int32_t first, int32_t count) {
@@ -478,7 +497,7 @@ struct SkewedKWeighting {
 // kGroups vectors of H), the K-weighting and both momentary windows; kSkewed: the K-weighting
 // in one vector of eight (SkewedKWeighting) where the run is long enough.
 template <typename H, int kGroups, bool kLanes, bool kSkewed>
-[[gnu::always_inline]] inline void StepRun(const GatheredRun& run, int32_t n, EnvelopeRun& envelopes,
+[[gnu::always_inline]] inline void StepRun(GatheredRun& run, int32_t n, EnvelopeRun& envelopes,
                                            KWeightingLanes<Quad, 4>& shelf, KWeightingLanes<Quad, 4>& highPass,
                                            MomentaryWindowRun& inWindow, MomentaryWindowRun& outWindow) {
   EnvelopeStepsIn<H, kGroups, kLanes> steps;
@@ -489,6 +508,7 @@ template <typename H, int kGroups, bool kLanes, bool kSkewed>
       // the high-passes' for sample w, then the high-passes' for the last two.
       for (int32_t j = 0; j < 2; ++j) {
         envelopes.GatherAhead(j);
+        run.GatherAhead(j);
         steps.Step(envelopes.withoutHoldValues, envelopes.laneValues, j);
         Quad k = run.channels[j];
         shelf.Process(k);
@@ -497,6 +517,7 @@ template <typename H, int kGroups, bool kLanes, bool kSkewed>
       skewed.Load(shelf, highPass);
       auto step = [&](int32_t w) __attribute__((always_inline)) {
         envelopes.GatherAhead(w + 2);
+        run.GatherAhead(w + 2);
         steps.Step(envelopes.withoutHoldValues, envelopes.laneValues, w + 2);
         return Powers(skewed.Step(run.channels[w + 2]));
       };
@@ -551,15 +572,15 @@ template <bool kOctets>
   EnvelopeRun envelopeRun;
   for (int32_t i = 0; i < s.count; i += kGathered) {
     const int32_t n = std::min(kGathered, s.count - i);
-    run.Fill(s, i, n, peaks);
+    // The skewed steps of the wide vectors gather as they go; the narrow ones the whole run first.
+    const int32_t ahead = kOctets && n >= 4 ? kGatherAhead : n;
+    run.Fill(s, i, n, ahead, peaks);
     std::array<const double*, kPassEnvelopes> values{run.levelL, run.levelL, run.levelR, run.levelR};
     for (int32_t f = 4; f < numEnvelopes; ++f)
       values[static_cast<std::size_t>(f)] = m.followerValues[static_cast<std::size_t>(f - 4)] + i;
     // The output's four envelopes follow the levels Fill summarized.
     const std::array<RunSummary, 4> known{run.levelSummaries[0], run.levelSummaries[0], run.levelSummaries[1],
                                           run.levelSummaries[1]};
-    // The skewed steps of the wide vectors gather as they go; the narrow ones the whole run first.
-    const int32_t ahead = kOctets && n >= 4 ? EnvelopeRun::kGatherAhead : n;
     envelopeRun.Begin(envelopes.data(), values.data(), numEnvelopes, n, kOctets ? 8 : 4,
                       KnownRunSummaries{known.data(), 4}, ahead);
     auto stepRun = [&](auto vector, auto groups, auto lanes) __attribute__((always_inline)) {
