@@ -2,9 +2,10 @@
 // The transcendental parts of the tube and tape saturation over a run of samples: given each
 // sample's accumulator and control values, the tube's limited nonlinear ratio and the tape's
 // nonlinear term. Three builds of the same steps, chosen once by the processor: AVX-512 and AVX2
-// (glibc's vector tanh, sin and tan and an exp of our own written out in the kernels, each within
-// 4 units in the last place of the scalar function, and fused multiply-adds) and a portable one
-// that calls the scalar functions and so matches the per-sample model exactly.
+// (the tube's exp, e^x - 1 and tanh written out in the kernels, glibc's vector sin and tan for the
+// tape, and fused multiply-adds), whose tube ratios are within a few units in the last place of 1
+// of the scalar ones and tape terms within 4 units in the last place of each function, and a
+// portable one that calls the scalar functions and so matches the per-sample model exactly.
 
 #include <cstdint>
 

@@ -1,15 +1,16 @@
 // Every vector build of the saturation kernels and of the resampler's half-band kernels against
 // the portable build, on this processor's paths (a path the processor lacks is skipped). The
-// vector builds use vector exp, tanh, sin and tan (within 4 units in the last place) and fused
-// multiply-adds, so they may differ in the last bits: they must agree with the portable build to
-// 1e-12 of full scale. The portable run forms of the saturation must equal the per-sample forms
-// exactly, and a stereo pair's run form each channel's own on every path.
+// vector builds use their own exp and tanh and vector sin and tan (within a few units in the last
+// place) and fused multiply-adds, so they may differ in the last bits: they must agree with the
+// portable build to 1e-12 of full scale. The portable run forms of the saturation must equal the
+// per-sample forms exactly, and a stereo pair's run form each channel's own on every path.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "Resampler.h"
@@ -149,6 +150,45 @@ TEST(VectorPaths, SaturationPathsMatchThePortableOne) {
         ExpectClose(RenderRuns(type, drive, in, path), RenderRuns(type, drive, in, SaturationKernelPath::kPortable),
                     type <= kTubeDirty ? "tube" : "tape", static_cast<int>(path));
       }
+    }
+  }
+}
+
+// The tube ratio at the edges of its inputs, where a vector build could part from the scalar
+// functions: accumulators at and near zero (where a large level term multiplies the drive's
+// smallest values), past the drive's saturation and not finite, and control values from the
+// usual to the overflowing, infinite and NaN. Runs of an odd length leave padded tails.
+TEST(VectorPaths, TubeRatioPathsMatchThePortableOneAtExtremes) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  const double accs[] = {0.0, -0.0, 1e-310, -1e-300, 1e-20, -1e-9,  3e-3, -0.02, 0.3, -1.1,
+                         2.0, -4.0, 25.0,   -400.0,  1e300, -1e308, kInf, -kInf, kNaN};
+  const double controls[] = {4.0, 3.1, 0.0, -0.2, -4.8, -5.0, -30.0, -700.0, -1e5, -1e300, 1e300, -kInf, kInf, kNaN};
+  std::vector<double> acc, a, b;
+  for (double x : accs) {
+    for (double ca : controls) {
+      for (double cb : controls) {
+        acc.push_back(x);
+        a.push_back(ca);
+        b.push_back(cb + 9.0);
+      }
+    }
+  }
+  const int32_t count = static_cast<int32_t>(acc.size());
+  auto ratios = [&](SaturationKernelPath path) {
+    std::vector<double> r(acc.size());
+    for (int32_t i = 0; i < count; i += 61) {
+      TubeRatioRun(path, &acc[i], &a[i], &b[i], SaturationModel::kTubeRatioLimit, &r[i], std::min(61, count - i));
+    }
+    return r;
+  };
+  const auto portable = ratios(SaturationKernelPath::kPortable);
+  for (auto path : {SaturationKernelPath::kAvx2, SaturationKernelPath::kAvx512}) {
+    if (!SaturationKernelPathAvailable(path)) continue;
+    const auto vector = ratios(path);
+    for (size_t i = 0; i < acc.size(); ++i) {
+      ASSERT_NEAR(vector[i], portable[i], kPathTolerance)
+          << "path " << static_cast<int>(path) << ", acc " << acc[i] << ", a " << a[i] << ", b " << b[i];
     }
   }
 }
