@@ -47,6 +47,16 @@ struct ScoreMeterLanes {
     return Lanes{buckets[0][i], buckets[1][i], buckets[2][i], buckets[3][i]};
   }
 
+  // Lane e stored at index of row e, one store each (the vectorizer would make a scatter of them
+  // with AVX-512, slower than the four stores).
+  [[gnu::always_inline]] static void StoreLanes(const std::array<double*, 4>& rows, int32_t index, Lanes x) {
+    const auto i = static_cast<std::size_t>(index);
+    rows[0][i] = x[0];
+    rows[1][i] = x[1];
+    rows[2][i] = x[2];
+    rows[3][i] = x[3];
+  }
+
   // |v|, lane by lane (finite or not).
   [[gnu::always_inline]] static Lanes Abs(Lanes v) {
     return std::bit_cast<Lanes>(std::bit_cast<Bits>(v) & std::numeric_limits<int64_t>::max());
@@ -133,7 +143,7 @@ struct ScoreMeterLanes {
       const int32_t next = decltype(plain)::value ? position + 1 : first.NextIndex(position);
       const Lanes moved = sum + v - At(slots, next);
       sum = AtLeastZero(moved, floor);
-      for (std::size_t e = 0; e < 4; ++e) slots[e][position] = v[e];
+      StoreLanes(slots, position, v);
       position = next;
       largest = largest < sum ? sum : largest;
       if constexpr (decltype(plain)::value) {
@@ -192,6 +202,8 @@ struct ScoreMeterLanes {
       for (; i + 4 <= end; i += 4) block(i);
       for (; i < end; ++i) step(i, std::true_type{});
     }
+    // Unrolled: the vectorizer would make scatters of the stores to the four meters.
+#pragma GCC unroll 4
     for (std::size_t e = 0; e < 4; ++e) {
       ScoreMeter& meter = *m[e];
       meter.mBucketPos = position;
@@ -210,6 +222,7 @@ struct ScoreMeterLanes {
     const int32_t remainder = first.mRemainder;
     const double inverseBucketLength = first.mInverseBucketLength;
     const int32_t hopLength = first.mHopLength;
+    const int32_t lastBucket = first.mWholeBuckets;
     std::array<double*, 4> buckets{};
     Lanes whole, current, window, largest;
     for (std::size_t e = 0; e < 4; ++e) {
@@ -224,31 +237,38 @@ struct ScoreMeterLanes {
     int32_t hopCounter = first.mHopCounter;
     const Lanes zero = {0.0, 0.0, 0.0, 0.0};
     const Lanes floor = OpaqueZeros();
-    // The buckets the window's share comes from change only when a bucket completes.
+    // The buckets the window's share comes from change only when a bucket completes, and the
+    // one at the write position then is the one after it before.
     int32_t next = first.NextIndex(position);
     Lanes atPosition = At(buckets, position);
     Lanes atNext = At(buckets, next);
+    // remainder - currentCount in every lane, counted down in doubles (integers, so exactly).
+    const Lanes remainderLanes = Lanes{} + static_cast<double>(remainder);
+    const Lanes one = {1.0, 1.0, 1.0, 1.0};
+    Lanes extraLanes = remainderLanes - static_cast<double>(currentCount);
     // One value's steps up to the window's sum, which they return; the running maximum and the
     // hop are left to the caller.
     auto add = [&](Lanes v) __attribute__((always_inline)) {
       current += v;
+      extraLanes -= one;
       if (++currentCount == bucketLength) {
         const Lanes sum = whole + current - atNext;
         whole = AtLeastZero(sum, floor);
-        for (std::size_t e = 0; e < 4; ++e) buckets[e][position] = current[e];
+        StoreLanes(buckets, position, current);
         position = next;
-        next = first.NextIndex(position);
-        atPosition = At(buckets, position);
+        next = position == lastBucket ? 0 : position + 1;
+        atPosition = atNext;
         atNext = At(buckets, next);
         current = zero;
         currentCount = 0;
+        extraLanes = remainderLanes;
       }
       Lanes sum = current + whole;
       const int32_t extra = remainder - currentCount;
       if (extra > 0) {
-        sum += atPosition * static_cast<double>(extra) * inverseBucketLength;
+        sum += atPosition * extraLanes * inverseBucketLength;
       } else if (extra < 0) {
-        sum += atNext * static_cast<double>(extra) * inverseBucketLength;
+        sum += atNext * extraLanes * inverseBucketLength;
       }
       return AtLeastZero(sum, floor);
     };
@@ -280,6 +300,8 @@ struct ScoreMeterLanes {
       }
       ++i;
     }
+    // Unrolled: the vectorizer would make scatters of the stores to the four meters.
+#pragma GCC unroll 4
     for (std::size_t e = 0; e < 4; ++e) {
       ScoreMeter& meter = *m[e];
       meter.mBucketPos = position;
