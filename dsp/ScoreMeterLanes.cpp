@@ -23,10 +23,6 @@ using Bits = int64_t __attribute__((vector_size(32)));
 using Pair = double __attribute__((vector_size(16)));
 } // namespace
 
-// The steps below are only ever inlined into the functions built for AVX2 and AVX-512.
-#pragma GCC push_options
-#pragma GCC target("avx2")
-
 struct ScoreMeterLanes {
   // Whether the four can share one position, count and hop counter.
   static bool InStep(const std::array<ScoreMeter*, 4>& m);
@@ -84,7 +80,7 @@ struct ScoreMeterLanes {
   }
 
   // All bits set in the lanes that hold an infinity or NaN, none in the others.
-  [[gnu::always_inline]] static Lanes NotFinite(Lanes x) {
+  [[gnu::always_inline, gnu::target("avx2")]] static Lanes NotFinite(Lanes x) {
     return std::bit_cast<Lanes>(_mm256_cmp_pd(std::bit_cast<__m256d>(x), _mm256_set1_pd(DBL_MAX), _CMP_NLE_UQ));
   }
 
@@ -118,13 +114,15 @@ struct ScoreMeterLanes {
   }
 
   // Whether any lane's sign bit is set.
-  [[gnu::always_inline]] static bool AnySign(Lanes x) { return _mm256_movemask_pd(std::bit_cast<__m256d>(x)) != 0; }
+  [[gnu::always_inline, gnu::target("avx2")]] static bool AnySign(Lanes x) {
+    return _mm256_movemask_pd(std::bit_cast<__m256d>(x)) != 0;
+  }
 
   // ExactRun::Add lane by lane: one sample a slot. No fused multiply-add (the file is built
   // without contraction), so every product is rounded before its sum, as in the scalar code;
   // a < b ? b : a is std::max's own selection.
-  [[gnu::always_inline]] static void RunExact(const std::array<ScoreMeter*, 4>& m,
-                                              const std::array<const double*, 4>& values, int32_t count) {
+  [[gnu::always_inline, gnu::target("avx2")]] static void
+  RunExact(const std::array<ScoreMeter*, 4>& m, const std::array<const double*, 4>& values, int32_t count) {
     const ScoreMeter& first = *m[0];
     const int32_t hopLength = first.mHopLength;
     std::array<double*, 4> slots{};
@@ -163,7 +161,7 @@ struct ScoreMeterLanes {
     // as they come, finite or not: a value that is not carries through the sums to the fourth,
     // and sends the four steps to the same second run, which stores the values as zeros.
     const std::array<const double*, 4> in = values;
-    auto block = [&](int32_t i) __attribute__((always_inline)) {
+    auto block = [&](int32_t i) __attribute__((always_inline, target("avx2"))) {
       const std::array<Lanes, 4> old = ColumnsAt(slots, position + 1);
       std::array<Lanes, 4> rows = {Abs(Row(in[0], i)), Abs(Row(in[1], i)), Abs(Row(in[2], i)), Abs(Row(in[3], i))};
       StoreRows(slots, position, rows);
@@ -317,15 +315,13 @@ struct ScoreMeterLanes {
 
 namespace {
 
-[[gnu::always_inline]] inline void Run(const std::array<ScoreMeter*, 4>& meters,
-                                       const std::array<const double*, 4>& values, int32_t count) {
+[[gnu::always_inline, gnu::target("avx2")]] inline void Run(const std::array<ScoreMeter*, 4>& meters,
+                                                            const std::array<const double*, 4>& values, int32_t count) {
   if (meters[0]->BucketLength() == 1) ScoreMeterLanes::RunExact(meters, values, count);
   else ScoreMeterLanes::RunBucketed(meters, values, count);
 }
 
 } // namespace
-
-#pragma GCC pop_options
 
 bool ScoreMeterLanes::InStep(const std::array<ScoreMeter*, 4>& m) {
   const ScoreMeter& first = *m[0];
