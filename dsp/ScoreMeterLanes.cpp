@@ -25,7 +25,22 @@ using Pair = double __attribute__((vector_size(16)));
 
 struct ScoreMeterLanes {
   // Whether the four can share one position, count and hop counter.
-  static bool InStep(const std::array<ScoreMeter*, 4>& m);
+  static bool InStep(const std::array<ScoreMeter*, 4>& m) {
+    const ScoreMeter& first = *m[0];
+    if (first.mBuckets.empty()) return false;
+    for (int e = 1; e < 4; ++e) {
+      const ScoreMeter& other = *m[static_cast<std::size_t>(e)];
+      for (int f = 0; f < e; ++f)
+        if (m[static_cast<std::size_t>(f)] == &other) return false;
+      if (other.mBucketLength != first.mBucketLength || other.mWholeBuckets != first.mWholeBuckets ||
+          other.mRemainder != first.mRemainder || other.mWindowLength != first.mWindowLength ||
+          other.mHopLength != first.mHopLength || other.mBucketPos != first.mBucketPos ||
+          other.mCurrentCount != first.mCurrentCount || other.mHopCounter != first.mHopCounter ||
+          other.mBuckets.size() != first.mBuckets.size())
+        return false;
+    }
+    return true;
+  }
 
   // Zeros the compiler does not know to be zeros: max(0, x) with them stays one maximum, where
   // known zeros would turn it into a compare and a mask, a longer step on a sum's chain.
@@ -160,7 +175,7 @@ struct ScoreMeterLanes {
     // maximum picks the same value in any order, so it takes the four in pairs. Values are taken
     // as they come, finite or not: a value that is not carries through the sums to the fourth,
     // and sends the four steps to the same second run, which stores the values as zeros.
-    const std::array<const double*, 4> in = values;
+    const std::array<const double*, 4> in = values; // a copy the stores to the slots cannot alias
     auto block = [&](int32_t i) __attribute__((always_inline, target("avx2"))) {
       const std::array<Lanes, 4> old = ColumnsAt(slots, position + 1);
       std::array<Lanes, 4> rows = {Abs(Row(in[0], i)), Abs(Row(in[1], i)), Abs(Row(in[2], i)), Abs(Row(in[3], i))};
@@ -273,7 +288,7 @@ struct ScoreMeterLanes {
     // Four values at once where no hop falls due among them: their columns gathered from halves
     // of rows, and the running maximum taken over the four windows in pairs, which picks the
     // same value as one at a time (window sums are never negative, NaN or -0).
-    const std::array<const double*, 4> in = values;
+    const std::array<const double*, 4> in = values; // a copy the stores to the buckets cannot alias
     for (int32_t i = 0; i < count;) {
       if (i + 4 <= count && hopCounter + 4 < hopLength) {
         const std::array<Lanes, 4> v = ColumnsAt(in, i);
@@ -320,27 +335,6 @@ namespace {
   if (meters[0]->BucketLength() == 1) ScoreMeterLanes::RunExact(meters, values, count);
   else ScoreMeterLanes::RunBucketed(meters, values, count);
 }
-
-} // namespace
-
-bool ScoreMeterLanes::InStep(const std::array<ScoreMeter*, 4>& m) {
-  const ScoreMeter& first = *m[0];
-  if (first.mBuckets.empty()) return false;
-  for (int e = 1; e < 4; ++e) {
-    const ScoreMeter& other = *m[static_cast<std::size_t>(e)];
-    for (int f = 0; f < e; ++f)
-      if (m[static_cast<std::size_t>(f)] == &other) return false;
-    if (other.mBucketLength != first.mBucketLength || other.mWholeBuckets != first.mWholeBuckets ||
-        other.mRemainder != first.mRemainder || other.mWindowLength != first.mWindowLength ||
-        other.mHopLength != first.mHopLength || other.mBucketPos != first.mBucketPos ||
-        other.mCurrentCount != first.mCurrentCount || other.mHopCounter != first.mHopCounter ||
-        other.mBuckets.size() != first.mBuckets.size())
-      return false;
-  }
-  return true;
-}
-
-namespace {
 
 __attribute__((target("avx2"))) void RunAvx2(const std::array<ScoreMeter*, 4>& meters,
                                              const std::array<const double*, 4>& values, int32_t count) {
