@@ -129,7 +129,7 @@ void BM_ScoreMeters(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kValues);
 }
-BENCHMARK(BM_ScoreMeters)->ArgNames({"path", "factor"})->ArgsProduct({{0, 1, 2}, {1, 8, 256}});
+BENCHMARK(BM_ScoreMeters)->ArgNames({"path", "factor"})->ArgsProduct({{0, 1, 2}, {1, 4, 8, 256}});
 
 // The output stage's pass: four level envelopes, peaks, and the input and output loudness meters
 // (K-weighting and momentary windows; the gated integration, which each 0.1 s hop runs over the

@@ -4,7 +4,13 @@
 
 #include "ScoreMeterLanes.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
+#include <bit>
+#include <cfloat>
+#include <cstring>
+#include <limits>
 #include <type_traits>
 
 #include "ScoreMeter.h"
@@ -13,6 +19,8 @@ namespace ferrolith {
 
 namespace {
 using Lanes = double __attribute__((vector_size(32)));
+using Bits = int64_t __attribute__((vector_size(32)));
+using Pair = double __attribute__((vector_size(16)));
 } // namespace
 
 struct ScoreMeterLanes {
@@ -50,11 +58,86 @@ struct ScoreMeterLanes {
     return Lanes{buckets[0][i], buckets[1][i], buckets[2][i], buckets[3][i]};
   }
 
+  // Lane e stored at index of row e, one store each (the vectorizer would make a scatter of them
+  // with AVX-512, slower than the four stores).
+  [[gnu::always_inline]] static void StoreLanes(const std::array<double*, 4>& rows, int32_t index, Lanes x) {
+    const auto i = static_cast<std::size_t>(index);
+    rows[0][i] = x[0];
+    rows[1][i] = x[1];
+    rows[2][i] = x[2];
+    rows[3][i] = x[3];
+  }
+
+  // |v|, lane by lane (finite or not).
+  [[gnu::always_inline]] static Lanes Abs(Lanes v) {
+    return std::bit_cast<Lanes>(std::bit_cast<Bits>(v) & std::numeric_limits<int64_t>::max());
+  }
+
+  // a where it is finite, else 0: with Abs, ExactRun::Add's magnitude of a value.
+  [[gnu::always_inline]] static Lanes FiniteOrZero(Lanes a) {
+    return std::bit_cast<Lanes>(std::bit_cast<Bits>(a) & (a <= std::numeric_limits<double>::max()));
+  }
+
+  // Values index to index + 3 of four rows, one vector per row.
+  [[gnu::always_inline]] static Lanes Row(const double* row, int32_t index) {
+    Lanes x;
+    std::memcpy(&x, row + index, sizeof x);
+    return x;
+  }
+
+  // Four rows stored at index to index + 3 of each of four rows.
+  [[gnu::always_inline]] static void StoreRows(const std::array<double*, 4>& to, int32_t index,
+                                               const std::array<Lanes, 4>& rows) {
+    std::memcpy(to[0] + index, &rows[0], sizeof(Lanes));
+    std::memcpy(to[1] + index, &rows[1], sizeof(Lanes));
+    std::memcpy(to[2] + index, &rows[2], sizeof(Lanes));
+    std::memcpy(to[3] + index, &rows[3], sizeof(Lanes));
+  }
+
+  // All bits set in the lanes that hold an infinity or NaN, none in the others.
+  [[gnu::always_inline, gnu::target("avx2")]] static Lanes NotFinite(Lanes x) {
+    return std::bit_cast<Lanes>(_mm256_cmp_pd(std::bit_cast<__m256d>(x), _mm256_set1_pd(DBL_MAX), _CMP_NLE_UQ));
+  }
+
+  // Rows of four values turned into columns: column k holds value k of each row.
+  [[gnu::always_inline]] static std::array<Lanes, 4> Columns(const std::array<Lanes, 4>& r) {
+    const Lanes low01 = __builtin_shufflevector(r[0], r[1], 0, 4, 2, 6);
+    const Lanes high01 = __builtin_shufflevector(r[0], r[1], 1, 5, 3, 7);
+    const Lanes low23 = __builtin_shufflevector(r[2], r[3], 0, 4, 2, 6);
+    const Lanes high23 = __builtin_shufflevector(r[2], r[3], 1, 5, 3, 7);
+    return {__builtin_shufflevector(low01, low23, 0, 1, 4, 5), __builtin_shufflevector(high01, high23, 0, 1, 4, 5),
+            __builtin_shufflevector(low01, low23, 2, 3, 6, 7), __builtin_shufflevector(high01, high23, 2, 3, 6, 7)};
+  }
+
+  // Columns of values index to index + 3 of four rows, put together from halves of rows: the
+  // halves of rows 0 and 2 (and of 1 and 3) share a vector, so that one in-lane interleave per
+  // column is all the shuffling left.
+  template <typename Value>
+  [[gnu::always_inline]] static std::array<Lanes, 4> ColumnsAt(const std::array<Value*, 4>& rows, int32_t index) {
+    std::array<Pair, 4> early{}, late{};
+    for (std::size_t e = 0; e < 4; ++e) {
+      std::memcpy(&early[e], rows[e] + index, sizeof(Pair));
+      std::memcpy(&late[e], rows[e] + index + 2, sizeof(Pair));
+    }
+    const Lanes early02 = __builtin_shufflevector(early[0], early[2], 0, 1, 2, 3);
+    const Lanes early13 = __builtin_shufflevector(early[1], early[3], 0, 1, 2, 3);
+    const Lanes late02 = __builtin_shufflevector(late[0], late[2], 0, 1, 2, 3);
+    const Lanes late13 = __builtin_shufflevector(late[1], late[3], 0, 1, 2, 3);
+    return {__builtin_shufflevector(early02, early13, 0, 4, 2, 6),
+            __builtin_shufflevector(early02, early13, 1, 5, 3, 7), __builtin_shufflevector(late02, late13, 0, 4, 2, 6),
+            __builtin_shufflevector(late02, late13, 1, 5, 3, 7)};
+  }
+
+  // Whether any lane's sign bit is set.
+  [[gnu::always_inline, gnu::target("avx2")]] static bool AnySign(Lanes x) {
+    return _mm256_movemask_pd(std::bit_cast<__m256d>(x)) != 0;
+  }
+
   // ExactRun::Add lane by lane: one sample a slot. No fused multiply-add (the file is built
-  // without contraction), so every product is
-  // rounded before its sum, as in the scalar code; a < b ? b : a is std::max's own selection.
-  [[gnu::always_inline]] static void RunExact(const std::array<ScoreMeter*, 4>& m,
-                                              const std::array<const double*, 4>& values, int32_t count) {
+  // without contraction), so every product is rounded before its sum, as in the scalar code;
+  // a < b ? b : a is std::max's own selection.
+  [[gnu::always_inline, gnu::target("avx2")]] static void
+  RunExact(const std::array<ScoreMeter*, 4>& m, const std::array<const double*, 4>& values, int32_t count) {
     const ScoreMeter& first = *m[0];
     const int32_t hopLength = first.mHopLength;
     std::array<double*, 4> slots{};
@@ -66,16 +149,14 @@ struct ScoreMeterLanes {
     }
     int32_t position = first.mBucketPos;
     int32_t hopCounter = first.mHopCounter;
-    const Lanes zero = {0.0, 0.0, 0.0, 0.0};
     const Lanes floor = OpaqueZeros();
     // One sample's steps; plain: the ring does not wrap and no hop falls due (ExactRun::PlainSteps).
     auto step = [&](int32_t i, auto plain) __attribute__((always_inline)) {
-      Lanes v = {values[0][i], values[1][i], values[2][i], values[3][i]};
-      v = v - v == zero ? (v < zero ? -v : v) : zero; // |v|, non-finite values as 0
+      const Lanes v = FiniteOrZero(Abs(Lanes{values[0][i], values[1][i], values[2][i], values[3][i]}));
       const int32_t next = decltype(plain)::value ? position + 1 : first.NextIndex(position);
       const Lanes moved = sum + v - At(slots, next);
       sum = AtLeastZero(moved, floor);
-      for (std::size_t e = 0; e < 4; ++e) slots[e][position] = v[e];
+      StoreLanes(slots, position, v);
       position = next;
       largest = largest < sum ? sum : largest;
       if constexpr (decltype(plain)::value) {
@@ -86,14 +167,56 @@ struct ScoreMeterLanes {
           if (m[e]->integrating) m[e]->UpdateHistory(sum[e] / m[e]->mWindowLength);
       }
     };
+    // Four plain samples at once. The values and the slots they replace are read as whole rows
+    // and turned into columns in registers. A sum that stays at or above zero passes max(0, x)
+    // unchanged, so the four sums are first taken without it, which leaves two additions per
+    // sample on the chain from one sum to the next; should any come out negative (or -0), the
+    // four steps run again with it. Over sums that are never negative, NaN or -0, the running
+    // maximum picks the same value in any order, so it takes the four in pairs. Values are taken
+    // as they come, finite or not: a value that is not carries through the sums to the fourth,
+    // and sends the four steps to the same second run, which stores the values as zeros.
+    const std::array<const double*, 4> in = values; // a copy the stores to the slots cannot alias
+    auto block = [&](int32_t i) __attribute__((always_inline, target("avx2"))) {
+      const std::array<Lanes, 4> old = ColumnsAt(slots, position + 1);
+      std::array<Lanes, 4> rows = {Abs(Row(in[0], i)), Abs(Row(in[1], i)), Abs(Row(in[2], i)), Abs(Row(in[3], i))};
+      StoreRows(slots, position, rows);
+      std::array<Lanes, 4> v = Columns(rows);
+      const Lanes t0 = sum + v[0] - old[0];
+      const Lanes t1 = t0 + v[1] - old[1];
+      const Lanes t2 = t1 + v[2] - old[2];
+      const Lanes t3 = t2 + v[3] - old[3];
+      const Bits signs = std::bit_cast<Bits>(t0) | std::bit_cast<Bits>(t1) | std::bit_cast<Bits>(t2) |
+                         std::bit_cast<Bits>(t3) | std::bit_cast<Bits>(NotFinite(t3));
+      if (AnySign(std::bit_cast<Lanes>(signs))) [[unlikely]] {
+        for (Lanes& row : rows) row = FiniteOrZero(row);
+        StoreRows(slots, position, rows);
+        v = Columns(rows);
+        for (std::size_t k = 0; k < 4; ++k) {
+          sum = AtLeastZero(sum + v[k] - old[k], floor);
+          largest = largest < sum ? sum : largest;
+        }
+      } else {
+        const Lanes early = t0 < t1 ? t1 : t0;
+        const Lanes late = t2 < t3 ? t3 : t2;
+        const Lanes both = early < late ? late : early;
+        largest = largest < both ? both : largest;
+        sum = t3;
+      }
+      position += 4;
+      hopCounter += 4;
+    };
     for (int32_t i = 0; i < count;) {
       const int32_t plain = std::min({count - i, first.mWholeBuckets - position, hopLength - 1 - hopCounter});
       if (plain <= 0) {
         step(i++, std::false_type{});
         continue;
       }
-      for (const int32_t end = i + plain; i < end; ++i) step(i, std::true_type{});
+      const int32_t end = i + plain;
+      for (; i + 4 <= end; i += 4) block(i);
+      for (; i < end; ++i) step(i, std::true_type{});
     }
+    // Unrolled: the vectorizer would make scatters of the stores to the four meters.
+#pragma GCC unroll 4
     for (std::size_t e = 0; e < 4; ++e) {
       ScoreMeter& meter = *m[e];
       meter.mBucketPos = position;
@@ -112,6 +235,7 @@ struct ScoreMeterLanes {
     const int32_t remainder = first.mRemainder;
     const double inverseBucketLength = first.mInverseBucketLength;
     const int32_t hopLength = first.mHopLength;
+    const int32_t lastBucket = first.mWholeBuckets;
     std::array<double*, 4> buckets{};
     Lanes whole, current, window, largest;
     for (std::size_t e = 0; e < 4; ++e) {
@@ -126,40 +250,71 @@ struct ScoreMeterLanes {
     int32_t hopCounter = first.mHopCounter;
     const Lanes zero = {0.0, 0.0, 0.0, 0.0};
     const Lanes floor = OpaqueZeros();
-    // The buckets the window's share comes from change only when a bucket completes.
+    // The buckets the window's share comes from change only when a bucket completes, and the
+    // one at the write position then is the one after it before.
     int32_t next = first.NextIndex(position);
     Lanes atPosition = At(buckets, position);
     Lanes atNext = At(buckets, next);
-    for (int32_t i = 0; i < count; ++i) {
-      Lanes v = {values[0][i], values[1][i], values[2][i], values[3][i]};
-      v = v - v == zero ? (v < zero ? -v : v) : zero; // |v|, non-finite values as 0
+    // remainder - currentCount in every lane, counted down in doubles (integers, so exactly).
+    const Lanes remainderLanes = Lanes{} + static_cast<double>(remainder);
+    const Lanes one = {1.0, 1.0, 1.0, 1.0};
+    Lanes extraLanes = remainderLanes - static_cast<double>(currentCount);
+    // One value's steps up to the window's sum, which they return; the running maximum and the
+    // hop are left to the caller.
+    auto add = [&](Lanes v) __attribute__((always_inline)) {
       current += v;
+      extraLanes -= one;
       if (++currentCount == bucketLength) {
         const Lanes sum = whole + current - atNext;
         whole = AtLeastZero(sum, floor);
-        for (std::size_t e = 0; e < 4; ++e) buckets[e][position] = current[e];
+        StoreLanes(buckets, position, current);
         position = next;
-        next = first.NextIndex(position);
-        atPosition = At(buckets, position);
+        next = position == lastBucket ? 0 : position + 1;
+        atPosition = atNext;
         atNext = At(buckets, next);
         current = zero;
         currentCount = 0;
+        extraLanes = remainderLanes;
       }
       Lanes sum = current + whole;
       const int32_t extra = remainder - currentCount;
       if (extra > 0) {
-        sum += atPosition * static_cast<double>(extra) * inverseBucketLength;
+        sum += atPosition * extraLanes * inverseBucketLength;
       } else if (extra < 0) {
-        sum += atNext * static_cast<double>(extra) * inverseBucketLength;
+        sum += atNext * extraLanes * inverseBucketLength;
       }
-      window = AtLeastZero(sum, floor);
+      return AtLeastZero(sum, floor);
+    };
+    // Four values at once where no hop falls due among them: their columns gathered from halves
+    // of rows, and the running maximum taken over the four windows in pairs, which picks the
+    // same value as one at a time (window sums are never negative, NaN or -0).
+    const std::array<const double*, 4> in = values; // a copy the stores to the buckets cannot alias
+    for (int32_t i = 0; i < count;) {
+      if (i + 4 <= count && hopCounter + 4 < hopLength) {
+        const std::array<Lanes, 4> v = ColumnsAt(in, i);
+        const Lanes w0 = add(FiniteOrZero(Abs(v[0])));
+        const Lanes w1 = add(FiniteOrZero(Abs(v[1])));
+        const Lanes w2 = add(FiniteOrZero(Abs(v[2])));
+        window = add(FiniteOrZero(Abs(v[3])));
+        const Lanes early = w0 < w1 ? w1 : w0;
+        const Lanes late = w2 < window ? window : w2;
+        const Lanes both = early < late ? late : early;
+        largest = largest < both ? both : largest;
+        hopCounter += 4;
+        i += 4;
+        continue;
+      }
+      window = add(FiniteOrZero(Abs(Lanes{values[0][i], values[1][i], values[2][i], values[3][i]})));
       largest = largest < window ? window : largest;
       if (++hopCounter >= hopLength) {
         hopCounter = 0;
         for (std::size_t e = 0; e < 4; ++e)
           if (m[e]->integrating) m[e]->UpdateHistory(window[e] / m[e]->mWindowLength);
       }
+      ++i;
     }
+    // Unrolled: the vectorizer would make scatters of the stores to the four meters.
+#pragma GCC unroll 4
     for (std::size_t e = 0; e < 4; ++e) {
       ScoreMeter& meter = *m[e];
       meter.mBucketPos = position;
@@ -175,8 +330,8 @@ struct ScoreMeterLanes {
 
 namespace {
 
-[[gnu::always_inline]] inline void Run(const std::array<ScoreMeter*, 4>& meters,
-                                       const std::array<const double*, 4>& values, int32_t count) {
+[[gnu::always_inline, gnu::target("avx2")]] inline void Run(const std::array<ScoreMeter*, 4>& meters,
+                                                            const std::array<const double*, 4>& values, int32_t count) {
   if (meters[0]->BucketLength() == 1) ScoreMeterLanes::RunExact(meters, values, count);
   else ScoreMeterLanes::RunBucketed(meters, values, count);
 }

@@ -82,18 +82,56 @@ TEST_P(MeterVectorPath, PeakEnvelopesMatchOneValueAtATime) {
   }
 }
 
+// The values a stage's four score meters are fed in ScoreMetersMatchOneValueAtATime.
+enum class ScoreValues {
+  // Noise, with NaN now and then in the second and full scale every fifth value in the third.
+  kNoise,
+  // Bursts of noise between stretches of silence longer than the window, over which the sums
+  // fall back to zero and, by rounding, below it, where max(0, x) holds them (in all four; in the
+  // second at a thousandth of the level); infinities of both signs and NaN in the second, tiny and
+  // negative zero values in the third's silences, and in the fourth two values whose sum
+  // overflows the window's to infinity for good.
+  kBurstsAndExtremes,
+};
+
+double ScoreValue(ScoreValues kind, std::size_t meter, std::size_t i, double uniform) {
+  if (kind == ScoreValues::kNoise)
+    return meter == 1 && i % 89 == 3 ? std::nan("") : (meter == 2 && i % 5 == 0 ? 1.0 : uniform);
+  const bool burst = i % 90000 < 30000;
+  uniform *= 0.7071067811865476; // every bit of the mantissa in use, so that the sums round
+
+  switch (meter) {
+    case 1:
+      if (i % 7919 == 11) return i % 2 == 0 ? INFINITY : -INFINITY;
+      if (i % 6007 == 5) return std::nan("");
+      return burst ? 1e-3 * uniform : 0.0;
+    case 2: return burst ? uniform : (i % 3 == 0 ? -0.0 : 1e-310 * uniform);
+    case 3: return i == 300000 || i == 300001 ? 1e308 : (burst ? uniform : 0.0);
+    default: return burst ? uniform : 0.0;
+  }
+}
+
 // A stage's four score meters on the path end where each fed one value at a time does, with an
-// exact window, buckets of three samples and buckets of 75 (256x), in step and one value apart.
+// exact window, buckets of two, three and 75 samples (4x, 8x and 256x), in step and one value
+// apart.
 TEST_P(MeterVectorPath, ScoreMetersMatchOneValueAtATime) {
   struct Case {
     double rate;
     int32_t bucketLength;
     bool outOfStep;
+    ScoreValues values;
   };
-  const Case cases[] = {{96000.0, 1, false}, {384000.0, 3, false}, {384000.0, 3, true}, {12288000.0, 75, false}};
+  const Case cases[] = {{96000.0, 1, false, ScoreValues::kNoise},
+                        {384000.0, 3, false, ScoreValues::kNoise},
+                        {384000.0, 3, true, ScoreValues::kNoise},
+                        {12288000.0, 75, false, ScoreValues::kNoise},
+                        {96000.0, 1, false, ScoreValues::kBurstsAndExtremes},
+                        {192000.0, 2, false, ScoreValues::kBurstsAndExtremes},
+                        {12288000.0, 75, false, ScoreValues::kBurstsAndExtremes}};
   constexpr int32_t kCount = 400000; // past a wrap of the ring and several hops
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.rate << (c.outOfStep ? " out of step" : " in step"));
+    SCOPED_TRACE(testing::Message() << c.rate << (c.outOfStep ? " out of step" : " in step")
+                                    << (c.values == ScoreValues::kNoise ? ", noise" : ", bursts and extremes"));
     uint32_t seed = 5u;
     std::array<std::vector<double>, 4> values;
     for (std::size_t e = 0; e < 4; ++e) {
@@ -101,7 +139,7 @@ TEST_P(MeterVectorPath, ScoreMetersMatchOneValueAtATime) {
       for (std::size_t i = 0; i < kCount; ++i) {
         seed = seed * 1664525u + 1013904223u;
         const double uniform = static_cast<double>(seed >> 8) / 8388608.0 - 1.0;
-        values[e][i] = e == 1 && i % 89 == 3 ? std::nan("") : (e == 2 && i % 5 == 0 ? 1.0 : uniform);
+        values[e][i] = ScoreValue(c.values, e, i, uniform);
       }
     }
     std::array<ScoreMeter, 4> onPath, alone;
@@ -124,7 +162,6 @@ TEST_P(MeterVectorPath, ScoreMetersMatchOneValueAtATime) {
       for (std::size_t e = 0; e < 4; ++e)
         for (int32_t i = 0; i < n; ++i) alone[e].AddSample(values[e][at + static_cast<std::size_t>(i)]);
       start += n;
-      if (start % 20000 > 61 && start != kCount) continue;
       for (std::size_t e = 0; e < 4; ++e) {
         ASSERT_EQ(onPath[e].MomentaryMean(), alone[e].MomentaryMean()) << e << " at " << start;
         ASSERT_EQ(onPath[e].MomentaryMax(), alone[e].MomentaryMax()) << e << " at " << start;
