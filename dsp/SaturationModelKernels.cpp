@@ -135,8 +135,8 @@ constexpr double kTubeRatioScale = 2.371373705661655 * 0.48752849010338634 / kTu
 // term, at most twice the denominator, so the ratio is off by a few units in the last place of 1
 // at most.
 template <typename V, typename Math>
-[[gnu::always_inline]] inline void TubeRatioPasses(const double* acc, const double* a, const double* b, double limit,
-                                                   double* r, int32_t vectors) {
+[[gnu::always_inline, gnu::no_sanitize_address]] inline void
+TubeRatioPasses(const double* acc, const double* a, const double* b, double limit, double* r, int32_t vectors) {
   using U = typename Math::Bits;
   constexpr U kSign = U{} + 0x8000000000000000u;
   constexpr int32_t kLanes = sizeof(V) / sizeof(double);
@@ -199,12 +199,16 @@ struct TapeTermKernel {
 };
 
 // A kernel over n samples: whole vectors up to 64 samples at a time, then the last few samples as
-// one vector padded with zeros. The padding is copied by plain loops rather than library calls:
-// the AVX-512 kernels are left uninstrumented (see TubeRatioAvx512), and their stack must not
-// reach instrumented code.
+// one vector padded with zeros. The last samples are moved with masked vector loads and stores:
+// the AVX-512 kernels are left uninstrumented (see TubeRatioAvx512), and a copy loop the compiler
+// turns into a library call would take their stack to instrumented code. This and
+// TubeRatioPasses, whose locals live in those kernels' frames, are built without
+// AddressSanitizer's marks of their locals' scopes: in a frame left uninstrumented nothing clears
+// those marks again, and the next function to use that stack would be taken for reading out of
+// scope. (Where they are inlined into instrumented code, its reads and writes are still checked.)
 template <typename Kernel, typename V, typename Math>
-[[gnu::always_inline]] inline void RunInVectors(const double* acc, const double* a, const double* b, double parameter,
-                                                double* out, int32_t n) {
+[[gnu::always_inline, gnu::no_sanitize_address]] inline void
+RunInVectors(const double* acc, const double* a, const double* b, double parameter, double* out, int32_t n) {
   constexpr int32_t kLanes = sizeof(V) / sizeof(double);
   constexpr int32_t kMaxVectors = 64 / kLanes;
   const int32_t whole = n / kLanes;
@@ -215,14 +219,12 @@ template <typename Kernel, typename V, typename Math>
   }
   const int32_t i = whole * kLanes;
   if (i < n) {
-    double pa[kLanes] = {}, pb[kLanes] = {}, pc[kLanes] = {}, po[kLanes];
-    for (int32_t j = 0; j < n - i; ++j) {
-      pc[j] = acc[i + j];
-      pa[j] = a[i + j];
-      pb[j] = b[i + j];
-    }
+    alignas(64) double pa[kLanes], pb[kLanes], pc[kLanes], po[kLanes];
+    Math::Store(pc, Math::LoadFirst(acc + i, n - i));
+    Math::Store(pa, Math::LoadFirst(a + i, n - i));
+    Math::Store(pb, Math::LoadFirst(b + i, n - i));
     Kernel::template Run<V, Math>(pc, pa, pb, parameter, po, 1);
-    for (int32_t j = 0; j < n - i; ++j) out[i + j] = po[j];
+    Math::StoreFirst(out + i, Math::Load(po), n - i);
   }
 }
 
@@ -250,6 +252,16 @@ struct QuadMath {
   static Quad Tan(Quad x) { return reinterpret_cast<Quad>(VectorTan4(reinterpret_cast<__m256d>(x))); }
   static Quad Load(const double* p) { return reinterpret_cast<Quad>(_mm256_loadu_pd(p)); }
   static void Store(double* p, Quad v) { _mm256_storeu_pd(p, reinterpret_cast<__m256d>(v)); }
+  // The first count lanes (the others 0), and back.
+  static __m256i FirstLanes(int32_t count) {
+    return _mm256_cmpgt_epi64(_mm256_set1_epi64x(count), _mm256_setr_epi64x(0, 1, 2, 3));
+  }
+  static Quad LoadFirst(const double* p, int32_t count) {
+    return reinterpret_cast<Quad>(_mm256_maskload_pd(p, FirstLanes(count)));
+  }
+  static void StoreFirst(double* p, Quad v, int32_t count) {
+    _mm256_maskstore_pd(p, FirstLanes(count), reinterpret_cast<__m256d>(v));
+  }
 };
 
 void TubeRatioAvx2(const double* acc, const double* a, const double* b, double limit, double* r, int32_t n) {
@@ -325,6 +337,12 @@ struct OctetMath {
   }
   [[gnu::no_sanitize_address]] static void Store(double* p, Octet v) {
     _mm512_storeu_pd(p, reinterpret_cast<__m512d>(v));
+  }
+  [[gnu::no_sanitize_address]] static Octet LoadFirst(const double* p, int32_t count) {
+    return reinterpret_cast<Octet>(_mm512_maskz_loadu_pd(static_cast<__mmask8>((1u << count) - 1u), p));
+  }
+  [[gnu::no_sanitize_address]] static void StoreFirst(double* p, Octet v, int32_t count) {
+    _mm512_mask_storeu_pd(p, static_cast<__mmask8>((1u << count) - 1u), reinterpret_cast<__m512d>(v));
   }
 };
 
