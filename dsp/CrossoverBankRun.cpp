@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <immintrin.h>
+
 #include "CrossoverBank.h"
 #include "CrossoverDesign.h"
 
@@ -65,6 +67,25 @@ public:
       x = y;
     }
     return x;
+  }
+
+  // Two samples, a then b: the same steps as Step twice, with the states of the first sample
+  // written where the second finds them, so that none has to move between registers.
+  [[gnu::always_inline]] void StepTwo(V& a, V& b) {
+    for (int s = 0; s < kSections; ++s) {
+      const V inA = a + Biquad::kAntiDenormal;
+      const V yA =
+          mB0[s] * inA + mB1[s] * mX1[s] + mB2[s] * mX2[s] - mA1[s] * mY1[s] - mA2[s] * mY2[s] + Biquad::kAntiDenormal;
+      const V inB = b + Biquad::kAntiDenormal;
+      const V yB =
+          mB0[s] * inB + mB1[s] * inA + mB2[s] * mX1[s] - mA1[s] * yA - mA2[s] * mY1[s] + Biquad::kAntiDenormal;
+      mX2[s] = inA;
+      mX1[s] = inB;
+      mY2[s] = yA;
+      mY1[s] = yB;
+      a = yA;
+      b = yB;
+    }
   }
 
 private:
@@ -182,49 +203,144 @@ template <template <int> class Twin, int kSections>
   allPass.Save();
 }
 
+[[gnu::always_inline, gnu::target("avx512f,avx512vl,avx512dq")]] inline __m512d Permute(__m512d a, __m512i index,
+                                                                                        __m512d b) {
+  return _mm512_maskz_permutex2var_pd(0xff, a, index, b);
+}
+
+// Band k of channel c of n samples, from n stereo pairs {left, right} one after the other; eight
+// samples at a time.
+[[gnu::always_inline, gnu::target("avx512f,avx512vl,avx512dq")]] inline void
+DeinterleavePairs(const double* pairs, int32_t n, double* left, double* right) {
+  const __m512i evens = _mm512_setr_epi64(0, 2, 4, 6, 8, 10, 12, 14);
+  const __m512i odds = _mm512_setr_epi64(1, 3, 5, 7, 9, 11, 13, 15);
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m512d a = _mm512_load_pd(pairs + 2 * i);
+    const __m512d b = _mm512_load_pd(pairs + 2 * i + 8);
+    _mm512_storeu_pd(left + i, Permute(a, evens, b));
+    _mm512_storeu_pd(right + i, Permute(a, odds, b));
+  }
+  for (; i < n; ++i) {
+    left[i] = pairs[2 * i];
+    right[i] = pairs[2 * i + 1];
+  }
+}
+
+// Lanes 4 to 7 of n eight-lane rows, one after the other, into four arrays; eight rows at a time
+// through three rounds of two-vector permutes (pairs of rows, then quads, then all eight).
+[[gnu::always_inline, gnu::target("avx512f,avx512vl,avx512dq")]] inline void
+SplitUpperLanes(const double* rows, int32_t n, const std::array<double*, 4>& out) {
+  const __m512i interleave = _mm512_setr_epi64(4, 12, 5, 13, 6, 14, 7, 15);
+  const __m512i pairsLow = _mm512_setr_epi64(0, 1, 8, 9, 2, 3, 10, 11);
+  const __m512i pairsHigh = _mm512_setr_epi64(4, 5, 12, 13, 6, 7, 14, 15);
+  const __m512i quadsLow = _mm512_setr_epi64(0, 1, 2, 3, 8, 9, 10, 11);
+  const __m512i quadsHigh = _mm512_setr_epi64(4, 5, 6, 7, 12, 13, 14, 15);
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const double* r = rows + 8 * i;
+    // Rows 2m and 2m + 1, lane by lane: lane 4 of each, then lane 5, 6 and 7.
+    const __m512d rows01 = Permute(_mm512_load_pd(r), interleave, _mm512_load_pd(r + 8));
+    const __m512d rows23 = Permute(_mm512_load_pd(r + 16), interleave, _mm512_load_pd(r + 24));
+    const __m512d rows45 = Permute(_mm512_load_pd(r + 32), interleave, _mm512_load_pd(r + 40));
+    const __m512d rows67 = Permute(_mm512_load_pd(r + 48), interleave, _mm512_load_pd(r + 56));
+    // Rows 0 to 3 and 4 to 7: lanes 4 and 5, and lanes 6 and 7.
+    const __m512d lanes45Low = Permute(rows01, pairsLow, rows23);
+    const __m512d lanes45High = Permute(rows45, pairsLow, rows67);
+    const __m512d lanes67Low = Permute(rows01, pairsHigh, rows23);
+    const __m512d lanes67High = Permute(rows45, pairsHigh, rows67);
+    _mm512_storeu_pd(out[0] + i, Permute(lanes45Low, quadsLow, lanes45High));
+    _mm512_storeu_pd(out[1] + i, Permute(lanes45Low, quadsHigh, lanes45High));
+    _mm512_storeu_pd(out[2] + i, Permute(lanes67Low, quadsLow, lanes67High));
+    _mm512_storeu_pd(out[3] + i, Permute(lanes67Low, quadsHigh, lanes67High));
+  }
+  for (; i < n; ++i) {
+    for (std::size_t k = 0; k < out.size(); ++k) out[k][i] = rows[8 * i + 4 + static_cast<int32_t>(k)];
+  }
+}
+
+// {left, right, left, right, upper[0], upper[1], upper[0], upper[1]}: crossover 1 of both channels
+// on the input sample, crossover 2 on the upper part.
+[[gnu::always_inline, gnu::target("avx512f,avx512vl,avx512dq")]] inline Octet OctetInput(double left, double right,
+                                                                                         const double* upper) {
+  const __m512d x = _mm512_mask_blend_pd(0xaa, _mm512_set1_pd(left), _mm512_set1_pd(right));
+  return reinterpret_cast<Octet>(_mm512_mask_broadcast_f64x2(x, 0xf0, _mm_loadu_pd(upper)));
+}
+
 // The same with crossover 1 and, kLag samples behind it, crossover 2 in the eight lanes of one
 // vector, both channels' low-pass and high-pass each; the all-pass takes crossover 1's low part at
-// once. Crossover 2 reads the upper part back from a ring of the last kLag samples. The first
-// kLag samples of a call go through crossover 1 alone, the last kLag through crossover 2 alone.
+// once. The first kLag samples of a call go through crossover 1 alone, the last kLag through
+// crossover 2 alone. In between the recursive loop does nothing but the filters: each sample's
+// input vector comes from broadcast loads, its output vector and all-pass pair go whole into
+// scratch rows, and a pass after each block of rows splits them into the six bands with vector
+// permutes. Crossover 2 reads its input, the upper part, back from the row kLag samples earlier.
 template <int kSections>
-[[gnu::always_inline]] inline void SplitOctets(CrossoverBank& left, CrossoverBank& right, const double* inL,
-                                               const double* inR, int32_t count, const std::array<double*, 6>& bands) {
+[[gnu::always_inline, gnu::target("avx512f,avx512vl,avx512dq")]] inline void
+SplitOctets(CrossoverBank& left, CrossoverBank& right, const double* inL, const double* inR, int32_t count,
+            const std::array<double*, 6>& bands) {
   constexpr int32_t kLag = 4;
   constexpr int32_t kMask = kLag - 1;
   static_assert((kLag & kMask) == 0);
+  static_assert(kLag >= 2, "the second sample of a pass reads the row of one before the first");
+  constexpr int32_t kBlock = 64;
   std::array<Pair, kLag> upperPart;
   LaneCascades<Pair, 2, kSections / 2> allPass({&left.ap2, &right.ap2});
-  const auto low = [&](int32_t i, Pair lowPart) {
-    const Pair y = allPass.Step(lowPart);
-    bands[0][i] = y[0];
-    bands[1][i] = y[1];
-  };
   const int32_t lead = std::min(kLag, count);
   {
     TwinQuad<kSections> crossover1(left, right, &CrossoverBank::lp1, &CrossoverBank::hp1);
     for (int32_t i = 0; i < lead; ++i) {
       Pair lowPart;
       crossover1.Step(Pair{inL[i], inR[i]}, lowPart, upperPart[static_cast<std::size_t>(i & kMask)]);
-      low(i, lowPart);
+      const Pair y = allPass.Step(lowPart);
+      bands[0][i] = y[0];
+      bands[1][i] = y[1];
     }
     crossover1.Save();
   }
   if (count > lead) {
+    // Row r holds the output vector of sample start - kLag + r: the first kLag rows the samples
+    // before the block (only their upper parts, lanes 2 and 3, are read).
+    alignas(64) std::array<double, 8 * (kLag + kBlock)> rows;
+    alignas(64) std::array<double, 2 * kBlock> lows;
+    for (int32_t r = 0; r < kLag; ++r)
+      std::memcpy(&rows[static_cast<std::size_t>(8 * r + 2)], &upperPart[static_cast<std::size_t>(r)], sizeof(Pair));
     LaneCascades<Octet, 8, kSections> both(
         {&left.lp1, &right.lp1, &left.hp1, &right.hp1, &left.lp2, &right.lp2, &left.hp2, &right.hp2});
-    for (int32_t i = lead; i < count; ++i) {
-      const int32_t j = i - kLag;
-      Pair& upper = upperPart[static_cast<std::size_t>(i & kMask)];
-      const Pair u = upper;
-      const Octet y = both.Step(Octet{inL[i], inR[i], inL[i], inR[i], u[0], u[1], u[0], u[1]});
-      upper = Pair{y[2], y[3]};
-      low(i, Pair{y[0], y[1]});
-      bands[2][j] = y[4];
-      bands[3][j] = y[5];
-      bands[4][j] = y[6];
-      bands[5][j] = y[7];
+    for (int32_t start = lead; start < count; start += kBlock) {
+      const int32_t n = std::min(kBlock, count - start);
+      // Two samples a pass, then one if n is odd.
+      double* row = rows.data();
+      double* low = lows.data();
+      int32_t r = 0;
+      for (; r + 2 <= n; r += 2) {
+        Octet a = OctetInput(inL[start + r], inR[start + r], row + 8 * r + 2);
+        Octet b = OctetInput(inL[start + r + 1], inR[start + r + 1], row + 8 * r + 10);
+        both.StepTwo(a, b);
+        std::memcpy(row + 8 * (r + kLag), &a, sizeof a);
+        std::memcpy(row + 8 * (r + kLag + 1), &b, sizeof b);
+        Pair lowA{a[0], a[1]};
+        Pair lowB{b[0], b[1]};
+        allPass.StepTwo(lowA, lowB);
+        std::memcpy(low + 2 * r, &lowA, sizeof lowA);
+        std::memcpy(low + 2 * r + 2, &lowB, sizeof lowB);
+      }
+      if (r < n) {
+        const Octet y = both.Step(OctetInput(inL[start + r], inR[start + r], row + 8 * r + 2));
+        std::memcpy(row + 8 * (r + kLag), &y, sizeof y);
+        const Pair lowY = allPass.Step(Pair{y[0], y[1]});
+        std::memcpy(low + 2 * r, &lowY, sizeof lowY);
+      }
+      DeinterleavePairs(lows.data(), n, bands[0] + start, bands[1] + start);
+      const int32_t j = start - kLag;
+      SplitUpperLanes(rows.data() + 8 * kLag, n, {bands[2] + j, bands[3] + j, bands[4] + j, bands[5] + j});
+      // The last kLag rows become the first of the next block.
+      std::copy_n(rows.begin() + 8 * n, 8 * kLag, rows.begin());
     }
     both.Save();
+    for (int32_t r = 0; r < kLag; ++r) {
+      std::memcpy(&upperPart[static_cast<std::size_t>((count - kLag + r) & kMask)],
+                  &rows[static_cast<std::size_t>(8 * r + 2)], sizeof(Pair));
+    }
   }
   TwinQuad<kSections> crossover2(left, right, &CrossoverBank::lp2, &CrossoverBank::hp2);
   for (int32_t j = count - lead; j < count; ++j) {

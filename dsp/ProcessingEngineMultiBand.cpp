@@ -10,6 +10,7 @@
 #include "DspMath.h"
 #include "ProcessingEngine.h"
 #include "StereoChannelMap.h"
+#include "VectorPath.h"
 
 namespace ferrolith {
 
@@ -32,22 +33,41 @@ std::array<double, kNumBands> BandGains(const GlobalSettings& settings) {
 }
 
 using Pair = double __attribute__((vector_size(16)));
+using Octet = double __attribute__((vector_size(64)));
 
-// out[i] = g * (the sum of gain[k] * bands[k][i]), two samples at a time, each summed in the
-// same order as alone.
-void SumBands(const std::array<double, kNumBands>& gain, double g, const std::array<const double*, kNumBands>& bands,
-              double* out, int32_t count) {
+// out[i] = g * (the sum of gain[k] * bands[k][i]) for the first whole vectors of count samples,
+// each summed in the same order as alone; returns how many samples it did.
+template <typename V>
+[[gnu::always_inline]] inline int32_t SumBandVectors(const std::array<double, kNumBands>& gain, double g,
+                                                     const std::array<const double*, kNumBands>& bands, double* out,
+                                                     int32_t count) {
+  constexpr auto kWidth = static_cast<int32_t>(sizeof(V) / sizeof(double));
   int32_t i = 0;
-  for (; i + 2 <= count; i += 2) {
-    Pair sum = {0.0, 0.0};
+  for (; i + kWidth <= count; i += kWidth) {
+    V sum{};
     for (std::size_t k = 0; k < kNumBands; ++k) {
-      Pair band;
+      V band;
       std::memcpy(&band, bands[k] + i, sizeof band);
       sum += gain[k] * band;
     }
-    const Pair scaled = g * sum;
+    const V scaled = g * sum;
     std::memcpy(out + i, &scaled, sizeof scaled);
   }
+  return i;
+}
+
+// The eight-wide form; the file is built without contraction, so no product fuses with its sum.
+__attribute__((target("avx512f"))) int32_t SumBandOctets(const std::array<double, kNumBands>& gain, double g,
+                                                         const std::array<const double*, kNumBands>& bands, double* out,
+                                                         int32_t count) {
+  return SumBandVectors<Octet>(gain, g, bands, out, count);
+}
+
+void SumBands(const std::array<double, kNumBands>& gain, double g, const std::array<const double*, kNumBands>& bands,
+              double* out, int32_t count) {
+  int32_t i = BestVectorPath() == VectorPath::kAvx512 ? SumBandOctets(gain, g, bands, out, count) : 0;
+  const std::array<const double*, kNumBands> rest{bands[0] + i, bands[1] + i, bands[2] + i};
+  i += SumBandVectors<Pair>(gain, g, rest, out + i, count - i);
   for (; i < count; ++i) {
     double sum = 0.0;
     for (std::size_t k = 0; k < kNumBands; ++k) sum += gain[k] * bands[k][i];
