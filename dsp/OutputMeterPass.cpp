@@ -173,6 +173,12 @@ constexpr int32_t kGatherAhead = 8;
   for (; j < n; ++j) quads[j * stride] = Quad{values[0][j], values[1][j], values[2][j], values[3][j]};
 }
 
+// The four runs, each from value first on.
+[[gnu::always_inline]] inline std::array<const double*, 4> RunsFrom(const std::array<const double*, 4>& runs,
+                                                                    int32_t first) {
+  return {runs[0] + first, runs[1] + first, runs[2] + first, runs[3] + first};
+}
+
 // The quad pass's samples, gathered ahead of the steps that depend on the previous sample: the
 // four channels of each sample side by side, and the output's levels as the envelopes take them.
 struct GatheredRun {
@@ -188,14 +194,14 @@ struct GatheredRun {
   int32_t length = 0;
 
   // Fills n <= kGathered samples from i (the channels' first ahead of them; GatherAhead the
-  // rest) and raises the peaks of the four channels, four samples
-  // apart in each quad's lanes, to their magnitudes: running maxima, NaN never taken, which are
+  // rest) and raises the peaks of the four channels, four samples apart in each quad's lanes, to
+  // their magnitudes: running maxima, NaN never taken, which are
   // the same whatever the order. Each channel is read along its run for those, so that no lane
   // is taken out of the gathered quads. The output's levels are summarized on the way: the largest
   // of the run (which then raises the peaks) and x - x added up, 0 only where all are finite.
   [[gnu::always_inline]] void Fill(const Samples& s, int32_t i, int32_t n, int32_t ahead, std::array<Quad, 4>& peaks) {
-    const std::array<const double*, 4> from{s.dryL + i, s.dryR + i, s.wetL + i, s.wetR + i};
-    sources = from;
+    sources = {s.dryL + i, s.dryR + i, s.wetL + i, s.wetR + i};
+    const std::array<const double*, 4> from = sources;
     length = n;
     Interleave(from, std::min(n, ahead), channels);
     std::array<double*, 4> to{nullptr, nullptr, levelL, levelR};
@@ -245,11 +251,8 @@ struct GatheredRun {
   // kGatherAhead further on.
   [[gnu::always_inline]] void GatherAhead(int32_t j) {
     const int32_t first = j + kGatherAhead;
-    if ((j & 3) == 0 && first < length) {
-      const std::array<const double*, 4> from{sources[0] + first, sources[1] + first, sources[2] + first,
-                                              sources[3] + first};
-      Interleave(from, std::min<int32_t>(4, length - first), channels + first);
-    }
+    if ((j & 3) == 0 && first < length)
+      Interleave(RunsFrom(sources, first), std::min<int32_t>(4, length - first), channels + first);
   }
 };
 
@@ -333,13 +336,11 @@ struct EnvelopeRun {
 
   // Gathers count values from value first.
   [[gnu::always_inline]] void Gather(int32_t first, int32_t count) {
-    auto from = [first](const std::array<const double*, 4>& runs) __attribute__((always_inline)) {
-      return std::array<const double*, 4>{runs[0] + first, runs[1] + first, runs[2] + first, runs[3] + first};
-    };
     auto* quads = reinterpret_cast<Quad*>(&withoutHoldValues[first][0]);
     for (int32_t q = 0; q < withoutHoldQuads; ++q)
-      Interleave(from(withoutHoldSources[static_cast<std::size_t>(q)]), count, quads + q, kWithoutHoldLanes / 4);
-    if (numInLanes > 0) Interleave(from(laneSources), count, laneValues + first);
+      Interleave(RunsFrom(withoutHoldSources[static_cast<std::size_t>(q)], first), count, quads + q,
+                 kWithoutHoldLanes / 4);
+    if (numInLanes > 0) Interleave(RunsFrom(laneSources, first), count, laneValues + first);
   }
 
   // The runs of values for lanes first to first + 3; lanes past the envelopes there are repeat

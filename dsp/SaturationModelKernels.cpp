@@ -122,7 +122,18 @@ template <typename V, typename U>
 // The tube ratio's divisor and the two factors after it, in one.
 constexpr double kTubeRatioScale = 2.371373705661655 * 0.48752849010338634 / kTubeDriveLimit;
 
-// The steps of TubeRatio on whole vectors, V being the vector type and Math supplying its lane
+template <typename V, typename Math>
+[[gnu::always_inline]] inline V TapeTermLanes(V acc, V a, V b, double cubedDrive) {
+  const V m = acc != V{} ? Math::Sin(acc) / Math::Sin(2.0 * acc) * a : 0.5 * a;
+  return cubedDrive * (b * (acc - Math::Tan(acc)) + m);
+}
+
+// The two kernels over a number of whole vectors (up to 64 samples). These and the templates
+// above are always inlined into the functions built for an instruction set below: those pass
+// vectors to the Math operations in registers of their width, which code built without the
+// instruction set would not.
+//
+// The tube's: the steps of TubeRatio, V being the vector type and Math supplying its lane
 // operations and the bits type of its lanes, in passes over up to 64 samples. Each sample's
 // steps form one long chain (tanh, division, exp, division), and the passes cut it in pieces so
 // that the processor overlaps more samples.
@@ -134,56 +145,40 @@ constexpr double kTubeRatioScale = 2.371373705661655 * 0.48752849010338634 / kTu
 // divisions of the ratio as one. Where the numerator cancels, its error stays that of its larger
 // term, at most twice the denominator, so the ratio is off by a few units in the last place of 1
 // at most.
-template <typename V, typename Math>
-[[gnu::always_inline, gnu::no_sanitize_address]] inline void
-TubeRatioPasses(const double* acc, const double* a, const double* b, double limit, double* r, int32_t vectors) {
-  using U = typename Math::Bits;
-  constexpr U kSign = U{} + 0x8000000000000000u;
-  constexpr int32_t kLanes = sizeof(V) / sizeof(double);
-  constexpr int32_t kMaxVectors = 64 / kLanes;
-  V carried[kMaxVectors]; // each pass's results for the next
-  V denominator[kMaxVectors];
-  for (int32_t k = 0; k < vectors; ++k) {
-    const U bits = reinterpret_cast<U>(Math::Load(acc + k * kLanes));
-    const V down = (-2.0 * kTubeDriveSteepness) * reinterpret_cast<V>(bits & ~kSign);
-    carried[k] = ExpMinusOneLanes<V, U>(Math::AtLeast(kExpMinusOneLowest, down));
-  }
-  for (int32_t k = 0; k < vectors; ++k) {
-    const V m = carried[k];
-    const V magnitude = (-kTubeDriveLimit * m) / (2.0 + m);
-    const U sign = reinterpret_cast<U>(Math::Load(acc + k * kLanes)) & kSign;
-    carried[k] = reinterpret_cast<V>(reinterpret_cast<U>(magnitude) | sign);
-  }
-  for (int32_t k = 0; k < vectors; ++k) {
-    const V v = carried[k];
-    const V w = Math::ExpHeld(-0.2 * v); // |0.2 v| < 0.75
-    const V w2 = w * w;
-    const V w4 = w2 * w2;
-    const V numerator = Math::Exp(Math::Load(a + k * kLanes) * 0.25 * v) - w4 * w2;
-    carried[k] = numerator * kTubeRatioScale;
-    denominator[k] = w4 * w + Math::Exp(Math::Load(b + k * kLanes) * (v * (1.0 / 9.0)));
-  }
-  for (int32_t k = 0; k < vectors; ++k) {
-    const V ratio = Math::AtLeast(-limit, Math::AtMost(limit, carried[k] / denominator[k]));
-    Math::Store(r + k * kLanes, ratio == ratio ? ratio : V{}); // NaN reads as 0
-  }
-}
-
-template <typename V, typename Math>
-[[gnu::always_inline]] inline V TapeTermLanes(V acc, V a, V b, double cubedDrive) {
-  const V m = acc != V{} ? Math::Sin(acc) / Math::Sin(2.0 * acc) * a : 0.5 * a;
-  return cubedDrive * (b * (acc - Math::Tan(acc)) + m);
-}
-
-// The two kernels over a number of whole vectors (up to 64 samples). These and the templates
-// above are always inlined into the functions built for an instruction set below: those pass
-// vectors to the Math operations in registers of their width, which code built without the
-// instruction set would not.
 struct TubeRatioKernel {
   template <typename V, typename Math>
-  [[gnu::always_inline]] static void Run(const double* acc, const double* a, const double* b, double limit, double* r,
-                                         int32_t vectors) {
-    TubeRatioPasses<V, Math>(acc, a, b, limit, r, vectors);
+  [[gnu::always_inline, gnu::no_sanitize_address]] static void Run(const double* acc, const double* a, const double* b,
+                                                                   double limit, double* r, int32_t vectors) {
+    using U = typename Math::Bits;
+    constexpr U kSign = U{} + 0x8000000000000000u;
+    constexpr int32_t kLanes = sizeof(V) / sizeof(double);
+    constexpr int32_t kMaxVectors = 64 / kLanes;
+    V carried[kMaxVectors]; // each pass's results for the next
+    V denominator[kMaxVectors];
+    for (int32_t k = 0; k < vectors; ++k) {
+      const U bits = reinterpret_cast<U>(Math::Load(acc + k * kLanes));
+      const V down = (-2.0 * kTubeDriveSteepness) * reinterpret_cast<V>(bits & ~kSign);
+      carried[k] = ExpMinusOneLanes<V, U>(Math::AtLeast(kExpMinusOneLowest, down));
+    }
+    for (int32_t k = 0; k < vectors; ++k) {
+      const V m = carried[k];
+      const V magnitude = (-kTubeDriveLimit * m) / (2.0 + m);
+      const U sign = reinterpret_cast<U>(Math::Load(acc + k * kLanes)) & kSign;
+      carried[k] = reinterpret_cast<V>(reinterpret_cast<U>(magnitude) | sign);
+    }
+    for (int32_t k = 0; k < vectors; ++k) {
+      const V v = carried[k];
+      const V w = Math::ExpHeld(-0.2 * v); // |0.2 v| < 0.75
+      const V w2 = w * w;
+      const V w4 = w2 * w2;
+      const V numerator = Math::Exp(Math::Load(a + k * kLanes) * 0.25 * v) - w4 * w2;
+      carried[k] = numerator * kTubeRatioScale;
+      denominator[k] = w4 * w + Math::Exp(Math::Load(b + k * kLanes) * (v * (1.0 / 9.0)));
+    }
+    for (int32_t k = 0; k < vectors; ++k) {
+      const V ratio = Math::AtLeast(-limit, Math::AtMost(limit, carried[k] / denominator[k]));
+      Math::Store(r + k * kLanes, ratio == ratio ? ratio : V{}); // NaN reads as 0
+    }
   }
 };
 
@@ -202,7 +197,7 @@ struct TapeTermKernel {
 // one vector padded with zeros. The last samples are moved with masked vector loads and stores:
 // the AVX-512 kernels are left uninstrumented (see TubeRatioAvx512), and a copy loop the compiler
 // turns into a library call would take their stack to instrumented code. This and
-// TubeRatioPasses, whose locals live in those kernels' frames, are built without
+// TubeRatioKernel, whose locals live in those kernels' frames, are built without
 // AddressSanitizer's marks of their locals' scopes: in a frame left uninstrumented nothing clears
 // those marks again, and the next function to use that stack would be taken for reading out of
 // scope. (Where they are inlined into instrumented code, its reads and writes are still checked.)
