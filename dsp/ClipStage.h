@@ -72,9 +72,11 @@ public:
   // Whether no ramp of the stage moves in this block (set by SetTargets).
   bool Steady() const { return mSteady; }
 
-  // What ProcessRun reports per sample, as StageTap does for Process.
+  // What ProcessRun reports per sample, as StageTap does for Process. Runs are long enough that
+  // what the chain and its meters set up once per run is shared out over many samples (at high
+  // factors, runs follow one another thousands of times a block).
   struct Run {
-    static constexpr int32_t kLength = 64;
+    static constexpr int32_t kLength = 256;
     std::array<double, kLength> gainedL, gainedR, mixedL, mixedR, outL, outR;
   };
   // Process for count (at most Run::kLength) samples of a steady block with d = 100: the same

@@ -186,7 +186,10 @@ void ProcessingEngine::ProcessMultiBandRuns(const StereoPair& pair, int32_t fram
   double* dstL = pair.outL;
   double* dstR = pair.outR;
   const bool writesRight = pair.writesRight;
-  constexpr int32_t kRun = ClipStage::Run::kLength;
+  // Shorter than the stage's longest: the bands' runs, their split and the stage runs the meters
+  // read stay in the first-level cache together.
+  constexpr int32_t kRun = 64;
+  static_assert(kRun <= ClipStage::Run::kLength);
   const std::array<double, kNumBands> bandGain = BandGains(settings);
   const bool linearPhase = mActiveChain == Chain::kMultiBandLinearPhase;
   const int selectedBand = std::clamp(settings.activeBand, 0, kNumBands - 1);
