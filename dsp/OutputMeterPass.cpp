@@ -14,6 +14,7 @@
 #include "LoudnessMeterSteps.h"
 #include "PeakEnvelopeLaneSteps.h"
 #include "PeakEnvelopeShortcuts.h"
+#include "QuadColumns.h"
 
 namespace ferrolith {
 
@@ -156,19 +157,16 @@ constexpr int32_t kGatherAhead = 8;
   int32_t j = 0;
   for (; j + 4 <= n; j += 4) {
     // Four values of each run, turned into four values of all runs.
-    Quad a, b, c, d;
-    std::memcpy(&a, values[0] + j, sizeof(Quad));
-    std::memcpy(&b, values[1] + j, sizeof(Quad));
-    std::memcpy(&c, values[2] + j, sizeof(Quad));
-    std::memcpy(&d, values[3] + j, sizeof(Quad));
-    const Quad abLow = __builtin_shufflevector(a, b, 0, 4, 2, 6);
-    const Quad abHigh = __builtin_shufflevector(a, b, 1, 5, 3, 7);
-    const Quad cdLow = __builtin_shufflevector(c, d, 0, 4, 2, 6);
-    const Quad cdHigh = __builtin_shufflevector(c, d, 1, 5, 3, 7);
-    quads[j * stride] = __builtin_shufflevector(abLow, cdLow, 0, 1, 4, 5);
-    quads[(j + 1) * stride] = __builtin_shufflevector(abHigh, cdHigh, 0, 1, 4, 5);
-    quads[(j + 2) * stride] = __builtin_shufflevector(abLow, cdLow, 2, 3, 6, 7);
-    quads[(j + 3) * stride] = __builtin_shufflevector(abHigh, cdHigh, 2, 3, 6, 7);
+    std::array<Quad, 4> rows;
+    std::memcpy(&rows[0], values[0] + j, sizeof(Quad));
+    std::memcpy(&rows[1], values[1] + j, sizeof(Quad));
+    std::memcpy(&rows[2], values[2] + j, sizeof(Quad));
+    std::memcpy(&rows[3], values[3] + j, sizeof(Quad));
+    const std::array<Quad, 4> columns = QuadColumns(rows);
+    quads[j * stride] = columns[0];
+    quads[(j + 1) * stride] = columns[1];
+    quads[(j + 2) * stride] = columns[2];
+    quads[(j + 3) * stride] = columns[3];
   }
   for (; j < n; ++j) quads[j * stride] = Quad{values[0][j], values[1][j], values[2][j], values[3][j]};
 }
@@ -195,10 +193,10 @@ struct GatheredRun {
 
   // Fills n <= kGathered samples from i (the channels' first ahead of them; GatherAhead the
   // rest) and raises the peaks of the four channels, four samples apart in each quad's lanes, to
-  // their magnitudes: running maxima, NaN never taken, which are
-  // the same whatever the order. Each channel is read along its run for those, so that no lane
-  // is taken out of the gathered quads. The output's levels are summarized on the way: the largest
-  // of the run (which then raises the peaks) and x - x added up, 0 only where all are finite.
+  // their magnitudes: running maxima, NaN never taken, which are the same whatever the order.
+  // Each channel is read along its run for those, so that no lane is taken out of the gathered
+  // quads. The output's levels are summarized on the way: the largest of the run (which then
+  // raises the peaks) and x - x added up, 0 only where all are finite.
   [[gnu::always_inline]] void Fill(const Samples& s, int32_t i, int32_t n, int32_t ahead, std::array<Quad, 4>& peaks) {
     sources = {s.dryL + i, s.dryR + i, s.wetL + i, s.wetR + i};
     const std::array<const double*, 4> from = sources;

@@ -13,6 +13,7 @@
 #include <limits>
 #include <type_traits>
 
+#include "QuadColumns.h"
 #include "ScoreMeter.h"
 
 namespace ferrolith {
@@ -99,16 +100,6 @@ struct ScoreMeterLanes {
     return std::bit_cast<Lanes>(_mm256_cmp_pd(std::bit_cast<__m256d>(x), _mm256_set1_pd(DBL_MAX), _CMP_NLE_UQ));
   }
 
-  // Rows of four values turned into columns: column k holds value k of each row.
-  [[gnu::always_inline]] static std::array<Lanes, 4> Columns(const std::array<Lanes, 4>& r) {
-    const Lanes low01 = __builtin_shufflevector(r[0], r[1], 0, 4, 2, 6);
-    const Lanes high01 = __builtin_shufflevector(r[0], r[1], 1, 5, 3, 7);
-    const Lanes low23 = __builtin_shufflevector(r[2], r[3], 0, 4, 2, 6);
-    const Lanes high23 = __builtin_shufflevector(r[2], r[3], 1, 5, 3, 7);
-    return {__builtin_shufflevector(low01, low23, 0, 1, 4, 5), __builtin_shufflevector(high01, high23, 0, 1, 4, 5),
-            __builtin_shufflevector(low01, low23, 2, 3, 6, 7), __builtin_shufflevector(high01, high23, 2, 3, 6, 7)};
-  }
-
   // Columns of values index to index + 3 of four rows, put together from halves of rows: the
   // halves of rows 0 and 2 (and of 1 and 3) share a vector, so that one in-lane interleave per
   // column is all the shuffling left.
@@ -180,7 +171,7 @@ struct ScoreMeterLanes {
       const std::array<Lanes, 4> old = ColumnsAt(slots, position + 1);
       std::array<Lanes, 4> rows = {Abs(Row(in[0], i)), Abs(Row(in[1], i)), Abs(Row(in[2], i)), Abs(Row(in[3], i))};
       StoreRows(slots, position, rows);
-      std::array<Lanes, 4> v = Columns(rows);
+      std::array<Lanes, 4> v = QuadColumns(rows);
       const Lanes t0 = sum + v[0] - old[0];
       const Lanes t1 = t0 + v[1] - old[1];
       const Lanes t2 = t1 + v[2] - old[2];
@@ -190,7 +181,7 @@ struct ScoreMeterLanes {
       if (AnySign(std::bit_cast<Lanes>(signs))) [[unlikely]] {
         for (Lanes& row : rows) row = FiniteOrZero(row);
         StoreRows(slots, position, rows);
-        v = Columns(rows);
+        v = QuadColumns(rows);
         for (std::size_t k = 0; k < 4; ++k) {
           sum = AtLeastZero(sum + v[k] - old[k], floor);
           largest = largest < sum ? sum : largest;
