@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -67,9 +68,16 @@ void RenderOneMinute(benchmark::State& state, const GlobalSettings& settings, in
   for (auto _ : state) {
     std::size_t n = 0;
     for (int b = 0; b < blocks; ++b) {
-      for (std::size_t i = 0; i < kBlock; ++i, n = (n + 1) % second) {
-        left[i] = sourceLeft[n];
-        right[i] = sourceRight[n];
+      // The looped second copied in pieces: a division per sample here would cost a tenth of the
+      // engine's time at 1x.
+      for (std::size_t i = 0; i < kBlock;) {
+        const std::size_t piece = std::min<std::size_t>(kBlock - i, second - n);
+        std::copy_n(sourceLeft.begin() + static_cast<std::ptrdiff_t>(n), piece,
+                    left.begin() + static_cast<std::ptrdiff_t>(i));
+        std::copy_n(sourceRight.begin() + static_cast<std::ptrdiff_t>(n), piece,
+                    right.begin() + static_cast<std::ptrdiff_t>(i));
+        i += piece;
+        n = (n + piece) % second;
       }
       engine.Process(in, out, 2, 2, kBlock, settings, context);
       benchmark::DoNotOptimize(outLeft.data());

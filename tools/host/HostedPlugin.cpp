@@ -1,5 +1,7 @@
 #include "HostedPlugin.h"
 
+#include <chrono>
+
 #include "ByteStream.h"
 #include "Utf16Text.h"
 
@@ -101,7 +103,10 @@ tresult HostedPlugin::ProcessAny(const std::vector<std::vector<Sample>>& in, std
   data.outputs = nFrames > 0 ? &outBus : nullptr;
   data.inputParameterChanges = changes;
   data.processContext = context;
-  return mProcessor->process(data);
+  const auto start = std::chrono::steady_clock::now();
+  const tresult result = mProcessor->process(data);
+  mProcessSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return result;
 }
 
 tresult HostedPlugin::Process(const std::vector<std::vector<float>>& in, std::vector<std::vector<float>>& out,

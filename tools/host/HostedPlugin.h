@@ -42,6 +42,9 @@ public:
                              int nFrames, Steinberg::Vst::IParameterChanges* changes = nullptr,
                              Steinberg::Vst::ProcessContext* context = nullptr);
 
+  // Seconds spent inside the processor's process calls so far, and nowhere else.
+  double ProcessSeconds() const { return mProcessSeconds; }
+
   // The component's state; false when the plug-in refuses.
   bool GetState(std::vector<uint8_t>& bytes) const;
   Steinberg::tresult SetState(const std::vector<uint8_t>& bytes) const;
@@ -69,6 +72,7 @@ private:
   bool mActive = false;
   bool mUse64Bit = false;
   bool mOffline = false;
+  double mProcessSeconds = 0.0;
 };
 
 // UTF-16 text of the VST3 interfaces as UTF-8.

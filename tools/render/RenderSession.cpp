@@ -92,6 +92,8 @@ bool RenderSession::Process(const std::vector<std::vector<double>>& in, std::vec
   return result == kResultOk;
 }
 
+double RenderSession::ProcessSeconds() const { return mPlugin->ProcessSeconds(); }
+
 int RenderSession::LatencySamples() const { return static_cast<int>(mPlugin->Processor()->getLatencySamples()); }
 
 } // namespace ferrolith::render

@@ -27,6 +27,8 @@ public:
   // Processes `frames` frames of `in` into `out`; false when the plug-in reports a failure.
   bool Process(const std::vector<std::vector<double>>& in, std::vector<std::vector<double>>& out, int frames);
   int LatencySamples() const;
+  // Seconds spent inside the plug-in's process calls alone.
+  double ProcessSeconds() const;
 
 private:
   RenderSession() = default;

@@ -3,7 +3,6 @@
 #include <sndfile.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -66,10 +65,7 @@ bool Render(const RenderOptions& options, const std::string& bundle, RenderResul
     const auto n = static_cast<size_t>(got);
     for (size_t i = 0; i < n; ++i)
       for (size_t c = 0; c < inBufs.size(); ++c) inBufs[c][i] = interleaved[i * inBufs.size() + c];
-    const auto start = std::chrono::steady_clock::now();
-    const bool processed = session->Process(inBufs, outBufs, static_cast<int>(n));
-    result.processingSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (!processed) {
+    if (!session->Process(inBufs, outBufs, static_cast<int>(n))) {
       error = "the plug-in failed to process a block";
       return false;
     }
@@ -85,6 +81,7 @@ bool Render(const RenderOptions& options, const std::string& bundle, RenderResul
     }
     result.frames += got;
   }
+  result.processingSeconds = session->ProcessSeconds();
   result.latencySamples = session->LatencySamples();
   result.peakDbfs = peak > 0.0 ? 20.0 * std::log10(peak) : -std::numeric_limits<double>::infinity();
   return true;
