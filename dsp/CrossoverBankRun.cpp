@@ -205,11 +205,11 @@ template <template <int> class Twin, int kSections>
 
 [[gnu::always_inline, gnu::target("avx512f,avx512vl,avx512dq")]] inline __m512d Permute(__m512d a, __m512i index,
                                                                                         __m512d b) {
-  return _mm512_maskz_permutex2var_pd(0xff, a, index, b);
+  return _mm512_permutex2var_pd(a, index, b);
 }
 
-// Band k of channel c of n samples, from n stereo pairs {left, right} one after the other; eight
-// samples at a time.
+// n stereo pairs {left, right}, one after the other, into a left and a right array; eight pairs
+// at a time.
 [[gnu::always_inline, gnu::target("avx512f,avx512vl,avx512dq")]] inline void
 DeinterleavePairs(const double* pairs, int32_t n, double* left, double* right) {
   const __m512i evens = _mm512_setr_epi64(0, 2, 4, 6, 8, 10, 12, 14);
