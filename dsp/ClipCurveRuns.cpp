@@ -43,9 +43,10 @@ template <typename V, typename M, int kLanes>
   const M above = u > one;
   const M below = u < -one;
   const M clipped = above | below;
+  // Clamped to the ceiling: where the sample is clipped, its sign, which is the curve's output there.
   const V inside = above ? one : (below ? -one : u);
   const V shaped = dspmath::TanhSeries(c.k * inside) * c.inverseTanhK;
-  const V y = clipped ? (u > zero ? one : -one) : shaped;
+  const V y = clipped ? inside : shaped;
   const V distance = reinterpret_cast<V>(reinterpret_cast<M>(shaped - u) & magnitude);
   const V clipValue = clipped ? one : zero;
   const V amount = clipped ? zero : distance;
@@ -67,9 +68,9 @@ template <typename V, typename M, int kLanes>
     x = x - x == 0.0 ? x : 0.0; // non-finite samples as silence
     const double u = x * c.inverseCeiling;
     const bool clipped = std::fabs(u) > 1.0;
-    const double inside = std::min(1.0, std::max(-1.0, u)); // u itself where not clipped
+    const double inside = std::min(1.0, std::max(-1.0, u)); // u itself where not clipped, else its sign
     const double shaped = dspmath::TanhSeries(c.k * inside) * c.inverseTanhK;
-    const double y = clipped ? (u > 0.0 ? 1.0 : -1.0) : shaped;
+    const double y = clipped ? inside : shaped;
     clipValues[i] = clipped ? 1.0 : 0.0;
     amountValues[i] = clipped ? 0.0 : std::fabs(shaped - u);
     out[i] = y * c.ceiling;
@@ -97,15 +98,18 @@ SeriesTanhOctet(const SeriesTanh& c, const double* in, double* out, double* clip
   const __m512d one = _mm512_set1_pd(1.0);
   const __m512d minusOne = _mm512_set1_pd(-1.0);
   __m512d x = _mm512_loadu_pd(in);
-  x = _mm512_maskz_mov_pd(_mm512_cmp_pd_mask(x - x, zero, _CMP_EQ_OQ), x); // non-finite samples as silence
+  // Non-finite samples as silence: the lanes that are neither infinite nor NaN are kept.
+  constexpr int kInfiniteOrNaN = 0x01 | 0x08 | 0x10 | 0x80;
+  x = _mm512_maskz_mov_pd(static_cast<__mmask8>(~_mm512_fpclass_pd_mask(x, kInfiniteOrNaN)), x);
   const __m512d u = x * c.inverseCeiling;
-  const __mmask8 above = _mm512_cmp_pd_mask(u, one, _CMP_GT_OQ);
-  const __mmask8 below = _mm512_cmp_pd_mask(u, minusOne, _CMP_LT_OQ);
-  const auto clipped = static_cast<__mmask8>(above | below);
-  const __m512d inside = _mm512_mask_blend_pd(above, _mm512_mask_blend_pd(below, u, minusOne), one);
+  const __mmask8 clipped = _mm512_cmp_pd_mask(_mm512_abs_pd(u), one, _CMP_GT_OQ);
+  // Clamped to the ceiling: where the sample is clipped, its sign, which is the curve's output there.
+  // (The zero-masking forms with every lane kept: GCC 12 takes the plain ones' undefined
+  // pass-through vector for an uninitialized read.)
+  constexpr __mmask8 kAll = 0xFF;
+  const __m512d inside = _mm512_maskz_max_pd(kAll, _mm512_maskz_min_pd(kAll, u, one), minusOne);
   const __m512d shaped = dspmath::TanhSeries(c.k * inside) * c.inverseTanhK;
-  const __m512d sign = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(u, zero, _CMP_GT_OQ), minusOne, one);
-  const __m512d y = _mm512_mask_blend_pd(clipped, shaped, sign);
+  const __m512d y = _mm512_mask_blend_pd(clipped, shaped, inside);
   const __m512d distance = _mm512_abs_pd(shaped - u);
   _mm512_storeu_pd(out, y * c.ceiling);
   _mm512_storeu_pd(clipValues, _mm512_maskz_mov_pd(clipped, one));
