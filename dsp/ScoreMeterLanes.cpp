@@ -219,8 +219,8 @@ struct ScoreMeterLanes {
   }
 
   // BucketRun::Add lane by lane, in the same way.
-  [[gnu::always_inline]] static void RunBucketed(const std::array<ScoreMeter*, 4>& m,
-                                                 const std::array<const double*, 4>& values, int32_t count) {
+  [[gnu::always_inline, gnu::target("avx2")]] static void
+  RunBucketed(const std::array<ScoreMeter*, 4>& m, const std::array<const double*, 4>& values, int32_t count) {
     const ScoreMeter& first = *m[0];
     const int32_t bucketLength = first.mBucketLength;
     const int32_t remainder = first.mRemainder;
@@ -250,19 +250,21 @@ struct ScoreMeterLanes {
     const Lanes remainderLanes = Lanes{} + static_cast<double>(remainder);
     const Lanes one = {1.0, 1.0, 1.0, 1.0};
     Lanes extraLanes = remainderLanes - static_cast<double>(currentCount);
+    const std::array<const double*, 4> in = values; // a copy the stores to the buckets cannot alias
     // One value's steps up to the window's sum, which they return; the running maximum and the
-    // hop are left to the caller.
-    auto add = [&](Lanes v) __attribute__((always_inline)) {
+    // hop are left to the caller. A completed bucket goes to store(current) and the one after the
+    // new write position comes from after() (the rings, or the columns of a whole block).
+    auto addThrough = [&](Lanes v, auto&& store, auto&& after) __attribute__((always_inline)) {
       current += v;
       extraLanes -= one;
       if (++currentCount == bucketLength) {
         const Lanes sum = whole + current - atNext;
         whole = AtLeastZero(sum, floor);
-        StoreLanes(buckets, position, current);
+        store(current);
         position = next;
         next = position == lastBucket ? 0 : position + 1;
         atPosition = atNext;
-        atNext = At(buckets, next);
+        atNext = after();
         current = zero;
         currentCount = 0;
         extraLanes = remainderLanes;
@@ -276,11 +278,44 @@ struct ScoreMeterLanes {
       }
       return AtLeastZero(sum, floor);
     };
+    auto add = [&](Lanes v) __attribute__((always_inline)) {
+      return addThrough(
+          v, [&](Lanes completed) __attribute__((always_inline)) { StoreLanes(buckets, position, completed); },
+          [&]() __attribute__((always_inline)) { return At(buckets, next); });
+    };
+    // Eight values of two-sample buckets at once, from a bucket's start and where neither a hop
+    // nor the ring's end falls among them: the four buckets they complete are written as rows,
+    // and the four after them read as rows, instead of lane by lane.
+    auto octetOfPairs = [&](int32_t i) __attribute__((always_inline, target("avx2"))) {
+      const int32_t blockStart = position;
+      const std::array<Lanes, 4> ahead = ColumnsAt(buckets, position + 2);
+      std::array<Lanes, 4> completed;
+      int32_t k = 0;
+      auto store = [&](Lanes c) __attribute__((always_inline)) { completed[static_cast<std::size_t>(k)] = c; };
+      auto after = [&]() __attribute__((always_inline)) { return ahead[static_cast<std::size_t>(k++)]; };
+      const std::array<Lanes, 4> early = ColumnsAt(in, i);
+      const std::array<Lanes, 4> late = ColumnsAt(in, i + 4);
+      std::array<Lanes, 8> w;
+      for (std::size_t j = 0; j < 4; ++j) w[j] = addThrough(FiniteOrZero(Abs(early[j])), store, after);
+      for (std::size_t j = 0; j < 4; ++j) w[j + 4] = addThrough(FiniteOrZero(Abs(late[j])), store, after);
+      StoreRows(buckets, blockStart, QuadColumns(completed));
+      window = w[7];
+      auto larger = [](Lanes a, Lanes b) __attribute__((always_inline)) { return a < b ? b : a; };
+      const Lanes both =
+          larger(larger(larger(w[0], w[1]), larger(w[2], w[3])), larger(larger(w[4], w[5]), larger(w[6], w[7])));
+      largest = larger(largest, both);
+      hopCounter += 8;
+    };
     // Four values at once where no hop falls due among them: their columns gathered from halves
     // of rows, and the running maximum taken over the four windows in pairs, which picks the
     // same value as one at a time (window sums are never negative, NaN or -0).
-    const std::array<const double*, 4> in = values; // a copy the stores to the buckets cannot alias
     for (int32_t i = 0; i < count;) {
+      if (bucketLength == 2 && currentCount == 0 && i + 8 <= count && hopCounter + 8 < hopLength &&
+          position + 5 <= lastBucket) {
+        octetOfPairs(i);
+        i += 8;
+        continue;
+      }
       if (i + 4 <= count && hopCounter + 4 < hopLength) {
         const std::array<Lanes, 4> v = ColumnsAt(in, i);
         const Lanes w0 = add(FiniteOrZero(Abs(v[0])));
