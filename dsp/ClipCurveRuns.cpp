@@ -98,7 +98,8 @@ SeriesTanhOctet(const SeriesTanh& c, const double* in, double* out, double* clip
   const __m512d one = _mm512_set1_pd(1.0);
   const __m512d minusOne = _mm512_set1_pd(-1.0);
   __m512d x = _mm512_loadu_pd(in);
-  // Non-finite samples as silence: the lanes that are neither infinite nor NaN are kept.
+  // Non-finite samples as silence: the lanes that are neither infinite nor NaN are kept (the
+  // classes quiet NaN, +infinity, -infinity and signalling NaN).
   constexpr int kInfiniteOrNaN = 0x01 | 0x08 | 0x10 | 0x80;
   x = _mm512_maskz_mov_pd(static_cast<__mmask8>(~_mm512_fpclass_pd_mask(x, kInfiniteOrNaN)), x);
   const __m512d u = x * c.inverseCeiling;
