@@ -286,7 +286,7 @@ struct ScoreMeterLanes {
     // Eight values of two-sample buckets at once, from a bucket's start and where neither a hop
     // nor the ring's end falls among them: the four buckets they complete are written as rows,
     // and the four after them read as rows, instead of lane by lane.
-    auto octetOfPairs = [&](int32_t i) __attribute__((always_inline, target("avx2"))) {
+    auto octetOfPairs = [&](int32_t i) __attribute__((always_inline)) {
       const int32_t blockStart = position;
       const std::array<Lanes, 4> ahead = ColumnsAt(buckets, position + 2);
       std::array<Lanes, 4> completed;
