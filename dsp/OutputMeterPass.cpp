@@ -256,11 +256,10 @@ struct GatheredRun {
 
 // Every envelope of the pass: the output's four, then the followers.
 constexpr std::size_t kPassEnvelopes = 4 + kMaxPeakEnvelopeLanes;
-// Envelopes without hold in up to this many lanes (two quads, or one vector of eight), the
-// others in one quad of full steps; any more take their own pass over the run.
+// Envelopes without hold in up to this many lanes (two quads; a fifth alone, with four in one
+// quad, is stepped as a double), the others in one quad of full steps; any more take their own
+// pass over the run.
 constexpr int kWithoutHoldLanes = 8;
-
-using Octet = double __attribute__((vector_size(64)));
 
 // The state the envelopes of a run step on. The levels without hold are kept lane by lane here
 // and copied into the loop that steps them, in the vectors it steps them in, so that they stay in
@@ -271,34 +270,51 @@ struct EnvelopeSteps {
   alignas(64) double level[kWithoutHoldLanes];
   alignas(64) double levelBeforeLast[kWithoutHoldLanes];
   alignas(64) double release[kWithoutHoldLanes];
+  // The values of a fifth envelope stepped as a double after the quad of four, if any.
+  const double* tailValues = nullptr;
   // Envelopes of full steps.
   PeakEnvelopeLaneSteps<Quad, 1> lanes;
 };
 
-// The steps of a run's envelopes with those without hold in kGroups vectors of H (and lanes of
-// full steps, if kLanes), with their states in registers.
-template <typename H, int kGroups, bool kLanes>
+// The steps of a run's envelopes with those without hold in kGroups quads (a fifth as a double
+// after them, if kTail; lanes of full steps, if kLanes), with their states in registers.
+template <int kGroups, bool kLanes, bool kTail>
 struct EnvelopeStepsIn {
-  static constexpr int kWidth = static_cast<int>(sizeof(H) / sizeof(double));
-  H level[kGroups > 0 ? kGroups : 1];
-  H levelBeforeLast[kGroups > 0 ? kGroups : 1];
-  H release[kGroups > 0 ? kGroups : 1];
+  static constexpr int kWidth = 4;
+  static constexpr int kTailLane = kGroups * kWidth;
+  Quad level[kGroups > 0 ? kGroups : 1];
+  Quad levelBeforeLast[kGroups > 0 ? kGroups : 1];
+  Quad release[kGroups > 0 ? kGroups : 1];
+  double tailLevel = 0.0;
+  double tailLevelBeforeLast = 0.0;
+  double tailRelease = 0.0;
+  const double* tailValues = nullptr;
   PeakEnvelopeLaneSteps<Quad, 1> lanes;
 
   // Only the parts a run with these groups steps on: a copy of the whole would cost more than the
   // steps of a short run.
   [[gnu::always_inline]] void Take(const EnvelopeSteps& from) {
     for (int g = 0; g < kGroups; ++g) {
-      std::memcpy(&level[g], from.level + g * kWidth, sizeof(H));
-      std::memcpy(&levelBeforeLast[g], from.levelBeforeLast + g * kWidth, sizeof(H));
-      std::memcpy(&release[g], from.release + g * kWidth, sizeof(H));
+      std::memcpy(&level[g], from.level + g * kWidth, sizeof(Quad));
+      std::memcpy(&levelBeforeLast[g], from.levelBeforeLast + g * kWidth, sizeof(Quad));
+      std::memcpy(&release[g], from.release + g * kWidth, sizeof(Quad));
+    }
+    if constexpr (kTail) {
+      tailLevel = from.level[kTailLane];
+      tailLevelBeforeLast = from.levelBeforeLast[kTailLane];
+      tailRelease = from.release[kTailLane];
+      tailValues = from.tailValues;
     }
     if constexpr (kLanes) lanes = from.lanes;
   }
   [[gnu::always_inline]] void Give(EnvelopeSteps& to) const {
     for (int g = 0; g < kGroups; ++g) {
-      std::memcpy(to.level + g * kWidth, &level[g], sizeof(H));
-      std::memcpy(to.levelBeforeLast + g * kWidth, &levelBeforeLast[g], sizeof(H));
+      std::memcpy(to.level + g * kWidth, &level[g], sizeof(Quad));
+      std::memcpy(to.levelBeforeLast + g * kWidth, &levelBeforeLast[g], sizeof(Quad));
+    }
+    if constexpr (kTail) {
+      to.level[kTailLane] = tailLevel;
+      to.levelBeforeLast[kTailLane] = tailLevelBeforeLast;
     }
     if constexpr (kLanes) to.lanes = lanes;
   }
@@ -307,10 +323,14 @@ struct EnvelopeStepsIn {
   [[gnu::always_inline]] void Step(const double (*withoutHoldValues)[kWithoutHoldLanes], const Quad* laneValues,
                                    int32_t j) {
     for (int g = 0; g < kGroups; ++g) {
-      H v;
-      std::memcpy(&v, withoutHoldValues[j] + g * kWidth, sizeof(H));
+      Quad v;
+      std::memcpy(&v, withoutHoldValues[j] + g * kWidth, sizeof(Quad));
       levelBeforeLast[g] = level[g];
       level[g] = StepWithoutHold(level[g], v, release[g]);
+    }
+    if constexpr (kTail) {
+      tailLevelBeforeLast = tailLevel;
+      tailLevel = StepWithoutHold(tailLevel, tailValues[j], tailRelease);
     }
     if constexpr (kLanes) lanes.Step(0, laneValues[j]);
   }
@@ -325,6 +345,7 @@ struct EnvelopeRun {
   alignas(64) double withoutHoldValues[kGathered][kWithoutHoldLanes];
   Quad laneValues[kGathered];
   int32_t withoutHold = 0; // envelopes without hold in lanes
+  bool tail = false;       // the fifth of them stepped on its own
   int32_t numInLanes = 0;
   // Where the vectors' values are gathered from: per quad of lanes, the runs of its four lanes.
   int32_t length = 0;
@@ -351,17 +372,18 @@ struct EnvelopeRun {
     return lanes;
   }
 
-  // Plans the run of n values and gathers the first ahead of them that the vectors step, in quads
-  // enough for lanes lanes (4 or 8); GatherAhead gathers the rest while they step. Envelopes the
-  // vectors have no room for are stepped through the run here.
+  // Plans the run of n values and gathers the first ahead of them that the vectors step;
+  // GatherAhead gathers the rest while they step. Envelopes the vectors have no room for are
+  // stepped through the run here.
   [[gnu::always_inline]] void Begin(PeakEnvelope* const* envelopes, const double* const* values, int32_t numEnvelopes,
-                                    int32_t n, int32_t lanes, KnownRunSummaries known, int32_t ahead) {
+                                    int32_t n, KnownRunSummaries known, int32_t ahead) {
     PlanEnvelopeRun<kPassEnvelopes, Quad>(envelopes, values, numEnvelopes, n, plan, known);
     length = n;
     withoutHold = std::min<int32_t>(plan.numWithoutHold, kWithoutHoldLanes);
     withoutHoldQuads = 0;
+    tail = false;
     if (withoutHold > 0) {
-      const int32_t filled = std::max(lanes, (withoutHold + 3) / 4 * 4);
+      const int32_t filled = (withoutHold + 3) / 4 * 4;
       for (int32_t l = 0; l < filled; ++l) {
         const PeakEnvelope& env = *plan.withoutHold[static_cast<std::size_t>(l < withoutHold ? l : 0)];
         steps.level[l] = env.value;
@@ -369,6 +391,13 @@ struct EnvelopeRun {
         steps.release[l] = env.release;
       }
       withoutHoldQuads = filled / 4;
+      // The common five (the output's two levels, the stage's three): a second quad would step,
+      // and gather, three lanes for nothing.
+      tail = withoutHold == 5;
+      if (tail) {
+        withoutHoldQuads = 1;
+        steps.tailValues = plan.withoutHoldValues[4];
+      }
       for (int32_t q = 0; q < withoutHoldQuads; ++q)
         withoutHoldSources[static_cast<std::size_t>(q)] = LaneValues(plan.withoutHoldValues, 4 * q, withoutHold);
     }
@@ -386,9 +415,8 @@ struct EnvelopeRun {
     Gather(0, std::min(n, ahead));
   }
 
-  // Before the step for value j: the values kGatherAhead further on are gathered, four at a time.
-  // Gathering beside the steps, which wait on their own previous results, takes it off the time
-  // they take where the vectors are wide (the narrower ones gather the whole run ahead).
+  // Before the step for value j: the values kGatherAhead further on are gathered, four at a time
+  // (PassInVectors says where).
   [[gnu::always_inline]] void GatherAhead(int32_t j) {
     const int32_t from = j + kGatherAhead;
     if ((j & 3) == 0 && from < length) Gather(from, std::min<int32_t>(4, length - from));
@@ -449,93 +477,22 @@ template <typename Step>
   return Pair{sums[0], sums[2]};
 }
 
-// Both K-weighting sections of the four channels in one vector of eight, the shelves in the low
-// lanes and the high-passes in the high ones, each lane with its section's own steps. The
-// high-passes run two samples behind the shelves: at each step they take the shelves' output of
-// two steps before, which is already there (y2), so that no step waits on the shelves' step.
-struct SkewedKWeighting {
-  KWeightingLanes<Octet, 8> sections;
-
-  [[gnu::always_inline]] static Octet Join(Quad low, Quad high) {
-    return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
-  }
-  [[gnu::always_inline]] static Quad Low(Octet x) { return __builtin_shufflevector(x, x, 0, 1, 2, 3); }
-  [[gnu::always_inline]] static Quad High(Octet x) { return __builtin_shufflevector(x, x, 4, 5, 6, 7); }
-
-  // After the shelves' steps for two samples more than the high-passes'.
-  [[gnu::always_inline]] void Load(const KWeightingLanes<Quad, 4>& shelf, const KWeightingLanes<Quad, 4>& highPass) {
-    sections.x1 = Join(shelf.x1, highPass.x1);
-    sections.x2 = Join(shelf.x2, highPass.x2);
-    sections.y1 = Join(shelf.y1, highPass.y1);
-    sections.y2 = Join(shelf.y2, highPass.y2);
-    sections.a1 = Join(shelf.a1, highPass.a1);
-    sections.a2 = Join(shelf.a2, highPass.a2);
-    sections.b0 = Join(shelf.b0, highPass.b0);
-    sections.b1 = Join(shelf.b1, highPass.b1);
-    sections.b2 = Join(shelf.b2, highPass.b2);
-  }
-  [[gnu::always_inline]] void Store(KWeightingLanes<Quad, 4>& shelf, KWeightingLanes<Quad, 4>& highPass) const {
-    shelf.x1 = Low(sections.x1);
-    shelf.x2 = Low(sections.x2);
-    shelf.y1 = Low(sections.y1);
-    shelf.y2 = Low(sections.y2);
-    highPass.x1 = High(sections.x1);
-    highPass.x2 = High(sections.x2);
-    highPass.y1 = High(sections.y1);
-    highPass.y2 = High(sections.y2);
-  }
-  // The shelves' step for channels; returns the high-passes' output for the sample two before.
-  [[gnu::always_inline]] Quad Step(Quad channels) {
-    Octet x = Join(channels, Low(sections.y2));
-    sections.Process(x);
-    return High(x);
-  }
-};
-
 // The pass's steps through one gathered run: the envelopes as planned (those without hold in
-// kGroups vectors of H), the K-weighting and both momentary windows; kSkewed: the K-weighting
-// in one vector of eight (SkewedKWeighting) where the run is long enough.
-template <typename H, int kGroups, bool kLanes, bool kSkewed>
+// kGroups quads, and a fifth alone if kTail), the K-weighting and both momentary windows;
+// kGatherAsTheyGo: the run's samples and values gathered beside the steps, a few ahead.
+template <int kGroups, bool kLanes, bool kGatherAsTheyGo, bool kTail>
 [[gnu::always_inline]] inline void StepRun(GatheredRun& run, int32_t n, EnvelopeRun& envelopes,
                                            KWeightingLanes<Quad, 4>& shelf, KWeightingLanes<Quad, 4>& highPass,
                                            MomentaryWindowRun& inWindow, MomentaryWindowRun& outWindow) {
-  EnvelopeStepsIn<H, kGroups, kLanes> steps;
+  EnvelopeStepsIn<kGroups, kLanes, kTail> steps;
   steps.Take(envelopes.steps);
-  if constexpr (kSkewed) {
-    if (n >= 4) {
-      // The shelves' steps for the first two samples, then the shelves' for sample w + 2 beside
-      // the high-passes' for sample w, then the high-passes' for the last two.
-      for (int32_t j = 0; j < 2; ++j) {
-        envelopes.GatherAhead(j);
-        run.GatherAhead(j);
-        steps.Step(envelopes.withoutHoldValues, envelopes.laneValues, j);
-        Quad k = run.channels[j];
-        shelf.Process(k);
-      }
-      SkewedKWeighting skewed;
-      skewed.Load(shelf, highPass);
-      auto step = [&](int32_t w) __attribute__((always_inline)) {
-        envelopes.GatherAhead(w + 2);
-        run.GatherAhead(w + 2);
-        steps.Step(envelopes.withoutHoldValues, envelopes.laneValues, w + 2);
-        return Powers(skewed.Step(run.channels[w + 2]));
-      };
-      StepWindows(n - 2, step, inWindow, outWindow);
-      skewed.Store(shelf, highPass);
-      Quad last[2] = {shelf.y2, shelf.y1};
-      for (Quad& k : last) {
-        highPass.Process(k);
-        const Pair power = Powers(k);
-        inWindow.Add(power[0]);
-        outWindow.Add(power[1]);
-      }
-      steps.Give(envelopes.steps);
-      return;
-    }
-  }
   // Every meter's steps but the windows' for one gathered sample: the K-weighted powers of the
   // input and the output.
   auto step = [&](int32_t j) __attribute__((always_inline)) {
+    if constexpr (kGatherAsTheyGo) {
+      envelopes.GatherAhead(j);
+      run.GatherAhead(j);
+    }
     steps.Step(envelopes.withoutHoldValues, envelopes.laneValues, j);
     Quad k = run.channels[j];
     shelf.Process(k);
@@ -547,10 +504,11 @@ template <typename H, int kGroups, bool kLanes, bool kSkewed>
 }
 
 // The pass with the four channels of both loudness meters in one quad of K-weighting states, the
-// envelopes in vectors as each run allows (EnvelopeRun) and both momentary windows in a pair.
-// kOctets: more than four envelopes without hold step in one vector of eight, which the wider
-// set does at the cost of one quad; else in two quads.
-template <bool kOctets>
+// envelopes in quads as each run allows (EnvelopeRun) and both momentary windows in a pair.
+// kGatherAsTheyGo: gathering beside the steps, which wait on their own previous results, takes
+// it off the time they take where there are registers enough to hold both (AVX-512's 32); with
+// 16 the whole run is gathered first.
+template <bool kGatherAsTheyGo>
 [[gnu::always_inline]] inline void PassInVectors(const OutputMeters& m, const Samples& s, bool measuring) {
   LoudnessMeter& in = *m.loudnessIn;
   LoudnessMeter& out = *m.loudnessOut;
@@ -571,8 +529,7 @@ template <bool kOctets>
   EnvelopeRun envelopeRun;
   for (int32_t i = 0; i < s.count; i += kGathered) {
     const int32_t n = std::min(kGathered, s.count - i);
-    // The skewed steps of the wide vectors gather as they go; the narrow ones the whole run first.
-    const int32_t ahead = kOctets && n >= 4 ? kGatherAhead : n;
+    const int32_t ahead = kGatherAsTheyGo && n >= 4 ? kGatherAhead : n;
     run.Fill(s, i, n, ahead, peaks);
     std::array<const double*, kPassEnvelopes> values{run.levelL, run.levelL, run.levelR, run.levelR};
     for (int32_t f = 4; f < numEnvelopes; ++f)
@@ -580,24 +537,22 @@ template <bool kOctets>
     // The output's four envelopes follow the levels Fill summarized.
     const std::array<RunSummary, 4> known{run.levelSummaries[0], run.levelSummaries[0], run.levelSummaries[1],
                                           run.levelSummaries[1]};
-    envelopeRun.Begin(envelopes.data(), values.data(), numEnvelopes, n, kOctets ? 8 : 4,
-                      KnownRunSummaries{known.data(), 4}, ahead);
-    auto stepRun = [&](auto vector, auto groups, auto lanes) __attribute__((always_inline)) {
-      StepRun<decltype(vector), decltype(groups)::value, decltype(lanes)::value, kOctets>(run, n, envelopeRun, shelf,
-                                                                                          highPass, inWindow,
-                                                                                          outWindow);
+    envelopeRun.Begin(envelopes.data(), values.data(), numEnvelopes, n, KnownRunSummaries{known.data(), 4}, ahead);
+    auto stepRun = [&](auto groups, auto lanes, auto tail) __attribute__((always_inline)) {
+      StepRun<decltype(groups)::value, decltype(lanes)::value, kGatherAsTheyGo, decltype(tail)::value>(
+          run, n, envelopeRun, shelf, highPass, inWindow, outWindow);
     };
-    auto withLanes = [&](auto vector, auto groups) __attribute__((always_inline)) {
-      if (envelopeRun.numInLanes > 0) stepRun(vector, groups, std::true_type{});
-      else stepRun(vector, groups, std::false_type{});
+    auto withLanes = [&](auto groups, auto tail) __attribute__((always_inline)) {
+      if (envelopeRun.numInLanes > 0) stepRun(groups, std::true_type{}, tail);
+      else stepRun(groups, std::false_type{}, tail);
     };
     using None = std::integral_constant<int, 0>;
     using One = std::integral_constant<int, 1>;
     using Two = std::integral_constant<int, 2>;
-    if (envelopeRun.withoutHold == 0) withLanes(Quad{}, None{});
-    else if (envelopeRun.withoutHold <= 4) withLanes(Quad{}, One{});
-    else if constexpr (kOctets) withLanes(Octet{}, One{});
-    else withLanes(Quad{}, Two{});
+    if (envelopeRun.withoutHold == 0) withLanes(None{}, std::false_type{});
+    else if (envelopeRun.withoutHold <= 4) withLanes(One{}, std::false_type{});
+    else if (envelopeRun.tail) withLanes(One{}, std::true_type{});
+    else withLanes(Two{}, std::false_type{});
     envelopeRun.End(n);
   }
   auto largest = [&peaks](std::size_t c) {
@@ -656,8 +611,7 @@ void MeterOutputPass(VectorPath path, const OutputMeters& meters, const double* 
   }
   const Samples samples{dryL, dryR, wetL, wetR, count};
   switch (path) {
-    // The same quads on both but for the envelopes without hold, which the AVX-512 build steps
-    // in one vector of eight where there are more than four.
+    // The same quads on both; the AVX-512 build gathers beside the steps.
     case VectorPath::kAvx512: PassAvx512(meters, samples, measuring); break;
     case VectorPath::kAvx2: PassAvx2(meters, samples, measuring); break;
     case VectorPath::kPortable: PassPortable(meters, samples, measuring); break;

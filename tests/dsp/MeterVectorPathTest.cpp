@@ -291,16 +291,20 @@ TEST_P(MeterVectorPath, OutputPassFollowersMatchOneValueAtATime) {
   };
   struct Case {
     const char* name;
-    Envelope output;                 // the output's four
+    std::array<Envelope, 2> output;  // the output's levels and held peaks, left then right
     std::vector<Envelope> followers; // up to kMaxPeakEnvelopeLanes
   };
   const std::vector<Case> cases = {
       {"the stage's five",
-       {0.0, 0.999, 0},
+       {{{0.0, 0.999, 0}, {0.0, 0.999, 0}}},
        {{0.0, 0.999, 0}, {0.0, 0.999, 0}, {0.0, 0.999, 60}, {0.0, 0.99, 0}, {0.0, 0.99, 60}}},
-      {"more without hold than lanes", {0.0, 0.99, 0}, std::vector<Envelope>(8, {0.0, 0.9, 0})},
+      // Five without hold, as in the engine: one more than a quad.
+      {"the engine's nine",
+       {{{0.0, 0.999, 0}, {0.0, 0.999, 40}}},
+       {{0.0, 0.999, 0}, {0.0, 0.999, 0}, {0.0, 0.999, 60}, {0.0, 0.99, 0}, {0.0, 0.99, 60}}},
+      {"more without hold than lanes", {{{0.0, 0.99, 0}, {0.0, 0.99, 0}}}, std::vector<Envelope>(8, {0.0, 0.9, 0})},
       {"more full steps than lanes",
-       {0.5, 0.99, 3},
+       {{{0.5, 0.99, 3}, {0.5, 0.99, 3}}},
        {{0.9, 0.9, 7}, {0.0, 1e-9, 3}, {0.99, 0.995, 40}, {0.3, 0.0, 1}, {0.0, 0.999, 0}}},
   };
   constexpr int32_t kFrames = 700;
@@ -330,7 +334,10 @@ TEST_P(MeterVectorPath, OutputPassFollowersMatchOneValueAtATime) {
     InitLoudnessMeter(in, 8000.0);
     InitLoudnessMeter(out, 8000.0);
     std::array<PeakEnvelope, 4> levels, levelsAlone;
-    for (PeakEnvelope& e : levels) e.Setup(c.output.attack, c.output.release, c.output.hold);
+    for (std::size_t e = 0; e < levels.size(); ++e) {
+      const Envelope& o = c.output[e % 2];
+      levels[e].Setup(o.attack, o.release, o.hold);
+    }
     levelsAlone = levels;
     std::array<PeakEnvelope, kMaxPeakEnvelopeLanes> followers, followersAlone;
     for (std::size_t e = 0; e < c.followers.size(); ++e)
