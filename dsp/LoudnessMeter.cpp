@@ -242,9 +242,48 @@ __attribute__((target("avx2"))) GatedSum SumPassingAvx2(const double* blocks, in
   return SumPassingInQuads(blocks, n, passes);
 }
 
+// The same in vectors of eight, with the decisions in mask registers: the additions take the
+// passing lanes alone, and no vector of ones or of decisions is built.
 __attribute__((target("avx512f,avx512vl,avx512dq"))) GatedSum SumPassingAvx512(const double* blocks, int32_t n,
                                                                                const RelativeGateTest& passes) {
-  return SumPassingInQuads(blocks, n, passes);
+  constexpr int kVectors = 4;
+  constexpr int kStep = 8 * kVectors;
+  const __m512d high = _mm512_set1_pd(passes.PassAtOrAbove());
+  const __m512d low = _mm512_set1_pd(passes.FailAtOrBelow());
+  const __m512d silent = _mm512_set1_pd(RelativeGateTest::kSilentPower);
+  const __m512d one = _mm512_set1_pd(1.0);
+  __m512d sums[kVectors], counts[kVectors]; // counts: whole numbers, exact as doubles
+  for (int k = 0; k < kVectors; ++k) sums[k] = counts[k] = _mm512_setzero_pd();
+  int32_t i = 0;
+  for (; i + kStep <= n; i += kStep) {
+    __m512d q[kVectors];
+    __mmask8 pass[kVectors];
+    __mmask8 decided = 0xFF;
+    for (int k = 0; k < kVectors; ++k) {
+      q[k] = _mm512_loadu_pd(blocks + i + 8 * k);
+      pass[k] = _mm512_cmp_pd_mask(q[k], high, _CMP_GE_OQ);
+      const __mmask8 fail =
+          _mm512_mask_cmp_pd_mask(_mm512_cmp_pd_mask(q[k], low, _CMP_LE_OQ), q[k], silent, _CMP_GT_OQ);
+      decided = static_cast<__mmask8>(decided & (pass[k] | fail));
+    }
+    if (decided != 0xFF) {
+      const GatedSum some = AddPassing({}, blocks, i, i + kStep, passes);
+      sums[0] = _mm512_mask_add_pd(sums[0], 1, sums[0], _mm512_set1_pd(some.sum));
+      counts[0] = _mm512_mask_add_pd(counts[0], 1, counts[0], _mm512_set1_pd(some.passed));
+      continue;
+    }
+    for (int k = 0; k < kVectors; ++k) {
+      sums[k] = _mm512_mask_add_pd(sums[k], pass[k], sums[k], q[k]);
+      counts[k] = _mm512_mask_add_pd(counts[k], pass[k], counts[k], one);
+    }
+  }
+  const __m512d sum = _mm512_add_pd(_mm512_add_pd(sums[0], sums[1]), _mm512_add_pd(sums[2], sums[3]));
+  const __m512d count = _mm512_add_pd(_mm512_add_pd(counts[0], counts[1]), _mm512_add_pd(counts[2], counts[3]));
+  alignas(64) double s[8], c[8];
+  _mm512_store_pd(s, sum);
+  _mm512_store_pd(c, count);
+  auto across = [](const double* x) { return ((x[0] + x[1]) + (x[2] + x[3])) + ((x[4] + x[5]) + (x[6] + x[7])); };
+  return AddPassing({across(s), static_cast<int32_t>(across(c))}, blocks, i, n, passes);
 }
 
 GatedSum SumPassing(VectorPath path, const double* blocks, int32_t n, const RelativeGateTest& passes) {
