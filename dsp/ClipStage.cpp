@@ -199,7 +199,8 @@ void ClipStage::ProcessRun(const double* inL, const double* inR, double* decoded
   const bool unity = raw.inputVolume_dB > 0.0 && raw.unityGainMode >= 1;
 
   const VectorPath path = BestVectorPath();
-  // The channels the units see are kept in the mixed arrays until the mix.
+  // The channels the units see are kept in the mixed arrays until the mix (in stereo they are the
+  // input's, which the mix reads).
   EncodeStageRun(path, raw.processingMode, inL, inR, run.mixedL.data(), run.mixedR.data(), run.gainedL.data(),
                  run.gainedR.data(), gIn, count);
   ClipUnit::ClipBlockPair(mLeft, run.gainedL.data(), run.outL.data(), mRight, run.gainedR.data(), run.outR.data(),

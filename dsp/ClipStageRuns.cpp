@@ -6,7 +6,8 @@ namespace ferrolith {
 
 namespace {
 
-// The channels the units see in processing mode kMode, and their input-gained copies.
+// The channels the units see in processing mode kMode, and their input-gained copies. In stereo
+// they are the input itself, which the mix reads in their place.
 template <int32_t kMode>
 [[gnu::always_inline]] inline void EncodeRun(const double* __restrict inL, const double* __restrict inR,
                                              double* __restrict qL, double* __restrict qR, double* __restrict gainedL,
@@ -28,8 +29,10 @@ template <int32_t kMode>
       l = L;
       r = R;
     }
-    qL[i] = l;
-    qR[i] = r;
+    if constexpr (kMode != kModeStereo) {
+      qL[i] = l;
+      qR[i] = r;
+    }
     gainedL[i] = l * gIn;
     gainedR[i] = r * gIn;
   }
@@ -46,8 +49,11 @@ MixAndDecodeRun(const double* __restrict inL, const double* __restrict inR, doub
   const double gOut = mix.gOut;
   const bool unity = mix.unity;
   for (int32_t i = 0; i < count; ++i) {
-    double pL = mixedL[i] * dry + outL[i] * w;
-    double pR = mixedR[i] * dry + outR[i] * w;
+    // In stereo the channels the units saw are the input's (EncodeRun left them there).
+    const double qL = kMode == kModeStereo ? inL[i] : mixedL[i];
+    const double qR = kMode == kModeStereo ? inR[i] : mixedR[i];
+    double pL = qL * dry + outL[i] * w;
+    double pR = qR * dry + outR[i] * w;
     mixedL[i] = pL;
     mixedR[i] = pR;
     if (unity) {

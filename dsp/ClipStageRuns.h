@@ -12,7 +12,8 @@
 namespace ferrolith {
 
 // For each of count samples: qL and qR the channels the units see in processing mode (a
-// ProcessingMode), gainedL and gainedR those times gIn.
+// ProcessingMode), gainedL and gainedR those times gIn. In stereo qL and qR are left as they are:
+// the channels are the input's.
 void EncodeStageRun(VectorPath path, int32_t mode, const double* inL, const double* inR, double* qL, double* qR,
                     double* gainedL, double* gainedR, double gIn, int32_t count);
 
@@ -24,8 +25,9 @@ struct StageRunMix {
   double gOut = 1.0;
 };
 
-// For each of count samples: mixed (which arrives holding the units' inputs) becomes the mix of
-// them with the units' output out; out becomes the mix with the unity and output gains; decoded
+// For each of count samples: mixed (which arrives holding the units' inputs, as EncodeStageRun
+// left them; in stereo they are read from the input) becomes the mix of them with the units'
+// output out; out becomes the mix with the unity and output gains; decoded
 // the whole stage's output, left and right, in processing mode.
 void MixAndDecodeStageRun(VectorPath path, int32_t mode, const double* inL, const double* inR, double* mixedL,
                           double* mixedR, double* outL, double* outR, double* decodedL, double* decodedR,

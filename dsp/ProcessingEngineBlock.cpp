@@ -197,9 +197,13 @@ void ProcessingEngine::FinishOutput(double* const* out, int32_t n, int32_t m, in
       }
     } else {
       // A ramp at rest gives its target for every sample: the same mix, free to run in vectors.
+      // Fully wet, it gives each wet sample back (a negative zero may come back positive, which no
+      // one hears), so it is not run.
       const double b = mBypassRamp.Target();
-      MixDryAtRest(path, dL, wetL, count, dryGain, b, true);
-      if (map.writesRight) MixDryAtRest(path, dR, wetR, count, dryGain, b, false);
+      if (b != 1.0) {
+        MixDryAtRest(path, dL, wetL, count, dryGain, b, true);
+        if (map.writesRight) MixDryAtRest(path, dR, wetR, count, dryGain, b, false);
+      }
     }
   }
   mStageLevels.frames = 0;
