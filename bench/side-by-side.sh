@@ -2,8 +2,8 @@
 # The peers and Ferrolith on one file in one run. ../shared/bench/peer-bench sets up and times the
 # peers' run() calls first (its own table); then, for each setting, the peer it is measured
 # against (with the lv2bench that peer-bench built) and Ferrolith, rendered through the built
-# bundle with its process calls alone timed, run in turn three times each, so that a slow spell
-# of the machine falls on both sides of a ratio rather than on one. Medians of the three, with
+# bundle with its process calls alone timed, run in turn five times each, so that a slow spell
+# of the machine falls on both sides of a ratio rather than on one. Medians of the five, with
 # the runs. Run it on an idle machine.
 #
 # Usage: bench/side-by-side.sh [BUILD_DIR]   (BUILD_DIR defaults to <repo>/build)
@@ -23,7 +23,7 @@ LV2BENCH=$W/lv2bench
 OUT=$(mktemp -d)
 trap 'rm -rf "$OUT"' EXIT
 
-median() { printf "%s\n" "$@" | sort -g | sed -n 2p; }
+median() { printf "%s\n" "$@" | sort -g | sed -n 3p; }
 
 # Times faster than real time of one Ferrolith render: the --set arguments.
 ferrolith() {
@@ -51,7 +51,7 @@ setting() {
     shift
   done
   shift
-  for _ in 1 2 3; do
+  for _ in 1 2 3 4 5; do
     if [ -n "$peerLabel" ] && [ -x "$LV2BENCH" ]; then theirs+=("$(peer "${peerArgs[@]}")"); fi
     ours+=("$(ferrolith "$@")")
   done
