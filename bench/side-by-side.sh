@@ -4,7 +4,8 @@
 # against (with the lv2bench that peer-bench built) and Ferrolith, rendered through the built
 # bundle with its process calls alone timed, run in turn five times each, so that a slow spell
 # of the machine falls on both sides of a ratio rather than on one. Medians of the five, with
-# the runs. Run it on an idle machine.
+# the runs, and the ratio of each side's fastest run (a slow spell only ever slows a run down).
+# Run it on an idle machine.
 #
 # Usage: bench/side-by-side.sh [BUILD_DIR]   (BUILD_DIR defaults to <repo>/build)
 set -eu
@@ -24,6 +25,7 @@ OUT=$(mktemp -d)
 trap 'rm -rf "$OUT"' EXIT
 
 median() { printf "%s\n" "$@" | sort -g | sed -n 3p; }
+fastest() { printf "%s\n" "$@" | sort -g | tail -n 1; }
 
 # Times faster than real time of one Ferrolith render: the --set arguments.
 ferrolith() {
@@ -59,8 +61,9 @@ setting() {
   printf "%-28s Ferrolith x%.1f (runs %s)" "$label" "$f" "$(printf "%.1f " "${ours[@]}")"
   if [ ${#theirs[@]} -gt 0 ]; then
     t=$(median "${theirs[@]}")
-    printf "  %s x%.1f (runs %s)  ratio %.2f" "$peerLabel" "$t" "$(printf "%.1f " "${theirs[@]}")" \
-      "$(echo "$f / $t" | bc -l)"
+    printf "  %s x%.1f (runs %s)  ratio %.2f, of the fastest %.2f" "$peerLabel" "$t" \
+      "$(printf "%.1f " "${theirs[@]}")" "$(echo "$f / $t" | bc -l)" \
+      "$(echo "$(fastest "${ours[@]}") / $(fastest "${theirs[@]}")" | bc -l)"
   fi
   echo
 }
