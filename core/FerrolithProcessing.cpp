@@ -102,6 +102,7 @@ BlockContext Ferrolith::MakeBlockContext() const {
   context.transportRunning = time.transportIsRunning;
   context.renderingOffline = GetRenderingOffline();
   context.osIndex = OSIndexInUse(mBlockSettings, context.renderingOffline);
+  context.displaysShown = mEditorOpen;
   return context;
 }
 

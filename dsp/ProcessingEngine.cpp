@@ -166,6 +166,7 @@ bool ProcessingEngine::FollowFactorAndSettings(const GlobalSettings& settings, c
 }
 
 void ProcessingEngine::FollowSettings(const GlobalSettings& settings, const BlockContext& context) {
+  mDisplaysShown = context.displaysShown;
   if (!(SettingsInForce::Of(settings) == mInForce)) ApplySettings(settings);
   if (settings.peakDisplaySpeed != mPeakSpeedInForce) PreparePeakHistory(settings.peakDisplaySpeed);
   FollowLinearPhaseKernels(settings, context.renderingOffline);

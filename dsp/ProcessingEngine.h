@@ -80,6 +80,9 @@ struct BlockContext {
   bool renderingOffline = false;
   // The oversampling index to play (0 off, 1-8 = 2x to 256x); -1 keeps the factor in use.
   int32_t osIndex = -1;
+  // Whether anyone takes the spectrum and peak-history records: while the editor is closed they
+  // are not made, neither costing time nor waiting in the queues to show stale at its opening.
+  bool displaysShown = true;
 };
 
 class ProcessingEngine {
@@ -206,6 +209,10 @@ private:
   void StepWaitingStageLevels();
   void MeterStep(const StageTap& tap);
   void PeakHistoryStep(const StageTap& tap, const GlobalSettings& settings);
+  // Whether the spectrum and the peak history are fed: display animations on, displays shown.
+  bool FeedsDisplays(const GlobalSettings& settings) const {
+    return settings.disableDisplayAnimations == 0 && mDisplaysShown;
+  }
   void FinishOutput(double* const* out, int32_t n, int32_t m, int32_t frames, const GlobalSettings& settings);
   void PushSpectrumSample(double dry, double wet);
   void PushSpectrumRun(const double* dryL, const double* dryR, const double* wetL, const double* wetR, int32_t count);
@@ -348,6 +355,7 @@ private:
   int32_t mPeakHistoryPending = 0;
   SpectrumFrame mSpectrumFrame;
   int32_t mSpectrumFill = 0;
+  bool mDisplaysShown = true;
 
   bool mTransportRunning = false;
   std::atomic<bool> mMeasurementResetRequested{false};

@@ -168,7 +168,7 @@ void ProcessingEngine::FinishOutput(double* const* out, int32_t n, int32_t m, in
   if (settings.enableMultiBand == 1) dryGain = 1.0;
   else if (outputVolume_dB < -143.9) dryGain = 0.0;
 
-  const bool feedSpectrum = settings.disableDisplayAnimations == 0;
+  const bool feedSpectrum = FeedsDisplays(settings);
   // Runs of samples through the meters, so each meter keeps its state in registers.
   constexpr int32_t kRun = kOutputRun;
   // Each run's delayed samples are written before they are read.

@@ -107,7 +107,7 @@ void ProcessingEngine::MeterRun(const ClipStage::Run& run, int32_t count, const 
     PeakEnvelope::ProcessRuns<5>({&mClipLevelEnvelope, &mMeterInLevel[0], &mMeterInHold[0], &mMeterInLevel[1],
                                   &mMeterInHold[1]},
                                  {toMax, toL, toL, toR, toR}, count);
-  if (settings.peakDisplayPause != 0 || settings.disableDisplayAnimations != 0) return;
+  if (settings.peakDisplayPause != 0 || !FeedsDisplays(settings)) return;
   for (int32_t i = 0; i < count;) {
     // The samples before the one that completes a point only raise its maxima.
     const int32_t plain = std::min(count - i, mPeakHistory.pointLength - 1 - mPeakHistory.counter);
@@ -149,7 +149,7 @@ void ProcessingEngine::MeterStep(const StageTap& tap) {
 }
 
 void ProcessingEngine::PeakHistoryStep(const StageTap& tap, const GlobalSettings& settings) {
-  if (settings.peakDisplayPause != 0 || settings.disableDisplayAnimations != 0) return;
+  if (settings.peakDisplayPause != 0 || !FeedsDisplays(settings)) return;
   const double gained = std::max(std::fabs(tap.gained[0]), std::fabs(tap.gained[1]));
   const double mixed = std::max(std::fabs(tap.mixed[0]), std::fabs(tap.mixed[1]));
   if (!mPeakHistory.Add(gained, mixed)) return;

@@ -110,6 +110,22 @@ TEST_F(PluginDisplays, ASteadyToneShowsAtItsLevelAndFrequency) {
   }
 }
 
+// What plays while the editor is closed makes no records that would wait for it and show stale
+// at its opening; once open, the displays fill again.
+TEST_F(PluginDisplays, NothingPlayedWhileClosedArrivesAtTheOpening) {
+  editor.Close();
+  for (int tick = 0; tick < kTicks; ++tick) PlayTick();
+  editor.Open();
+  ASSERT_TRUE(editor.IsOpen());
+  editor.Idle();
+  const PeakHistory& peak = Find<PeakHistory>(kCtrlTagPeakDisplay);
+  for (int trace : {0, 1})
+    for (int column = 0; column < peak.HistoryLength(); ++column)
+      ASSERT_FLOAT_EQ(peak.Column(trace, column), 0.f) << "trace " << trace << " column " << column;
+  for (int tick = 0; tick < 10; ++tick) PlayTick();
+  EXPECT_NEAR(peak.Column(0, peak.HistoryLength() - 1), kToneAmp, 0.03);
+}
+
 TEST_F(PluginDisplays, ATickRedrawsTheDisplaysRectanglesOnly) {
   PlayTick();
   ASSERT_TRUE(editor.View().RenderDirty());

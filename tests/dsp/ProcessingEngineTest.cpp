@@ -338,7 +338,7 @@ TEST_F(EngineTest, FinalClipCeilingsByMode) {
   EXPECT_NEAR(engine.DeltaClip(0).PositiveCurve().ceiling, dspmath::DbToAmp(3.0), 1e-12);
 }
 
-TEST_F(EngineTest, SpectrumFramesEvery4096SamplesUnlessAnimationsAreOff) {
+TEST_F(EngineTest, SpectrumFramesEvery4096SamplesWhileAnimationsAreOnAndTheDisplaysShown) {
   Prepare();
   for (int k = 0; k < 4096 / kBlock; ++k) Run(0.1, 0.3);
   EXPECT_TRUE(sink.spectrum.empty());
@@ -352,6 +352,14 @@ TEST_F(EngineTest, SpectrumFramesEvery4096SamplesUnlessAnimationsAreOff) {
   settings.disableDisplayAnimations = 1;
   for (int k = 0; k < 200; ++k) Run(0.1, 0.3);
   EXPECT_EQ(sink.spectrum.size(), 1u);
+  settings.disableDisplayAnimations = 0;
+  context.displaysShown = false;
+  for (int k = 0; k < 200; ++k) Run(0.1, 0.3);
+  EXPECT_EQ(sink.spectrum.size(), 1u);
+  // Shown again, the frame fills on from where it stopped.
+  context.displaysShown = true;
+  for (int k = 0; k < 4096 / kBlock + 1; ++k) Run(0.1, 0.3);
+  EXPECT_EQ(sink.spectrum.size(), 2u);
 }
 
 TEST_F(EngineTest, PeakHistoryRecordsArriveOnePointLateWithTheResetFlag) {
@@ -376,6 +384,10 @@ TEST_F(EngineTest, PeakHistoryRecordsArriveOnePointLateWithTheResetFlag) {
   EXPECT_NEAR(r.value[1], 0.75 * dspmath::DbToAmp(6.0), 1e-6); // after the input gain
   EXPECT_NEAR(r.value[0], 1.0, 1e-6);                          // after the clip and mix
   settings.peakDisplayPause = 1;
+  for (int k = 0; k < 10; ++k) Run(0.75, 0.1, 96);
+  EXPECT_EQ(sink.peaks.size(), 1u);
+  settings.peakDisplayPause = 0;
+  context.displaysShown = false;
   for (int k = 0; k < 10; ++k) Run(0.75, 0.1, 96);
   EXPECT_EQ(sink.peaks.size(), 1u);
 }
