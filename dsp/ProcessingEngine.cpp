@@ -59,6 +59,7 @@ void ProcessingEngine::Prepare(const EngineSetup& setup, const GlobalSettings& s
   mLinearPhaseClean = false;
   mActiveChain = Chain::kSingleBand;
   mDryInputCopy.Resize(B, mSetup.numInputChannels);
+  mDryInput.assign(mDryInputCopy.Channels(), mDryInputCopy.Channels() + mDryInputCopy.NumChannels());
   mChainInput.Resize(B, 2);
   for (auto* values : {&mStageLevels.larger, &mStageLevels.left, &mStageLevels.right})
     values->assign(static_cast<std::size_t>(B), 0.0);

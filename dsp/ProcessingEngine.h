@@ -241,7 +241,8 @@ private:
   WaitingChanges StartWaitingChanges(const GlobalSettings& settings, bool factorWanted);
   // Frames of this piece until a waiting change finds the output faded out (frames when none).
   int32_t FramesUntilSwitch(int32_t frames, const WaitingChanges& waiting) const;
-  void CopyInput(const double* const* in, int32_t n, int32_t frames);
+  // Sets where the piece's input is read (mDryInput), copying it where it cannot be read in place.
+  void CopyInput(const double* const* in, double* const* out, int32_t n, int32_t m, int32_t frames);
   void FadeWholeOutput(double* const* out, int32_t m, int32_t frames, const WaitingChanges& waiting);
   // at: the run's start in the piece, for the stage's waiting level values.
   void MeterOutputRun(const double* dryL, const double* dryR, const double* wetL, const double* wetR, int32_t count,
@@ -276,6 +277,9 @@ private:
   ParamSmoother mDeltaRamp;
 
   ChannelBufferSet mDryInputCopy;
+  // Where the chain and the dry path read each input channel of the piece: the host's buffer
+  // where it can be read in place, else its channel of mDryInputCopy.
+  std::vector<const double*> mDryInput;
   // At the base rate the stage's level envelopes (clip level, input level and hold) are stepped
   // in the output stage's meter pass, where their chains overlap the output meters' instead of
   // running on their own: the chain leaves their values for the piece here.

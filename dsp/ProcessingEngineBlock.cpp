@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 
 #include "DspMath.h"
 #include "ProcessingEngine.h"
@@ -55,7 +56,7 @@ int32_t ProcessingEngine::ProcessPiece(const double* const* in, double* const* o
   FollowTransport(settings, context);
   if (mMeasurementResetRequested.exchange(false, std::memory_order_acq_rel)) ResetMeasurements();
   // 5. The input copies the chain and the dry path read, faded in after a switch.
-  CopyInput(in, n, frames);
+  CopyInput(in, out, n, m, frames);
   // 6. The chain, directly or inside the oversampler.
   RunChains(out, n, m, frames, settings, context);
   // 7. The chain's own fades around a change of chain.
@@ -67,12 +68,28 @@ int32_t ProcessingEngine::ProcessPiece(const double* const* in, double* const* o
   return frames;
 }
 
-// From here on the chains read only the copies, so the host may pass the same buffers for input
-// and output. Non-finite input samples become silence.
-void ProcessingEngine::CopyInput(const double* const* in, int32_t n, int32_t frames) {
-  for (int32_t c = 0; c < n; ++c) {
+// The chains and the dry path read the host's input where it is: the host may pass the same
+// buffers for input and output, so where an output overlaps an input they read copies, as they
+// do while the input fades in and where a sample is not finite (the copy has silence there). A
+// copy costs its stores and the cache lines it takes, a check of the input only its reads.
+void ProcessingEngine::CopyInput(const double* const* in, double* const* out, int32_t n, int32_t m, int32_t frames) {
+  const VectorPath path = BestVectorPath();
+  // Buffers of the host's own, which need not be parts of one array: compared in the order
+  // std::less gives all pointers.
+  auto atOrBefore = [](const double* a, const double* b) { return !std::less<const double*>{}(b, a); };
+  bool inPlace = mFactorInputFade >= 1.0;
+  for (int32_t c = 0; c < n && inPlace; ++c) {
     if (!in[c]) continue;
-    CopyFinite(BestVectorPath(), in[c], mDryInputCopy.Channel(c), frames);
+    for (int32_t d = 0; d < m && inPlace; ++d)
+      inPlace = !out[d] || atOrBefore(in[c] + frames, out[d]) || atOrBefore(out[d] + frames, in[c]);
+    inPlace = inPlace && AllFinite(path, in[c], frames);
+  }
+  for (int32_t c = 0; c < n; ++c) {
+    const auto k = static_cast<std::size_t>(c);
+    mDryInput[k] = mDryInputCopy.Channel(c);
+    if (!in[c]) continue;
+    if (inPlace) mDryInput[k] = in[c];
+    else CopyFinite(path, in[c], mDryInputCopy.Channel(c), frames);
   }
   if (mFactorInputFade < 1.0) FadeInFactorInput(n, frames);
 }
@@ -127,8 +144,8 @@ void ProcessingEngine::FinishOutput(double* const* out, int32_t n, int32_t m, in
   const StereoChannelMap map = StereoChannelMap::For(n, m);
   double* outL = out[map.leftDestination];
   double* outR = out[map.rightDestination];
-  const double* dryL = mDryInputCopy.Channel(map.leftSource);
-  const double* dryR = mDryInputCopy.Channel(map.rightSource);
+  const double* dryL = mDryInput[static_cast<std::size_t>(map.leftSource)];
+  const double* dryR = mDryInput[static_cast<std::size_t>(map.rightSource)];
   // The stage's level values wait for the meter pass below only where it meters all of them.
   if (!outL || !outR || !dryL || !dryR || mStageLevels.frames != frames) StepWaitingStageLevels();
   if (!outL || !outR || !dryL || !dryR) return;

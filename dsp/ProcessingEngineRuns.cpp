@@ -23,6 +23,12 @@ struct Loops {
     else
       for (int32_t i = 0; i < count; ++i) wet[i] = wet[i] * b + dry[i] * dryGain * (1.0 - b);
   }
+  // x - x is 0 for a finite x and NaN for any other, so the flags vectorize as compares.
+  [[gnu::always_inline]] static bool AllFinite(const double* values, int32_t count) {
+    int64_t notFinite = 0;
+    for (int32_t i = 0; i < count; ++i) notFinite |= values[i] - values[i] != 0.0 ? 1 : 0;
+    return notFinite == 0;
+  }
   [[gnu::always_inline]] static void HalfSumsAsFloats(const double* __restrict a, const double* __restrict b,
                                                       float* __restrict to, int32_t count) {
     for (int32_t i = 0; i < count; ++i) to[i] = static_cast<float>(0.5 * (a[i] + b[i]));
@@ -67,6 +73,13 @@ void OnPath(VectorPath path, const Work& work) {
 void CopyFinite(VectorPath path, const double* from, double* to, int32_t count) {
   OnPath(
       path, [=]() __attribute__((always_inline)) { Loops::CopyFinite(from, to, count); });
+}
+
+bool AllFinite(VectorPath path, const double* values, int32_t count) {
+  bool finite = true;
+  OnPath(
+      path, [&]() __attribute__((always_inline)) { finite = Loops::AllFinite(values, count); });
+  return finite;
 }
 
 void MixDryAtRest(VectorPath path, const double* dry, double* wet, int32_t count, double dryGain, double b,

@@ -13,6 +13,9 @@ namespace ferrolith {
 // to[i] = from[i] where finite, else 0 (dspmath::Finite); from may be to.
 void CopyFinite(VectorPath path, const double* from, double* to, int32_t count);
 
+// Whether every one of the count values is finite.
+bool AllFinite(VectorPath path, const double* values, int32_t count);
+
 // The bypass crossfade with its ramp at rest at b: the wet value becomes
 // dry * dryGain * (1 - b) + wet * b, the dry part first where dryFirst, else last.
 void MixDryAtRest(VectorPath path, const double* dry, double* wet, int32_t count, double dryGain, double b,

@@ -205,12 +205,12 @@ void ProcessingEngine::RestartDryPath(int32_t latency) {
 // The chain's input (at most two channels) with the fade-in after a chain start applied; the dry
 // copy itself stays untouched for the dry path.
 const double* const* ProcessingEngine::FadedChainInput(int32_t n, int32_t frames) {
-  if (mChainInputFade >= 1.0) return mDryInputCopy.Channels();
+  if (mChainInputFade >= 1.0) return mDryInput.data();
   const int32_t channels = std::min(n, 2);
   double fade = mChainInputFade;
   for (int32_t c = 0; c < channels; ++c) {
     fade = mChainInputFade;
-    const double* source = mDryInputCopy.Channel(c);
+    const double* source = mDryInput[static_cast<std::size_t>(c)];
     double* faded = mChainInput.Channel(c);
     for (int32_t i = 0; i < frames; ++i) {
       fade = std::min(1.0, fade + mChainFadeStep);

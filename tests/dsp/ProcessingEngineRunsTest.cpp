@@ -70,6 +70,23 @@ TEST_P(EngineRunPath, CopyFiniteKeepsFiniteValuesAndZeroesTheRest) {
   }
 }
 
+TEST_P(EngineRunPath, AllFiniteFindsANonFiniteValueAnywhereInTheCount) {
+  const std::vector<double> finite = Values(2u, true);
+  const double specials[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity()};
+  for (int32_t count : kCounts) {
+    EXPECT_TRUE(AllFinite(GetParam(), finite.data(), count)) << count;
+    for (int32_t at : {0, count / 2, count - 1, count}) {
+      if (at < 0 || at >= kLongest) continue;
+      for (double special : specials) {
+        std::vector<double> values = finite;
+        values[static_cast<std::size_t>(at)] = special;
+        EXPECT_EQ(AllFinite(GetParam(), values.data(), count), at >= count) << count << " " << at;
+      }
+    }
+  }
+}
+
 TEST_P(EngineRunPath, MixDryAtRestGivesEachValuesMix) {
   const std::vector<double> dry = Values(2u, true);
   const std::vector<double> wet = Values(3u, true);

@@ -17,16 +17,17 @@ constexpr int kBlock = 64;
 
 class EngineTest : public ::testing::Test {
 protected:
-  void Prepare(int osIndex = 0, int inputs = 2, int outputs = 2) {
-    engine.SeedDriftGenerator(1);
-    engine.SetRecordSink(&sink);
+  void Prepare(int osIndex = 0, int inputs = 2, int outputs = 2) { Prepare(engine, osIndex, inputs, outputs); }
+  void Prepare(ProcessingEngine& e, int osIndex = 0, int inputs = 2, int outputs = 2) {
+    e.SeedDriftGenerator(1);
+    e.SetRecordSink(&sink);
     EngineSetup setup;
     setup.sampleRate = 48000.0;
     setup.maxBlockSize = kBlock;
     setup.numInputChannels = inputs;
     setup.numOutputChannels = outputs;
     setup.osIndex = osIndex;
-    engine.Prepare(setup, settings);
+    e.Prepare(setup, settings);
   }
   // Runs one block of a constant pair and returns the output.
   StereoBuffers Run(double l, double r, int frames = kBlock) {
@@ -108,6 +109,39 @@ TEST_F(EngineTest, NonFiniteInputNeverPoisonsTheOutput) {
   for (int k = 0; k < 200; ++k) last = Run(0.001, 0.001);
   EXPECT_LT(std::fabs(last.data[0].back()), 0.05);
   EXPECT_TRUE(std::isfinite(engine.Readouts().clipScore[0][0].momentary.load()));
+}
+
+// The engine reads the host's input where it lies unless an output shares it or a sample is not
+// finite, and copies it otherwise: either way the sound and the input's meters are the same, here
+// with the dry signal heard beside the clipped one, then bypassed to it, and a block each with a
+// NaN and an infinity.
+TEST_F(EngineTest, InputReadWhereItLiesSoundsAsItsCopies) {
+  settings.clipStage[0].inputVolume_dB = 6.0;
+  settings.clipStage[0].mix_pct = 60.0;
+  Prepare();
+  ProcessingEngine shared;
+  Prepare(shared);
+  for (int block = 0; block < 24; ++block) {
+    settings.bypassMode = block < 16 ? 0 : 1;
+    StereoBuffers in(kBlock);
+    for (int i = 0; i < kBlock; ++i) {
+      const double t = static_cast<double>(block * kBlock + i);
+      in.data[0][static_cast<std::size_t>(i)] = 0.9 * std::sin(0.05 * t);
+      in.data[1][static_cast<std::size_t>(i)] = 0.7 * std::sin(0.031 * t + 1.0);
+    }
+    if (block == 5) in.data[0][10] = std::numeric_limits<double>::quiet_NaN();
+    if (block == 9) in.data[1][0] = std::numeric_limits<double>::infinity();
+    StereoBuffers apart(kBlock);
+    engine.Process(in.In(), apart.Out(), 2, 2, kBlock, settings, context);
+    StereoBuffers inOut = in; // one buffer per channel, passed as input and output
+    inOut.pointers = {inOut.data[0].data(), inOut.data[1].data()};
+    shared.Process(inOut.In(), inOut.Out(), 2, 2, kBlock, settings, context);
+    for (std::size_t c = 0; c < 2; ++c)
+      for (std::size_t i = 0; i < kBlock; ++i)
+        ASSERT_EQ(apart.data[c][i], inOut.data[c][i]) << "block " << block << " channel " << c << " sample " << i;
+  }
+  EXPECT_EQ(engine.Readouts().peakMaxIn.load(), shared.Readouts().peakMaxIn.load());
+  EXPECT_EQ(engine.Readouts().input[0].maximum.load(), shared.Readouts().input[0].maximum.load());
 }
 
 TEST_F(EngineTest, BypassCrossfadesOverOneBlockToScaledDry) {
