@@ -35,8 +35,8 @@ void ClipStage::SetTargets(const ClipStageSettings& settings) {
   mUnitsConfigured = false;
   mSteady = true;
   for (const ParamSmoother& smoother : mSmoothers) mSteady = mSteady && !smoother.Changed();
-  mInputGainTarget = dspmath::DbToAmp(mSmoothers[kInputVolume].Target());
-  mOutputGainTarget = dspmath::DbToAmp(mSmoothers[kOutputVolume].Target());
+  mInputGainTarget = mInputGainOfTarget.For(mSmoothers[kInputVolume].Target());
+  mOutputGainTarget = mOutputGainOfTarget.For(mSmoothers[kOutputVolume].Target());
 }
 
 double ClipStage::GainOf(Smoothed which, double& target) {
@@ -97,14 +97,8 @@ void ClipStage::UpdateUnits(const ClipStageSettings& raw, const Context& context
 
 // The raw gains (delta path, unity condition) follow the settings at once.
 void ClipStage::FollowRawGains(const ClipStageSettings& raw) {
-  if (raw.inputVolume_dB != mRawInputVolume_dB) {
-    mRawInputVolume_dB = raw.inputVolume_dB;
-    mRawInputGain = dspmath::DbToAmp(raw.inputVolume_dB);
-  }
-  if (raw.outputVolume_dB != mRawOutputVolume_dB) {
-    mRawOutputVolume_dB = raw.outputVolume_dB;
-    mRawOutputGain = dspmath::DbToAmp(raw.outputVolume_dB);
-  }
+  mRawInputGain = mRawInputGainOf.For(raw.inputVolume_dB);
+  mRawOutputGain = mRawOutputGainOf.For(raw.outputVolume_dB);
 }
 
 void ClipStage::Process(double& left, double& right, StageTap& tap, double d, const ClipStageSettings& raw,

@@ -13,6 +13,7 @@
 #include "ClipSettingsExchange.h"
 #include "ClipStageSettings.h"
 #include "ClipUnit.h"
+#include "DspMath.h"
 #include "ParamSmoother.h"
 #include "StageTap.h"
 
@@ -111,10 +112,12 @@ private:
   ClipSettingsExchange mDisplayExchange;
   double mInputGainTarget = 1.0;
   double mOutputGainTarget = 1.0;
+  dspmath::DecibelGain mInputGainOfTarget;
+  dspmath::DecibelGain mOutputGainOfTarget;
   double mRawInputGain = 1.0;
   double mRawOutputGain = 1.0;
-  double mRawInputVolume_dB = 0.0;
-  double mRawOutputVolume_dB = 0.0;
+  dspmath::DecibelGain mRawInputGainOf;
+  dspmath::DecibelGain mRawOutputGainOf;
 };
 
 } // namespace ferrolith

@@ -14,6 +14,23 @@ constexpr double kPi = 3.14159265358979323846;
 
 inline double DbToAmp(double dB) { return std::pow(10.0, dB / 20.0); }
 
+// DbToAmp of the decibels last asked for, worked out again only when they change: settings
+// taken every block mostly repeat, and the power costs more than the rest of taking them.
+class DecibelGain {
+public:
+  double For(double dB) {
+    if (dB != mDb) {
+      mDb = dB;
+      mAmp = DbToAmp(dB);
+    }
+    return mAmp;
+  }
+
+private:
+  double mDb = 0.0;
+  double mAmp = 1.0;
+};
+
 // Release coefficient for a fall of 20 dB in the given time.
 inline double ReleaseCoefficient(double seconds, double rate) { return std::pow(10.0, -1.0 / (seconds * rate)); }
 
