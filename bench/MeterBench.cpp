@@ -168,26 +168,25 @@ void BM_OutputMeterPass(benchmark::State& state) {
 }
 BENCHMARK(BM_OutputMeterPass)->ArgNames({"path", "followers"})->ArgsProduct({{0, 1, 2}, {0, 1}});
 
-// One 0.1 s hop of the gated integration with an hour of blocks stored, on the path range(0):
-// the relative gate's pass over all of them.
+// One 0.1 s hop of the gated integration with an hour of blocks stored, spread over range(0) dB
+// below full scale: the oldest block leaves, a new one enters and the relative gate's sum is
+// taken again.
 void BM_LoudnessGateHop(benchmark::State& state) {
-  const auto path = static_cast<VectorPath>(state.range(0));
-  if (SkipUnlessRuns(state, path)) return;
+  const double spread_dB = static_cast<double>(state.range(0));
   IntegratedGate gate;
-  gate.blocks.assign(IntegratedGate::kCapacity, 0.0);
+  AllocateIntegratedGate(gate);
   uint32_t seed = 7u;
-  auto block = [&seed] {
+  auto block = [&seed, spread_dB] {
     seed = seed * 1664525u + 1013904223u;
-    return std::pow(10.0, -4.0 * static_cast<double>(seed >> 8) / 16777216.0); // -40 to 0 dB
+    return std::pow(10.0, -spread_dB / 10.0 * static_cast<double>(seed >> 8) / 16777216.0);
   };
-  for (int32_t i = 0; i < IntegratedGate::kCapacity; ++i)
-    UpdateIntegratedLoudness(VectorPath::kPortable, gate, block());
+  for (int32_t i = 0; i < IntegratedGate::kCapacity; ++i) UpdateIntegratedLoudness(gate, block());
   for (auto _ : state) {
-    UpdateIntegratedLoudness(path, gate, block());
+    UpdateIntegratedLoudness(gate, block());
     benchmark::DoNotOptimize(gate.integratedLoudness);
   }
-  state.SetItemsProcessed(state.iterations() * IntegratedGate::kCapacity);
+  state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_LoudnessGateHop)->ArgName("path")->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_LoudnessGateHop)->ArgName("spread_dB")->Arg(40)->Arg(6);
 
 } // namespace

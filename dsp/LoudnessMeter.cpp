@@ -5,10 +5,6 @@
 #include <cmath>
 #include <limits>
 
-#include <immintrin.h>
-
-#include "VectorPath.h"
-
 #include "LoudnessMeterSteps.h"
 
 namespace ferrolith {
@@ -55,7 +51,7 @@ void InitLoudnessMeter(LoudnessMeter& meter, double rate_Hz) {
   window.length = std::max(1, static_cast<int32_t>(0.4 * rate_Hz));
   window.hopLength = std::max(1, static_cast<int32_t>(window.length * 0.25));
   window.ring.assign(static_cast<size_t>(window.length), 0.0);
-  meter.gate.blocks.assign(IntegratedGate::kCapacity, 0.0);
+  AllocateIntegratedGate(meter.gate);
   meter.gate.absoluteGate = -70.0;
   meter.gate.relativeGate = -10.0;
   ClearLoudnessMeter(meter);
@@ -72,6 +68,7 @@ void ClearLoudnessMeter(LoudnessMeter& meter) {
   window.hopCounter = 0;
   auto& gate = meter.gate;
   std::fill(gate.blocks.begin(), gate.blocks.end(), 0.0);
+  gate.bins.Clear();
   gate.energySum = 0.0;
   gate.count = 0;
   gate.full = false;
@@ -154,166 +151,62 @@ GatedSum AddPassing(GatedSum gated, const double* blocks, int32_t i, int32_t n, 
   return gated;
 }
 
-// The sum and count of the n blocks that pass: the sum in partial sums side by side (a rounding
-// apart from one running sum), the count exact. Four vectors of blocks a step, without branches
-// on each block's decision; a step with a block the bounds do not decide takes the logarithm for
-// its blocks one by one.
-GatedSum SumPassingPortable(const double* blocks, int32_t n, const RelativeGateTest& passes) {
-  constexpr int kVectors = 4;
-  constexpr int kStep = 2 * kVectors;
-  const __m128d high = _mm_set1_pd(passes.PassAtOrAbove());
-  const __m128d low = _mm_set1_pd(passes.FailAtOrBelow());
-  const __m128d silent = _mm_set1_pd(RelativeGateTest::kSilentPower);
-  const __m128d one = _mm_set1_pd(1.0);
-  __m128d sums[kVectors], counts[kVectors]; // counts: whole numbers, exact as doubles
-  for (int k = 0; k < kVectors; ++k) sums[k] = counts[k] = _mm_setzero_pd();
-  int32_t i = 0;
-  for (; i + kStep <= n; i += kStep) {
-    __m128d q[kVectors], pass[kVectors];
-    __m128d decided = _mm_castsi128_pd(_mm_set1_epi32(-1));
-    for (int k = 0; k < kVectors; ++k) {
-      q[k] = _mm_loadu_pd(blocks + i + 2 * k);
-      pass[k] = _mm_cmpge_pd(q[k], high);
-      const __m128d fail = _mm_and_pd(_mm_cmple_pd(q[k], low), _mm_cmpgt_pd(q[k], silent));
-      decided = _mm_and_pd(decided, _mm_or_pd(pass[k], fail));
-    }
-    if (_mm_movemask_pd(decided) != 3) {
-      const GatedSum some = AddPassing({}, blocks, i, i + kStep, passes);
-      sums[0] = _mm_add_sd(sums[0], _mm_set_sd(some.sum));
-      counts[0] = _mm_add_sd(counts[0], _mm_set_sd(some.passed));
-      continue;
-    }
-    for (int k = 0; k < kVectors; ++k) {
-      sums[k] = _mm_add_pd(sums[k], _mm_and_pd(q[k], pass[k]));
-      counts[k] = _mm_add_pd(counts[k], _mm_and_pd(one, pass[k]));
-    }
+// The sum and count of the stored blocks that pass. Every block in a bin above the one where
+// they surely pass does; none below the one where they surely fail does (stored blocks are
+// above the silence limit); the blocks of the bins between, one or two, are asked one by one.
+// The count is exact; the sum, taken bin by bin, a rounding apart from one running sum.
+GatedSum SumPassing(const IntegratedGate& gate, int32_t n, const RelativeGateTest& passes) {
+  if (!std::isfinite(passes.PassAtOrAbove()) || !std::isfinite(passes.FailAtOrBelow()))
+    return AddPassing({}, gate.blocks.data(), 0, n, passes);
+  const int32_t low = GateBins::BinOf(passes.FailAtOrBelow());
+  const int32_t high = GateBins::BinOf(passes.PassAtOrAbove());
+  GatedSum gated;
+  gated.sum = gate.bins.SumAbove(high, gated.passed);
+  for (int32_t bin = low; bin <= high; ++bin) {
+    gate.bins.ForEachIn(bin, [&](int32_t slot) {
+      const double q = gate.blocks[static_cast<std::size_t>(slot)];
+      if (passes(q)) {
+        gated.sum += q;
+        ++gated.passed;
+      }
+    });
   }
-  const __m128d sum = _mm_add_pd(_mm_add_pd(sums[0], sums[1]), _mm_add_pd(sums[2], sums[3]));
-  const __m128d count = _mm_add_pd(_mm_add_pd(counts[0], counts[1]), _mm_add_pd(counts[2], counts[3]));
-  alignas(16) double s[2], c[2];
-  _mm_store_pd(s, sum);
-  _mm_store_pd(c, count);
-  return AddPassing({s[0] + s[1], static_cast<int32_t>(c[0] + c[1])}, blocks, i, n, passes);
-}
-
-// The same in quads.
-__attribute__((target("avx2"), always_inline)) inline GatedSum SumPassingInQuads(const double* blocks, int32_t n,
-                                                                                 const RelativeGateTest& passes) {
-  constexpr int kVectors = 4;
-  constexpr int kStep = 4 * kVectors;
-  const __m256d high = _mm256_set1_pd(passes.PassAtOrAbove());
-  const __m256d low = _mm256_set1_pd(passes.FailAtOrBelow());
-  const __m256d silent = _mm256_set1_pd(RelativeGateTest::kSilentPower);
-  const __m256d one = _mm256_set1_pd(1.0);
-  __m256d sums[kVectors], counts[kVectors]; // counts: whole numbers, exact as doubles
-  for (int k = 0; k < kVectors; ++k) sums[k] = counts[k] = _mm256_setzero_pd();
-  int32_t i = 0;
-  for (; i + kStep <= n; i += kStep) {
-    __m256d q[kVectors], pass[kVectors];
-    __m256d decided = _mm256_castsi256_pd(_mm256_set1_epi32(-1));
-    for (int k = 0; k < kVectors; ++k) {
-      q[k] = _mm256_loadu_pd(blocks + i + 4 * k);
-      pass[k] = _mm256_cmp_pd(q[k], high, _CMP_GE_OQ);
-      const __m256d fail = _mm256_and_pd(_mm256_cmp_pd(q[k], low, _CMP_LE_OQ), _mm256_cmp_pd(q[k], silent, _CMP_GT_OQ));
-      decided = _mm256_and_pd(decided, _mm256_or_pd(pass[k], fail));
-    }
-    if (_mm256_movemask_pd(decided) != 15) {
-      const GatedSum some = AddPassing({}, blocks, i, i + kStep, passes);
-      sums[0] = _mm256_add_pd(sums[0], _mm256_set_pd(0.0, 0.0, 0.0, some.sum));
-      counts[0] = _mm256_add_pd(counts[0], _mm256_set_pd(0.0, 0.0, 0.0, some.passed));
-      continue;
-    }
-    for (int k = 0; k < kVectors; ++k) {
-      sums[k] = _mm256_add_pd(sums[k], _mm256_and_pd(q[k], pass[k]));
-      counts[k] = _mm256_add_pd(counts[k], _mm256_and_pd(one, pass[k]));
-    }
-  }
-  const __m256d sum = _mm256_add_pd(_mm256_add_pd(sums[0], sums[1]), _mm256_add_pd(sums[2], sums[3]));
-  const __m256d count = _mm256_add_pd(_mm256_add_pd(counts[0], counts[1]), _mm256_add_pd(counts[2], counts[3]));
-  alignas(32) double s[4], c[4];
-  _mm256_store_pd(s, sum);
-  _mm256_store_pd(c, count);
-  return AddPassing({(s[0] + s[1]) + (s[2] + s[3]), static_cast<int32_t>((c[0] + c[1]) + (c[2] + c[3]))}, blocks, i, n,
-                    passes);
-}
-
-__attribute__((target("avx2"))) GatedSum SumPassingAvx2(const double* blocks, int32_t n,
-                                                        const RelativeGateTest& passes) {
-  return SumPassingInQuads(blocks, n, passes);
-}
-
-// The same in vectors of eight, with the decisions in mask registers: the additions take the
-// passing lanes alone, and no vector of ones or of decisions is built.
-__attribute__((target("avx512f,avx512vl,avx512dq"))) GatedSum SumPassingAvx512(const double* blocks, int32_t n,
-                                                                               const RelativeGateTest& passes) {
-  constexpr int kVectors = 4;
-  constexpr int kStep = 8 * kVectors;
-  const __m512d high = _mm512_set1_pd(passes.PassAtOrAbove());
-  const __m512d low = _mm512_set1_pd(passes.FailAtOrBelow());
-  const __m512d silent = _mm512_set1_pd(RelativeGateTest::kSilentPower);
-  const __m512d one = _mm512_set1_pd(1.0);
-  __m512d sums[kVectors], counts[kVectors]; // counts: whole numbers, exact as doubles
-  for (int k = 0; k < kVectors; ++k) sums[k] = counts[k] = _mm512_setzero_pd();
-  int32_t i = 0;
-  for (; i + kStep <= n; i += kStep) {
-    __m512d q[kVectors];
-    __mmask8 pass[kVectors];
-    __mmask8 decided = 0xFF;
-    for (int k = 0; k < kVectors; ++k) {
-      q[k] = _mm512_loadu_pd(blocks + i + 8 * k);
-      pass[k] = _mm512_cmp_pd_mask(q[k], high, _CMP_GE_OQ);
-      const __mmask8 fail =
-          _mm512_mask_cmp_pd_mask(_mm512_cmp_pd_mask(q[k], low, _CMP_LE_OQ), q[k], silent, _CMP_GT_OQ);
-      decided = static_cast<__mmask8>(decided & (pass[k] | fail));
-    }
-    if (decided != 0xFF) {
-      const GatedSum some = AddPassing({}, blocks, i, i + kStep, passes);
-      sums[0] = _mm512_mask_add_pd(sums[0], 1, sums[0], _mm512_set1_pd(some.sum));
-      counts[0] = _mm512_mask_add_pd(counts[0], 1, counts[0], _mm512_set1_pd(some.passed));
-      continue;
-    }
-    for (int k = 0; k < kVectors; ++k) {
-      sums[k] = _mm512_mask_add_pd(sums[k], pass[k], sums[k], q[k]);
-      counts[k] = _mm512_mask_add_pd(counts[k], pass[k], counts[k], one);
-    }
-  }
-  const __m512d sum = _mm512_add_pd(_mm512_add_pd(sums[0], sums[1]), _mm512_add_pd(sums[2], sums[3]));
-  const __m512d count = _mm512_add_pd(_mm512_add_pd(counts[0], counts[1]), _mm512_add_pd(counts[2], counts[3]));
-  alignas(64) double s[8], c[8];
-  _mm512_store_pd(s, sum);
-  _mm512_store_pd(c, count);
-  auto across = [](const double* x) { return ((x[0] + x[1]) + (x[2] + x[3])) + ((x[4] + x[5]) + (x[6] + x[7])); };
-  return AddPassing({across(s), static_cast<int32_t>(across(c))}, blocks, i, n, passes);
-}
-
-GatedSum SumPassing(VectorPath path, const double* blocks, int32_t n, const RelativeGateTest& passes) {
-  switch (path) {
-    case VectorPath::kAvx512: return SumPassingAvx512(blocks, n, passes);
-    case VectorPath::kAvx2: return SumPassingAvx2(blocks, n, passes);
-    case VectorPath::kPortable: break;
-  }
-  return SumPassingPortable(blocks, n, passes);
+  return gated;
 }
 
 } // namespace
 
-void UpdateIntegratedLoudness(IntegratedGate& gate, double power) {
-  UpdateIntegratedLoudness(BestVectorPath(), gate, power);
+static_assert(IntegratedGate::kCapacity <= GateBins::kMaxSlots);
+
+void AllocateIntegratedGate(IntegratedGate& gate) {
+  gate.blocks.assign(IntegratedGate::kCapacity, 0.0);
+  gate.bins.Allocate(IntegratedGate::kCapacity);
+  gate.energySum = 0.0;
+  gate.count = 0;
+  gate.full = false;
 }
 
-void UpdateIntegratedLoudness(VectorPath path, IntegratedGate& gate, double power) {
-  if (gate.blocks.empty()) return;
+void UpdateIntegratedLoudness(IntegratedGate& gate, double power) {
+  if (gate.blocks.size() != static_cast<std::size_t>(IntegratedGate::kCapacity) ||
+      gate.bins.Slots() != IntegratedGate::kCapacity)
+    return;
   if (LoudnessOfPower(power) >= gate.absoluteGate) {
-    if (gate.full) gate.energySum -= gate.blocks[static_cast<size_t>(gate.count)];
+    const int32_t slot = gate.count;
+    const double oldest = gate.blocks[static_cast<size_t>(slot)];
+    if (gate.full) {
+      gate.energySum -= oldest;
+      gate.bins.Remove(slot, oldest);
+    }
     gate.energySum = std::max(0.0, gate.energySum) + power;
-    gate.blocks[static_cast<size_t>(gate.count)] = power;
+    gate.blocks[static_cast<size_t>(slot)] = power;
+    gate.bins.Insert(slot, power);
     ++gate.count;
   }
   const int32_t n = gate.full ? IntegratedGate::kCapacity : gate.count;
   if (n > 0) {
     gate.absoluteGatedLoudness = LoudnessOfPower(gate.energySum / n);
     const double threshold = gate.absoluteGatedLoudness + gate.relativeGate;
-    const GatedSum gated = SumPassing(path, gate.blocks.data(), n, RelativeGateTest(threshold));
+    const GatedSum gated = SumPassing(gate, n, RelativeGateTest(threshold));
     gate.integratedLoudness = gated.passed > 0 ? LoudnessOfPower(gated.sum / gated.passed) : -144.0;
   } else {
     gate.absoluteGatedLoudness = gate.integratedLoudness;
@@ -370,6 +263,7 @@ void ProcessLoudnessBlock(LoudnessMeter& meter, bool measuring, const double* le
 void FreeLoudnessMeter(LoudnessMeter& meter) {
   meter.momentary.ring = {};
   meter.gate.blocks = {};
+  meter.gate.bins = {};
   meter.momentary.length = 0;
 }
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "VectorPath.h"
+#include "LoudnessGateBins.h"
 
 namespace ferrolith {
 
@@ -46,6 +46,8 @@ struct IntegratedGate {
   double energySum = 0.0;
   double absoluteGatedLoudness = -141.0;
   std::vector<double> blocks;
+  // The stored blocks again, sorted by their mean squares for the relative gate's sum.
+  GateBins bins;
   int32_t count = 0;
   bool full = false;
   double integratedLoudness = -141.0;
@@ -73,9 +75,9 @@ void ProcessLoudnessBlock(LoudnessMeter& meter, bool measuring, const double* le
                           int32_t frames);
 // (Two meters side by side, with the output's level envelopes: MeterOutputPass.)
 void UpdateLoudnessWindowSum(PowerWindow& window, double power);
+// Sizes the gate's ring and bins (allocates) and empties them.
+void AllocateIntegratedGate(IntegratedGate& gate);
 void UpdateIntegratedLoudness(IntegratedGate& gate, double power);
-// The same on the path given (the relative gate's sum over the stored blocks in its vectors).
-void UpdateIntegratedLoudness(VectorPath path, IntegratedGate& gate, double power);
 void FreeLoudnessMeter(LoudnessMeter& meter);
 
 } // namespace ferrolith

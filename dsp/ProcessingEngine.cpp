@@ -274,6 +274,7 @@ std::size_t ProcessingEngine::MemoryBytes() const {
     bytes += values->capacity() * sizeof(double);
   for (const LoudnessMeter* meter : {&mLoudnessIn, &mLoudnessOut}) {
     bytes += (meter->momentary.ring.capacity() + meter->gate.blocks.capacity()) * sizeof(double);
+    bytes += meter->gate.bins.BytesUsed();
   }
   return bytes;
 }
