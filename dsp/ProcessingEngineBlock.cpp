@@ -1,6 +1,6 @@
 // The block callback, as the numbered stages of ProcessPiece: settings and ramps, the changes
-// that wait for silence, transport and measurement resets, the input copies, the chain (directly
-// or inside the oversampler), then at the base rate the DC filter, final clip, dry path and
+// that wait for silence, transport and measurement resets, the input (in place or copied), the
+// chain (directly or inside the oversampler), then at the base rate the DC filter, final clip, dry path and
 // bypass crossfade, and the fades of a change. The transitions and the meters live in their own
 // files.
 
@@ -55,7 +55,7 @@ int32_t ProcessingEngine::ProcessPiece(const double* const* in, double* const* o
   // 4. Transport and measurement resets.
   FollowTransport(settings, context);
   if (mMeasurementResetRequested.exchange(false, std::memory_order_acq_rel)) ResetMeasurements();
-  // 5. The input copies the chain and the dry path read, faded in after a switch.
+  // 5. Where the chain and the dry path read the input: in place, or copies (faded in after a switch).
   CopyInput(in, out, n, m, frames);
   // 6. The chain, directly or inside the oversampler.
   RunChains(out, n, m, frames, settings, context);
