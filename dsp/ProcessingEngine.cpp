@@ -167,6 +167,8 @@ bool ProcessingEngine::FollowFactorAndSettings(const GlobalSettings& settings, c
 }
 
 void ProcessingEngine::FollowSettings(const GlobalSettings& settings, const BlockContext& context) {
+  // Shown again, the spectrum starts a frame afresh: what it held is from before the editor closed.
+  if (context.displaysShown && !mDisplaysShown) mSpectrumFill = 0;
   mDisplaysShown = context.displaysShown;
   if (!(SettingsInForce::Of(settings) == mInForce)) ApplySettings(settings);
   if (settings.peakDisplaySpeed != mPeakSpeedInForce) PreparePeakHistory(settings.peakDisplaySpeed);

@@ -390,10 +390,11 @@ TEST_F(EngineTest, SpectrumFramesEvery4096SamplesWhileAnimationsAreOnAndTheDispl
   context.displaysShown = false;
   for (int k = 0; k < 200; ++k) Run(0.1, 0.3);
   EXPECT_EQ(sink.spectrum.size(), 1u);
-  // Shown again, the frame fills on from where it stopped.
+  // Shown again, a frame starts afresh: the one that stopped half full was filled before.
   context.displaysShown = true;
-  for (int k = 0; k < 4096 / kBlock + 1; ++k) Run(0.1, 0.3);
-  EXPECT_EQ(sink.spectrum.size(), 2u);
+  for (int k = 0; k < 4096 / kBlock + 1; ++k) Run(0.5, 0.7);
+  ASSERT_EQ(sink.spectrum.size(), 2u);
+  for (float dry : sink.spectrum[1].signalA) ASSERT_FLOAT_EQ(dry, 0.6f);
 }
 
 TEST_F(EngineTest, PeakHistoryRecordsArriveOnePointLateWithTheResetFlag) {
