@@ -35,13 +35,13 @@ void ClipStage::SetTargets(const ClipStageSettings& settings) {
   mUnitsConfigured = false;
   mSteady = true;
   for (const ParamSmoother& smoother : mSmoothers) mSteady = mSteady && !smoother.Changed();
-  mInputGainTarget = mInputGainOfTarget.For(mSmoothers[kInputVolume].Target());
-  mOutputGainTarget = mOutputGainOfTarget.For(mSmoothers[kOutputVolume].Target());
+  mInputGainTarget.Follow(mSmoothers[kInputVolume].Target());
+  mOutputGainTarget.Follow(mSmoothers[kOutputVolume].Target());
 }
 
-double ClipStage::GainOf(Smoothed which, double& target) {
+double ClipStage::GainOf(Smoothed which, const dspmath::DecibelGain& target) {
   ParamSmoother& s = mSmoothers[which];
-  if (!s.Changed()) return target;
+  if (!s.Changed()) return target.Amp();
   return dspmath::DbToAmp(s.Next());
 }
 
@@ -97,8 +97,8 @@ void ClipStage::UpdateUnits(const ClipStageSettings& raw, const Context& context
 
 // The raw gains (delta path, unity condition) follow the settings at once.
 void ClipStage::FollowRawGains(const ClipStageSettings& raw) {
-  mRawInputGain = mRawInputGainOf.For(raw.inputVolume_dB);
-  mRawOutputGain = mRawOutputGainOf.For(raw.outputVolume_dB);
+  mRawInputGain.Follow(raw.inputVolume_dB);
+  mRawOutputGain.Follow(raw.outputVolume_dB);
 }
 
 void ClipStage::Process(double& left, double& right, StageTap& tap, double d, const ClipStageSettings& raw,
@@ -176,10 +176,10 @@ void ClipStage::Process(double& left, double& right, StageTap& tap, double d, co
     const double j = d / 100.0;
     const double mL = tap.mixed[0];
     const double mR = tap.mixed[1];
-    const double xL = j * mL + (1.0 - j) * (qL * mRawInputGain - mL);
-    const double xR = j * mR + (1.0 - j) * (qR * mRawInputGain - mR);
-    tap.delta = {context.deltaLeft->ClipSample(xL * mRawOutputGain),
-                 context.deltaRight->ClipSample(xR * mRawOutputGain)};
+    const double xL = j * mL + (1.0 - j) * (qL * mRawInputGain.Amp() - mL);
+    const double xR = j * mR + (1.0 - j) * (qR * mRawInputGain.Amp() - mR);
+    tap.delta = {context.deltaLeft->ClipSample(xL * mRawOutputGain.Amp()),
+                 context.deltaRight->ClipSample(xR * mRawOutputGain.Amp())};
   }
 }
 

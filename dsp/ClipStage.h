@@ -97,7 +97,7 @@ private:
   void FollowRawGains(const ClipStageSettings& raw);
   double Next(Smoothed which) { return mSmoothers[which].Next(); }
   // 10^(dB/20) of a ramp, recomputed only while it moves.
-  double GainOf(Smoothed which, double& target);
+  double GainOf(Smoothed which, const dspmath::DecibelGain& target);
 
   std::array<ParamSmoother, kNumSmoothed> mSmoothers{};
   // Whether a ramp that shapes the units moves in this block; when none does, the units are
@@ -110,14 +110,10 @@ private:
   ClipUnitSettings mDisplaySettings;
   bool mDisplayPublished = false;
   ClipSettingsExchange mDisplayExchange;
-  double mInputGainTarget = 1.0;
-  double mOutputGainTarget = 1.0;
-  dspmath::DecibelGain mInputGainOfTarget;
-  dspmath::DecibelGain mOutputGainOfTarget;
-  double mRawInputGain = 1.0;
-  double mRawOutputGain = 1.0;
-  dspmath::DecibelGain mRawInputGainOf;
-  dspmath::DecibelGain mRawOutputGainOf;
+  dspmath::DecibelGain mInputGainTarget;
+  dspmath::DecibelGain mOutputGainTarget;
+  dspmath::DecibelGain mRawInputGain;
+  dspmath::DecibelGain mRawOutputGain;
 };
 
 } // namespace ferrolith

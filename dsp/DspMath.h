@@ -18,13 +18,13 @@ inline double DbToAmp(double dB) { return std::pow(10.0, dB / 20.0); }
 // taken every block mostly repeat, and the power costs more than the rest of taking them.
 class DecibelGain {
 public:
-  double For(double dB) {
+  void Follow(double dB) {
     if (dB != mDb) {
       mDb = dB;
       mAmp = DbToAmp(dB);
     }
-    return mAmp;
   }
+  double Amp() const { return mAmp; }
 
 private:
   double mDb = 0.0;

@@ -203,7 +203,7 @@ void ProcessingEngine::RestartDryPath(int32_t latency) {
 }
 
 // The chain's input (at most two channels) with the fade-in after a chain start applied; the dry
-// copy itself stays untouched for the dry path.
+// input itself stays untouched for the dry path.
 const double* const* ProcessingEngine::FadedChainInput(int32_t n, int32_t frames) {
   if (mChainInputFade >= 1.0) return mDryInput.data();
   const int32_t channels = std::min(n, 2);
