@@ -48,7 +48,8 @@ std::string BuildAboutText(const AboutInfo& info) {
   text += "Block Size: " + Format("%d smp", info.blockSize) + "\n";
   text += "\n";
   text += "Copyright " + info.maker + ". All rights reserved.\n";
-  text += info.makerWebAddress + "\n";
+  // A build without a web address leaves the line out rather than show it empty.
+  if (!info.makerWebAddress.empty()) text += info.makerWebAddress + "\n";
   text += "\n";
   text += "Trademarks:\n";
   text += "VST is a trademark of Steinberg Media Technologies GmbH.\n";

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <mutex>
 
-#include "DataFolders.h"
 #include "EditorModesFromParams.h"
 #include "Ferrolith.h"
 #include "IGraphics.h"
@@ -54,8 +53,8 @@ void FerrolithEditor::LayoutEditor(IGraphics& graphics) {
   frame.resizerActions.scaleRescale = kActionGUIScaleFromWindow;
   frame.resizerActions.scaleDoubleClick = kActionGUIScaleToggle;
   if (!editor::LayoutEditorFrame(graphics, mLook, frame)) return;
-  // The manual lives with the product's own files in the user's data folder.
-  mLinks = editor::MakeEditorLinks(FERROLITH_VENDOR_URL, UserDataFolder(), mPlug.Paths().DataFolderPath());
+  // The manual and the change log ship in the bundle, beside the editor's pictures.
+  mLinks = editor::MakeEditorLinks(FERROLITH_VENDOR_URL, graphics.GetResourcePath(), mPlug.Paths().DataFolderPath());
   editor::PictureCache pictures(graphics);
   editor::RegionContext context = MakeRegionContext(graphics, pictures);
   // Each region records which controls it attached.

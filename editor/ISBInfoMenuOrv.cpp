@@ -6,6 +6,7 @@
 #include "IEditorDelegate.h"
 #include "IGraphics.h"
 #include "IParam.h"
+#include "MenuText.h"
 
 namespace ferrolith::editor {
 
@@ -43,7 +44,9 @@ void ISBInfoMenuOrv::BuildMenu() {
       }
       case kMenuAction:
       case kMenuOpenLink:
-        mMenu.AddItem(entry.text.c_str())->SetEnabled(entry.enabled);
+        // A link the build lacks (no web address, no data folder) is shown but cannot be chosen.
+        mMenu.AddItem(entry.text.c_str())
+            ->SetEnabled(entry.enabled && (entry.kind != kMenuOpenLink || !entry.link.empty()));
         mBuilt[e].itemIndex = mMenu.NItems() - 1;
         break;
       case kMenuParamList: {
@@ -90,11 +93,7 @@ void ISBInfoMenuOrv::ChooseFromMain(int item) {
     const PluginMenuEntry& entry = mEntries[e];
     switch (entry.kind) {
       case kMenuOpenLink:
-        // An empty link (no data folder, say) opens nothing.
-        if (!entry.link.empty()) {
-          if (mOpenLink) mOpenLink(entry.link);
-          else if (IGraphics* ui = GetUI()) ui->OpenURL(entry.link.c_str());
-        }
+        if (!entry.link.empty()) OpenLink(entry.link);
         break;
       case kMenuAction: SendAction(entry.index); break;
       case kMenuParamToggle:
@@ -119,6 +118,17 @@ void ISBInfoMenuOrv::ChooseFromSubMenu(IPopupMenu& menu) {
     }
     return;
   }
+}
+
+void ISBInfoMenuOrv::OpenLink(const std::string& link) {
+  IGraphics* ui = GetUI();
+  const bool opened = mOpenLink ? mOpenLink(link) : ui && ui->OpenURL(link.c_str());
+  // Said rather than left silent: the usual cause is a desktop without xdg-open.
+  if (opened || !ui) return;
+  std::string message = "\"";
+  message += SafeMenuText(link);
+  message += "\" could not be opened: the desktop's opener (xdg-open) is missing or refused it.";
+  ui->ShowMessageBox(kTitle, message.c_str());
 }
 
 void ISBInfoMenuOrv::SendAction(int action) {

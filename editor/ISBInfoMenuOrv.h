@@ -39,7 +39,7 @@ class ISBInfoMenuOrv : public IControl {
 public:
   static constexpr int kMaxGroups = 256;
   static constexpr const char* kTitle = ">> Plugin menu <<";
-  // Opens a link; the graphics' desktop opener unless replaced.
+  // Opens a link, true when it was handed on; the graphics' desktop opener unless replaced.
   using LinkOpener = std::function<bool(const std::string&)>;
 
   ISBInfoMenuOrv(const IRECT& bounds, const ISVG& offPicture, const ISVG& onPicture,
@@ -71,6 +71,8 @@ private:
   void SetParamToItem(int paramIdx, int item);
   void ChooseFromMain(int item);
   void ChooseFromSubMenu(IPopupMenu& menu);
+  // Opens the link; a failure is told in a message box.
+  void OpenLink(const std::string& link);
   void SendAction(int action);
 
   ISVG mOff, mOn;

@@ -1,5 +1,7 @@
 #include "LayoutEditor.h"
 
+#include <filesystem>
+
 #include "EditorVocabulary.h"
 #include "IVPanelControlOrv.h"
 #include "IVParameterControlHiddenOrv.h"
@@ -41,6 +43,14 @@ std::string Limited(std::string s) {
   return s;
 }
 
+// The path of a file shipped in the bundle's Resources, or empty when it is not there.
+std::string ShippedFile(const std::string& resourceFolder, const char* name) {
+  if (resourceFolder.empty()) return {};
+  const std::string path = resourceFolder + "/" + name;
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec) ? Limited(path) : std::string();
+}
+
 } // namespace
 
 bool LayoutEditorFrame(IGraphics& g, const EditorLook& look, const EditorFrameSettings& settings) {
@@ -77,12 +87,12 @@ void LayoutEditorRegions(IGraphics& g, const EditorRegions& regions) {
     if (*region) (*region)(g);
 }
 
-EditorLinks MakeEditorLinks(const std::string& productSite, const std::string& documentsFolder,
+EditorLinks MakeEditorLinks(const std::string& productSite, const std::string& resourceFolder,
                             const std::string& dataFolder) {
-  const std::string product = kProductName;
   EditorLinks links;
-  links.changelog = Limited(productSite + "/products/" + product + "#Changelog");
-  links.manualPath = Limited(documentsFolder + "/" + product + "/" + product + " manual.pdf");
+  links.manualPath = ShippedFile(resourceFolder, kManualFile);
+  links.changelogPath = ShippedFile(resourceFolder, kChangelogFile);
+  if (!productSite.empty()) links.download = Limited(productSite + "/products/" + kProductName + "#Changelog");
   links.dataFolder = Limited(dataFolder);
   return links;
 }

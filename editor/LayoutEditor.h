@@ -45,18 +45,25 @@ struct EditorRegions {
 // Lays the regions out in attachment order (later regions lie above earlier ones).
 void LayoutEditorRegions(IGraphics& g, const EditorRegions& regions);
 
-// The three link texts of the plug-in menu, each at most 4096 characters.
+// The link texts of the plug-in menu, each at most 4096 characters. A link whose target the
+// build lacks is empty, and its menu item is shown disabled.
 struct EditorLinks {
-  std::string changelog;
   std::string manualPath;
+  std::string changelogPath;
+  std::string download;
   std::string dataFolder;
 };
 
+// Where the manual and the change log lie inside the bundle's Resources folder.
+inline constexpr const char* kManualFile = "manual/index.html";
+inline constexpr const char* kChangelogFile = "CHANGELOG.txt";
+
 inline constexpr size_t kMaxLinkLength = 4096;
 
-// productSite: the maker's web address without a trailing slash; documentsFolder: the shared
-// documents folder holding the product's manual folder; dataFolder: may be empty.
-EditorLinks MakeEditorLinks(const std::string& productSite, const std::string& documentsFolder,
+// productSite: the maker's web address without a trailing slash, empty when the build has none;
+// resourceFolder: the bundle's Resources folder, where the manual and the change log are looked
+// for; dataFolder: may be empty.
+EditorLinks MakeEditorLinks(const std::string& productSite, const std::string& resourceFolder,
                             const std::string& dataFolder);
 
 } // namespace ferrolith::editor

@@ -1,5 +1,8 @@
 // The editor frame: what opening the editor attaches, in which order, and how it looks.
 
+#include <filesystem>
+#include <fstream>
+
 #include "EditorFixture.h"
 #include "IBasicControls.h"
 #include "IParam.h"
@@ -105,11 +108,27 @@ TEST_F(FrameLayout, RegionsAreLaidOutInTheirOrderAndMissingOnesAreSkipped) {
   EXPECT_EQ(order, (std::vector<int>{11, 13, 15}));
 }
 
-TEST(EditorLinks, FillTheThreeLinkTexts) {
-  const EditorLinks links = MakeEditorLinks("https://example.com", "/home/u/Documents", "");
-  EXPECT_EQ(links.changelog, "https://example.com/products/Ferrolith#Changelog");
-  EXPECT_EQ(links.manualPath, "/home/u/Documents/Ferrolith/Ferrolith manual.pdf");
-  EXPECT_EQ(links.dataFolder, "");
+TEST(EditorLinks, PointAtTheShippedFilesAndTheSiteOnlyWhereTheBuildHasThem) {
+  // A bundle's Resources folder with the manual and the change log.
+  const std::filesystem::path resources = std::filesystem::path(FERROLITH_TEST_OUTPUT) / "links-resources";
+  std::filesystem::create_directories(resources / "manual");
+  std::ofstream(resources / kManualFile) << "<html></html>";
+  std::ofstream(resources / kChangelogFile) << "1.1.1\n";
+
+  const EditorLinks full = MakeEditorLinks("https://example.com", resources.string(), "/home/u/.local/share/Ferrolith");
+  EXPECT_EQ(full.manualPath, resources.string() + "/manual/index.html");
+  EXPECT_EQ(full.changelogPath, resources.string() + "/CHANGELOG.txt");
+  EXPECT_EQ(full.download, "https://example.com/products/Ferrolith#Changelog");
+  EXPECT_EQ(full.dataFolder, "/home/u/.local/share/Ferrolith");
+
+  // No web address, no Resources folder (or one without the files), no data folder: all empty.
+  for (const std::string& folder : {std::string(), (resources / "manual").string()}) {
+    const EditorLinks bare = MakeEditorLinks("", folder, "");
+    EXPECT_EQ(bare.manualPath, "") << folder;
+    EXPECT_EQ(bare.changelogPath, "") << folder;
+    EXPECT_EQ(bare.download, "");
+    EXPECT_EQ(bare.dataFolder, "");
+  }
   EXPECT_EQ(MakeEditorLinks("", "", std::string(5000, 'x')).dataFolder.size(), kMaxLinkLength);
 }
 

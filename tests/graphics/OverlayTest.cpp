@@ -1,7 +1,16 @@
 // The in-window widgets: popup menus, text entry, message boxes, file prompts, tooltips, and
-// which targets may be opened.
+// which targets may be opened and how the desktop's opener is started for them.
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "DesktopOpener.h"
 #include "HeadlessRenderer.h"
@@ -213,6 +222,39 @@ TEST(DesktopOpener, OnlyHttpsAddressesAndExistingAbsolutePathsAreOpened) {
   };
   for (const Case& c : cases) EXPECT_EQ(IsOpenableTarget(c.target), c.openable) << c.target;
   EXPECT_FALSE(OpenWithDesktop("; rm -rf /"));
+}
+
+TEST(DesktopOpener, StartsTheOpenerOnThePathWithTheTargetAsItsOnlyArgument) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(FERROLITH_TEST_OUTPUT) / "fake-opener";
+  fs::remove_all(dir);
+  fs::create_directories(dir / "Ferrolith manual; $(id)");
+  const fs::path target = dir / "Ferrolith manual; $(id)" / "index.html";
+  std::ofstream(target) << "<html></html>";
+  // A stand-in xdg-open that writes its argument count and arguments into a pipe the test reads.
+  const fs::path fifo = dir / "arguments";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::ofstream(dir / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" << fifo.string() << "'\n";
+  fs::permissions(dir / "xdg-open", fs::perms::owner_all);
+  const int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", dir.c_str(), 1);
+  const bool started = OpenWithDesktop(target.string());
+  setenv("PATH", path.c_str(), 1);
+  EXPECT_TRUE(started);
+
+  // Read until the opener closes the pipe; a pipe no writer has opened yet stays silent.
+  std::string received;
+  for (pollfd p{fd, POLLIN, 0}; started && poll(&p, 1, 10000) > 0;) {
+    char buffer[512];
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n > 0) received.append(buffer, static_cast<size_t>(n));
+  }
+  close(fd);
+  EXPECT_EQ(received, "1\n" + target.string() + "\n");
 }
 
 } // namespace

@@ -22,6 +22,15 @@ std::vector<std::string> CheckedTexts(const IPopupMenu& menu) {
   return texts;
 }
 
+std::vector<std::string> DisabledTexts(const IPopupMenu& menu) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < menu.NItems(); ++i) {
+    const IPopupMenu::Item& item = *menu.GetItem(i);
+    if (!item.GetEnabled() && !item.GetIsSeparator() && !item.GetIsTitle()) texts.push_back(item.GetText());
+  }
+  return texts;
+}
+
 const IPopupMenu* OpenPanel(const EditorSession& editor, size_t depth) {
   const IPopupMenuControl* popup = editor.Graphics().GetPopupMenuControl();
   if (!popup || popup->GetPanels().size() <= depth) return nullptr;

@@ -14,6 +14,8 @@ namespace ferrolith_test {
 std::vector<std::string> ItemTexts(const iplug::igraphics::IPopupMenu& menu);
 // The texts of the checked items.
 std::vector<std::string> CheckedTexts(const iplug::igraphics::IPopupMenu& menu);
+// The texts of the items shown greyed out (separators and the title aside).
+std::vector<std::string> DisabledTexts(const iplug::igraphics::IPopupMenu& menu);
 // The menu of the open panel at `depth` (0 the main menu); nullptr when none is open there.
 const iplug::igraphics::IPopupMenu* OpenPanel(const EditorSession& editor, size_t depth = 0);
 // Rests the pointer on each sub-menu named in `path` and clicks its last item. False when an

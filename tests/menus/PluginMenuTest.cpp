@@ -151,16 +151,40 @@ TEST_F(PluginMenu, ScaleCommandsResetAndMinimise) {
   EXPECT_DOUBLE_EQ(Value(kGUIScale), 1.0);
 }
 
-TEST_F(PluginMenu, LinksOpenTheManualTheChangeLogTwiceAndTheDataFolder) {
-  for (const char* item : {"Open manual ...", "Change log ...", "Download ...", "Open data folder ..."}) {
+TEST_F(PluginMenu, LinksOpenTheShippedManualAndChangeLogAndTheDataFolder) {
+  const std::string resources = FERROLITH_TEST_RESOURCES;
+  std::vector<const char*> items = {"Open manual ...", "Change log ...", "Open data folder ..."};
+  std::vector<std::string> expected = {resources + "/manual/index.html", resources + "/CHANGELOG.txt",
+                                       plug.Paths().DataFolderPath()};
+  // The download page needs the maker's web address, which a build may leave out.
+  const std::string site = FERROLITH_VENDOR_URL;
+  const std::vector<std::string> disabled = DisabledTexts(OpenMenu());
+  EXPECT_EQ(disabled, site.empty() ? std::vector<std::string>{"Download ..."} : std::vector<std::string>{});
+  editor.View().Click(900, 700); // dismissed
+  if (!site.empty()) {
+    items.push_back("Download ...");
+    expected.push_back(site + "/products/Ferrolith#Changelog");
+  }
+  for (const char* item : items) {
     OpenMenu();
     ASSERT_TRUE(Choose(editor, {item}));
   }
-  ASSERT_EQ(opened.size(), 4u);
-  EXPECT_TRUE(opened[0].ends_with("/Ferrolith/Ferrolith manual.pdf")) << opened[0];
-  EXPECT_TRUE(opened[1].ends_with("/products/Ferrolith#Changelog")) << opened[1];
-  EXPECT_EQ(opened[2], opened[1]);
-  EXPECT_EQ(opened[3], plug.Paths().DataFolderPath());
+  EXPECT_EQ(opened, expected);
+  EXPECT_FALSE(editor.Graphics().IsDialogOpen());
+}
+
+TEST_F(PluginMenu, ADisabledLinkOpensNothingAndAFailedOneSaysSo) {
+  if (std::string(FERROLITH_VENDOR_URL).empty()) {
+    OpenMenu();
+    Choose(editor, {"Download ..."});
+    EXPECT_TRUE(opened.empty());
+    EXPECT_FALSE(editor.Graphics().IsDialogOpen());
+    editor.View().Click(900, 700); // the menu stays open over a disabled item; close it
+  }
+  Menu().SetLinkOpener([](const std::string&) { return false; });
+  OpenMenu();
+  ASSERT_TRUE(Choose(editor, {"Open manual ..."}));
+  EXPECT_TRUE(editor.Graphics().IsDialogOpen());
 }
 
 TEST_F(PluginMenu, TheTitleOrDismissingChangesNothing) {

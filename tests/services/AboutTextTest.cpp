@@ -59,6 +59,16 @@ TEST(AboutText, LinesInOrder) {
   EXPECT_EQ(lines.size(), 20u);
 }
 
+TEST(AboutText, ABuildWithoutAWebAddressLeavesItsLineOut) {
+  AboutInfo info = StereoInstance();
+  info.makerWebAddress.clear();
+  const std::vector<std::string> lines = Lines(BuildAboutText(info));
+  ASSERT_EQ(lines.size(), 19u);
+  EXPECT_NE(lines[13].find("Orvelon"), std::string::npos);
+  EXPECT_EQ(lines[14], "");
+  EXPECT_EQ(lines[15], "Trademarks:");
+}
+
 TEST(AboutText, UnidentifiedHostBeforeSetUp) {
   AboutInfo info;
   info.hostName = "Unknown";

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 
 #include "ByteStream.h"
@@ -143,6 +146,25 @@ TEST_F(ProductBundleTest, StateRoundTripsIntoASecondInstance) {
     EXPECT_NEAR(second->Controller()->getParamNormalized(id), first->Controller()->getParamNormalized(id), 1e-7) << id;
   EXPECT_EQ(second->SetState({1, 2, 3}), kResultFalse);
   EXPECT_EQ(second->SetState({1, 0, 0, 0}), kResultFalse) << "a bare bypass value is no state";
+}
+
+TEST_F(ProductBundleTest, ShipsTheManualWithItsPicturesAndTheChangeLog) {
+  const std::filesystem::path resources = std::filesystem::path(FERROLITH_PRODUCT_BUNDLE) / "Contents" / "Resources";
+  const std::filesystem::path manual = resources / "manual" / "index.html";
+  std::stringstream html;
+  html << std::ifstream(manual).rdbuf();
+  ASSERT_FALSE(html.str().empty()) << manual;
+  // Every picture the manual shows lies beside it in the bundle.
+  const std::string text = html.str();
+  const std::regex image(R"re(<img[^>]*\ssrc="([^"]+)")re");
+  int pictures = 0;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), image); it != std::sregex_iterator(); ++it, ++pictures)
+    EXPECT_TRUE(std::filesystem::is_regular_file(manual.parent_path() / (*it)[1].str())) << (*it)[1].str();
+  EXPECT_GT(pictures, 0);
+
+  std::stringstream changelog;
+  changelog << std::ifstream(resources / "CHANGELOG.txt").rdbuf();
+  EXPECT_NE(changelog.str().find("1.1.1"), std::string::npos) << "the change log names the version built";
 }
 
 } // namespace
