@@ -7,13 +7,7 @@ package.path = dir .. "/?.lua;" .. package.path
 local common = require ("common")
 local preset = require ("hard-hit")
 
-AudioEngine:set_backend ("None (Dummy)", "", "")
-local session = load_session (os.getenv ("FERROLITH_SESSION_DIR"), "editor-check")
-assert (session, "cannot load the session")
-local track = session:route_by_name ("Clipped")
-if not common.check (not track:isnil (), "the track is back") then common.finish () end
-local proc = common.ferrolith_on (track)
-if not common.check (proc ~= nil, "Ferrolith is back on the track") then common.finish () end
+local session, proc = common.load_ferrolith ("editor-check")
 common.check_settings (proc, preset, "as the GUI saved them")
 -- Typed into the mix knob's entry and committed with Return; the entry after it was cancelled.
 common.check_settings (proc, { { name = "Clip0 mix", value = 42, tolerance = 0.05 } }, "typed in the GUI")
@@ -50,6 +44,6 @@ common.check (rolled > 0, "the written lanes play back")
 common.check_settings (proc, preset, "playing the written lanes back")
 
 common.check (session:save_state ("", false, false, false, false, false) == 0, "the session saves")
-track, proc = nil, nil
+proc = nil
 common.close_session ()
 common.finish ()

@@ -18,10 +18,6 @@
 
 namespace
 {
-// Long enough for the view to attach, draw and serve an idle tick (20 ms) on a slow machine.
-constexpr int kSettleMs = 400;
-// Between the steps of a gesture: the host's loop hands each X event to the view.
-constexpr int kStepMs = 60;
 constexpr int kDragSteps = 4;
 constexpr int kDragStepPx = 8;
 // Parameters worth working first when the editor shows them.
@@ -94,17 +90,7 @@ void dragKnob (CheckReport& report, EditRecorder& recorder, juce::AudioProcessor
     settle (kSettleMs);
     const float before = param.getValue();
     recorder.take();
-    bool sent = fakeMove (centre.x, centre.y);
-    settle (kStepMs);
-    sent = sent && fakeButton (true);
-    settle (kStepMs);
-    for (int step = 1; step <= kDragSteps; ++step)
-    {
-        sent = sent && fakeMove (centre.x, centre.y - kDragStepPx * step);
-        settle (kStepMs);
-    }
-    sent = sent && fakeButton (false);
-    settle (kSettleMs);
+    const bool sent = fakeDrag (centre, kDragSteps, -kDragStepPx);
     report.check (sent, "the X server takes a drag on the knob of " + label (id));
     const float after = param.getValue();
     report.check (after > before, "dragging upwards raises " + label (id),

@@ -11,9 +11,6 @@
 
 namespace
 {
-// Long enough for the view to attach, draw and serve an idle tick (20 ms) on a slow machine.
-constexpr int kSettleMs = 400;
-
 void checkFrame (CheckReport& report, const ScreenGrab& shot, float scale, const std::string& when)
 {
     for (const FrameFinding& finding : inspectEditorFrame (shot, scale))

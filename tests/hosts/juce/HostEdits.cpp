@@ -1,10 +1,28 @@
 #include "HostEdits.h"
 
+#include "FakeInput.h"
+
 #include <utility>
 
 void settle (int ms)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
+bool fakeDrag (juce::Point<int> from, int steps, int stepPx)
+{
+    bool sent = fakeMove (from.x, from.y);
+    settle (kStepMs);
+    sent = sent && fakeButton (true);
+    settle (kStepMs);
+    for (int step = 1; step <= steps; ++step)
+    {
+        sent = sent && fakeMove (from.x, from.y + stepPx * step);
+        settle (kStepMs);
+    }
+    sent = sent && fakeButton (false);
+    settle (kSettleMs);
+    return sent;
 }
 
 EditorWindow::EditorWindow (juce::AudioProcessorEditor& editor)

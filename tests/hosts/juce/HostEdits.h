@@ -12,8 +12,18 @@
 // editor in: the pieces the checks that work the editor with the X server's pointer and keyboard
 // share.
 
+// Long enough for the view to attach, draw and serve an idle tick (20 ms) on a slow machine.
+constexpr int kSettleMs = 400;
+// Between the steps of a gesture: the host's loop hands each X event to the view.
+constexpr int kStepMs = 60;
+
 // Lets the host's loop run for `ms` milliseconds: the view gets its X events and idle ticks.
 void settle (int ms);
+
+// With the X server's pointer: presses at the screen pixel `from`, moves `steps` times by `stepPx`
+// pixels down (up when negative), releases, letting the host's loop run between the steps. False
+// when the X server refuses a step.
+bool fakeDrag (juce::Point<int> from, int steps, int stepPx);
 
 // The borderless top-level window a host puts the editor in, at the screen's origin.
 class EditorWindow final : public juce::Component

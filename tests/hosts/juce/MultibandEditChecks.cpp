@@ -14,8 +14,6 @@
 
 namespace
 {
-constexpr int kSettleMs = 400;
-constexpr int kStepMs = 60;
 // Between two clicks of a quick series: close enough for a double click.
 constexpr int kBetweenClicksMs = 150;
 
@@ -118,18 +116,7 @@ void dragBand2Level (CheckReport& report, EditRecorder& recorder, const Screen& 
     settle (kSettleMs);
     const float before = level->getValue();
     recorder.take();
-    const auto from = screen.at (*handle);
-    bool sent = fakeMove (from.x, from.y);
-    settle (kStepMs);
-    sent = sent && fakeButton (true);
-    settle (kStepMs);
-    for (int step = 1; step <= 4; ++step)
-    {
-        sent = sent && fakeMove (from.x, from.y + 8 * step);
-        settle (kStepMs);
-    }
-    sent = sent && fakeButton (false);
-    settle (kSettleMs);
+    const bool sent = fakeDrag (screen.at (*handle), 4, 8);
     report.check (sent, "the X server takes a drag on the spectrum");
     report.check (level->getValue() < before, "dragging band 2's level handle down lowers its output volume",
                   "from " + text (before) + " to " + text (level->getValue()));
