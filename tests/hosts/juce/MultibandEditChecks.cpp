@@ -152,6 +152,14 @@ void typeIntoValueBox (CheckReport& report, EditRecorder& recorder, EditorWindow
     if (!report.check (crossover != nullptr && controller, "the host reaches the crossover's parameter"))
         return;
     const auto where = screen.at (spot.centre);
+    // The host's shortcuts work while no entry is open, with the pointer over the editor too.
+    window.grabKeyboardFocus();
+    fakeMove (where.x, where.y);
+    settle (kStepMs);
+    window.keysHeard.clear();
+    fakeKey ("space");
+    settle (kSettleMs);
+    report.check (!window.keysHeard.empty(), "with no entry open, Space typed over the editor reaches the host's window");
     const unsigned long focusBefore = focusedWindow();
 
     // Return commits what was typed.
