@@ -385,7 +385,8 @@ void X11EditorWindow::UpdateKeyboardFocus() {
     XGetInputFocus(mDisplay, &focus, &revert);
   }
   if (wanted) {
-    mFocusBefore = focus == None || focus == PointerRoot || focus == mWindow ? mParent : focus;
+    // PointerRoot (the keys follow the pointer, as on a bare X server) comes back as it was.
+    mFocusBefore = focus == mWindow ? mParent : focus;
     X11ErrorScope errors(mDisplay); // focus on an unviewable window fails harmlessly
     XSelectInput(mDisplay, mWindow, kKeyboardEventMask);
     XSetInputFocus(mDisplay, mWindow, RevertToParent, CurrentTime);
