@@ -70,11 +70,7 @@ void clickSwitch (CheckReport& report, EditRecorder& recorder, juce::AudioProces
 {
     const float before = param.getValue();
     recorder.take();
-    bool sent = fakeMove (centre.x, centre.y);
-    settle (kStepMs);
-    sent = sent && fakeButton (true);
-    settle (kStepMs);
-    sent = sent && fakeButton (false);
+    const bool sent = fakeClick (centre);
     settle (kSettleMs);
     report.check (sent, "the X server takes a click on the switch of " + label (id));
     const float after = param.getValue();
@@ -109,11 +105,7 @@ void stepToNextPreset (CheckReport& report, juce::AudioPluginInstance& instance,
     std::vector<float> before;
     for (int id = 0; id < kPlugParams; ++id)
         before.push_back (params[id] != nullptr ? params[id]->getValue() : 0.f);
-    bool sent = fakeMove (origin.x + kNextPresetX, origin.y + kNextPresetY);
-    settle (kStepMs);
-    sent = sent && fakeButton (true);
-    settle (kStepMs);
-    sent = sent && fakeButton (false);
+    const bool sent = fakeClick (origin + juce::Point<int> (kNextPresetX, kNextPresetY));
     settle (kSettleMs);
     report.check (sent, "the X server takes a click on the next preset button");
     int changed = 0;

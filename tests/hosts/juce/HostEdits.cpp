@@ -9,6 +9,17 @@ void settle (int ms)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
 }
 
+bool fakeClick (juce::Point<int> p)
+{
+    bool sent = fakeMove (p.x, p.y);
+    settle (kStepMs);
+    sent = sent && fakeButton (true);
+    settle (kStepMs);
+    sent = sent && fakeButton (false);
+    settle (kStepMs);
+    return sent;
+}
+
 bool fakeDrag (juce::Point<int> from, int steps, int stepPx)
 {
     bool sent = fakeMove (from.x, from.y);

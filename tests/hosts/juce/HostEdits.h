@@ -20,6 +20,10 @@ constexpr int kStepMs = 60;
 // Lets the host's loop run for `ms` milliseconds: the view gets its X events and idle ticks.
 void settle (int ms);
 
+// With the X server's pointer: a click at the screen pixel `p`, the host's loop running between
+// the steps. False when the X server refuses a step.
+bool fakeClick (juce::Point<int> p);
+
 // With the X server's pointer: presses at the screen pixel `from`, moves `steps` times by `stepPx`
 // pixels down (up when negative), releases, letting the host's loop run between the steps. False
 // when the X server refuses a step.

@@ -39,17 +39,6 @@ struct Screen
     juce::Point<int> at (juce::Point<int> p) const { return origin + p; }
 };
 
-bool click (juce::Point<int> p)
-{
-    bool sent = fakeMove (p.x, p.y);
-    settle (kStepMs);
-    sent = sent && fakeButton (true);
-    settle (kStepMs);
-    sent = sent && fakeButton (false);
-    settle (kStepMs);
-    return sent;
-}
-
 std::string text (float value)
 {
     return juce::String (value, 3).toStdString();
@@ -65,7 +54,7 @@ void clickQuickly (CheckReport& report, EditRecorder& recorder, juce::AudioProce
     for (int i = 0; i < clicks; ++i)
     {
         const float before = param.getValue();
-        click (where);
+        fakeClick (where);
         settle (kBetweenClicksMs);
         flips += (before < 0.5f) != (param.getValue() < 0.5f) ? 1 : 0;
         values += " -> " + text (param.getValue());
@@ -98,7 +87,7 @@ std::optional<juce::Point<int>> findBand2Handle (const Screen& screen, juce::Aud
     for (int step = 0; step <= 12; ++step)
     {
         const int y = middle + (step % 2 == 0 ? 1 : -1) * 6 * ((step + 1) / 2);
-        click (screen.at ({ x, y }));
+        fakeClick (screen.at ({ x, y }));
         settle (kStepMs);
         if (activeBand.getValue() > 0.25f && activeBand.getValue() < 0.75f)
             return juce::Point<int> { x, y };
@@ -129,7 +118,7 @@ bool openEntry (juce::Point<int> where)
 {
     const unsigned long focusBefore = focusedWindow();
     // Two clicks at a hand's pace, well within the double-click time.
-    const bool sent = click (where) && click (where);
+    const bool sent = fakeClick (where) && fakeClick (where);
     for (int waited = 0; sent && waited < 3000 && focusedWindow() == focusBefore; waited += kStepMs)
         settle (kStepMs);
     settle (kStepMs);
@@ -235,7 +224,7 @@ void checkMultibandEdits (CheckReport& report, juce::AudioPluginInstance& instan
         if (report.check (multiband->getValue() >= 0.5f, "three clicks leave the plug-in in multiband mode"))
         {
             // The big view's second button shows the spectrum.
-            click (screen.at (itemOf (multi.byId.at (kBigView), 1, 3)));
+            fakeClick (screen.at (itemOf (multi.byId.at (kBigView), 1, 3)));
             settle (kSettleMs);
             if (report.check (std::abs (params[kBigView]->getValue() - 0.5f) < 0.01f,
                               "a click on the big view's second button shows the spectrum"))
