@@ -58,6 +58,8 @@ public:
 
   void OnMouseDown(float x, float y, const IMouseMod& mod) override;
   void OnMouseUp(float x, float y, const IMouseMod& mod) override;
+  // Two quick clicks on a button step twice, as two slow ones would.
+  void OnMouseDoubleClick(float x, float y, const IMouseMod& mod) override { OnMouseDown(x, y, mod); }
   void OnMouseOver(float x, float y, const IMouseMod& mod) override;
   void OnMouseOut() override;
   void OnDrop(const char* path) override;

@@ -14,6 +14,7 @@
 #include "EditorShot.h"
 #include "EditorTestPlug.h"
 #include "IGraphics.h"
+#include "ITextEntryControl.h"
 #include "PlugViewFactory.h"
 #include "PlugViewSnapshot.h"
 #include "X11TestWindow.h"
@@ -338,6 +339,81 @@ TEST_F(X11Editor, APointerHiddenForADragComesBackWhereTheDragBegan) {
   host->PointerPosition(x, y);
   EXPECT_EQ(x, 150);
   EXPECT_EQ(y, 150);
+}
+
+// Records what the pointer does over it.
+struct PointerSpot final : iplug::igraphics::IControl {
+  explicit PointerSpot(const iplug::igraphics::IRECT& r) : IControl(r) {}
+  void Draw(iplug::igraphics::IGraphics&) override {}
+  void OnMouseOver(float x, float y, const iplug::igraphics::IMouseMod& mod) override {
+    IControl::OnMouseOver(x, y, mod);
+    hovered = true;
+  }
+  void OnMouseOut() override {
+    IControl::OnMouseOut();
+    hovered = false;
+    ++outs;
+  }
+  void OnMouseDrag(float, float, float, float dY, const iplug::igraphics::IMouseMod&) override { dragged += dY; }
+  bool hovered = false;
+  int outs = 0;
+  float dragged = 0.f;
+};
+
+TEST_F(X11Editor, AWindowManagersClickGrabNeitherEndsADragNorTheHover) {
+  ASSERT_EQ(view->attached(ParentHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+  auto* spot = new PointerSpot({100.f, 100.f, 200.f, 200.f});
+  plug->GetUI()->AttachControl(spot);
+  frame.Pump();
+  host->SendCrossing(true, false, 150, 150);
+  host->SendMotion(150, 150, false);
+  frame.Pump();
+  ASSERT_TRUE(spot->hovered);
+  // The window manager grabs the pointer for the click and lets it go again.
+  host->SendCrossing(false, true, 150, 150);
+  host->SendButton(150, 150, true, 1000);
+  host->SendCrossing(true, true, 150, 150);
+  host->SendMotion(150, 170, true);
+  frame.Pump();
+  EXPECT_TRUE(spot->hovered);
+  EXPECT_EQ(spot->outs, 0);
+  EXPECT_FLOAT_EQ(spot->dragged, 20.f);
+  // A drag that really leaves the window ends the hover only once the button is up.
+  host->SendMotion(150, 2500, true);
+  host->SendCrossing(false, false, 150, 2500);
+  frame.Pump();
+  EXPECT_EQ(spot->outs, 0);
+  host->SendButton(150, 2500, false, 1400);
+  frame.Pump();
+  EXPECT_FALSE(spot->hovered);
+  EXPECT_EQ(spot->outs, 1);
+  // Back in, then out without a button: the pointer left.
+  host->SendCrossing(true, false, 150, 150);
+  frame.Pump();
+  EXPECT_TRUE(spot->hovered);
+  host->SendCrossing(false, false, 0, 0);
+  frame.Pump();
+  EXPECT_EQ(spot->outs, 2);
+}
+
+TEST_F(X11Editor, AnOpenTextEntryHoldsTheKeyboardFocusAndGivesItBack) {
+  ASSERT_EQ(view->attached(ParentHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+  auto* spot = new PointerSpot({100.f, 100.f, 200.f, 200.f});
+  iplug::igraphics::IGraphics& ui = *plug->GetUI();
+  ui.AttachControl(spot);
+  ui.AttachTextEntryControl();
+  frame.Pump();
+  host->TakeFocus();
+  ASSERT_TRUE(host->HasFocus());
+  frame.Pump();
+  EXPECT_TRUE(host->HasFocus()); // nothing to type into: the host keeps its keys
+
+  ui.CreateTextEntry(*spot, iplug::igraphics::IText{}, spot->GetRECT(), "1");
+  frame.Pump();
+  EXPECT_TRUE(host->EmbeddedHasFocus());
+  ui.GetTextEntryControl()->End(false);
+  frame.Pump();
+  EXPECT_TRUE(host->HasFocus());
 }
 
 TEST_F(X11Editor, FailuresInThePlugInAreAnsweredAndLeaveNothingOnTheRunLoop) {

@@ -89,6 +89,15 @@ TEST_F(PresetMenu, AChosenFactoryPresetIsAppliedAndTheButtonsStepOnFromIt) {
   EXPECT_EQ(Menu().CurrentPosition(), 18);
 }
 
+TEST_F(PresetMenu, TwoQuickClicksOnAButtonStepTwice) {
+  // The second click of a double click is a click of its own.
+  editor.View().DoubleClick(kNextX, kButtonY);
+  EXPECT_EQ(Menu().CurrentPosition(), 2);
+  editor.View().DoubleClick(kPrevX, kButtonY);
+  EXPECT_EQ(Menu().CurrentPosition(), 0);
+  EXPECT_EQ(CurrentName(), "Init");
+}
+
 TEST_F(PresetMenu, TheButtonsStopAtBothEnds) {
   const double ceiling = plug.GetParam(kClip0Ceiling_dBFS)->Value();
   editor.View().Click(kPrevX, kButtonY); // position 0: nothing before it
