@@ -98,7 +98,8 @@ void IBPresetMenuNewOrv::Prompt(bool save) {
                       Send(action);
                       if (!save) Send(mActions.afterApply);
                       SetDirty(false, -1);
-                    });
+                    },
+                    kFileTypeName);
 }
 
 void IBPresetMenuNewOrv::OnPopupMenuSelection(IPopupMenu* menu, int /*valIdx*/) {
