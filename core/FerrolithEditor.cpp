@@ -54,8 +54,8 @@ void FerrolithEditor::LayoutEditor(IGraphics& graphics) {
   frame.resizerActions.scaleRescale = kActionGUIScaleFromWindow;
   frame.resizerActions.scaleDoubleClick = kActionGUIScaleToggle;
   if (!editor::LayoutEditorFrame(graphics, mLook, frame)) return;
-  graphics.SetDropRefusal("Preset menu",
-                          "Only a Ferrolith preset file (.ovs) dropped on the preset menu is loaded. Nothing was changed.");
+  graphics.SetDropRefusal(
+      "Preset menu", "Only a Ferrolith preset file (.ovs) dropped on the preset menu is loaded. Nothing was changed.");
   // The manual lives with the product's own files in the user's data folder.
   mLinks = editor::MakeEditorLinks(FERROLITH_VENDOR_URL, UserDataFolder(), mPlug.Paths().DataFolderPath());
   editor::PictureCache pictures(graphics);

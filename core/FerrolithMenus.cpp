@@ -264,13 +264,14 @@ bool FerrolithEditor::OnMenuAction(int action) {
       if (!ui || stage < 0) return true;
       // The stage is the one active when the command was given, whatever happens meanwhile.
       const bool load = action == kActionClipLoad;
-      ui->PromptForFile(load ? EFileAction::Open : EFileAction::Save, mPlug.Paths().DataFolderPath().c_str(), "clp",
-                        [this, stage, load](const std::string& path) {
-                          if (path.empty()) return;
-                          if (load) LoadClipFileWithNotice(stage, path);
-                          else mPlug.SaveClipResponseFile(stage, path);
-                        },
-                        kClipFileTypeName);
+      ui->PromptForFile(
+          load ? EFileAction::Open : EFileAction::Save, mPlug.Paths().DataFolderPath().c_str(), "clp",
+          [this, stage, load](const std::string& path) {
+            if (path.empty()) return;
+            if (load) LoadClipFileWithNotice(stage, path);
+            else mPlug.SaveClipResponseFile(stage, path);
+          },
+          kClipFileTypeName);
       return true;
     }
     case kActionClipListFiles: mPlug.ScanClipResponseFiles(); return true;

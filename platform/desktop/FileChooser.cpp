@@ -40,7 +40,8 @@ bool FileChooser::Ask(FileChooserRequest request, AnswerFunc answer, NoChooserFu
 
 void FileChooser::Run(const DesktopSession& session, const FileChooserRequest& request) {
   ChooserAnswer answer = AskPortal(session.busAddress, request, mAbandon);
-  if (answer.kind == ChooserAnswer::Kind::Unavailable) answer = AskChooserProgram(session.searchPath, request, mAbandon);
+  if (answer.kind == ChooserAnswer::Kind::Unavailable)
+    answer = AskChooserProgram(session.searchPath, request, mAbandon);
   {
     const std::lock_guard lock(mMutex);
     mAnswer = std::move(answer);

@@ -220,8 +220,10 @@ ChooserAnswer AskPortal(const std::string& busAddress, const FileChooserRequest&
   const Connection connection = Connect(busAddress);
   if (!connection) return {};
   DBusConnection* c = connection.get();
+  const char* uniqueName = dbus_bus_get_unique_name(c);
+  if (!uniqueName) return {};
   const std::string token = NextToken();
-  std::string requestPath = RequestPath(dbus_bus_get_unique_name(c), token);
+  std::string requestPath = RequestPath(uniqueName, token);
   ListenForResponse(c, requestPath);
   const Message call = MakeCall(request, token);
   dbus_uint32_t serial = 0;

@@ -18,7 +18,6 @@ bool HasControlCharacters(const std::string& s) {
   return false;
 }
 
-
 } // namespace
 
 bool IsOpenableTarget(const std::string& target) {

@@ -358,8 +358,7 @@ bool IGraphics::OnDrop(float x, float y, const char* path) {
     c->OnDrop(path);
     return true;
   }
-  if (!mDropRefusalText.empty() && !IsDialogOpen())
-    ShowMessageBox(mDropRefusalTitle.c_str(), mDropRefusalText.c_str());
+  if (!mDropRefusalText.empty() && !IsDialogOpen()) ShowMessageBox(mDropRefusalTitle.c_str(), mDropRefusalText.c_str());
   return false;
 }
 
@@ -409,10 +408,11 @@ void IGraphics::PromptForFile(EFileAction action, const char* directory, const c
   request.typeName = fileTypeName && *fileTypeName ? fileTypeName : request.extension + " file";
   request.title = (request.save ? "Save " : "Load ") + request.typeName;
   if (mView) request.parentWindow = mView->ChooserParentWindow();
-  auto typedPath = [this, action, request, completion] {
-    mDialog->ShowFilePrompt(action, request.folder, request.extension, completion);
+  // Where the desktop has no chooser, the path is typed in the editor.
+  auto typedPath = [this, action, folder = request.folder, extension = request.extension, completion] {
+    mDialog->ShowFilePrompt(action, folder, extension, completion);
   };
-  if (!mFileChooser->Ask(request, completion, typedPath)) typedPath();
+  if (!mFileChooser->Ask(std::move(request), std::move(completion), typedPath)) typedPath();
 }
 
 void IGraphics::SetDesktopSession(const desktop::DesktopSession& session) {

@@ -20,9 +20,9 @@ constexpr long kMaxListLongs = 64 * 1024;
 
 X11DropTarget::X11DropTarget(Display* display, unsigned long window, DropFunc drop)
     : mDisplay(display), mWindow(window), mDrop(std::move(drop)) {
-  const char* names[] = {"XdndAware",      "XdndEnter",         "XdndPosition",  "XdndStatus",
-                         "XdndLeave",      "XdndDrop",          "XdndFinished",  "XdndSelection",
-                         "XdndTypeList",   "XdndActionCopy",    "text/uri-list", "FERROLITH_DROP"};
+  const char* names[] = {"XdndAware",    "XdndEnter",      "XdndPosition",  "XdndStatus",
+                         "XdndLeave",    "XdndDrop",       "XdndFinished",  "XdndSelection",
+                         "XdndTypeList", "XdndActionCopy", "text/uri-list", "FERROLITH_DROP"};
   Atom atoms[12];
   XInternAtoms(mDisplay, const_cast<char**>(names), 12, False, atoms);
   mAtoms = {atoms[0], atoms[1], atoms[2], atoms[3], atoms[4],  atoms[5],

@@ -132,8 +132,9 @@ X11EditorWindow::X11EditorWindow(IGraphics& graphics, Display* display, unsigned
     : mGraphics(graphics), mDisplay(display), mWindow(window), mParent(parent), mContentScale(contentScale) {
   X11ErrorScope errors(mDisplay);
   CreateSurfaces();
-  mDropTarget = std::make_unique<X11DropTarget>(
-      mDisplay, mWindow, [this](float x, float y, const char* path) { return mGraphics.OnDrop(x, y, path); });
+  mDropTarget = std::make_unique<X11DropTarget>(mDisplay, mWindow, [this](float x, float y, const char* path) {
+    return mGraphics.OnDrop(x, y, path);
+  });
   mGraphics.SetView(this);
   mGraphics.SetAllControlsDirty();
 }

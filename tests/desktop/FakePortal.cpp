@@ -128,8 +128,7 @@ std::unique_ptr<PrivateBus> PrivateBus::Start() {
   const std::string configArg = "--config-file=" + config;
   const char* argv[] = {daemon.c_str(), configArg.c_str(), "--nofork", "--print-address=1", nullptr};
   pid_t pid = 0;
-  const int spawned =
-      posix_spawn(&pid, daemon.c_str(), &actions, nullptr, const_cast<char* const*>(argv), environ);
+  const int spawned = posix_spawn(&pid, daemon.c_str(), &actions, nullptr, const_cast<char* const*>(argv), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   if (spawned != 0) {

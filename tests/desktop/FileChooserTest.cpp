@@ -62,7 +62,8 @@ TEST(ChooserPrograms, AskForTheFolderAndTheFileTypeInArgumentVectors) {
   EXPECT_EQ(ZenityArguments("/usr/bin/zenity", PresetRequest(false)),
             (std::vector<std::string>{"/usr/bin/zenity", "--file-selection", "--title=Load Ferrolith preset",
                                       "--filename=/home/me/Ferrolith data/",
-                                      "--file-filter=Ferrolith preset (*.ovs) | *.ovs", "--file-filter=All files | *"}));
+                                      "--file-filter=Ferrolith preset (*.ovs) | *.ovs",
+                                      "--file-filter=All files | *"}));
   const auto save = ZenityArguments("/usr/bin/zenity", PresetRequest(true));
   EXPECT_NE(std::find(save.begin(), save.end(), "--save"), save.end());
   EXPECT_NE(std::find(save.begin(), save.end(), "--confirm-overwrite"), save.end());
@@ -72,7 +73,8 @@ TEST(ChooserPrograms, AskForTheFolderAndTheFileTypeInArgumentVectors) {
   // A folder that is not absolute could read as an option: it is not passed.
   FileChooserRequest odd = PresetRequest(false);
   odd.folder = "--help";
-  for (const std::string& arg : ZenityArguments("/usr/bin/zenity", odd)) EXPECT_EQ(arg.find("--help"), std::string::npos);
+  for (const std::string& arg : ZenityArguments("/usr/bin/zenity", odd))
+    EXPECT_EQ(arg.find("--help"), std::string::npos);
   EXPECT_EQ(KdialogArguments("/usr/bin/kdialog", odd)[4], ".");
 }
 
@@ -100,8 +102,8 @@ TEST(FileChooser, AChooserProgramAnswersWithItsPathOrNothingWhenCancelledOrBroke
   } cases[] = {
       {"zenity", "echo '/home/me/Ferrolith data/Loud one.ovs'", "/home/me/Ferrolith data/Loud one.ovs"},
       {"kdialog", "echo /tmp/k.ovs", "/tmp/k.ovs"},
-      {"zenity", "exit 1", ""},                   // cancelled
-      {"zenity", "echo oops; exit 5", ""},        // failed
+      {"zenity", "exit 1", ""},                    // cancelled
+      {"zenity", "echo oops; exit 5", ""},         // failed
       {"zenity", "echo relative.ovs; exit 0", ""}, // not a usable path
   };
   for (const auto& c : cases) {

@@ -31,7 +31,8 @@ TEST(FileUri, GivesLocalPathsAndRefusesEverythingElse) {
 }
 
 TEST(FileUri, TakesTheFirstFileOfAUriListPastCommentsAndOtherSchemes) {
-  EXPECT_EQ(FirstPathInUriList("# from a file manager\r\nhttps://x/y\r\nfile:///a/b.ovs\r\nfile:///c.ovs\r\n"), "/a/b.ovs");
+  EXPECT_EQ(FirstPathInUriList("# from a file manager\r\nhttps://x/y\r\nfile:///a/b.ovs\r\nfile:///c.ovs\r\n"),
+            "/a/b.ovs");
   EXPECT_EQ(FirstPathInUriList("file:///last-line-unended.ovs"), "/last-line-unended.ovs");
   EXPECT_FALSE(FirstPathInUriList("").has_value());
   EXPECT_FALSE(FirstPathInUriList("just some text\n").has_value());

@@ -91,8 +91,7 @@ void X11TestWindow::PointerPosition(int& x, int& y) const {
 
 void X11TestWindow::ScreenPosition(int x, int y, int& rootX, int& rootY) const {
   Window child = 0;
-  XTranslateCoordinates(mImpl->display, mImpl->window, DefaultRootWindow(mImpl->display), x, y, &rootX, &rootY,
-                        &child);
+  XTranslateCoordinates(mImpl->display, mImpl->window, DefaultRootWindow(mImpl->display), x, y, &rootX, &rootY, &child);
 }
 
 void* X11TestWindow::Handle() const { return reinterpret_cast<void*>(mImpl->window); }

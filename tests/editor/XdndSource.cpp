@@ -28,8 +28,8 @@ void Nap() { std::this_thread::sleep_for(std::chrono::milliseconds(5)); }
 struct XdndSource::Impl {
   Display* display = nullptr;
   Window window = 0;
-  Atom aware = 0, enter = 0, position = 0, status = 0, leave = 0, drop = 0, finished = 0, selection = 0,
-       typeList = 0, actionCopy = 0;
+  Atom aware = 0, enter = 0, position = 0, status = 0, leave = 0, drop = 0, finished = 0, selection = 0, typeList = 0,
+       actionCopy = 0;
 
   Atom Intern(const char* name) const { return XInternAtom(display, name, False); }
 
@@ -42,8 +42,9 @@ struct XdndSource::Impl {
       int format = 0;
       unsigned long count = 0, after = 0;
       unsigned char* data = nullptr;
-      if (w != root && XGetWindowProperty(display, w, aware, 0, 1, False, XA_ATOM, &type, &format, &count, &after,
-                                          &data) == Success &&
+      if (w != root &&
+          XGetWindowProperty(display, w, aware, 0, 1, False, XA_ATOM, &type, &format, &count, &after, &data) ==
+              Success &&
           data && count == 1)
         target = w;
       if (data) XFree(data);
@@ -130,8 +131,7 @@ XdndSource::Result XdndSource::DragAndDrop(int rootX, int rootY, const std::vect
                     reinterpret_cast<const unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
   auto typeAt = [&](size_t i) { return !manyTypes && i < atoms.size() ? static_cast<long>(atoms[i]) : 0L; };
   s.Send(target, s.enter, (kVersion << 24) | (manyTypes ? 1 : 0), typeAt(0), typeAt(1), typeAt(2));
-  s.Send(target, s.position, 0, (static_cast<long>(rootX) << 16) | rootY, CurrentTime,
-         static_cast<long>(s.actionCopy));
+  s.Send(target, s.position, 0, (static_cast<long>(rootX) << 16) | rootY, CurrentTime, static_cast<long>(s.actionCopy));
 
   // Reads the source's events until `done` says so, letting the target run in between.
   auto await = [&](const std::function<bool(const XEvent&)>& done) {
@@ -175,8 +175,7 @@ std::unique_ptr<TestWindowManager> TestWindowManager::Start() {
   manager->mDisplay = display;
   const Atom wmSelection = XInternAtom(display, "WM_S0", False);
   if (XGetSelectionOwner(display, wmSelection) != None) return manager;
-  const std::string openbox =
-      iplug::desktop::FindProgramOnPath("openbox", iplug::desktop::ProcessSearchPath());
+  const std::string openbox = iplug::desktop::FindProgramOnPath("openbox", iplug::desktop::ProcessSearchPath());
   if (openbox.empty()) return nullptr;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
