@@ -9,10 +9,12 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 #include <vector>
 
+#include "X11DropTarget.h"
 #include "X11ErrorScope.h"
 
 namespace iplug::igraphics {
@@ -143,6 +145,9 @@ X11EditorWindow::X11EditorWindow(IGraphics& graphics, Display* display, unsigned
     : mGraphics(graphics), mDisplay(display), mWindow(window), mParent(parent), mContentScale(contentScale) {
   X11ErrorScope errors(mDisplay);
   CreateSurfaces();
+  mDropTarget = std::make_unique<X11DropTarget>(mDisplay, mWindow, [this](float x, float y, const char* path) {
+    return mGraphics.OnDrop(x, y, path);
+  });
   mGraphics.SetView(this);
   mGraphics.SetAllControlsDirty();
 }
@@ -351,6 +356,8 @@ void X11EditorWindow::ProcessEvents() {
         break;
       }
       case KeyPress: mGraphics.OnKeyDown(mLastX, mLastY, KeyFromEvent(e.xkey)); break;
+      case ClientMessage:
+      case SelectionNotify: mDropTarget->HandleEvent(e, s); break;
       default: break;
     }
   }
@@ -368,6 +375,23 @@ void X11EditorWindow::OnPointerCrossed(bool inside, int x, int y, unsigned state
   } else {
     mGraphics.OnMouseOut();
   }
+}
+
+// The host's top-level window: a file chooser stays above it.
+std::string X11EditorWindow::ChooserParentWindow() const {
+  X11ErrorScope errors(mDisplay);
+  Window window = mWindow;
+  for (;;) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(mDisplay, window, &root, &parent, &children, &count)) return {};
+    if (children) XFree(children);
+    if (!parent || parent == root) break;
+    window = parent;
+  }
+  char id[32];
+  std::snprintf(id, sizeof(id), "x11:%lx", window);
+  return id;
 }
 
 // The editor takes the keyboard only while it edits text or shows a dialog, and then hands it

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "IGraphics.h"
 
@@ -13,6 +14,8 @@ typedef struct _cairo_surface cairo_surface_t;
 typedef struct _XDisplay Display;
 
 namespace iplug::igraphics {
+
+class X11DropTarget;
 
 class X11EditorWindow : public IGraphicsView {
 public:
@@ -39,6 +42,7 @@ public:
   void OnGraphicsResized() override;
   void SetCursor(ECursor cursor) override;
   void HideCursor(bool hide, bool lock) override;
+  std::string ChooserParentWindow() const override;
 
 private:
   X11EditorWindow(IGraphics& graphics, Display* display, unsigned long window, unsigned long parent,
@@ -76,6 +80,9 @@ private:
   unsigned long mLastPressTime = 0;
   int mLastPressX = -100, mLastPressY = -100;
   unsigned mLastPressButton = 0;
+
+  // Files dropped from the desktop.
+  std::unique_ptr<X11DropTarget> mDropTarget;
 };
 
 } // namespace iplug::igraphics

@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "EditorShot.h"
@@ -18,6 +21,7 @@
 #include "PlugViewFactory.h"
 #include "PlugViewSnapshot.h"
 #include "X11TestWindow.h"
+#include "XdndSource.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 #include "pluginterfaces/vst/ivstplugview.h"
 
@@ -414,6 +418,73 @@ TEST_F(X11Editor, AnOpenTextEntryHoldsTheKeyboardFocusAndGivesItBack) {
   ui.GetTextEntryControl()->End(false);
   frame.Pump();
   EXPECT_TRUE(host->HasFocus());
+}
+
+// Takes dropped files, as the preset menu does, and keeps the last path.
+struct DropSpot final : iplug::igraphics::IControl {
+  explicit DropSpot(const iplug::igraphics::IRECT& r) : IControl(r) {}
+  void Draw(iplug::igraphics::IGraphics&) override {}
+  bool TakesDrops() const override { return true; }
+  void OnDrop(const char* path) override { dropped = path; }
+  std::string dropped;
+};
+
+// Files dragged from the desktop onto the open editor at 150 %: a file on a control that takes
+// drops reaches it; a file elsewhere and a drop of text are refused with the editor's message.
+void CheckDrops(X11Editor& t) {
+  auto source = editortest::XdndSource::Open();
+  ASSERT_NE(source, nullptr);
+  ASSERT_EQ(t.view->attached(t.ParentHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+  iplug::igraphics::IGraphics& ui = *t.plug->GetUI();
+  auto* spot = static_cast<DropSpot*>(ui.AttachControl(new DropSpot({100.f, 100.f, 200.f, 140.f})));
+  ui.SetDropRefusal("Drop", "Only files dropped on the spot are taken.");
+  ui.Resize(960, 720, 1.5f);
+  t.frame.Pump();
+  const auto screen = [&](int x, int y) {
+    int rootX = 0, rootY = 0;
+    t.host->ScreenPosition(x, y, rootX, rootY);
+    return std::pair{rootX, rootY};
+  };
+  const auto pump = [&] { t.frame.Pump(); };
+  const std::vector<std::string> files = {"text/uri-list"};
+  const std::string list = "# dragged\r\nfile:///tmp/Dropped%20One.ovs\r\nfile:///tmp/second.ovs\r\n";
+
+  auto [x, y] = screen(225, 180); // editor point (150, 120)
+  auto result = source->DragAndDrop(x, y, files, list, pump);
+  EXPECT_TRUE(result.targetFound && result.statusAccepted && result.finished && result.dropTaken);
+  EXPECT_EQ(spot->dropped, "/tmp/Dropped One.ovs");
+  EXPECT_FALSE(ui.IsDialogOpen());
+
+  // Offered among many types (listed on the source's window), the file is found all the same.
+  spot->dropped.clear();
+  result = source->DragAndDrop(x, y, {"text/plain", "UTF8_STRING", "STRING", "text/uri-list"}, list, pump);
+  EXPECT_TRUE(result.finished && result.dropTaken);
+  EXPECT_EQ(spot->dropped, "/tmp/Dropped One.ovs");
+
+  spot->dropped.clear();
+  std::tie(x, y) = screen(600, 600);
+  result = source->DragAndDrop(x, y, files, list, pump);
+  EXPECT_TRUE(result.finished);
+  EXPECT_FALSE(result.dropTaken);
+  EXPECT_TRUE(ui.IsDialogOpen());
+  ui.OnKeyDown(0.f, 0.f, iplug::igraphics::IKeyPress(iplug::igraphics::EKey::Return));
+  EXPECT_FALSE(ui.IsDialogOpen());
+
+  std::tie(x, y) = screen(225, 180);
+  result = source->DragAndDrop(x, y, {"text/plain", "UTF8_STRING"}, "some words", pump);
+  EXPECT_TRUE(result.finished);
+  EXPECT_FALSE(result.dropTaken);
+  EXPECT_TRUE(ui.IsDialogOpen());
+  EXPECT_EQ(spot->dropped, "");
+}
+
+TEST_F(X11Editor, TakesFilesDroppedFromTheDesktopAndRefusesOthers) { CheckDrops(*this); }
+
+TEST_F(X11Editor, TakesDroppedFilesUnderAWindowManagerToo) {
+  auto manager = editortest::TestWindowManager::Start();
+  if (!manager) GTEST_SKIP() << "no window manager (scripts/setup installs openbox)";
+  ASSERT_TRUE(manager->WaitUntilFramed(ParentHandle()));
+  CheckDrops(*this);
 }
 
 TEST_F(X11Editor, FailuresInThePlugInAreAnsweredAndLeaveNothingOnTheRunLoop) {

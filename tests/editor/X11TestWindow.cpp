@@ -156,6 +156,11 @@ void X11TestWindow::PointerPosition(int& x, int& y) const {
   XQueryPointer(mImpl->display, mImpl->window, &root, &child, &rootX, &rootY, &x, &y, &mask);
 }
 
+void X11TestWindow::ScreenPosition(int x, int y, int& rootX, int& rootY) const {
+  Window child = 0;
+  XTranslateCoordinates(mImpl->display, mImpl->window, DefaultRootWindow(mImpl->display), x, y, &rootX, &rootY, &child);
+}
+
 void* X11TestWindow::Handle() const { return reinterpret_cast<void*>(mImpl->window); }
 
 uint32_t X11TestWindow::Pixel(int x, int y) const {

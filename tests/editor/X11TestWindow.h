@@ -38,6 +38,8 @@ public:
   // Moves the X server's pointer to a pixel of the window, and reads where it is.
   void WarpPointer(int x, int y) const;
   void PointerPosition(int& x, int& y) const;
+  // Where a pixel of the window lies on the screen (a window manager may have moved it).
+  void ScreenPosition(int x, int y, int& rootX, int& rootY) const;
   // Destroys the window (and with it the embedded one) as a host closing abruptly would.
   void Destroy();
 
