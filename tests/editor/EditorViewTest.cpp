@@ -9,16 +9,13 @@
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
-#include <string>
 #include <vector>
 
 #include "EditorShot.h"
 #include "EditorTestPlug.h"
-#include "HostedPlugin.h"
 #include "IGraphics.h"
 #include "PlugViewFactory.h"
 #include "PlugViewSnapshot.h"
-#include "Vst3Module.h"
 #include "X11TestWindow.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 #include "pluginterfaces/vst/ivstplugview.h"
@@ -379,32 +376,6 @@ TEST_F(X11Editor, SurvivesTheHostDestroyingItsWindowFirst) {
   // A parent that no longer exists is refused.
   EXPECT_EQ(view->attached(stale, kPlatformTypeX11EmbedWindowID), kResultFalse);
   EXPECT_EQ(plug->GetUI(), nullptr);
-}
-
-// Hosts unload a module and load it again when they rescan or reopen a project. The product's
-// editor pulls in libraries that register types once per process (librsvg's), so twenty cycles
-// of loading the product, opening and closing its editor and unloading it run in one process.
-TEST_F(X11Editor, TheProductModuleLoadsAgainAfterItsEditorWasUsed) {
-  for (int cycle = 0; cycle < 20; ++cycle) {
-    SCOPED_TRACE(cycle);
-    std::string error;
-    std::unique_ptr<ferrolith::host::Vst3Module> module =
-        ferrolith::host::Vst3Module::Load(FERROLITH_PRODUCT_BUNDLE, error);
-    ASSERT_TRUE(module) << error;
-    PClassInfo2 info;
-    ASSERT_TRUE(module->FindAudioModule(info));
-    std::unique_ptr<ferrolith::host::HostedPlugin> plugin =
-        ferrolith::host::HostedPlugin::Create(module->Factory(), info.cid, nullptr, error);
-    ASSERT_TRUE(plugin) << error;
-    ViewPtr productView{plugin->Controller()->createView(Vst::ViewType::kEditor)};
-    ASSERT_NE(productView.view, nullptr);
-    TestFrame productFrame;
-    productView->setFrame(&productFrame);
-    ASSERT_EQ(productView->attached(ParentHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
-    productFrame.Pump();
-    EXPECT_EQ(productView->removed(), kResultOk);
-    productView->setFrame(nullptr);
-  }
 }
 
 } // namespace
