@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "HostedPlugin.h"
+#include "TestFrame.h"
 #include "Vst3Module.h"
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
@@ -25,51 +25,6 @@ using namespace Steinberg;
 
 constexpr int kCycles = 20;
 constexpr int kSkipped = 77;
-
-// The host's side of the editor: its frame, with a run loop whose timers and event handler this
-// program calls by hand.
-class Frame final : public IPlugFrame, public Linux::IRunLoop {
-public:
-  tresult PLUGIN_API resizeView(IPlugView* /*view*/, ViewRect* /*newSize*/) override { return kResultOk; }
-  tresult PLUGIN_API registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor /*fd*/) override {
-    events = handler;
-    return kResultOk;
-  }
-  tresult PLUGIN_API unregisterEventHandler(Linux::IEventHandler* /*handler*/) override {
-    events = nullptr;
-    return kResultOk;
-  }
-  tresult PLUGIN_API registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval /*ms*/) override {
-    timers.push_back(handler);
-    return kResultOk;
-  }
-  tresult PLUGIN_API unregisterTimer(Linux::ITimerHandler* handler) override {
-    std::erase(timers, handler);
-    return kResultOk;
-  }
-  tresult PLUGIN_API queryInterface(const TUID queryIid, void** obj) override {
-    if (FUnknownPrivate::iidEqual(queryIid, IPlugFrame::iid) || FUnknownPrivate::iidEqual(queryIid, FUnknown::iid)) {
-      *obj = static_cast<IPlugFrame*>(this);
-      return kResultOk;
-    }
-    if (FUnknownPrivate::iidEqual(queryIid, Linux::IRunLoop::iid)) {
-      *obj = static_cast<Linux::IRunLoop*>(this);
-      return kResultOk;
-    }
-    *obj = nullptr;
-    return kNoInterface;
-  }
-  uint32 PLUGIN_API addRef() override { return 1; }
-  uint32 PLUGIN_API release() override { return 1; }
-
-  void Pump() {
-    if (events) events->onFDIsSet(0);
-    for (Linux::ITimerHandler* timer : std::vector<Linux::ITimerHandler*>(timers)) timer->onTimer();
-  }
-
-  Linux::IEventHandler* events = nullptr;
-  std::vector<Linux::ITimerHandler*> timers;
-};
 
 // One cycle: load, open and draw the editor, close it, unload. False with `error` set.
 bool Cycle(const std::string& bundle, Window parent, std::string& error) {
@@ -88,7 +43,7 @@ bool Cycle(const std::string& bundle, Window parent, std::string& error) {
     error = "no editor view";
     return false;
   }
-  Frame frame;
+  editortest::TestFrame frame;
   view->setFrame(&frame);
   const bool attached = view->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID) == kResultOk;
   if (attached) {
