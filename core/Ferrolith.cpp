@@ -84,6 +84,10 @@ int Ferrolith::UnserializeStateChunk(const iplug::IByteChunk& chunk, int startPo
   return StateContainer::UnserializeStateChunk(*this, mABStore, chunk, startPos);
 }
 
+int Ferrolith::StateChunkEnd(const iplug::IByteChunk& chunk, int startPos) const {
+  return StateContainer::ContainerEnd(chunk, startPos);
+}
+
 void Ferrolith::OnEditorOpen() {
   for (int i = 0; i < NParams(); ++i) {
     const iplug::IParam* param = GetParam(i);

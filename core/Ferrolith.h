@@ -78,6 +78,7 @@ public:
 
   bool SerializeStateChunk(iplug::IByteChunk& chunk) const override;
   int UnserializeStateChunk(const iplug::IByteChunk& chunk, int startPos) override;
+  int StateChunkEnd(const iplug::IByteChunk& chunk, int startPos) const override;
 
   void OnEditorOpen() override;
   void OnEditorClose() override;
@@ -135,20 +136,20 @@ private:
   friend class FerrolithEditor;
 
   // Writes a parameter's value into its mirror field when it differs; true when it did.
-  bool StoreMirrorIfChanged(int paramIdx);
+  bool StoreMirrorIfChanged(int paramIdx, int source);
   // StoreMirrorIfChanged off the main thread: into the audio thread's own mirrors.
   bool StoreAudioMirrorIfChanged(int paramIdx);
   // Hands the audio thread's pending automation to the shared mirrors and takes a fresh copy of
   // them; the caller holds mSettingsMutex.
   void ExchangeAudioMirrors();
   // Dispatcher helpers.
-  void OnStageParameterChange(int paramIdx, int stage, int stageBase);
+  void OnStageParameterChange(int paramIdx, int stage, int stageBase, int source);
   bool DispatchGlobalParameter(int paramIdx, int source);
   // Carries out a changed parameter's effects (ParamEffect bits of its row).
   void ApplyParamEffects(unsigned effects);
   // Tells the host the latency of what the engine plays when it differs from what the host was
-  // last told; never before the host is identified. From inside a block the host reads the new
-  // value at once and is asked to re-read it at the next main-thread tick.
+  // last told. From inside a block the host reads the new value at once and is asked to re-read
+  // it at the next main-thread tick.
   void ReportHeardLatency();
   void ReportHeardLatencyFromBlock();
   // Brings the editor up to date with the modes; from the audio thread it waits for the idle tick.

@@ -34,8 +34,10 @@ bool StoreIfChanged(const MirrorField& field, double value) {
 
 } // namespace
 
-bool Ferrolith::StoreMirrorIfChanged(int paramIdx) {
-  if (!IsMainThread()) return StoreAudioMirrorIfChanged(paramIdx);
+bool Ferrolith::StoreMirrorIfChanged(int paramIdx, int source) {
+  // Host automation off the main thread is the audio thread's own; every other change (a state
+  // restored on any thread among them) goes to the shared mirrors under their lock.
+  if (source == kSourceHost && !IsMainThread()) return StoreAudioMirrorIfChanged(paramIdx);
   const double value = GetParam(paramIdx)->Value();
   std::lock_guard lock(mSettingsMutex);
   return StoreIfChanged(MirrorFieldOf(mSettings, paramIdx), value);
@@ -73,31 +75,35 @@ GlobalSettings Ferrolith::Settings() const {
 }
 
 void Ferrolith::OnParameterChange(int paramIdx, int source, int /*sampleOffset*/) {
+  const ParamRow* row = ParamRowOf(paramIdx);
   switch (source) {
     case kSourceReset:
     case kSourcePresetRecall:
     case kSourceUI: break;
-    case kSourceHost: {
+    case kSourceHost:
       // A parameter a host may not automate still reaches the sound when the host changes it
       // (a generic editor, a controller): a change that shapes the sound must be heard.
-      const ParamRow* row = ParamRowOf(paramIdx);
-      if (!row || (!row->automatable && !(row->effects & kEffectSound))) return;
+      if (!row || !row->HostChangeAccepted()) return;
       break;
-    }
     default: return;
   }
 
-  if (OnPlugAction(paramIdx) || OnEditorAction(paramIdx)) return;
+  // Commands come from the editor on the main thread, above the parameter range; a parameter
+  // change (host automation on the audio thread among them) never looks at the editor.
+  if (!row) {
+    if (!OnPlugAction(paramIdx)) OnEditorAction(paramIdx);
+    return;
+  }
 
   for (int stage = 0; stage < kNumClipStages; ++stage)
-    OnStageParameterChange(paramIdx, stage, kClipStageParamCount * stage);
+    OnStageParameterChange(paramIdx, stage, kClipStageParamCount * stage, source);
   DispatchGlobalParameter(paramIdx, source);
 }
 
-void Ferrolith::OnStageParameterChange(int paramIdx, int stage, int stageBase) {
+void Ferrolith::OnStageParameterChange(int paramIdx, int stage, int stageBase, int source) {
   const int offset = paramIdx - stageBase - kClipStageBase;
   if (offset < 0 || offset >= kClipStageParamCount) return;
-  if (!StoreMirrorIfChanged(paramIdx)) return;
+  if (!StoreMirrorIfChanged(paramIdx, source)) return;
   (void)stage;
   ApplyParamEffects(ParamRowOf(paramIdx)->effects);
 }
@@ -106,15 +112,15 @@ bool Ferrolith::DispatchGlobalParameter(int paramIdx, int source) {
   const ParamRow* row = ParamRowOf(paramIdx);
   if (!row || row->stage >= 0) return false;
   if (paramIdx == kAutoUpdateCheck_mode) {
-    StoreMirrorIfChanged(paramIdx);
+    StoreMirrorIfChanged(paramIdx, source);
     return true;
   }
   if (paramIdx == kMB0CrossOverFreq || paramIdx == kMB1CrossOverFreq) {
     // One handler for both: the lower frequency is caught up first.
-    if (!StoreMirrorIfChanged(kMB0CrossOverFreq)) StoreMirrorIfChanged(kMB1CrossOverFreq);
+    if (!StoreMirrorIfChanged(kMB0CrossOverFreq, source)) StoreMirrorIfChanged(kMB1CrossOverFreq, source);
     return true;
   }
-  if (!StoreMirrorIfChanged(paramIdx)) return false;
+  if (!StoreMirrorIfChanged(paramIdx, source)) return false;
   // Only the user's own switch of the slot swaps; a recalled state or preset only moves it.
   if (paramIdx == kParamAB && source == kSourceUI) SwapABSlots();
   unsigned effects = row->effects;

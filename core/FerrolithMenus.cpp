@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 #include "BackgroundUpdateCheck.h"
 #include "ColorFromHex.h"
@@ -107,6 +108,7 @@ public:
   bool ApplyUserPreset(int index) override { return Apply(mPlug.PresetLists().user, index); }
   void ResetToDefault() override { mPlug.ApplyPresetRecord(mPlug.PresetLists().defaultRecord, false); }
   std::string CurrentPresetName() const override {
+    const std::lock_guard lock(mPlug.PresetMutex());
     const iplug::IPreset* slot = mPlug.GetPreset(mPlug.GetCurrentPresetIdx());
     return slot ? slot->name : std::string();
   }

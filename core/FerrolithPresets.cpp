@@ -1,6 +1,7 @@
 // Factory presets, preset files and the default preset, seen from the plug-in. The parameters a
 // preset resets and may set are those of the A/B store, which lists the key table.
 
+#include <mutex>
 #include <vector>
 
 #include "FactoryPresetTable.h"
@@ -25,6 +26,7 @@ void Ferrolith::MakeFactoryPresets() {
 }
 
 void Ferrolith::ApplyPresetRecord(const iplug::IPreset& record, bool listedOnly) {
+  const std::lock_guard lock(PresetMutex());
   const std::vector<double> before = NormalizedValues();
   CopyPresetToSlot(*this, record, 0);
   StateReadOptions options;
@@ -38,6 +40,7 @@ void Ferrolith::ApplyPresetRecord(const iplug::IPreset& record, bool listedOnly)
 }
 
 void Ferrolith::ApplyStagedPreset(const StagedParameters& staged, int source) {
+  const std::lock_guard lock(PresetMutex());
   const std::vector<double> before = NormalizedValues();
   IXMLParameters::ApplyStagedParameters(*this, staged);
   iplug::IPreset& slot = *GetPreset(0);

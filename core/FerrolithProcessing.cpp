@@ -49,15 +49,17 @@ void Ferrolith::OnSetActive(bool /*active*/) { ResetProcessing(); }
 // The host's bypass reaches the engine with the next block's settings.
 void Ferrolith::OnBypassChange() { UpdateGUI(); }
 
+// Every host is told, named or not: one that gave no name (no context, or a context without
+// IHostApplication) still compensates what it reads.
 void Ferrolith::ReportHeardLatency() {
   const int latency = mEngine.LatencySamples();
-  if (GetHost() == kHostUninit || latency == GetLatency()) return;
+  if (latency == GetLatency()) return;
   SetLatency(latency);
 }
 
 void Ferrolith::ReportHeardLatencyFromBlock() {
   const int latency = mEngine.LatencySamples();
-  if (GetHost() == kHostUninit || latency == GetLatency()) return;
+  if (latency == GetLatency()) return;
   // Never calls into the host from inside a block, whatever thread the host processes on.
   StoreLatencyForHost(latency);
 }
@@ -73,7 +75,7 @@ void Ferrolith::OnIdleUpdate() {
   mEngine.CollectOversamplingChange();
   // Blocks store the latency they switch to and leave the host's notice to this tick (the
   // platform sends it before calling here); this catches what was held back meanwhile, such as
-  // a latency found before the host was identified.
+  // a latency found while no component handler was there to hear it.
   if (GetHost() != kHostProTools) ReportHeardLatency();
   if (!mEditorOpen) return;
   if (mUpdateGUIRequested.exchange(false)) UpdateGUINow();

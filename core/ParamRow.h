@@ -65,6 +65,7 @@ enum ParamEffect : unsigned {
   kEffectPeakDisplayReset = 1u << 4, // the peak display starts again
   kEffectUpdateGUI = 1u << 5,        // the editor brings its groups up to date
   kEffectUpdateGUIFromUI = 1u << 6,  // the same, for changes the editor itself made
+  kEffectUnheard = 1u << 7,          // a host may write it, but the sound never follows it (kept for layout)
 };
 
 struct ParamRow {
@@ -79,6 +80,13 @@ struct ParamRow {
   MirrorMember<GlobalSettings> globalMirror;   // globals
   MirrorMember<ClipStageSettings> stageMirror; // stage parameters, in clipStage[stage]
   unsigned effects = kEffectNone;
+
+  // A host's change reaches the mirrors: the row is automatable or marked as shaping the sound.
+  // Any other row only shapes what the editor shows (or how the sound is measured), and a host's
+  // change of it is left alone.
+  constexpr bool HostChangeAccepted() const { return automatable || (effects & kEffectSound) != 0; }
+  // Whether the sound follows a change of the row, from any source.
+  constexpr bool Heard() const { return HostChangeAccepted() && (effects & kEffectUnheard) == 0; }
 
   constexpr int Flags() const {
     return (automatable ? 0 : iplug::IParam::kFlagCannotAutomate) |

@@ -80,8 +80,9 @@ constexpr GlobalRow kGlobalRows[] = {
      {"kOSOfflineMode", 1},
      Mirror(&G::osOfflineMode),
      kEffectSound | kEffectUpdateGUI},
+    // Shapes only how the clip units are measured, never what they play.
     {kSmartSilence_mode, "Smart silence processing mode", "Processing", kSwitch, kHostCannotAutomate, kNoKey,
-     Mirror(&G::smartSilenceMode), kEffectSound},
+     Mirror(&G::smartSilenceMode), kEffectNone},
     {kBypass_mode, "Bypass mode", "Processing", kSwitch, kHostAutomates, kNoKey, Mirror(&G::bypassMode), kEffectNone},
     {kFinisher_Mode,
      "Finisher mode",
@@ -182,8 +183,9 @@ constexpr GlobalRow kGlobalRows[] = {
      Mirror(&G::disableResponseAnimations), kEffectNone},
     {kInfoView_mode, "Info view mode", "GUI", Enumeration(kInfoViewLabels), kHostCannotAutomate, kNoKey,
      Mirror(&G::infoViewMode), kEffectUpdateGUI},
+    // Also the band that monitor mode plays.
     {kActiveBand, "Active band", "GUI", Enumeration(kActiveBandLabels), kHostCannotAutomate, kNoKey,
-     Mirror(&G::activeBand), kPeakResetAndGUI},
+     Mirror(&G::activeBand), kEffectSound | kPeakResetAndGUI},
     {kBigView_mode, "Big view mode", "GUI", Enumeration(kBigViewLabels), kHostCannotAutomate, kNoKey,
      Mirror(&G::bigViewMode), kEffectUpdateGUI},
 };
@@ -266,6 +268,11 @@ constexpr ParamRow RowOf(const StageRow& stageRow, int stage) {
   row.stage = stage;
   row.stageMirror = stageRow.mirror;
   row.effects = stageRow.effects;
+  // The single-band chain always plays stage 0; its switch and its solo and mute mirror those of
+  // the three bands' stages, and nothing hears them.
+  if (stage == 0 &&
+      (stageRow.stage0Id == kClip0Active || stageRow.stage0Id == kClip0Solo || stageRow.stage0Id == kClip0Mute))
+    row.effects |= kEffectUnheard;
   return row;
 }
 

@@ -13,6 +13,8 @@ int32_t FactorOfIndex(int32_t osIndex) { return osIndex >= 1 && osIndex <= 8 ? 1
 
 // Chain changes fade out and in over this time, short enough to feel immediate.
 constexpr double kChainFadeSeconds = 0.005;
+constexpr double kDeltaClipCeiling_dB = 3.0;
+constexpr double kNoDeltaClip_dB = 600.0;
 
 } // namespace
 
@@ -152,6 +154,7 @@ ProcessingEngine::SettingsInForce ProcessingEngine::SettingsInForce::Of(const Gl
   s.ceilingP_dBFS = stage0.ceilingP_dBFS;
   s.ceilingN_dBFS = stage0.ceilingN_dBFS;
   s.outputVolume_dB = stage0.outputVolume_dB;
+  s.deltaClipMode = settings.deltaClipMode;
   return s;
 }
 
@@ -223,7 +226,9 @@ void ProcessingEngine::ApplySettings(const GlobalSettings& settings) {
   }
   const auto finalSettings = ClipUnitSettings::HardClip(ceilingP, ceilingN, stage0.dualMode == 0);
   for (ClipUnit& unit : mFinalClip) unit.Setup(finalSettings, false);
-  const auto deltaSettings = ClipUnitSettings::HardClip(3.0, 3.0, true);
+  // "Delta clip mode" off leaves the delta signal unclipped (a ceiling no signal reaches).
+  const double deltaCeiling_dB = settings.deltaClipMode != 0 ? kDeltaClipCeiling_dB : kNoDeltaClip_dB;
+  const auto deltaSettings = ClipUnitSettings::HardClip(deltaCeiling_dB, deltaCeiling_dB, true);
   for (ClipUnit& unit : mDeltaClip) unit.Setup(deltaSettings, false);
 
   SetupCrossoverBanks(settings);

@@ -89,6 +89,10 @@ class ProcessingEngine {
 public:
   static constexpr int kNumStages = GlobalSettings::kNumClipStages;
   static constexpr int32_t kMaxOversamplingFactor = 256;
+  // The most audio (seconds at the base rate) the old factor plays on for while the factor
+  // worker prepares a new one in real time; then the block waits for the worker. Offline the
+  // first block waits.
+  static constexpr double kFactorWaitSeconds = 0.5;
   static constexpr int32_t kInfiniteSpeedIndex = 6;
   // Channels passed on when a long block is cut into pieces.
   static constexpr int32_t kMaxPieceChannels = 32;
@@ -152,6 +156,8 @@ public:
   // Runs on the kernel worker thread at the start of each design; set before the first block
   // that may ask for kernels (tests hold the worker there).
   void SetKernelDesignHook(std::function<void()> hook) { mKernelWorker.SetDesignHook(std::move(hook)); }
+  // The same for the factor worker at the start of each factor's preparation.
+  void SetFactorDesignHook(std::function<void()> hook) { mFactorWorker.SetDesignHook(std::move(hook)); }
   // Bytes held by all score meters of the instance.
   std::size_t ScoreMeterMemoryBytes() const;
   // Bytes held by the whole engine as prepared: oversampler, linear-phase crossover, buffers and
@@ -307,6 +313,7 @@ private:
     double ceilingP_dBFS = 0.0;
     double ceilingN_dBFS = 0.0;
     double outputVolume_dB = 0.0;
+    int32_t deltaClipMode = -1;
     static SettingsInForce Of(const GlobalSettings& settings);
     bool operator==(const SettingsInForce&) const = default;
   };
@@ -339,6 +346,10 @@ private:
   PreparedFactor* mPreparedFactor = nullptr; // audio thread, between TakeResult and ReturnSet
   bool mFactorRequested = false;
   FactorRequest mFactorRequest;
+  // Base-rate frames played since the factor was asked for while the worker still prepares it.
+  // Once they reach kFactorWaitSeconds of audio the block waits for the worker, so a change is
+  // heard within a bounded number of blocks however fast or slow the host delivers them.
+  int64_t mFactorWaitFrames = 0;
   double mFactorOutputFade = 1.0;
   double mFactorInputFade = 1.0;
   // Switches completed, and the processing rate of the last; read by the main thread.

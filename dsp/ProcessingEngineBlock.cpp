@@ -52,6 +52,7 @@ int32_t ProcessingEngine::ProcessPiece(const double* const* in, double* const* o
   const WaitingChanges waiting = StartWaitingChanges(settings, factorWanted);
   // 3. The piece ends where a waiting change finds the output faded out.
   frames = FramesUntilSwitch(frames, waiting);
+  if (mFactorRequested && !mPreparedFactor) mFactorWaitFrames += frames;
   // 4. Transport and measurement resets.
   FollowTransport(settings, context);
   if (mMeasurementResetRequested.exchange(false, std::memory_order_acq_rel)) ResetMeasurements();

@@ -57,13 +57,18 @@ void ProcessingEngine::FollowFactor(const GlobalSettings& settings, const BlockC
   if (mPreparedFactor && mPreparedFactor->designedFor.factor == wanted) return;
   ReturnPreparedFactor();
   const FactorRequest request = FactorRequestFor(wanted, settings);
+  if (!mFactorRequested) mFactorWaitFrames = 0;
   if (!mFactorRequested || !(request == mFactorRequest)) {
     mFactorWorker.Request(request);
     mFactorRequest = request;
     mFactorRequested = true;
   }
-  // Offline the block waits for the worker, so the change lands where it did in any render.
-  // Answers to earlier requests go back; the worker designs the newest after them.
+  // Offline the block waits for the worker, so the change lands where it did in any render; in
+  // real time it waits once the old factor has played on for kFactorWaitSeconds of audio, so
+  // the change lands within a bounded number of blocks however the host paces them. Answers to
+  // earlier requests go back; the worker designs the newest after them.
+  const bool mayWait =
+      context.renderingOffline || static_cast<double>(mFactorWaitFrames) >= kFactorWaitSeconds * mSetup.sampleRate;
   for (;;) {
     if (PreparedFactor* product = mFactorWorker.TakeResult()) {
       // A crossover for the wanted factor serves even when the chain changed since it was
@@ -74,7 +79,7 @@ void ProcessingEngine::FollowFactor(const GlobalSettings& settings, const BlockC
       }
       mFactorWorker.ReturnSet();
     }
-    if (!context.renderingOffline) return;
+    if (!mayWait) return;
     std::this_thread::yield();
   }
 }

@@ -1,6 +1,7 @@
 #include "IXMLParameters.h"
 
 #include <algorithm>
+#include <mutex>
 #include <unordered_map>
 
 #include "DocumentText.h"
@@ -13,6 +14,7 @@ namespace {
 std::string SlotName(const iplug::IPluginBase& plugin) {
   // The base hands out preset slots only through its non-const accessor.
   auto& base = const_cast<iplug::IPluginBase&>(plugin);
+  const std::lock_guard lock(plugin.PresetMutex());
   const iplug::IPreset* slot = base.GetPreset(0);
   return slot ? slot->name : std::string();
 }
@@ -78,6 +80,7 @@ void IXMLParameters::ApplyStagedParameters(iplug::IPluginBase& plugin, const Sta
   const size_t count = std::min(staged.values.size(), static_cast<size_t>(plugin.NParams()));
   for (size_t i = 0; i < count; ++i)
     if (staged.values[i]) plugin.GetParam(static_cast<int>(i))->Set(*staged.values[i]);
+  const std::lock_guard lock(plugin.PresetMutex());
   if (iplug::IPreset* slot = plugin.GetPreset(0)) slot->name = staged.presetName;
 }
 

@@ -1,5 +1,7 @@
 #include "PresetLists.h"
 
+#include <mutex>
+
 #include "PresetFile.h"
 #include "PresetXMLDocument.h"
 #include "SafeFile.h"
@@ -35,6 +37,7 @@ void MakeGroupedPreset(const iplug::IPluginBase& plugin, std::vector<iplug::IPre
 }
 
 void CopyPresetToSlot(iplug::IPluginBase& plugin, const iplug::IPreset& record, int slot) {
+  const std::lock_guard lock(plugin.PresetMutex());
   iplug::IPreset* target = plugin.GetPreset(slot);
   if (!target) return;
   target->chunk = record.chunk;

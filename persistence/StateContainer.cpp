@@ -105,6 +105,16 @@ void WritePresetRecordState(const iplug::IPluginBase& plugin, std::span<const do
   CloseSizedBlock(chunk, containerSizePos);
 }
 
+int ContainerEnd(const iplug::IByteChunk& chunk, int startPos) {
+  const Reader reader{chunk};
+  const int64_t start = startPos;
+  if (start < 0 || !reader.HasId(start, "RIFF")) return kReadFailed;
+  const auto containerSize = reader.Int(start + 4);
+  if (!containerSize || *containerSize < 8) return kReadFailed;
+  const int64_t endWithPad = start + 8 + *containerSize + (*containerSize & 1);
+  return endWithPad > chunk.Size() ? kReadFailed : static_cast<int>(endWithPad);
+}
+
 int UnserializeStateChunk(iplug::IPluginBase& plugin, CMABStore& abStore, const iplug::IByteChunk& chunk, int startPos,
                           const StateReadOptions& options) {
   const Reader reader{chunk};

@@ -38,6 +38,10 @@ bool SerializeStateChunk(const iplug::IPluginBase& plugin, const CMABStore& abSt
 void WritePresetRecordState(const iplug::IPluginBase& plugin, std::span<const double> values,
                             std::string_view presetName, iplug::IByteChunk& chunk);
 
+// Where the container at `startPos` says it ends (past its pad byte), read from its header
+// alone; kReadFailed when no container starts there or the chunk ends before it does.
+int ContainerEnd(const iplug::IByteChunk& chunk, int startPos);
+
 // Reads the container at `startPos` and, when all of it is sound, applies it and returns the
 // position just past it (past its pad byte, where the platform's bypass value starts). The
 // caller then tells the plug-in that all parameters changed.

@@ -2,6 +2,7 @@
 // The plug-in's side of its editor: the hooks the editor and the platform call, and the
 // functions that build the editor when the host opens its window.
 
+#include <atomic>
 #include <functional>
 
 #include "IPlugStructs.h"
@@ -67,8 +68,9 @@ public:
   }
 
   // The open editor's graphics (set by the view while its window is open), else nullptr.
-  igraphics::IGraphics* GetUI() const { return mGraphics; }
-  void SetUI(igraphics::IGraphics* graphics) { mGraphics = graphics; }
+  // Any thread may ask; only the main thread uses what it gets.
+  igraphics::IGraphics* GetUI() const { return mGraphics.load(std::memory_order_acquire); }
+  void SetUI(igraphics::IGraphics* graphics) { mGraphics.store(graphics, std::memory_order_release); }
 
   const EditorSize& GetLastEditorSize() const { return mLastEditorSize; }
   void SetLastEditorSize(const EditorSize& size) { mLastEditorSize = size; }
@@ -82,7 +84,7 @@ public:
 private:
   MakeGraphicsFunc mMakeGraphicsFunc;
   LayoutFunc mLayoutFunc;
-  igraphics::IGraphics* mGraphics = nullptr;
+  std::atomic<igraphics::IGraphics*> mGraphics{nullptr};
   EditorSize mLastEditorSize;
   ParameterValueFeed mParameterValueFeed;
   ControlMessageFeed mControlMessageFeed;

@@ -2,6 +2,7 @@
 // The plug-in's parameter list, configuration, preset slots and the identity of its host.
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,19 @@ public:
   // leave every parameter as it was when it fails.
   virtual bool SerializeStateChunk(IByteChunk& chunk) const = 0;
   virtual int UnserializeStateChunk(const IByteChunk& chunk, int startPos) = 0;
+  // Where the plug-in's chunk at `startPos` ends, from what it says of itself, without reading
+  // it; not greater than `startPos` when no chunk of the plug-in starts there or the data ends
+  // before it does. What follows it belongs to the caller. A plug-in that cannot tell has its
+  // stored states refused.
+  virtual int StateChunkEnd(const IByteChunk& chunk, int startPos) const {
+    (void)chunk;
+    return startPos;
+  }
 
-  // Preset slots.
+  // Preset slots. Their names and chunks are read and written under PresetMutex(), which also
+  // makes a stored state's save or restore one step: hosts may call those on any thread while
+  // the editor shows the slot's name.
+  std::recursive_mutex& PresetMutex() const { return mPresetMutex; }
   int NPresets() const { return static_cast<int>(mPresets.size()); }
   IPreset* GetPreset(int idx) { return idx >= 0 && idx < NPresets() ? &mPresets[static_cast<size_t>(idx)] : nullptr; }
   int GetCurrentPresetIdx() const { return mCurrentPresetIdx; }
@@ -53,6 +65,7 @@ private:
   Config mConfig;
   std::vector<std::unique_ptr<IParam>> mParams;
   std::vector<IPreset> mPresets;
+  mutable std::recursive_mutex mPresetMutex;
   int mCurrentPresetIdx = 0;
   int mHost = kHostUninit;
   std::string mHostName;

@@ -1,5 +1,7 @@
 // The instance's stored state: the plug-in's own chunk followed by the 4-byte bypass value,
-// the same for the component and the controller.
+// the same for the component and the controller. A restore reads the bypass value where the
+// plug-in's chunk says it ends; bytes after it are left alone (a later version may append).
+// Saves and restores are one step each, on whatever thread the host calls them.
 
 #include "PlugInstance.h"
 #include "StateStream.h"
@@ -25,6 +27,7 @@ tresult PLUGIN_API PlugInstance::setState(IBStream* state) { return ReadState(st
 tresult PlugInstance::WriteState(IBStream* state) {
   if (!state) return kInvalidArgument;
   try {
+    const std::lock_guard lock(mPlug->PresetMutex());
     IByteChunk chunk;
     if (!mPlug->SerializeStateChunk(chunk)) return kResultFalse;
     chunk.Put(static_cast<int32_t>(mHostBypass.load() ? 1 : 0));
@@ -37,18 +40,17 @@ tresult PlugInstance::WriteState(IBStream* state) {
 tresult PlugInstance::ReadState(IBStream* state) {
   if (!state) return kInvalidArgument;
   try {
+    const std::lock_guard lock(mPlug->PresetMutex());
     IByteChunk stored;
     if (!ReadStateStream(state, HostFailsReadsWithData(), stored)) return kResultFalse;
-    // The bypass value is the last four bytes. Checking that they are there before the plug-in
-    // reads anything means a short chunk is refused without any change.
-    const int bodySize = stored.Size() - kBypassBytes;
-    if (bodySize < 0) return kResultFalse;
+    // Checking that the plug-in's chunk and the bypass value after it are all there before the
+    // plug-in reads anything means a stream shorter than it says is refused without any change.
+    const int bodyEnd = mPlug->StateChunkEnd(stored, 0);
+    if (bodyEnd <= 0 || bodyEnd > stored.Size() - kBypassBytes) return kResultFalse;
     int32_t bypass = 0;
-    if (stored.Get(&bypass, bodySize) < 0) return kResultFalse;
-    IByteChunk body;
-    body.PutBytes(stored.GetData(), bodySize);
+    if (stored.Get(&bypass, bodyEnd) < 0) return kResultFalse;
     // Nothing read (no container there) is a failure too: never "restored, bypassed".
-    if (mPlug->UnserializeStateChunk(body, 0) <= 0) return kResultFalse;
+    if (mPlug->UnserializeStateChunk(stored, 0) != bodyEnd) return kResultFalse;
     mHostBypass.store(bypass != 0);
     SetBypassFromHost(bypass != 0);
     mPlug->OnAllParametersChanged(iplug::kPresetRecall);

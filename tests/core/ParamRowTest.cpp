@@ -17,7 +17,7 @@ using namespace ferrolith;
 namespace {
 
 constexpr unsigned kKnownEffects = kEffectResize | kEffectTooltips | kEffectSound | kEffectMeasurementReset |
-                                   kEffectPeakDisplayReset | kEffectUpdateGUI | kEffectUpdateGUIFromUI;
+                                   kEffectPeakDisplayReset | kEffectUpdateGUI | kEffectUpdateGUIFromUI | kEffectUnheard;
 
 TEST(ParamRows, NamesAreUniqueAndFitThePlatformsTextFields) {
   std::set<std::string> names;
@@ -46,7 +46,8 @@ TEST(ParamRows, EveryRowReachesItsOwnMirrorFieldAndAnEffect) {
 }
 
 // Stage rows are generated from one description: the four stages differ only in index, name,
-// group, key and which stage's record holds the mirror.
+// group, key and which stage's record holds the mirror; stage 0 (the single-band chain's, which
+// always plays) alone is never heard through its switch, solo and mute.
 TEST(ParamRows, TheFourStagesAgreeOffsetByOffset) {
   for (int offset = 0; offset < kClipStageParamCount; ++offset) {
     const ParamRow& first = *ParamRowOf(ClipParamIdx(0, offset));
@@ -63,7 +64,9 @@ TEST(ParamRows, TheFourStagesAgreeOffsetByOffset) {
       EXPECT_EQ(row.kind.NumValues(), first.kind.NumValues());
       EXPECT_EQ(row.Flags(), first.Flags());
       EXPECT_TRUE(row.automatable);
-      EXPECT_EQ(row.effects, first.effects);
+      EXPECT_EQ(row.effects & ~kEffectUnheard, first.effects & ~kEffectUnheard);
+      const bool layoutOnly = offset == 0 || offset == kClip0Solo - kClip0Active || offset == kClip0Mute - kClip0Active;
+      EXPECT_EQ(row.Heard(), stage > 0 || !layoutOnly) << row.name.c_str();
       EXPECT_EQ(row.stageMirror.asInt, first.stageMirror.asInt);
       EXPECT_EQ(row.stageMirror.asDouble, first.stageMirror.asDouble);
     }

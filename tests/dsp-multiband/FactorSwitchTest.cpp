@@ -383,4 +383,40 @@ TEST(FactorSwitchRequestTest, ChangesWhileAnotherThreadProcesses) {
   EXPECT_TRUE(finite.load());
 }
 
+// However fast and irregularly a host delivers real-time blocks (rendering ahead, catching up),
+// a factor whose preparation takes long is switched to after a bounded stretch of audio: the old
+// factor plays on for at most kFactorWaitSeconds, then the block waits for the worker and the
+// fade to the new factor begins.
+TEST(FactorSwitchRequestTest, ASlowPreparationIsHeardAfterABoundedStretchOfAudioAtAnyPace) {
+  constexpr int kMaxBlock = 512;
+  GlobalSettings settings;
+  BlockContext context;
+  ProcessingEngine engine;
+  // A preparation far slower than the blocks below (a loaded machine, a high factor).
+  engine.SetFactorDesignHook([] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); });
+  EngineSetup setup;
+  setup.sampleRate = kRate;
+  setup.maxBlockSize = kMaxBlock;
+  engine.Prepare(setup, settings);
+  const std::vector<double> tone = Tone(kMaxBlock);
+  std::array<double, kMaxBlock> left{};
+  std::array<double, kMaxBlock> right{};
+  const double* in[2] = {tone.data(), tone.data()};
+  double* out[2] = {left.data(), right.data()};
+
+  // Whatever the pace: what the old factor may play on, the block that overshoots it, the fade
+  // and the block the switch falls in.
+  const auto waitFrames = static_cast<int64_t>(ProcessingEngine::kFactorWaitSeconds * kRate);
+  const int64_t bound = waitFrames + 2 * kMaxBlock + static_cast<int64_t>(0.005 * kRate) + 1;
+  context.osIndex = 1;
+  int64_t played = 0;
+  for (int block = 0; engine.OversamplingFactor() != 2; ++block) {
+    const int frames = 1 + (block * 7919) % kMaxBlock; // irregular sizes, 1 to 512
+    engine.Process(in, out, 2, 2, frames, settings, context);
+    played += frames;
+    ASSERT_LE(played, bound) << "the new factor was not heard after " << played << " frames";
+  }
+  EXPECT_EQ(engine.LatencySamples(), engine.LatencyFor(settings));
+}
+
 } // namespace

@@ -79,6 +79,12 @@ int EditorTestPlug::UnserializeStateChunk(const iplug::IByteChunk& chunk, int st
   return pos;
 }
 
+// One value per parameter.
+int EditorTestPlug::StateChunkEnd(const iplug::IByteChunk& chunk, int startPos) const {
+  const int end = startPos + NParams() * static_cast<int>(sizeof(double));
+  return end > chunk.Size() ? -1 : end;
+}
+
 } // namespace editortest
 
 namespace iplug {

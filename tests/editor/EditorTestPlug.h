@@ -25,6 +25,7 @@ public:
   void OnEditorClose() override;
   bool SerializeStateChunk(iplug::IByteChunk& chunk) const override;
   int UnserializeStateChunk(const iplug::IByteChunk& chunk, int startPos) override;
+  int StateChunkEnd(const iplug::IByteChunk& chunk, int startPos) const override;
 
   std::vector<int> changes;
   int opens = 0, closes = 0, layouts = 0;

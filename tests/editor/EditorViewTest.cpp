@@ -20,6 +20,7 @@
 #include "ITextEntryControl.h"
 #include "PlugViewFactory.h"
 #include "PlugViewSnapshot.h"
+#include "TestFrame.h"
 #include "X11TestWindow.h"
 #include "XdndSource.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
@@ -161,59 +162,9 @@ TEST(EditorShotOptions, ReadTheCommandLine) {
 
 // --- In a real X11 window --------------------------------------------------------------------
 
-// A host's run loop and frame, driven by hand.
-class TestFrame final : public IPlugFrame, public Linux::IRunLoop {
-public:
-  tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* newSize) override {
-    resizes.push_back(*newSize);
-    return view->onSize(newSize);
-  }
-  tresult PLUGIN_API registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor) override {
-    events = handler;
-    return kResultOk;
-  }
-  tresult PLUGIN_API unregisterEventHandler(Linux::IEventHandler* handler) override {
-    if (events == handler) events = nullptr;
-    return kResultOk;
-  }
-  tresult PLUGIN_API registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval ms) override {
-    timers.push_back(handler);
-    intervals.push_back(ms);
-    return kResultOk;
-  }
-  tresult PLUGIN_API unregisterTimer(Linux::ITimerHandler* handler) override {
-    std::erase(timers, handler);
-    return kResultOk;
-  }
-  tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override {
-    if (FUnknownPrivate::iidEqual(iid, Linux::IRunLoop::iid)) {
-      *obj = static_cast<Linux::IRunLoop*>(this);
-      return kResultOk;
-    }
-    if (FUnknownPrivate::iidEqual(iid, IPlugFrame::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
-      *obj = static_cast<IPlugFrame*>(this);
-      return kResultOk;
-    }
-    *obj = nullptr;
-    return kNoInterface;
-  }
-  uint32 PLUGIN_API addRef() override { return 1; }
-  uint32 PLUGIN_API release() override { return 1; }
-
-  void Pump() {
-    if (events) events->onFDIsSet(0);
-    for (auto* t : std::vector<Linux::ITimerHandler*>(timers)) t->onTimer();
-  }
-
-  Linux::IEventHandler* events = nullptr;
-  std::vector<Linux::ITimerHandler*> timers;
-  std::vector<Linux::TimerInterval> intervals;
-  std::vector<ViewRect> resizes;
-};
-
 struct X11Editor : EditorView {
   std::unique_ptr<editortest::X11TestWindow> host;
-  TestFrame frame;
+  editortest::TestFrame frame;
 
   void SetUp() override {
     host = editortest::X11TestWindow::Open(3000, 2200);

@@ -80,6 +80,17 @@ int TestPlug::UnserializeStateChunk(const iplug::IByteChunk& chunk, int startPos
   return pos;
 }
 
+// Magic, count, then count values.
+int TestPlug::StateChunkEnd(const iplug::IByteChunk& chunk, int startPos) const {
+  int32_t magic = 0, count = 0;
+  int pos = chunk.Get(&magic, startPos);
+  if (pos < 0 || magic != kStateMagic) return -1;
+  pos = chunk.Get(&count, pos);
+  if (pos < 0 || count < 0 || count > NParams()) return -1;
+  const int end = pos + count * static_cast<int>(sizeof(double));
+  return end > chunk.Size() ? -1 : end;
+}
+
 int TestPlug::HostCodeFromName(const char* name) const {
   const std::string n = name;
   if (n.find("Ardour") != std::string::npos) return 28;

@@ -30,6 +30,7 @@ public:
 
   bool SerializeStateChunk(iplug::IByteChunk& chunk) const override;
   int UnserializeStateChunk(const iplug::IByteChunk& chunk, int startPos) override;
+  int StateChunkEnd(const iplug::IByteChunk& chunk, int startPos) const override;
 
   // What the binding did, in order.
   std::vector<Change> changes;
