@@ -121,6 +121,9 @@ public:
   bool TooltipsEnabled() const { return mTooltipsEnabled; }
   // The tooltip shown at the moment, empty when none.
   const std::string& GetShownTooltip() const { return mShownTooltip; }
+  // Where it shows, in points: inside the window, its lines no wider than the window allows.
+  const IRECT& GetShownTooltipRect() const { return mTooltipRect; }
+  const std::vector<std::string>& GetShownTooltipLines() const { return mTooltipLines; }
 
   // --- Redrawing ----------------------------------------------------------------------------
   static constexpr size_t kMaxDirtyRects = 32;
@@ -261,8 +264,11 @@ private:
   IControl* GetActiveOverlay() const;
   void UpdateHover(IControl* control, float x, float y, const IMouseMod& mod);
   void DragResize(float x, float y);
-  // Draws the control clipped to `regions` (those of the frame it may touch), unless they miss it.
-  void DrawControl(IControl& control, const std::vector<IRECT>& regions);
+  // Draws the control clipped to `regions` (those of the frame it may touch) and to its
+  // rectangle, grown by `reach` points, unless they miss it.
+  void DrawControl(IControl& control, const std::vector<IRECT>& regions, float reach = 0.f);
+  // The rectangle grown to the pixels it touches at the drawing scale.
+  IRECT OnWholePixels(const IRECT& r) const;
   // The frame's regions less the opaque parts of the controls drawn after the control at `index`
   // (mOpaqueAbove): what of it can show.
   void ShownRegions(size_t index, std::vector<IRECT>& regions) const;
@@ -276,7 +282,10 @@ private:
   bool ApplyGradientRaster(const IFillPattern& pattern, float blend, bool stroke);
   void ClipToRegions(const IRECT& r);
   void BeginLayerPart(ILayer& layer, const IRECT& part, bool clear);
-  IRECT TooltipRect() const;
+  // Lays the text out beside the pointer and marks its area for drawing; hiding marks the area
+  // it took, wherever the pointer has gone since.
+  void ShowTooltip(const std::string& text);
+  void HideTooltip();
 
   IEditorDelegate& mDelegate;
   int mWidth, mHeight, mFPS;
@@ -302,6 +311,8 @@ private:
   float mMouseX = 0.f, mMouseY = 0.f;
   double mHoverSinceMs = -1.0;
   std::string mShownTooltip;
+  std::vector<std::string> mTooltipLines;
+  IRECT mTooltipRect;
   IRECT mExtraDirty;
 
   struct CairoDeleter {
