@@ -61,8 +61,9 @@ void SetUnhintedFontOptions(cairo_t* cr) {
 }
 
 // Text too wide for its room shrinks to this share of its size at most before it is shortened;
-// the margin keeps a shrunk text's edges off the room's edges.
+// a text made to fit keeps this far (points) from the room's edges, so that no glyph touches them.
 constexpr double kSmallestTextFit = 0.7, kFitMargin = 0.99;
+constexpr float kTextInset = 1.f;
 constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
 
 // Removes the last UTF-8 character.
@@ -784,31 +785,34 @@ void IGraphics::DrawText(const IText& text, const char* str, const IRECT& bounds
     return true;
   };
   if (!shape()) return;
-  // The room across: the rectangle of the control drawing it (all that it may paint), else the
-  // box. Text wider than that is made smaller, down to a point, and then shortened with an
-  // ellipsis, so that no glyph is ever cut.
-  const IRECT room = mDrawingControlRect.HasArea() ? mDrawingControlRect : bounds;
+  auto aligned = [&] {
+    if (text.align == EAlign::Center) return bounds.MW() - te.x_advance / 2.0;
+    if (text.align == EAlign::Far) return bounds.R - te.x_advance;
+    return static_cast<double>(bounds.L);
+  };
+  double x = aligned();
+  // The room across is the rectangle of the control drawing the text (all that it may paint),
+  // else the box. Text reaching outside it is moved in, and when too wide made smaller (down to
+  // a point) and then shortened with an ellipsis, so that no glyph is ever cut.
+  const IRECT control = mDrawingControlRect.HasArea() ? mDrawingControlRect : bounds;
   const bool upright = text.angle == 0.f;
-  if (upright && te.width > room.W()) {
-    const double fit = room.W() / te.width * kFitMargin;
-    size = text.size * std::max(fit, static_cast<double>(kSmallestTextFit));
-    if (!shape()) return;
-    while (te.width > room.W() && !shown.empty()) {
-      if (shown.size() >= kEllipsis.size() && shown.ends_with(kEllipsis)) shown.resize(shown.size() - kEllipsis.size());
-      DropLastCharacter(shown);
-      while (!shown.empty() && shown.back() == ' ') shown.pop_back();
-      shown += kEllipsis;
-      if (shown == kEllipsis) break;
+  if (upright && text.fitted && (x + te.x_bearing < control.L || x + te.x_bearing + te.width > control.R)) {
+    const float inset = std::min(kTextInset, 0.25f * control.W());
+    const IRECT room(control.L + inset, control.T, control.R - inset, control.B);
+    if (te.width > room.W()) {
+      const double fit = room.W() / te.width * kFitMargin;
+      size = text.size * std::max(fit, kSmallestTextFit);
       if (!shape()) return;
+      while (te.width > room.W() && shown != kEllipsis) {
+        if (shown.ends_with(kEllipsis)) shown.resize(shown.size() - kEllipsis.size());
+        DropLastCharacter(shown);
+        while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+        shown += kEllipsis;
+        if (!shape()) return;
+      }
+      if (te.width > room.W()) return; // not even an ellipsis fits
+      x = aligned();
     }
-    if (te.width > room.W()) return; // not even an ellipsis fits
-  }
-  const double w = te.x_advance;
-  double x = bounds.L;
-  if (text.align == EAlign::Center) x = bounds.MW() - w / 2.0;
-  else if (text.align == EAlign::Far) x = bounds.R - w;
-  if (upright) {
-    // Inside the room where the box would put it partly outside.
     const double inkL = x + te.x_bearing, inkR = inkL + te.width;
     if (inkR > room.R) x -= inkR - room.R;
     else if (inkL < room.L) x += room.L - inkL;

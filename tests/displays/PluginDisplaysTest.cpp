@@ -18,10 +18,10 @@
 #include "FerrolithEditor.h"
 #include "IControl.h"
 #include "IGraphics.h"
-#include "IVectorBase.h"
 #include "IVMeterControlOrv.h"
 #include "IVPeakLevelControlOrv.h"
 #include "IVSpectrumExtControlMBOrv.h"
+#include "IVectorBase.h"
 #include "MainThreadHost.h"
 #include "ParamIds.h"
 
@@ -333,7 +333,8 @@ TEST_P(RedrawSession, EveryStepDrawnInPartsShowsWhatAWholeRedrawShows) {
       const int width = View().PixelWidth();
       for (size_t p = 0; p < parts.size(); ++p) {
         if (SameColour(parts[p], whole[p])) continue;
-        const auto x = static_cast<float>(static_cast<int>(p) % width), y = static_cast<float>(static_cast<int>(p) / width);
+        const auto x = static_cast<float>(static_cast<int>(p) % width),
+                   y = static_cast<float>(static_cast<int>(p) / width);
         differ = differ.Union(IRECT(x / s, y / s, (x + 1.f) / s, (y + 1.f) / s));
         ++count;
       }
