@@ -327,8 +327,9 @@ private:
   std::unique_ptr<GradientRasterCache> mGradientRasters;
   std::unique_ptr<cairo_t, CairoDeleter> mMeasureCr;
   cairo_t* mCr = nullptr; // the context of the drawing under way
-  // The rectangle of the control being drawn; no area outside DrawControl.
-  IRECT mDrawingControlRect;
+  // The rectangle of the control being drawn, and the clip it set (PathClipRegion); no area
+  // outside DrawControl.
+  IRECT mDrawingControlRect, mControlClip;
   std::vector<IRECT> mDrawRegions;
   // The opaque parts of the controls shown (OpaqueRect, on whole pixels), found at each Draw.
   struct OpaqueCover {

@@ -174,8 +174,9 @@ void IGraphics::DrawControl(IControl& control, const std::vector<IRECT>& regions
   cairo_save(mCr);
   ClipToRegions(IRECT());
   mDrawingControlRect = control.GetRECT();
+  mControlClip = IRECT();
   control.Draw(*this);
-  mDrawingControlRect = IRECT();
+  mDrawingControlRect = mControlClip = IRECT();
   if (mActiveLayer) EndLayer(); // a control that forgot to finish its layer
   mControlRegions = mDrawRegions;
   cairo_restore(mCr);
@@ -434,7 +435,10 @@ void IGraphics::PathStroke(const IFillPattern& pattern, float thickness, float b
   cairo_stroke(mCr);
 }
 
-void IGraphics::PathClipRegion(const IRECT& r) { ClipToRegions(r); }
+void IGraphics::PathClipRegion(const IRECT& r) {
+  mControlClip = r;
+  ClipToRegions(r);
+}
 
 void IGraphics::ClipToRegions(const IRECT& r) {
   cairo_new_path(mCr);
@@ -792,9 +796,12 @@ void IGraphics::DrawText(const IText& text, const char* str, const IRECT& bounds
   };
   double x = aligned();
   // The room across is the rectangle of the control drawing the text (all that it may paint),
-  // else the box. Text reaching outside it is moved in, and when too wide made smaller (down to
-  // a point) and then shortened with an ellipsis, so that no glyph is ever cut.
-  const IRECT control = mDrawingControlRect.HasArea() ? mDrawingControlRect : bounds;
+  // else the box, within the control's own clip. Text reaching outside it is moved in, and when
+  // too wide made smaller (down to a point) and then shortened with an ellipsis, so that no
+  // glyph is ever cut.
+  IRECT control = mDrawingControlRect.HasArea() ? mDrawingControlRect : bounds;
+  if (!mControlClip.Empty()) control = control.Intersect(mControlClip);
+  if (!control.HasArea()) return; // clipped away whole
   const bool upright = text.angle == 0.f;
   if (upright && text.fitted && (x + te.x_bearing < control.L || x + te.x_bearing + te.width > control.R)) {
     const float inset = std::min(kTextInset, 0.25f * control.W());

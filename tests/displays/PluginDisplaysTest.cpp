@@ -330,11 +330,11 @@ TEST_P(RedrawSession, EveryStepDrawnInPartsShowsWhatAWholeRedrawShows) {
       // Where the two differ, in points, to find the control that drew outside its area.
       IRECT differ;
       int count = 0;
-      const int width = View().PixelWidth();
+      const auto width = static_cast<size_t>(View().PixelWidth());
       for (size_t p = 0; p < parts.size(); ++p) {
         if (SameColour(parts[p], whole[p])) continue;
-        const auto x = static_cast<float>(static_cast<int>(p) % width),
-                   y = static_cast<float>(static_cast<int>(p) / width);
+        const size_t row = p / width;
+        const auto x = static_cast<float>(p - row * width), y = static_cast<float>(row);
         differ = differ.Union(IRECT(x / s, y / s, (x + 1.f) / s, (y + 1.f) / s));
         ++count;
       }

@@ -197,6 +197,33 @@ TEST_P(Drawing, TextWiderThanItsControlIsFittedNeverCut) {
   }
 }
 
+// A text centred on a point near the edge of the area a control clips itself to (a readout
+// beside the pointer) moves inside it whole.
+TEST_P(Drawing, TextCrossingTheControlsOwnClipMovesInside) {
+  ASSERT_TRUE(g.LoadFont("Roboto-Regular", "Roboto-Regular.ttf"));
+  g.AttachBackgroundPanel(COLOR_BLACK);
+  IText t;
+  t.size = 14.f;
+  t.fgColor = COLOR_WHITE;
+  g.AttachControl(new LambdaControl(IRECT(70, 20, 170, 60), [t](IGraphics& gr, IControl&) {
+    gr.PathClipRegion(IRECT(70, 20, 130, 60));
+    gr.DrawText(t, "20000", IRECT(118, 20, 142, 60));
+  }));
+  view.RenderAll();
+  const float s = GetParam();
+  int left = 1 << 20, right = -1;
+  for (int y = 0; y < view.PixelHeight(); ++y)
+    for (int x = 0; x < view.PixelWidth(); ++x)
+      if (view.Pixel(x, y).R >= 32) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+  ASSERT_GE(right, 0);
+  EXPECT_LT((static_cast<float>(right) + 0.5f) / s, 129.5f);
+  IRECT measured;
+  EXPECT_NEAR(static_cast<float>(right - left + 1) / s, g.MeasureText(t, "20000", measured), 3.f) << "drawn whole";
+}
+
 TEST_P(Drawing, PicturesLoadWithTheirSizeAndFillTheirRectangle) {
   const ISVG svg = g.LoadSVG("resize_on.svg", "px", 72.f);
   ASSERT_TRUE(svg.IsValid());
