@@ -315,6 +315,21 @@ const RedrawStep kRedrawSteps[] = {
        s.Drag(w.MW(), w.MH(), 0.f, 60.f);
      }},
     {"the peak history is shown again", [](RedrawSession& s) { s.Set(kBigView_mode, 0.0); }},
+    {"the pointer reads the peak history",
+     [](RedrawSession& s) {
+       const IRECT r = s.Find<PeakHistory>(kCtrlTagPeakDisplay).GetRECT();
+       s.View().MouseMove(r.R - 10.f, r.T + 10.f);
+     }},
+    {"a picture switch is hovered and shows its tooltip",
+     [](RedrawSession& s) {
+       const IRECT r = s.Shown(kParamAB).GetRECT();
+       s.Rest(r.MW(), r.MH());
+     }},
+    {"tooltips are switched off while one shows",
+     [](RedrawSession& s) {
+       s.Set(kTooltips_mode, 0.0);
+       EXPECT_TRUE(s.editor.Graphics().GetShownTooltip().empty());
+     }},
 };
 
 TEST_P(RedrawSession, EveryStepDrawnInPartsShowsWhatAWholeRedrawShows) {
