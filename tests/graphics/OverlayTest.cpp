@@ -3,10 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-#include <utility>
-#include <vector>
-
 #include "DesktopOpener.h"
 #include "HeadlessRenderer.h"
 #include "IPopupMenuControl.h"
