@@ -46,11 +46,13 @@ constexpr Meter kMeters[] = {
 constexpr const char* kClipDisplayGroups[] = {kGroupBigSatClipDisplay0, kGroupBigSatClipDisplay1,
                                               kGroupBigSatClipDisplay2, kGroupBigSatClipDisplay3};
 
+// The gestures the display answers to (its mouse handling): a click selects a band, Shift + click
+// switches it on or off, a drag moves a handle, a double click resets it.
 constexpr const char* kSpectrumTooltip = "Spectrum display.\n"
                                          "In multiband mode click on band level selects band controls.\n"
                                          "Click and drag to change crossover frequency or band level.\n"
                                          "Double click sets to default values.\n"
-                                         "Ctrl + double click on band level activates band.";
+                                         "Shift + click on band level switches band on/off.";
 
 // The groups of each stage's ceiling columns.
 constexpr const char* kMonoclip[] = {kGroupClip0Monoclip, kGroupClip1Monoclip, kGroupClip2Monoclip,
@@ -180,7 +182,7 @@ void LayoutCeilings(RegionContext& ctx) {
   LayoutCeilingColumn(ctx, kSingleCeiling);
   for (int stage = 0; stage < kNumClipStages; ++stage)
     AttachRow(ctx, {ControlKind::ClickButton, IRECT(227.779f, 58.316f, 244.621f, 75.158f),
-                    ctx.actions.matchOutputToCeil[stage], kMonoclip[stage], "Set ceiling to output volume",
+                    ctx.actions.matchOutputToCeil[stage], kMonoclip[stage], "Set output volume to minus the ceiling",
                     "button_set_off", "button_set_on"});
   LayoutCeilingColumn(ctx, kPositiveCeiling);
   LayoutCeilingColumn(ctx, kNegativeCeiling);

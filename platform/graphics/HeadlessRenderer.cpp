@@ -56,6 +56,17 @@ IColor HeadlessRenderer::Pixel(int x, int y) const {
   return {a, unpremultiply((px >> 16) & 0xFF), unpremultiply((px >> 8) & 0xFF), unpremultiply(px & 0xFF)};
 }
 
+std::vector<uint32_t> HeadlessRenderer::Snapshot() const {
+  std::vector<uint32_t> pixels;
+  pixels.reserve(static_cast<size_t>(PixelWidth()) * static_cast<size_t>(PixelHeight()));
+  const unsigned char* data = cairo_image_surface_get_data(mSurface);
+  for (int y = 0; y < PixelHeight(); ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(data + y * cairo_image_surface_get_stride(mSurface));
+    pixels.insert(pixels.end(), row, row + PixelWidth());
+  }
+  return pixels;
+}
+
 void HeadlessRenderer::MouseMove(float x, float y, const IMouseMod& mod) {
   mLastX = x;
   mLastY = y;

@@ -2,6 +2,7 @@
 // A window-less back end for a graphics: renders into an image in memory (written as PNG on
 // request) and feeds synthetic mouse and keyboard events, in editor points.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ public:
   int PixelHeight() const;
   // The colour at a pixel of the image (not at a point).
   IColor Pixel(int x, int y) const;
+  // Every pixel of the image, row by row, as Cairo keeps them.
+  std::vector<uint32_t> Snapshot() const;
   // The extent of what the last RenderDirty drew, in points, and the rectangles it drew.
   const IRECT& LastDrawnRegion() const { return mLastRegion; }
   const std::vector<IRECT>& LastDrawnRects() const { return mLastRects; }

@@ -177,10 +177,7 @@ void IGraphics::SendControlMessage(int tag, int msgTag, int dataSize, const void
 
 void IGraphics::EnableTooltips(bool enable) {
   mTooltipsEnabled = enable;
-  if (!enable && !mShownTooltip.empty()) {
-    SetRegionDirty(TooltipRect());
-    mShownTooltip.clear();
-  }
+  if (!enable) HideTooltip();
 }
 
 // --- Redrawing -------------------------------------------------------------------------------
@@ -234,8 +231,7 @@ void IGraphics::OnTimer(double nowMs) {
   if (mHoverSinceMs < 0.0) {
     mHoverSinceMs = nowMs;
   } else if (mShownTooltip.empty() && nowMs - mHoverSinceMs >= kTooltipDelayMs) {
-    mShownTooltip = mMouseOver->GetTooltip();
-    SetRegionDirty(TooltipRect());
+    ShowTooltip(mMouseOver->GetTooltip());
   }
 }
 
@@ -271,10 +267,7 @@ void IGraphics::UpdateHover(IControl* control, float x, float y, const IMouseMod
     if (mMouseOver) mMouseOver->OnMouseOut();
     mMouseOver = control;
     mHoverSinceMs = -1.0;
-    if (!mShownTooltip.empty()) {
-      SetRegionDirty(TooltipRect());
-      mShownTooltip.clear();
-    }
+    HideTooltip();
   }
   if (mMouseOver) mMouseOver->OnMouseOver(x, y, mod);
 }
@@ -285,10 +278,7 @@ void IGraphics::OnMouseDown(float x, float y, const IMouseMod& mod) {
     // A click that ended the text entry outside it also reaches the control beneath.
     if (overlay != mTextEntry.get() || mTextEntry->IsActive()) return;
   }
-  if (!mShownTooltip.empty()) {
-    SetRegionDirty(TooltipRect());
-    mShownTooltip.clear();
-  }
+  HideTooltip();
   mMouseX = x;
   mMouseY = y;
   mCapture = GetMouseControl(x, y);
@@ -335,10 +325,7 @@ void IGraphics::OnMouseOut() {
   if (mMouseOver) mMouseOver->OnMouseOut();
   mMouseOver = nullptr;
   mHoverSinceMs = -1.0;
-  if (!mShownTooltip.empty()) {
-    SetRegionDirty(TooltipRect());
-    mShownTooltip.clear();
-  }
+  HideTooltip();
 }
 
 void IGraphics::OnMouseWheel(float x, float y, const IMouseMod& mod, float delta) {

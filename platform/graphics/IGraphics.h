@@ -129,6 +129,9 @@ public:
   bool TooltipsEnabled() const { return mTooltipsEnabled; }
   // The tooltip shown at the moment, empty when none.
   const std::string& GetShownTooltip() const { return mShownTooltip; }
+  // Where it shows, in points: inside the window, its lines no wider than the window allows.
+  const IRECT& GetShownTooltipRect() const { return mTooltipRect; }
+  const std::vector<std::string>& GetShownTooltipLines() const { return mTooltipLines; }
 
   // --- Redrawing ----------------------------------------------------------------------------
   static constexpr size_t kMaxDirtyRects = 32;
@@ -284,8 +287,11 @@ private:
   IControl* GetActiveOverlay() const;
   void UpdateHover(IControl* control, float x, float y, const IMouseMod& mod);
   void DragResize(float x, float y);
-  // Draws the control clipped to `regions` (those of the frame it may touch), unless they miss it.
-  void DrawControl(IControl& control, const std::vector<IRECT>& regions);
+  // Draws the control clipped to `regions` (those of the frame it may touch) and to its
+  // rectangle, grown by `reach` points, unless they miss it.
+  void DrawControl(IControl& control, const std::vector<IRECT>& regions, float reach = 0.f);
+  // The rectangle grown to the pixels it touches at the drawing scale.
+  IRECT OnWholePixels(const IRECT& r) const;
   // The frame's regions less the opaque parts of the controls drawn after the control at `index`
   // (mOpaqueAbove): what of it can show.
   void ShownRegions(size_t index, std::vector<IRECT>& regions) const;
@@ -299,7 +305,10 @@ private:
   bool ApplyGradientRaster(const IFillPattern& pattern, float blend, bool stroke);
   void ClipToRegions(const IRECT& r);
   void BeginLayerPart(ILayer& layer, const IRECT& part, bool clear);
-  IRECT TooltipRect() const;
+  // Lays the text out beside the pointer and marks its area for drawing; hiding marks the area
+  // it took, wherever the pointer has gone since.
+  void ShowTooltip(const std::string& text);
+  void HideTooltip();
 
   IEditorDelegate& mDelegate;
   int mWidth, mHeight, mFPS;
@@ -327,6 +336,8 @@ private:
   float mMouseX = 0.f, mMouseY = 0.f;
   double mHoverSinceMs = -1.0;
   std::string mShownTooltip;
+  std::vector<std::string> mTooltipLines;
+  IRECT mTooltipRect;
   IRECT mExtraDirty;
 
   struct CairoDeleter {
@@ -341,8 +352,9 @@ private:
   std::unique_ptr<GradientRasterCache> mGradientRasters;
   std::unique_ptr<cairo_t, CairoDeleter> mMeasureCr;
   cairo_t* mCr = nullptr; // the context of the drawing under way
-  // The rectangle of the control being drawn; no area outside DrawControl.
-  IRECT mDrawingControlRect;
+  // The rectangle of the control being drawn, and the clip it set (PathClipRegion); no area
+  // outside DrawControl.
+  IRECT mDrawingControlRect, mControlClip;
   std::vector<IRECT> mDrawRegions;
   // The opaque parts of the controls shown (OpaqueRect, on whole pixels), found at each Draw.
   struct OpaqueCover {

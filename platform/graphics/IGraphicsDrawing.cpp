@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <cstring>
 #include <numbers>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "FontStore.h"
 #include "GradientRasterCache.h"
@@ -18,6 +21,7 @@
 #include "ITextEntryControl.h"
 #include "SVGDocument.h"
 #include "SVGRasterCache.h"
+#include "TextWrap.h"
 
 namespace iplug::igraphics {
 
@@ -56,8 +60,26 @@ void SetUnhintedFontOptions(cairo_t* cr) {
   cairo_font_options_destroy(options);
 }
 
+// Text too wide for its room shrinks to this share of its size at most before it is shortened;
+// a text made to fit keeps this far (points) from the room's edges, so that no glyph touches them.
+constexpr double kSmallestTextFit = 0.7, kFitMargin = 0.99;
+constexpr float kTextInset = 1.f;
+constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
+
+// Removes the last UTF-8 character.
+void DropLastCharacter(std::string& s) {
+  while (!s.empty()) {
+    const auto byte = static_cast<unsigned char>(s.back());
+    s.pop_back();
+    if ((byte & 0xC0u) != 0x80u) break; // a character's first byte
+  }
+}
+
 constexpr IColor kTooltipBG{235, 32, 32, 34};
 constexpr IColor kTooltipFG{255, 235, 235, 235};
+
+// Space between a tooltip's text and its edge, and between it and the window's edge.
+constexpr float kTooltipPadX = 6.f, kTooltipPadY = 4.f, kTooltipMargin = 4.f;
 
 IText TooltipText() {
   IText t;
@@ -65,7 +87,7 @@ IText TooltipText() {
   t.fgColor = kTooltipFG;
   t.font = "Roboto-Regular";
   t.align = EAlign::Near;
-  t.valign = EVAlign::Middle;
+  t.valign = EVAlign::Top;
   return t;
 }
 
@@ -88,10 +110,7 @@ void IGraphics::Draw(cairo_t* cr, const std::vector<IRECT>& regions) {
   // Whole pixels, so neighbouring partial redraws meet without seams.
   mDrawRegions.clear();
   for (const IRECT& region : regions) {
-    const IRECT snapped =
-        IRECT(static_cast<float>(std::floor(region.L * s) / s), static_cast<float>(std::floor(region.T * s) / s),
-              static_cast<float>(std::ceil(region.R * s) / s), static_cast<float>(std::ceil(region.B * s) / s))
-            .Intersect(GetBounds());
+    const IRECT snapped = OnWholePixels(region).Intersect(GetBounds());
     if (snapped.HasArea()) mDrawRegions.push_back(snapped);
   }
   cairo_save(cr);
@@ -118,9 +137,10 @@ void IGraphics::Draw(cairo_t* cr, const std::vector<IRECT>& regions) {
       ShownRegions(i, shown);
       DrawControl(*mControls[i], shown);
     }
+    // The in-window widgets are marked dirty a point beyond their rectangles, and may draw there.
     for (IControl* c : {static_cast<IControl*>(mCornerResizer.get()), static_cast<IControl*>(mTextEntry.get()),
                         static_cast<IControl*>(mPopupMenu.get()), static_cast<IControl*>(mDialog.get())})
-      if (c && !c->IsHidden()) DrawControl(*c, mDrawRegions);
+      if (c && !c->IsHidden()) DrawControl(*c, mDrawRegions, 1.f);
     if (!mShownTooltip.empty()) DrawTooltip();
   }
 
@@ -133,16 +153,30 @@ void IGraphics::Draw(cairo_t* cr, const std::vector<IRECT>& regions) {
   cairo_restore(cr);
 }
 
-void IGraphics::DrawControl(IControl& control, const std::vector<IRECT>& regions) {
-  // Overlapping by a point catches controls that draw a little beyond their rectangle.
-  const IRECT area = control.GetRECT().GetPadded(1.f);
-  if (std::none_of(regions.begin(), regions.end(), [&](const IRECT& r) { return area.Intersects(r); })) return;
+IRECT IGraphics::OnWholePixels(const IRECT& r) const {
+  const double s = mDrawScale;
+  return {static_cast<float>(std::floor(r.L * s) / s), static_cast<float>(std::floor(r.T * s) / s),
+          static_cast<float>(std::ceil(r.R * s) / s), static_cast<float>(std::ceil(r.B * s) / s)};
+}
+
+void IGraphics::DrawControl(IControl& control, const std::vector<IRECT>& regions, float reach) {
+  // A control draws only on the pixels its rectangle touches: exactly what marking it dirty
+  // repaints, so nothing it drew (a caption wider than it, a shadow, the edge of a stroke) is
+  // left behind when it changes, hides or is disabled.
+  const IRECT area = OnWholePixels(control.GetRECT().GetPadded(reach));
+  mControlRegions.clear();
+  for (const IRECT& r : regions)
+    if (const IRECT part = r.Intersect(area); part.HasArea()) mControlRegions.push_back(part);
+  if (mControlRegions.empty()) {
+    mControlRegions = mDrawRegions;
+    return;
+  }
   cairo_save(mCr);
-  mControlRegions = regions;
   ClipToRegions(IRECT());
   mDrawingControlRect = control.GetRECT();
+  mControlClip = IRECT();
   control.Draw(*this);
-  mDrawingControlRect = IRECT();
+  mDrawingControlRect = mControlClip = IRECT();
   if (mActiveLayer) EndLayer(); // a control that forgot to finish its layer
   mControlRegions = mDrawRegions;
   cairo_restore(mCr);
@@ -150,7 +184,7 @@ void IGraphics::DrawControl(IControl& control, const std::vector<IRECT>& regions
 
 void IGraphics::ShownRegions(size_t index, std::vector<IRECT>& regions) const {
   regions = mDrawRegions;
-  const IRECT area = mControls[index]->GetRECT().GetPadded(1.f); // as DrawControl reaches
+  const IRECT area = OnWholePixels(mControls[index]->GetRECT()); // as DrawControl reaches
   for (const OpaqueCover& cover : mOpaqueAbove) {
     if (cover.index <= index || !cover.rect.Intersects(area)) continue;
     const IRECT& c = cover.rect;
@@ -170,23 +204,55 @@ void IGraphics::ShownRegions(size_t index, std::vector<IRECT>& regions) const {
   }
 }
 
-IRECT IGraphics::TooltipRect() const {
+void IGraphics::ShowTooltip(const std::string& text) {
+  HideTooltip();
+  if (text.empty()) return;
   const IText style = TooltipText();
-  IRECT measured;
-  const float w = MeasureText(style, mShownTooltip.c_str(), measured) + 12.f;
-  const float h = measured.H() + 8.f;
+  auto measure = [&](const std::string& line) {
+    IRECT box;
+    return MeasureText(style, line.c_str(), box);
+  };
+  // Lines as wide as the window allows, the box's padding and margins aside.
+  const float maxLine = std::max(1.f, static_cast<float>(mWidth) - 2.f * (kTooltipMargin + kTooltipPadX));
+  std::vector<std::string> lines = WrapText(text, maxLine, measure);
+  float widest = 0.f;
+  for (const std::string& line : lines) widest = std::max(widest, measure(line));
+  IRECT oneLine;
+  MeasureText(style, "", oneLine);
+  const float w = std::min(widest, maxLine) + 2.f * kTooltipPadX;
+  const float h = oneLine.H() * static_cast<float>(lines.size()) + 2.f * kTooltipPadY;
+  const auto width = static_cast<float>(mWidth), height = static_cast<float>(mHeight);
+  // Below and right of the pointer; above it where the window ends below; never outside it.
   float x = mMouseX + 12.f, y = mMouseY + 18.f;
-  x = std::clamp(x, 0.f, std::max(0.f, static_cast<float>(mWidth) - w));
-  if (y + h > static_cast<float>(mHeight)) y = mMouseY - h - 4.f;
-  y = std::max(0.f, y);
-  return {x, y, x + w, y + h};
+  x = std::clamp(x, kTooltipMargin, std::max(kTooltipMargin, width - kTooltipMargin - w));
+  if (y + h > height - kTooltipMargin) y = mMouseY - h - 4.f;
+  y = std::clamp(y, 0.f, std::max(0.f, height - h));
+  mShownTooltip = text;
+  mTooltipLines = std::move(lines);
+  mTooltipRect = IRECT(x, y, x + w, y + h).Intersect(GetBounds());
+  SetRegionDirty(mTooltipRect);
+}
+
+void IGraphics::HideTooltip() {
+  if (mShownTooltip.empty()) return;
+  SetRegionDirty(mTooltipRect);
+  mShownTooltip.clear();
+  mTooltipLines.clear();
+  mTooltipRect = IRECT();
 }
 
 void IGraphics::DrawTooltip() {
-  const IRECT r = TooltipRect();
+  const IRECT& r = mTooltipRect;
+  const IText style = TooltipText();
+  IRECT oneLine;
+  MeasureText(style, "", oneLine);
   cairo_save(mCr);
   FillRoundRect(kTooltipBG, r, 3.f);
-  DrawText(TooltipText(), mShownTooltip.c_str(), IRECT(r.L + 6.f, r.T, r.R - 6.f, r.B));
+  float y = r.T + kTooltipPadY;
+  for (const std::string& line : mTooltipLines) {
+    DrawText(style, line.c_str(), IRECT(r.L + kTooltipPadX, y, r.R - kTooltipPadX, y + oneLine.H()));
+    y += oneLine.H();
+  }
   cairo_restore(mCr);
 }
 
@@ -369,7 +435,10 @@ void IGraphics::PathStroke(const IFillPattern& pattern, float thickness, float b
   cairo_stroke(mCr);
 }
 
-void IGraphics::PathClipRegion(const IRECT& r) { ClipToRegions(r); }
+void IGraphics::PathClipRegion(const IRECT& r) {
+  mControlClip = r;
+  ClipToRegions(r);
+}
 
 void IGraphics::ClipToRegions(const IRECT& r) {
   cairo_new_path(mCr);
@@ -698,40 +767,80 @@ float IGraphics::MeasureText(const IText& text, const char* str, IRECT& bounds) 
 
 void IGraphics::DrawText(const IText& text, const char* str, const IRECT& bounds, float blend) {
   if (!str || !*str) return;
-  SetTextFont(mCr, text);
-  cairo_scaled_font_t* font = cairo_get_scaled_font(mCr);
-  cairo_font_extents_t fe;
-  cairo_scaled_font_extents(font, &fe);
+  std::string shown = str;
+  double size = text.size;
+  cairo_font_extents_t fe{};
+  cairo_text_extents_t te{};
+  std::vector<cairo_glyph_t> glyphs;
   // One conversion to glyphs serves both the measuring and the drawing.
-  cairo_glyph_t* glyphs = nullptr;
-  int nGlyphs = 0;
-  if (cairo_scaled_font_text_to_glyphs(font, 0.0, 0.0, str, -1, &glyphs, &nGlyphs, nullptr, nullptr, nullptr) !=
-      CAIRO_STATUS_SUCCESS)
-    return;
-  cairo_text_extents_t te;
-  cairo_scaled_font_glyph_extents(font, glyphs, nGlyphs, &te);
-  const double w = te.x_advance;
-  double x = bounds.L;
-  if (text.align == EAlign::Center) x = bounds.MW() - w / 2.0;
-  else if (text.align == EAlign::Far) x = bounds.R - w;
+  auto shape = [&] {
+    SetTextFont(mCr, text);
+    cairo_set_font_size(mCr, size);
+    cairo_scaled_font_t* font = cairo_get_scaled_font(mCr);
+    cairo_scaled_font_extents(font, &fe);
+    cairo_glyph_t* converted = nullptr;
+    int n = 0;
+    if (cairo_scaled_font_text_to_glyphs(font, 0.0, 0.0, shown.c_str(), -1, &converted, &n, nullptr, nullptr,
+                                         nullptr) != CAIRO_STATUS_SUCCESS)
+      return false;
+    glyphs.assign(converted, converted + n);
+    cairo_glyph_free(converted);
+    cairo_scaled_font_glyph_extents(font, glyphs.data(), static_cast<int>(glyphs.size()), &te);
+    return true;
+  };
+  if (!shape()) return;
+  auto aligned = [&] {
+    if (text.align == EAlign::Center) return bounds.MW() - te.x_advance / 2.0;
+    if (text.align == EAlign::Far) return bounds.R - te.x_advance;
+    return static_cast<double>(bounds.L);
+  };
+  double x = aligned();
+  // The room across is the rectangle of the control drawing the text (all that it may paint),
+  // else the box, within the control's own clip. Text reaching outside it is moved in, and when
+  // too wide made smaller (down to a point) and then shortened with an ellipsis, so that no
+  // glyph is ever cut.
+  IRECT control = mDrawingControlRect.HasArea() ? mDrawingControlRect : bounds;
+  if (!mControlClip.Empty()) control = control.Intersect(mControlClip);
+  if (!control.HasArea()) return; // clipped away whole
+  const bool upright = text.angle == 0.f;
+  if (upright && text.fitted && (x + te.x_bearing < control.L || x + te.x_bearing + te.width > control.R)) {
+    const float inset = std::min(kTextInset, 0.25f * control.W());
+    const IRECT room(control.L + inset, control.T, control.R - inset, control.B);
+    if (te.width > room.W()) {
+      const double fit = room.W() / te.width * kFitMargin;
+      size = text.size * std::max(fit, kSmallestTextFit);
+      if (!shape()) return;
+      while (te.width > room.W() && shown != kEllipsis) {
+        if (shown.ends_with(kEllipsis)) shown.resize(shown.size() - kEllipsis.size());
+        DropLastCharacter(shown);
+        while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+        shown += kEllipsis;
+        if (!shape()) return;
+      }
+      if (te.width > room.W()) return; // not even an ellipsis fits
+      x = aligned();
+    }
+    const double inkL = x + te.x_bearing, inkR = inkL + te.width;
+    if (inkR > room.R) x -= inkR - room.R;
+    else if (inkL < room.L) x += room.L - inkL;
+  }
   double y = bounds.T + fe.ascent;
   if (text.valign == EVAlign::Middle) y = bounds.MH() + (fe.ascent - fe.descent) / 2.0;
   else if (text.valign == EVAlign::Bottom) y = bounds.B - fe.descent;
-  for (int i = 0; i < nGlyphs; ++i) {
-    glyphs[i].x += x;
-    glyphs[i].y += y;
+  for (cairo_glyph_t& glyph : glyphs) {
+    glyph.x += x;
+    glyph.y += y;
   }
   cairo_save(mCr);
-  if (text.angle != 0.f) {
+  if (!upright) {
     cairo_translate(mCr, bounds.MW(), bounds.MH());
     cairo_rotate(mCr, text.angle * std::numbers::pi / 180.0);
     cairo_translate(mCr, -bounds.MW(), -bounds.MH());
   }
   SetColor(mCr, text.fgColor, blend);
   cairo_new_path(mCr);
-  cairo_show_glyphs(mCr, glyphs, nGlyphs);
+  cairo_show_glyphs(mCr, glyphs.data(), static_cast<int>(glyphs.size()));
   cairo_restore(mCr);
-  cairo_glyph_free(glyphs);
 }
 
 // --- Pictures ---------------------------------------------------------------------------------

@@ -73,6 +73,9 @@ struct IText {
   EAlign align = EAlign::Center;
   EVAlign valign = EVAlign::Middle;
   float angle = 0.f;
+  // Text too wide for the control that draws it is made smaller, then shortened (see
+  // IGraphics::DrawText); an editing field, which scrolls its text instead, turns this off.
+  bool fitted = true;
   IColor textEntryBGColor = COLOR_WHITE;
   IColor textEntryFGColor = COLOR_BLACK;
 };

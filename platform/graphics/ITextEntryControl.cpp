@@ -1,5 +1,7 @@
 #include "ITextEntryControl.h"
 
+#include <algorithm>
+
 #include "IGraphics.h"
 
 namespace iplug::igraphics {
@@ -42,12 +44,15 @@ void ITextEntryControl::Draw(IGraphics& g) {
   IText style = mText;
   style.fgColor = mText.textEntryFGColor;
   style.align = EAlign::Near;
+  style.fitted = false;
   const IRECT inner(r.L + 2.f, r.T, r.R - 2.f, r.B);
   g.PathClipRegion(r);
-  g.DrawText(style, GetEditText().c_str(), inner);
-  // The caret after the text before it.
+  // The caret after the text before it; a text longer than the field scrolls to keep it in view.
   IRECT before = inner;
-  const float caretX = inner.L + g.MeasureText(style, GetEditText().substr(0, mBuffer.Caret()).c_str(), before);
+  const float caretOffset = g.MeasureText(style, GetEditText().substr(0, mBuffer.Caret()).c_str(), before);
+  const float scroll = std::max(0.f, caretOffset - inner.W());
+  g.DrawText(style, GetEditText().c_str(), IRECT(inner.L - scroll, inner.T, inner.R, inner.B));
+  const float caretX = inner.L - scroll + caretOffset;
   g.DrawLine(mText.textEntryFGColor, caretX, r.T + 2.f, caretX, r.B - 2.f);
 }
 

@@ -1,13 +1,15 @@
 // A steady tone played through the real plug-in with its editor open headless: the idle ticks
 // hand the audio thread's records and levels to the displays, which then show the tone where an
 // engineer expects it (meter level, peak history trace, spectrum peak), and the frame that
-// follows redraws the displays' own rectangles only.
+// follows redraws the displays' own rectangles only. A session of edits, hovers and tooltips over
+// every kind of control then shows the same window drawn in parts as drawn whole.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "ControlTag.h"
@@ -19,6 +21,7 @@
 #include "IVMeterControlOrv.h"
 #include "IVPeakLevelControlOrv.h"
 #include "IVSpectrumExtControlMBOrv.h"
+#include "IVectorBase.h"
 #include "MainThreadHost.h"
 #include "ParamIds.h"
 
@@ -144,40 +147,221 @@ TEST_F(PluginDisplays, ATickRedrawsTheDisplaysRectanglesOnly) {
   EXPECT_LT(drawnArea, 0.5f * static_cast<float>(editor.Graphics().Width() * editor.Graphics().Height()));
 }
 
-// A swelling and fading tone moves the meters by a few segments a tick: they redraw in bands
-// over the editor's own background, and the screen shows what a whole redraw shows.
-TEST_F(PluginDisplays, MetersRedrawnInBandsShowWhatAWholeRedrawShows) {
-  // At twice the size, where a point is two pixels.
-  editor.Close();
-  plug.SetParameterAndNotify(kGUIScale, false, 2.0);
-  editor.Open();
-  editor.View().RenderAll();
-  const float s = editor.Graphics().GetDrawScale();
-  ASSERT_EQ(s, 2.f);
-  auto capture = [&](const IRECT& r) {
-    std::vector<uint32_t> pixels;
-    for (int y = static_cast<int>(r.T * s); y < static_cast<int>(r.B * s); ++y)
-      for (int x = static_cast<int>(r.L * s); x < static_cast<int>(r.R * s); ++x) {
-        const iplug::igraphics::IColor c = editor.View().Pixel(x, y);
-        pixels.push_back(static_cast<uint32_t>(c.R << 16 | c.G << 8 | c.B));
-      }
-    return pixels;
-  };
-  const IRECT input = Find<Meter>(kCtrlTagMeterIn).GetRECT(), output = Find<Meter>(kCtrlTagMeterOut).GetRECT();
-  int partial = 0;
-  for (int tick = 0; tick < 40; ++tick) {
-    PlayTick(0.3 + 0.25 * std::sin(0.3 * tick));
-    editor.View().RenderDirty();
-    float drawn = 0.f;
-    for (const IRECT& r : editor.View().LastDrawnRects())
-      if (r.L >= input.L && r.R <= input.R) drawn += r.H();
-    partial += drawn > 0.f && drawn < input.H() / 2.f ? 1 : 0;
-    const std::vector<uint32_t> in = capture(input), out = capture(output);
+// Whatever a control draws stays inside what the next frame repaints. A session of steps (the
+// meters moving, edits, hovers, tooltips, groups shown, hidden and disabled, value texts of any
+// width, the in-window menu and value entry) runs at each size users pick; after every step the
+// window drawn in parts equals the window drawn whole.
+struct RedrawSession : PluginDisplays, ::testing::WithParamInterface<float> {
+  double nowMs = 0.0;
+  int meterTicks = 0, meterTicksInBands = 0;
+
+  void SetUp() override {
+    PluginDisplays::SetUp();
+    editor.Close();
+    plug.SetParameterAndNotify(kGUIScale, false, static_cast<double>(GetParam()));
+    editor.Open();
+    ASSERT_EQ(editor.Graphics().GetDrawScale(), GetParam());
     editor.View().RenderAll();
-    ASSERT_TRUE(in == capture(input)) << "input meter, tick " << tick;
-    ASSERT_TRUE(out == capture(output)) << "output meter, tick " << tick;
   }
-  EXPECT_GT(partial, 10) << "most moves redraw bands of the meter";
+  iplug::igraphics::HeadlessRenderer& View() { return editor.View(); }
+  void Set(int param, double plain) {
+    plug.SetParameterAndNotify(param, false, plain);
+    editor.Idle();
+  }
+  // The control the user sees for the parameter.
+  iplug::igraphics::IControl& Shown(int param) {
+    iplug::igraphics::IControl* found = nullptr;
+    editor.Graphics().ForEachControl([&](iplug::igraphics::IControl& c) {
+      if (!found && !c.IsHidden() && c.GetParamIdx() == param) found = &c;
+    });
+    EXPECT_NE(found, nullptr) << "a control shows parameter " << param;
+    return *found;
+  }
+  const iplug::igraphics::IVectorBase& Vector(int param) {
+    return dynamic_cast<const iplug::igraphics::IVectorBase&>(Shown(param));
+  }
+  // The pointer rests until the tooltip shows.
+  void Rest(float x, float y) {
+    View().MouseMove(x, y);
+    editor.Graphics().OnTimer(nowMs);
+    nowMs += 2.0 * iplug::igraphics::IGraphics::kTooltipDelayMs;
+    editor.Graphics().OnTimer(nowMs);
+    EXPECT_FALSE(editor.Graphics().GetShownTooltip().empty()) << "a tooltip at " << x << "," << y;
+    const IRECT shown = editor.Graphics().GetShownTooltipRect(), window = editor.Graphics().GetBounds();
+    EXPECT_TRUE(shown.L >= window.L && shown.T >= window.T && shown.R <= window.R && shown.B <= window.B)
+        << "the tooltip at " << x << "," << y << " stays inside the window";
+  }
+  void Drag(float x, float y, float dx, float dy) {
+    View().MouseMove(x, y);
+    View().MouseDown(x, y);
+    View().MouseDrag(x + dx, y + dy);
+    View().MouseUp(x + dx, y + dy);
+  }
+  void MeterTick() {
+    PlayTick(0.3 + 0.25 * std::sin(0.9 * meterTicks));
+    View().RenderDirty();
+    const IRECT input = Find<Meter>(kCtrlTagMeterIn).GetRECT();
+    float drawn = 0.f;
+    for (const IRECT& r : View().LastDrawnRects())
+      if (r.L >= input.L && r.R <= input.R) drawn += r.H();
+    ++meterTicks;
+    meterTicksInBands += drawn > 0.f && drawn < input.H() / 2.f ? 1 : 0;
+  }
+};
+
+// Cairo rounds the coverage of a shape cut by another clip a level or two differently; what is
+// left behind or missing differs by far more.
+bool SameColour(uint32_t a, uint32_t b) {
+  for (int shift = 0; shift < 32; shift += 8) {
+    const int ca = static_cast<int>((a >> shift) & 0xFFu), cb = static_cast<int>((b >> shift) & 0xFFu);
+    if (std::abs(ca - cb) > 3) return false;
+  }
+  return true;
 }
 
+struct RedrawStep {
+  const char* name;
+  void (*act)(RedrawSession&);
+  int repeat = 1;
+};
+
+constexpr int kStage1 = 1; // the first band
+
+const RedrawStep kRedrawSteps[] = {
+    {"the meters swell and fade", [](RedrawSession& s) { s.MeterTick(); }, 12},
+    {"a knob is dragged",
+     [](RedrawSession& s) {
+       const IRECT w = s.Vector(kClip0SatDrive_pct).GetWidgetRect();
+       s.Drag(w.MW(), w.MH(), 0.f, -40.f);
+     }},
+    {"a knob shows its widest value", [](RedrawSession& s) { s.Set(kClip0InputVolume_dB, 10.52); }},
+    {"the knob's value narrows again", [](RedrawSession& s) { s.Set(kClip0InputVolume_dB, 0.0); }},
+    {"the pointer hovers a knob's value",
+     [](RedrawSession& s) {
+       const IRECT v = s.Vector(kClip0InputVolume_dB).GetValueRect();
+       s.View().MouseMove(v.MW(), v.MH());
+     }},
+    {"a tooltip shows over a knob",
+     [](RedrawSession& s) {
+       const IRECT r = s.Shown(kClip0SatFeedback_pct).GetRECT();
+       s.Rest(r.MW(), r.MH());
+     }},
+    {"the pointer moves on to the next knob",
+     [](RedrawSession& s) {
+       const IRECT r = s.Shown(kClip0SatDrive_pct).GetRECT();
+       s.View().MouseMove(r.MW(), r.MH());
+     }},
+    {"a long tooltip shows at the window's right edge",
+     [](RedrawSession& s) {
+       const IRECT r = s.Shown(kBypass_mode).GetRECT();
+       s.Rest(r.MW(), r.MH());
+     }},
+    {"the pointer leaves the window", [](RedrawSession& s) { s.editor.Graphics().OnMouseOut(); }},
+    {"multiband mode shows the bands", [](RedrawSession& s) { s.Set(kEnableMultiBand, 1.0); }},
+    {"the shown band is switched off", [](RedrawSession& s) { s.Set(ClipParamIdx(kStage1, kClipActiveOffset), 0.0); }},
+    {"the band is switched on again", [](RedrawSession& s) { s.Set(ClipParamIdx(kStage1, kClipActiveOffset), 1.0); }},
+    {"value boxes show their widest values",
+     [](RedrawSession& s) {
+       s.Set(ClipParamIdx(kStage1, kClipOutputVolumeOffset), -23.99);
+       s.Set(kMB1CrossOverFreq, 19999.0);
+     }},
+    {"value boxes narrow again",
+     [](RedrawSession& s) {
+       s.Set(ClipParamIdx(kStage1, kClipOutputVolumeOffset), 0.0);
+       s.Set(kMB1CrossOverFreq, 3000.0);
+     }},
+    {"the saturation menu shows its widest entry",
+     [](RedrawSession& s) { s.Set(ClipParamIdx(kStage1, kClipSatTypeOffset), 2.0); }},
+    {"dual clip mode swaps the clip controls",
+     [](RedrawSession& s) { s.Set(ClipParamIdx(kStage1, kClipDualModeOffset), 1.0); }},
+    {"the spectrum is shown", [](RedrawSession& s) { s.Set(kBigView_mode, 1.0); }},
+    {"the spectrum's tooltip shows at its bottom right corner",
+     [](RedrawSession& s) {
+       const IRECT r = s.Find<Spectrum>(kCtrlTagSpectrum).GetRECT();
+       s.Rest(r.R - 4.f, r.B - 4.f);
+     }},
+    {"a band level handle is hovered",
+     [](RedrawSession& s) {
+       const IRECT h = s.Find<Spectrum>(kCtrlTagSpectrum).HandleRect(Spectrum::kLevel2);
+       s.View().MouseMove(h.MW(), h.MH());
+     }},
+    {"the band level handle is dragged",
+     [](RedrawSession& s) {
+       const IRECT h = s.Find<Spectrum>(kCtrlTagSpectrum).HandleRect(Spectrum::kLevel2);
+       s.View().MouseDown(h.MW(), h.MH());
+       s.View().MouseDrag(h.MW(), h.MH() + 30.f);
+       s.View().MouseUp(h.MW(), h.MH() + 30.f);
+     }},
+    {"a menu opens",
+     [](RedrawSession& s) {
+       const IRECT r = s.Shown(kOSMode).GetRECT();
+       s.View().MouseMove(r.MW(), r.MH());
+       s.View().Click(r.MW(), r.MH());
+     }},
+    {"the menu is dismissed", [](RedrawSession& s) { s.View().Key(iplug::igraphics::EKey::Escape); }},
+    {"a value box takes typed text",
+     [](RedrawSession& s) {
+       const IRECT r = s.Shown(kMB0CrossOverFreq).GetRECT();
+       s.View().DoubleClick(r.MW(), r.MH());
+       s.View().Type("123456789012345");
+     }},
+    {"the value entry is cancelled", [](RedrawSession& s) { s.View().Key(iplug::igraphics::EKey::Escape); }},
+    {"the clip response is shown", [](RedrawSession& s) { s.Set(kBigView_mode, 2.0); }},
+    {"the score view is shown", [](RedrawSession& s) { s.Set(kInfoView_mode, 1.0); }},
+    {"single-band mode hides the bands", [](RedrawSession& s) { s.Set(kEnableMultiBand, 0.0); }},
+    {"a ceiling slider is dragged",
+     [](RedrawSession& s) {
+       const IRECT w = s.Vector(kClip0Ceiling_dBFS).GetWidgetRect();
+       s.Drag(w.MW(), w.MH(), 0.f, 60.f);
+     }},
+    {"the peak history is shown again", [](RedrawSession& s) { s.Set(kBigView_mode, 0.0); }},
+    {"the pointer reads the peak history",
+     [](RedrawSession& s) {
+       const IRECT r = s.Find<PeakHistory>(kCtrlTagPeakDisplay).GetRECT();
+       s.View().MouseMove(r.R - 10.f, r.T + 10.f);
+     }},
+    {"a picture switch is hovered and shows its tooltip",
+     [](RedrawSession& s) {
+       const IRECT r = s.Shown(kParamAB).GetRECT();
+       s.Rest(r.MW(), r.MH());
+     }},
+    {"tooltips are switched off while one shows",
+     [](RedrawSession& s) {
+       s.Set(kTooltips_mode, 0.0);
+       EXPECT_TRUE(s.editor.Graphics().GetShownTooltip().empty());
+     }},
+};
+
+TEST_P(RedrawSession, EveryStepDrawnInPartsShowsWhatAWholeRedrawShows) {
+  const float s = editor.Graphics().GetDrawScale();
+  for (const RedrawStep& step : kRedrawSteps) {
+    for (int i = 0; i < step.repeat; ++i) {
+      step.act(*this);
+      View().RenderDirty();
+      const std::vector<uint32_t> parts = View().Snapshot();
+      View().RenderAll();
+      const std::vector<uint32_t> whole = View().Snapshot();
+      ASSERT_EQ(parts.size(), whole.size());
+      // Where the two differ, in points, to find the control that drew outside its area.
+      IRECT differ;
+      int count = 0;
+      const auto width = static_cast<size_t>(View().PixelWidth());
+      for (size_t p = 0; p < parts.size(); ++p) {
+        if (SameColour(parts[p], whole[p])) continue;
+        const size_t row = p / width;
+        const auto x = static_cast<float>(p - row * width), y = static_cast<float>(row);
+        differ = differ.Union(IRECT(x / s, y / s, (x + 1.f) / s, (y + 1.f) / s));
+        ++count;
+      }
+      EXPECT_EQ(count, 0) << step.name << " (" << i << "): " << count << " pixels differ within " << differ.L << ","
+                          << differ.T << " - " << differ.R << "," << differ.B;
+    }
+  }
+  EXPECT_GT(meterTicksInBands, meterTicks / 3) << "most meter moves redraw bands of the meters";
+}
+
+INSTANTIATE_TEST_SUITE_P(AtEachScale, RedrawSession, ::testing::Values(1.f, 1.25f, 2.f),
+                         [](const ::testing::TestParamInfo<float>& scale) {
+                           return "Scale" + std::to_string(static_cast<int>(scale.param * 100.f));
+                         });
 } // namespace

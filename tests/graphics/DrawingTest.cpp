@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -143,6 +144,84 @@ TEST_P(Drawing, TextIsMeasuredAndAlignedWithTheLoadedFont) {
     }
   EXPECT_GT(lit, 50);
   EXPECT_EQ(litRight, 0);
+}
+
+// Text wider than the control drawing it is made smaller, then shortened, and kept off the
+// control's edges: every glyph shows whole, none is cut by the edge. Text that fits is left as
+// it is.
+TEST_P(Drawing, TextWiderThanItsControlIsFittedNeverCut) {
+  ASSERT_TRUE(g.LoadFont("Roboto-Regular", "Roboto-Regular.ttf"));
+  struct Case {
+    const char* text;
+    float width;        // of the control, which draws the text centred in a box twice as wide
+    bool keepsFullSize; // it fits: drawn as in a wide control
+  };
+  const Case cases[] = {
+      {"Fits", 60.f, true},
+      {"+10.52 dB", 60.f, false},                             // a little too wide: made smaller
+      {"FEEDBACK", 50.f, false},                              // a caption wider than its knob
+      {"A preset name far longer than its box", 60.f, false}, // shortened with an ellipsis
+  };
+  g.AttachBackgroundPanel(COLOR_BLACK);
+  for (const Case& c : cases) {
+    IText t;
+    t.size = 14.f;
+    t.fgColor = COLOR_WHITE;
+    const IRECT r(70.f, 20.f, 70.f + c.width, 60.f);
+    auto draw = [t, c](IGraphics& gr, IControl& self) {
+      const IRECT& own = self.GetRECT();
+      gr.DrawText(t, c.text, IRECT(own.MW() - own.W(), own.T, own.MW() + own.W(), own.B));
+    };
+    IControl* narrow = g.AttachControl(new LambdaControl(r, draw));
+    view.RenderAll();
+    const float s = GetParam();
+    int lit = 0, outside = 0, onEdge = 0, left = 1 << 20, right = -1;
+    for (int y = 0; y < view.PixelHeight(); ++y)
+      for (int x = 0; x < view.PixelWidth(); ++x) {
+        if (view.Pixel(x, y).R < 32) continue;
+        const float px = (static_cast<float>(x) + 0.5f) / s;
+        ++lit;
+        outside += px < r.L || px > r.R ? 1 : 0;
+        onEdge += px < r.L + 0.5f || px > r.R - 0.5f ? 1 : 0;
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+    EXPECT_GT(lit, 20) << c.text;
+    EXPECT_EQ(outside, 0) << c.text;
+    EXPECT_EQ(onEdge, 0) << c.text << ": glyphs reach the control's edge";
+    const float drawnWidth = static_cast<float>(right - left + 1) / s;
+    IRECT measured;
+    if (c.keepsFullSize) EXPECT_NEAR(drawnWidth, g.MeasureText(t, c.text, measured), 3.f) << c.text;
+    else EXPECT_GT(drawnWidth, 0.6f * c.width) << c.text << ": a fitted text still fills most of its room";
+    narrow->Hide(true);
+  }
+}
+
+// A text centred on a point near the edge of the area a control clips itself to (a readout
+// beside the pointer) moves inside it whole.
+TEST_P(Drawing, TextCrossingTheControlsOwnClipMovesInside) {
+  ASSERT_TRUE(g.LoadFont("Roboto-Regular", "Roboto-Regular.ttf"));
+  g.AttachBackgroundPanel(COLOR_BLACK);
+  IText t;
+  t.size = 14.f;
+  t.fgColor = COLOR_WHITE;
+  g.AttachControl(new LambdaControl(IRECT(70, 20, 170, 60), [t](IGraphics& gr, IControl&) {
+    gr.PathClipRegion(IRECT(70, 20, 130, 60));
+    gr.DrawText(t, "20000", IRECT(118, 20, 142, 60));
+  }));
+  view.RenderAll();
+  const float s = GetParam();
+  int left = 1 << 20, right = -1;
+  for (int y = 0; y < view.PixelHeight(); ++y)
+    for (int x = 0; x < view.PixelWidth(); ++x)
+      if (view.Pixel(x, y).R >= 32) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+  ASSERT_GE(right, 0);
+  EXPECT_LT((static_cast<float>(right) + 0.5f) / s, 129.5f);
+  IRECT measured;
+  EXPECT_NEAR(static_cast<float>(right - left + 1) / s, g.MeasureText(t, "20000", measured), 3.f) << "drawn whole";
 }
 
 TEST_P(Drawing, PicturesLoadWithTheirSizeAndFillTheirRectangle) {

@@ -206,6 +206,88 @@ TEST_F(Overlay, TooltipsShowAfterARestAndOnlyWhenSwitchedOn) {
   EXPECT_EQ(g.GetShownTooltip(), "");
 }
 
+// A tooltip honours its line breaks, wraps to the window's width and stays inside the window
+// wherever the pointer rests, at every scale; when the pointer moves on, the frame that follows
+// erases all of it.
+struct TooltipPlacement : ::testing::TestWithParam<float> {
+  TestDelegate dlg;
+  IGraphics g{dlg, 300, 200, 60, GetParam()};
+  HeadlessRenderer view{g};
+  double nowMs = 0.0;
+
+  void SetUp() override {
+    g.SetResourcePath(FERROLITH_TEST_RESOURCES);
+    g.LoadFont("Roboto-Regular", "Roboto-Regular.ttf");
+    g.EnableMouseOver(true);
+    g.EnableTooltips(true);
+    g.AttachBackgroundPanel(IColor(255, 70, 70, 70));
+  }
+  void Rest(float x, float y) {
+    view.MouseMove(x, y);
+    g.OnTimer(nowMs);
+    nowMs += 2.0 * IGraphics::kTooltipDelayMs;
+    g.OnTimer(nowMs);
+  }
+};
+
+TEST_P(TooltipPlacement, LinesWrapToTheWindowAndTheBoxStaysInsideIt) {
+  const std::string text = "Display.\nA line far too long to fit on one line of this small window, so it wraps "
+                           "between its words.\nAnUnbreakableWordLongerThanTheWholeWindowIsCutBetweenCharacters";
+  IControl* spot = g.AttachControl(new RecordingControl(g.GetBounds(), IColor(255, 70, 70, 70)));
+  spot->SetTooltip(text.c_str());
+  IText style;
+  style.size = 13.f;
+  style.font = "Roboto-Regular";
+  for (const auto& [x, y] : {std::pair{5.f, 5.f}, {295.f, 5.f}, {5.f, 195.f}, {295.f, 195.f}, {150.f, 100.f}}) {
+    Rest(x, y);
+    ASSERT_EQ(g.GetShownTooltip(), text);
+    const IRECT r = g.GetShownTooltipRect();
+    EXPECT_TRUE(r.L >= 0.f && r.T >= 0.f && r.R <= 300.f && r.B <= 200.f)
+        << "at " << x << "," << y << ": " << r.L << "," << r.T << " - " << r.R << "," << r.B;
+    const auto& lines = g.GetShownTooltipLines();
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "Display.");
+    std::string joined;
+    for (const std::string& line : lines) {
+      EXPECT_EQ(line.find('\n'), std::string::npos);
+      IRECT measured;
+      EXPECT_LE(g.MeasureText(style, line.c_str(), measured), r.W()) << line;
+      joined += line;
+    }
+    // Nothing is lost: the lines hold every character but the breaks and the spaces wrapped at.
+    auto bare = [](std::string s) {
+      std::erase_if(s, [](char c) { return c == ' ' || c == '\n'; });
+      return s;
+    };
+    EXPECT_EQ(bare(joined), bare(text));
+    view.RenderDirty();
+    g.OnMouseOut();
+    view.RenderDirty();
+    // The window shows no trace of it.
+    const auto pixel = view.Pixel(static_cast<int>(r.MW() * GetParam()), static_cast<int>(r.MH() * GetParam()));
+    EXPECT_EQ(pixel.R, 70) << "at " << x << "," << y;
+    view.RenderAll();
+  }
+}
+
+TEST_P(TooltipPlacement, MovingOnErasesTheWholeTooltipWhereItWas) {
+  IControl* first = g.AttachControl(new RecordingControl(IRECT(200, 150, 300, 200)));
+  first->SetTooltip("A tooltip of two lines\nshown near the corner");
+  g.AttachControl(new RecordingControl(IRECT(0, 0, 100, 50)));
+  view.RenderAll();
+  const std::vector<uint32_t> before = view.Snapshot();
+  Rest(290, 190);
+  ASSERT_FALSE(g.GetShownTooltip().empty());
+  view.RenderDirty();
+  EXPECT_NE(view.Snapshot(), before);
+  view.MouseMove(20, 20); // onto the other control, far from where the tooltip shows
+  EXPECT_TRUE(g.GetShownTooltip().empty());
+  view.RenderDirty();
+  EXPECT_EQ(view.Snapshot(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, TooltipPlacement, ::testing::Values(1.f, 1.25f, 2.f));
+
 TEST(DesktopOpener, OnlyHttpsAddressesAndExistingAbsolutePathsAreOpened) {
   struct Case {
     const char* target;

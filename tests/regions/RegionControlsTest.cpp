@@ -346,7 +346,10 @@ TEST_F(RegionControls, EveryTaggedControlIsFoundByItsTagInItsGroup) {
       EXPECT_EQ(static_cast<iplug::igraphics::ITextControl*>(c)->GetStr(), row.text);
     }
   }
-  EXPECT_EQ(g.FindControlByTag(kCtrlTagSpectrum)->GetTooltip().rfind("Spectrum display.\n", 0), 0u);
+  const std::string& spectrumTip = g.FindControlByTag(kCtrlTagSpectrum)->GetTooltip();
+  EXPECT_EQ(spectrumTip.rfind("Spectrum display.\n", 0), 0u);
+  // The display switches a band on or off on Shift + click: the tooltip names that gesture.
+  EXPECT_NE(spectrumTip.find("\nShift + click on band level switches band on/off."), std::string::npos);
   for (int unused : {2, 12, 16, 20}) EXPECT_EQ(g.FindControlByTag(unused), nullptr) << unused;
 }
 
@@ -364,8 +367,10 @@ TEST_F(RegionControls, TheClickButtonsLieInTheirGroups) {
       {kStrip, {920.353f, 499.176f, 938, 516.823f}, "", "Reset measurement"},
   };
   for (int s = 0; s < 4; ++s)
-    expected.push_back(
-        {kUpper, {227.779f, 58.316f, 244.621f, 75.158f}, StageGroup(s, "Monoclip"), "Set ceiling to output volume"});
+    expected.push_back({kUpper,
+                        {227.779f, 58.316f, 244.621f, 75.158f},
+                        StageGroup(s, "Monoclip"),
+                        "Set output volume to minus the ceiling"});
   for (const Button& row : expected) {
     SCOPED_TRACE(row.tooltip);
     int found = 0;
