@@ -165,11 +165,8 @@ void Ferrolith::SetParametersAndNotify(std::span<const std::pair<int, double>> p
       if (StoreIfChanged(MirrorFieldOf(mSettings, paramIdx), GetParam(paramIdx)->Value()))
         effects |= ParamRowOf(paramIdx)->effects;
   }
-  for (const int paramIdx : changed) {
-    const iplug::IParam* param = GetParam(paramIdx);
-    InformHostOfParamChange(paramIdx, param->GetNormalized());
-    SendParameterValueToControls(paramIdx, param->Value(), false);
-  }
+  for (const int paramIdx : changed) SendParameterValueToControls(paramIdx, GetParam(paramIdx)->Value(), false);
+  InformHostOfParamChanges(changed);
   if (effects & kEffectUpdateGUIFromUI) effects |= kEffectUpdateGUI;
   ApplyParamEffects(effects);
 }

@@ -53,6 +53,8 @@ void FerrolithEditor::LayoutEditor(IGraphics& graphics) {
   frame.resizerActions.scaleRescale = kActionGUIScaleFromWindow;
   frame.resizerActions.scaleDoubleClick = kActionGUIScaleToggle;
   if (!editor::LayoutEditorFrame(graphics, mLook, frame)) return;
+  graphics.SetDropRefusal(
+      "Preset menu", "Only a Ferrolith preset file (.ovs) dropped on the preset menu is loaded. Nothing was changed.");
   // The manual and the change log ship in the bundle, beside the editor's pictures.
   mLinks = editor::MakeEditorLinks(FERROLITH_VENDOR_URL, graphics.GetResourcePath(), mPlug.Paths().DataFolderPath());
   editor::PictureCache pictures(graphics);

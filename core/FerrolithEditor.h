@@ -79,6 +79,8 @@ private:
   bool ShownValueChanged(int slot, float value);
   // Loads a clip file into a stage; tells the user when the file is gone or unreadable.
   void LoadClipFileWithNotice(int stage, const std::string& path);
+  // Loads a preset file chosen or dropped on the preset menu; a refused file is reported.
+  void LoadPresetFileWithNotice(const std::string& path);
 
   Ferrolith& mPlug;
   const editor::EditorLook mLook = editor::MakeEditorLook();

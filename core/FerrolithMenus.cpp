@@ -41,6 +41,8 @@ bool UpdateServiceConfigured() {
   return !CUpdateChecker().RequestAddress(CUpdateChecker::GetProductName(identity::kPluginName)).empty();
 }
 
+constexpr const char* kClipFileTypeName = "Ferrolith clip file";
+
 constexpr const char* kScaleItems[] = {"100%", "125%", "150%", "175%", "200%", "225%", "250%", "275%", "300%"};
 constexpr double kScaleMenuValues[] = {1.25, 1.5, 1.75, 2.0, 2.25, 2.5, 2.75};
 
@@ -197,6 +199,16 @@ void FerrolithEditor::LoadClipFileWithNotice(int stage, const std::string& path)
                                                .c_str());
 }
 
+void FerrolithEditor::LoadPresetFileWithNotice(const std::string& path) {
+  if (mPlug.LoadPresetFile(path)) return;
+  // Chosen or dropped, the file may be anything: say why nothing happened.
+  if (IGraphics* ui = mPlug.GetUI())
+    ui->ShowMessageBox("Preset menu", ("The file \"" + SafeMenuText(path.substr(path.rfind('/') + 1)) +
+                                       "\" could not be loaded: it is not a Ferrolith preset or cannot be read. "
+                                       "The settings are unchanged.")
+                                          .c_str());
+}
+
 bool FerrolithEditor::OnMenuAction(int action) {
   IGraphics* ui = mPlug.GetUI();
   switch (action) {
@@ -211,7 +223,7 @@ bool FerrolithEditor::OnMenuAction(int action) {
       if (auto* menu = FindControl<IBPresetMenuNewOrv>(ui, kCtrlTagPresetMenu)) {
         const std::string path = menu->ChosenPath();
         if (path.empty()) return true;
-        if (action == kActionPresetLoad) mPlug.LoadPresetFile(path);
+        if (action == kActionPresetLoad) LoadPresetFileWithNotice(path);
         else mPlug.SavePresetFile(path);
       }
       return true;
@@ -252,12 +264,14 @@ bool FerrolithEditor::OnMenuAction(int action) {
       if (!ui || stage < 0) return true;
       // The stage is the one active when the command was given, whatever happens meanwhile.
       const bool load = action == kActionClipLoad;
-      ui->PromptForFile(load ? EFileAction::Open : EFileAction::Save, mPlug.Paths().DataFolderPath().c_str(), "clp",
-                        [this, stage, load](const std::string& path) {
-                          if (path.empty()) return;
-                          if (load) LoadClipFileWithNotice(stage, path);
-                          else mPlug.SaveClipResponseFile(stage, path);
-                        });
+      ui->PromptForFile(
+          load ? EFileAction::Open : EFileAction::Save, mPlug.Paths().DataFolderPath().c_str(), "clp",
+          [this, stage, load](const std::string& path) {
+            if (path.empty()) return;
+            if (load) LoadClipFileWithNotice(stage, path);
+            else mPlug.SaveClipResponseFile(stage, path);
+          },
+          kClipFileTypeName);
       return true;
     }
     case kActionClipListFiles: mPlug.ScanClipResponseFiles(); return true;

@@ -25,23 +25,25 @@ void Ferrolith::MakeFactoryPresets() {
 }
 
 void Ferrolith::ApplyPresetRecord(const iplug::IPreset& record, bool listedOnly) {
+  const std::vector<double> before = NormalizedValues();
   CopyPresetToSlot(*this, record, 0);
   StateReadOptions options;
   options.listedOnly = listedOnly;
   options.listedIndices = mABStore.paramIndices;
   const iplug::IPreset& slot = *GetPreset(0);
   if (StateContainer::UnserializeStateChunk(*this, mABStore, slot.chunk, 0, options) > 0) {
-    OnAllParametersChanged(kSourcePresetRecall);
+    OnAllParametersChangedByPlugin(kSourcePresetRecall, before);
     UpdateGUI();
   }
 }
 
 void Ferrolith::ApplyStagedPreset(const StagedParameters& staged, int source) {
+  const std::vector<double> before = NormalizedValues();
   IXMLParameters::ApplyStagedParameters(*this, staged);
   iplug::IPreset& slot = *GetPreset(0);
   slot.chunk.Clear();
   SerializeStateChunk(slot.chunk);
-  OnAllParametersChanged(source);
+  OnAllParametersChangedByPlugin(source, before);
 }
 
 bool Ferrolith::LoadDefaultPreset() {

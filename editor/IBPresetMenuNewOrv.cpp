@@ -90,15 +90,17 @@ void IBPresetMenuNewOrv::Prompt(bool save) {
   if (!ui) return;
   mChosenPath.clear();
   const int action = save ? mActions.save : mActions.load;
-  ui->PromptForFile(save ? EFileAction::Save : EFileAction::Open, mFolder.c_str(), mExtension.c_str(),
-                    [this, action, save](const std::string& path) {
-                      mChosenPath = path.substr(0, kMaxPathLength);
-                      const size_t slash = mChosenPath.rfind('/');
-                      if (slash != std::string::npos && slash > 0) mFolder = mChosenPath.substr(0, slash);
-                      Send(action);
-                      if (!save) Send(mActions.afterApply);
-                      SetDirty(false, -1);
-                    });
+  ui->PromptForFile(
+      save ? EFileAction::Save : EFileAction::Open, mFolder.c_str(), mExtension.c_str(),
+      [this, action, save](const std::string& path) {
+        mChosenPath = path.substr(0, kMaxPathLength);
+        const size_t slash = mChosenPath.rfind('/');
+        if (slash != std::string::npos && slash > 0) mFolder = mChosenPath.substr(0, slash);
+        Send(action);
+        if (!save) Send(mActions.afterApply);
+        SetDirty(false, -1);
+      },
+      kFileTypeName);
 }
 
 void IBPresetMenuNewOrv::OnPopupMenuSelection(IPopupMenu* menu, int /*valIdx*/) {

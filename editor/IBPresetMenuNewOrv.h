@@ -41,6 +41,8 @@ public:
   static constexpr int kNumGroups = 6;
   static constexpr const char* kTitle = ">> Preset menu <<";
   static constexpr size_t kMaxPathLength = 2048;
+  // The file type as the desktop's file chooser names it.
+  static constexpr const char* kFileTypeName = "Ferrolith preset";
 
   struct Pictures {
     ISVG prevOff, prevOn, nextOff, nextOn;
@@ -58,9 +60,12 @@ public:
 
   void OnMouseDown(float x, float y, const IMouseMod& mod) override;
   void OnMouseUp(float x, float y, const IMouseMod& mod) override;
+  // Two quick clicks on a button step twice, as two slow ones would.
+  void OnMouseDoubleClick(float x, float y, const IMouseMod& mod) override { OnMouseDown(x, y, mod); }
   void OnMouseOver(float x, float y, const IMouseMod& mod) override;
   void OnMouseOut() override;
   void OnDrop(const char* path) override;
+  bool TakesDrops() const override { return true; }
   void OnPopupMenuSelection(IPopupMenu* menu, int valIdx) override;
   void Draw(IGraphics& g) override;
 

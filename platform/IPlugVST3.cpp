@@ -63,6 +63,31 @@ void IPlugVST3::OnAllParametersChanged(int source) {
   for (int i = 0; i < NParams(); ++i) OnParameterChange(i, source, -1);
 }
 
+std::vector<double> IPlugVST3::NormalizedValues() const {
+  std::vector<double> values(static_cast<size_t>(NParams()));
+  for (int i = 0; i < NParams(); ++i) values[static_cast<size_t>(i)] = GetParam(i)->GetNormalized();
+  return values;
+}
+
+void IPlugVST3::OnAllParametersChangedByPlugin(int source, const std::vector<double>& before) {
+  OnAllParametersChanged(source);
+  std::vector<int> changed;
+  for (int i = 0; i < NParams(); ++i) {
+    const auto at = static_cast<size_t>(i);
+    // A NaN never equals: a value unknown before counts as changed.
+    if (at >= before.size() || !(GetParam(i)->GetNormalized() == before[at])) changed.push_back(i);
+  }
+  InformHostOfParamChanges(changed);
+}
+
+void IPlugVST3::InformHostOfParamChanges(const std::vector<int>& paramIdxs) {
+  if (paramIdxs.empty() || !mHost || !mHost->IsMainThread()) return;
+  for (const int paramIdx : paramIdxs)
+    if (const IParam* param = GetParam(paramIdx)) InformHostOfParamChange(paramIdx, param->GetNormalized());
+  // Hosts that keep no copy of their own from the edits still show the new values.
+  mHost->InformHostOfParameterValuesChange();
+}
+
 void IPlugVST3::OnTimer() {
   if (mHost && mLatencyReportPending.exchange(false, std::memory_order_acquire)) mHost->InformHostOfLatencyChange();
   OnIdleUpdate();

@@ -48,8 +48,20 @@ public:
   // tick, on any thread: for code that must not call into the host (inside process()).
   void StoreLatencyForHost(int samples);
 
-  // Runs OnParameterChange for every parameter in index order (after a state restore).
+  // Runs OnParameterChange for every parameter in index order: after a state the host restored,
+  // whose values the host reads back itself.
   void OnAllParametersChanged(int source);
+  // The normalised values of every parameter, in index order.
+  std::vector<double> NormalizedValues() const;
+  // After the plug-in changed its own parameters (a preset, a reset, a file): runs
+  // OnParameterChange for every parameter in index order, then tells the host, on the main
+  // thread, of every parameter whose value differs from `before` (NormalizedValues() taken
+  // before the change). A host that did not hear would replay its stale values through
+  // automation.
+  void OnAllParametersChangedByPlugin(int source, const std::vector<double>& before);
+  // Tells the host the present value of each listed parameter, each as an edit of its own,
+  // then asks it to re-read every value (main thread).
+  void InformHostOfParamChanges(const std::vector<int>& paramIdxs);
 
   // Format binding side.
   void SetHostConnection(IHostConnection* connection) { mHost = connection; }

@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <sstream>
+
+#include "ProgramSearch.h"
 
 namespace iplug::igraphics {
 
@@ -16,19 +16,6 @@ bool HasControlCharacters(const std::string& s) {
   for (unsigned char c : s)
     if (c < 0x20 || c == 0x7F) return true;
   return false;
-}
-
-// Found before forking: the child may only call async-signal-safe functions.
-std::string FindOpener() {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path && *path ? path : "/usr/local/bin:/usr/bin:/bin");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    if (dir.empty() || dir[0] != '/') continue;
-    const std::string candidate = dir + "/xdg-open";
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return {};
 }
 
 } // namespace
@@ -44,7 +31,8 @@ bool IsOpenableTarget(const std::string& target) {
 
 bool OpenWithDesktop(const std::string& target) {
   if (!IsOpenableTarget(target)) return false;
-  const std::string opener = FindOpener();
+  // Found before forking: the child may only call async-signal-safe functions.
+  const std::string opener = desktop::FindProgramOnPath("xdg-open", desktop::ProcessSearchPath());
   if (opener.empty()) return false;
   char* const argv[] = {const_cast<char*>(opener.c_str()), const_cast<char*>(target.c_str()), nullptr};
   // Fork twice so the opener is re-parented to init and never lingers as our zombie.

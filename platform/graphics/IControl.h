@@ -44,7 +44,9 @@ public:
   virtual void OnMouseWheel(float /*x*/, float /*y*/, const IMouseMod& /*mod*/, float /*d*/) {}
   virtual void OnMouseOver(float x, float y, const IMouseMod& mod);
   virtual void OnMouseOut();
+  // A file dropped on the control; only reaches controls that take drops.
   virtual void OnDrop(const char* /*path*/) {}
+  virtual bool TakesDrops() const { return false; }
   virtual void OnRescale() {}
   // At attachment and on every new rectangle.
   virtual void OnResize() {}

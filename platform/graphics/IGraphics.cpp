@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "DesktopOpener.h"
+#include "FileChooser.h"
 #include "FontStore.h"
 #include "GradientRasterCache.h"
 #include "IBasicControls.h"
@@ -22,6 +23,7 @@ IGraphics::IGraphics(IEditorDelegate& delegate, int width, int height, int fps, 
     : mDelegate(delegate), mWidth(std::max(width, kMinSize)), mHeight(std::max(height, kMinSize)), mFPS(fps),
       mDrawScale(scale > 0.f ? scale : 1.f), mMinScale(mDrawScale), mMaxScale(mDrawScale),
       mResourcePath(DefaultResourcePath()), mDialog(std::make_unique<IDialogControl>()),
+      mFileChooser(std::make_unique<desktop::FileChooser>(desktop::DesktopSession::OfProcess())),
       mFonts(std::make_unique<FontStore>()), mSVGRasters(std::make_unique<SVGRasterCache>()),
       mGradientRasters(std::make_unique<GradientRasterCache>()), mMeasureCr(MakeMeasureContext()) {
   mDialog->AttachTo(*this, mDelegate, -1, "");
@@ -30,6 +32,9 @@ IGraphics::IGraphics(IEditorDelegate& delegate, int width, int height, int fps, 
 }
 
 IGraphics::~IGraphics() {
+  // A chooser still open is closed without an answer: its completion belongs to controls that
+  // are about to go.
+  mFileChooser->Abandon();
   // Another editor of the same plug-in may have connected since: leave its connection alone.
   if (auto* feed = mDelegate.GetParameterValueFeed().target<ValueFeed>(); feed && feed->graphics == this)
     mDelegate.SetParameterValueFeed(nullptr);
@@ -224,6 +229,7 @@ bool IGraphics::IsDirty(IRECT& region) const {
 void IGraphics::SetAllControlsDirty() { SetRegionDirty(GetBounds()); }
 
 void IGraphics::OnTimer(double nowMs) {
+  mFileChooser->Poll();
   if (!mTooltipsEnabled || !mMouseOver || mMouseOver->GetTooltip().empty() || mCapture) return;
   if (mHoverSinceMs < 0.0) {
     mHoverSinceMs = nowMs;
@@ -346,9 +352,14 @@ bool IGraphics::OnKeyDown(float x, float y, const IKeyPress& key) {
   return false;
 }
 
-void IGraphics::OnDrop(float x, float y, const char* path) {
-  if (GetActiveOverlay()) return;
-  if (IControl* c = GetMouseControl(x, y)) c->OnDrop(path);
+bool IGraphics::OnDrop(float x, float y, const char* path) {
+  IControl* c = GetActiveOverlay() ? nullptr : GetMouseControl(x, y);
+  if (path && *path && c && c->TakesDrops()) {
+    c->OnDrop(path);
+    return true;
+  }
+  if (!mDropRefusalText.empty() && !IsDialogOpen()) ShowMessageBox(mDropRefusalTitle.c_str(), mDropRefusalText.c_str());
+  return false;
 }
 
 // --- In-window widgets -----------------------------------------------------------------------
@@ -388,10 +399,28 @@ void IGraphics::ShowMessageBox(const char* title, const char* text, EMsgBoxType 
 }
 
 void IGraphics::PromptForFile(EFileAction action, const char* directory, const char* extension,
-                              std::function<void(const std::string&)> completion) {
+                              std::function<void(const std::string&)> completion, const char* fileTypeName) {
   ReleaseMouseCapture();
-  mDialog->ShowFilePrompt(action, directory ? directory : "", extension ? extension : "", std::move(completion));
+  desktop::FileChooserRequest request;
+  request.save = action == EFileAction::Save;
+  request.folder = directory ? directory : "";
+  request.extension = extension ? extension : "";
+  request.typeName = fileTypeName && *fileTypeName ? fileTypeName : request.extension + " file";
+  request.title = (request.save ? "Save " : "Load ") + request.typeName;
+  if (mView) request.parentWindow = mView->ChooserParentWindow();
+  // Where the desktop has no chooser, the path is typed in the editor.
+  auto typedPath = [this, action, folder = request.folder, extension = request.extension, completion] {
+    mDialog->ShowFilePrompt(action, folder, extension, completion);
+  };
+  if (!mFileChooser->Ask(std::move(request), std::move(completion), typedPath)) typedPath();
 }
+
+void IGraphics::SetDesktopSession(const desktop::DesktopSession& session) {
+  mFileChooser->Abandon();
+  mFileChooser->SetSession(session);
+}
+
+bool IGraphics::IsFileChooserOpen() const { return mFileChooser->IsAsking(); }
 
 bool IGraphics::IsDialogOpen() const { return mDialog->IsOpen(); }
 

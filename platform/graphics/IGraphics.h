@@ -23,6 +23,11 @@ namespace iplug {
 class IEditorDelegate;
 }
 
+namespace iplug::desktop {
+class FileChooser;
+struct DesktopSession;
+} // namespace iplug::desktop
+
 namespace iplug::igraphics {
 
 class FontStore;
@@ -48,6 +53,9 @@ public:
   // Hides the pointer while a control is dragged, or shows it again. With `lock`, showing puts
   // the pointer back where it was hidden.
   virtual void HideCursor(bool hide, bool lock) = 0;
+  // The window a file chooser belongs to, in the desktop portal's form ("x11:<hex id>"); empty
+  // when there is none.
+  virtual std::string ChooserParentWindow() const { return {}; }
 };
 
 class IGraphics {
@@ -148,7 +156,14 @@ public:
   void OnMouseOut();
   void OnMouseWheel(float x, float y, const IMouseMod& mod, float delta);
   bool OnKeyDown(float x, float y, const IKeyPress& key);
-  void OnDrop(float x, float y, const char* path);
+  // A file dropped from the desktop (`path` null for a drop that is not a file). The control at
+  // the point takes it when it takes drops; otherwise the drop is refused with the message set
+  // by SetDropRefusal. True when a control took it.
+  bool OnDrop(float x, float y, const char* path);
+  void SetDropRefusal(std::string title, std::string text) {
+    mDropRefusalTitle = std::move(title);
+    mDropRefusalText = std::move(text);
+  }
   IControl* GetMouseCapture() const { return mCapture; }
   IControl* GetMouseOverControl() const { return mMouseOver; }
   // The parameter of the control a click at this point would reach, -1 when there is none or an
@@ -163,9 +178,17 @@ public:
   bool IsPopupMenuOpen() const;
   void ShowMessageBox(const char* title, const char* text, EMsgBoxType type = EMsgBoxType::OK,
                       std::function<void(EMsgBoxResult)> completion = nullptr);
-  // Asks for a file path inside the editor; the completion gets the empty path on cancel.
+  // Asks for a file path with the desktop's file chooser, or inside the editor where the
+  // desktop has none. The desktop's chooser runs beside the editor: its answer arrives in a later
+  // OnTimer. The completion gets the chosen path, or the empty path when the chooser was
+  // cancelled or failed; it never runs once the graphics is gone, nor for a prompt replaced by a
+  // newer one. `fileTypeName` names the file type in the chooser's title and filter.
   void PromptForFile(EFileAction action, const char* directory, const char* extension,
-                     std::function<void(const std::string&)> completion);
+                     std::function<void(const std::string&)> completion, const char* fileTypeName = nullptr);
+  // Where PromptForFile looks for the desktop's choosers (the process's session by default).
+  void SetDesktopSession(const desktop::DesktopSession& session);
+  // True while the desktop's file chooser is open for this editor.
+  bool IsFileChooserOpen() const;
   bool IsDialogOpen() const;
   // True while an in-window widget reads the keyboard.
   bool WantsKeyboard() const;
@@ -293,6 +316,8 @@ private:
   std::unique_ptr<ITextEntryControl> mTextEntry;
   std::unique_ptr<IPopupMenuControl> mPopupMenu;
   std::unique_ptr<IDialogControl> mDialog;
+  std::unique_ptr<desktop::FileChooser> mFileChooser;
+  std::string mDropRefusalTitle, mDropRefusalText;
 
   IControl* mCapture = nullptr;
   IControl* mMouseOver = nullptr;

@@ -9,10 +9,12 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 #include <vector>
 
+#include "X11DropTarget.h"
 #include "X11ErrorScope.h"
 
 namespace iplug::igraphics {
@@ -20,6 +22,11 @@ namespace iplug::igraphics {
 namespace {
 
 constexpr unsigned long kDoubleClickMs = 400;
+// Keys are read only while a text entry, menu or dialog is open: otherwise a key pressed with the
+// pointer over the editor goes on to the host's window (its shortcuts keep working).
+constexpr long kPointerEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                                   EnterWindowMask | LeaveWindowMask | StructureNotifyMask;
+constexpr long kKeyboardEventMask = kPointerEventMask | KeyPressMask;
 constexpr int kDoubleClickSlopPx = 4;
 
 double NowMs() {
@@ -60,6 +67,15 @@ std::string Latin1ToUtf8(const char* bytes, int n) {
     }
   }
   return out;
+}
+
+// Whether a crossing event means the pointer really entered or left. A grab taken (the window
+// manager's on every click, a host's menu) sends a LeaveNotify with the pointer where it was, and
+// its release an EnterNotify: nothing left or entered, so a drag goes on and the hover stays.
+// Nor does moving into a window inside ours count.
+bool PointerCrossed(const XCrossingEvent& c) {
+  if (c.detail == NotifyInferior) return false;
+  return c.type == LeaveNotify ? c.mode != NotifyGrab : c.mode != NotifyUngrab;
 }
 
 IKeyPress KeyFromEvent(XKeyEvent& e) {
@@ -105,8 +121,7 @@ std::unique_ptr<X11EditorWindow> X11EditorWindow::Create(IGraphics& graphics, un
   const auto w = static_cast<unsigned>(std::lround(static_cast<float>(graphics.WindowWidth()) * contentScale));
   const auto h = static_cast<unsigned>(std::lround(static_cast<float>(graphics.WindowHeight()) * contentScale));
   XSetWindowAttributes attributes{};
-  attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
-                          LeaveWindowMask | KeyPressMask | StructureNotifyMask;
+  attributes.event_mask = kPointerEventMask;
   attributes.background_pixel = 0;
   const int screen = DefaultScreen(display);
   Window window = 0;
@@ -130,6 +145,9 @@ X11EditorWindow::X11EditorWindow(IGraphics& graphics, Display* display, unsigned
     : mGraphics(graphics), mDisplay(display), mWindow(window), mParent(parent), mContentScale(contentScale) {
   X11ErrorScope errors(mDisplay);
   CreateSurfaces();
+  mDropTarget = std::make_unique<X11DropTarget>(mDisplay, mWindow, [this](float x, float y, const char* path) {
+    return mGraphics.OnDrop(x, y, path);
+  });
   mGraphics.SetView(this);
   mGraphics.SetAllControlsDirty();
 }
@@ -297,6 +315,7 @@ void X11EditorWindow::ProcessEvents() {
         mLastPressY = b.y;
         mLastPressButton = b.button;
         mButtonsDown |= 1u << b.button;
+        mPointerInside = true;
         mLastX = x;
         mLastY = y;
         if (doubleClick) mGraphics.OnMouseDblClick(x, y, mod);
@@ -308,6 +327,8 @@ void X11EditorWindow::ProcessEvents() {
         if (b.button != Button1 && b.button != Button3) break;
         mButtonsDown &= ~(1u << b.button);
         mGraphics.OnMouseUp(static_cast<float>(b.x) / s, static_cast<float>(b.y) / s, ModFromState(b.state, b.button));
+        // A drag that ended outside the window leaves it only now.
+        if (!mButtonsDown && !mPointerInside) mGraphics.OnMouseOut();
         break;
       }
       case MotionNotify: {
@@ -317,17 +338,26 @@ void X11EditorWindow::ProcessEvents() {
         const XMotionEvent& m = e.xmotion;
         const float x = static_cast<float>(m.x) / s, y = static_cast<float>(m.y) / s;
         const IMouseMod mod = ModFromState(m.state, 0);
-        if (mButtonsDown) mGraphics.OnMouseDrag(x, y, x - mLastX, y - mLastY, mod);
-        else mGraphics.OnMouseOver(x, y, mod);
+        if (mButtonsDown) {
+          mGraphics.OnMouseDrag(x, y, x - mLastX, y - mLastY, mod);
+        } else {
+          mPointerInside = true; // without a button held, only a pointer over the window moves here
+          mGraphics.OnMouseOver(x, y, mod);
+        }
         // A rescale during the drag changes the point size of a pixel.
         mLastX = x * s / PointScale();
         mLastY = y * s / PointScale();
         break;
       }
-      case LeaveNotify:
-        if (!mButtonsDown) mGraphics.OnMouseOut();
+      case EnterNotify:
+      case LeaveNotify: {
+        const XCrossingEvent& c = e.xcrossing;
+        if (PointerCrossed(c)) OnPointerCrossed(c.type == EnterNotify, c.x, c.y, c.state);
         break;
+      }
       case KeyPress: mGraphics.OnKeyDown(mLastX, mLastY, KeyFromEvent(e.xkey)); break;
+      case ClientMessage:
+      case SelectionNotify: mDropTarget->HandleEvent(e, s); break;
       default: break;
     }
   }
@@ -335,14 +365,67 @@ void X11EditorWindow::ProcessEvents() {
   RedrawDirty();
 }
 
+void X11EditorWindow::OnPointerCrossed(bool inside, int x, int y, unsigned state) {
+  if (inside == mPointerInside) return;
+  mPointerInside = inside;
+  if (mButtonsDown) return; // the pressed control keeps the pointer until the release
+  if (inside) {
+    const float s = PointScale();
+    mGraphics.OnMouseOver(static_cast<float>(x) / s, static_cast<float>(y) / s, ModFromState(state, 0));
+  } else {
+    mGraphics.OnMouseOut();
+  }
+}
+
+// The host's top-level window: a file chooser stays above it.
+std::string X11EditorWindow::ChooserParentWindow() const {
+  X11ErrorScope errors(mDisplay);
+  Window window = mWindow;
+  for (;;) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(mDisplay, window, &root, &parent, &children, &count)) return {};
+    if (children) XFree(children);
+    if (!parent || parent == root) break;
+    window = parent;
+  }
+  char id[32];
+  std::snprintf(id, sizeof(id), "x11:%lx", window);
+  return id;
+}
+
 // The editor takes the keyboard only while it edits text or shows a dialog, and then hands it
 // back, so the host's own keys keep working otherwise.
 void X11EditorWindow::UpdateKeyboardFocus() {
   const bool wanted = mGraphics.WantsKeyboard();
   if (wanted == mHasFocus) return;
-  X11ErrorScope errors(mDisplay); // focus on an unviewable window fails harmlessly
-  XSetInputFocus(mDisplay, wanted ? mWindow : mParent, RevertToParent, CurrentTime);
   mHasFocus = wanted;
+  // The host's window keeps the keyboard focus under a window manager (and a host reads its
+  // shortcuts there): the editor asks for it itself, and hands it back to whichever window had it.
+  Window focus = 0;
+  int revert = 0;
+  {
+    X11ErrorScope errors(mDisplay);
+    XGetInputFocus(mDisplay, &focus, &revert);
+  }
+  if (wanted) {
+    // PointerRoot (the keys follow the pointer, as on a bare X server) comes back as it was.
+    mFocusBefore = focus == mWindow ? mParent : focus;
+    X11ErrorScope errors(mDisplay); // focus on an unviewable window fails harmlessly
+    XSelectInput(mDisplay, mWindow, kKeyboardEventMask);
+    XSetInputFocus(mDisplay, mWindow, RevertToParent, CurrentTime);
+    XFlush(mDisplay);
+    return;
+  }
+  X11ErrorScope errors(mDisplay);
+  XSelectInput(mDisplay, mWindow, kPointerEventMask);
+  // Left alone when the user already put the focus elsewhere.
+  if (focus == mWindow) {
+    XSetInputFocus(mDisplay, mFocusBefore, RevertToParent, CurrentTime);
+    // The window that had it may be gone: the host's window around the editor takes it then.
+    if (errors.SyncAndCheckFailed()) XSetInputFocus(mDisplay, mParent, RevertToParent, CurrentTime);
+  }
+  XFlush(mDisplay);
 }
 
 } // namespace iplug::igraphics

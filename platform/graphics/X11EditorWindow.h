@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "IGraphics.h"
 
@@ -13,6 +14,8 @@ typedef struct _cairo_surface cairo_surface_t;
 typedef struct _XDisplay Display;
 
 namespace iplug::igraphics {
+
+class X11DropTarget;
 
 class X11EditorWindow : public IGraphicsView {
 public:
@@ -39,11 +42,14 @@ public:
   void OnGraphicsResized() override;
   void SetCursor(ECursor cursor) override;
   void HideCursor(bool hide, bool lock) override;
+  std::string ChooserParentWindow() const override;
 
 private:
   X11EditorWindow(IGraphics& graphics, Display* display, unsigned long window, unsigned long parent,
                   float contentScale);
   void UpdateKeyboardFocus();
+  // The pointer really entered or left the window (at x, y in pixels).
+  void OnPointerCrossed(bool inside, int x, int y, unsigned state);
   void CreateSurfaces();
   void DestroySurfaces();
   void Present(int x, int y, int w, int h);
@@ -55,6 +61,7 @@ private:
   unsigned long mWindow;
   unsigned long mParent;
   bool mHasFocus = false;
+  unsigned long mFocusBefore = 0; // the window that had the keyboard focus before the editor took it
   float mContentScale;
   cairo_surface_t* mWindowSurface = nullptr;
   cairo_surface_t* mBackBuffer = nullptr;
@@ -69,9 +76,13 @@ private:
   // Pointer state between events.
   float mLastX = 0.f, mLastY = 0.f;
   unsigned mButtonsDown = 0;
+  bool mPointerInside = false;
   unsigned long mLastPressTime = 0;
   int mLastPressX = -100, mLastPressY = -100;
   unsigned mLastPressButton = 0;
+
+  // Files dropped from the desktop.
+  std::unique_ptr<X11DropTarget> mDropTarget;
 };
 
 } // namespace iplug::igraphics

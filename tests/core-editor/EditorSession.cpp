@@ -9,6 +9,7 @@ void EditorSession::Open() {
   mGraphics.reset(mPlug.MakeGraphics());
   if (!mGraphics) return;
   mGraphics->SetResourcePath(FERROLITH_TEST_RESOURCES);
+  mGraphics->SetDesktopSession(desktop);
   if (const auto& last = mPlug.GetLastEditorSize(); last.IsKnown()) {
     mGraphics->SetScaleLimits(std::min(mGraphics->GetMinScale(), last.scale),
                               std::max(mGraphics->GetMaxScale(), last.scale));

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "FileChooser.h"
 #include "HeadlessRenderer.h"
 #include "IPlugVST3.h"
 
@@ -25,6 +26,10 @@ public:
   bool IsOpen() const { return mGraphics != nullptr; }
   iplug::igraphics::IGraphics& Graphics() const { return *mGraphics; }
   iplug::igraphics::HeadlessRenderer& View() const { return *mView; }
+
+  // Where the editor's file prompts look for the desktop's choosers: none unless a test sets
+  // some, so prompts are typed in the editor.
+  iplug::desktop::DesktopSession desktop;
 
 private:
   iplug::IPlugVST3& mPlug;

@@ -9,14 +9,19 @@
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "EditorShot.h"
 #include "EditorTestPlug.h"
 #include "IGraphics.h"
+#include "ITextEntryControl.h"
 #include "PlugViewFactory.h"
 #include "PlugViewSnapshot.h"
 #include "X11TestWindow.h"
+#include "XdndSource.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 #include "pluginterfaces/vst/ivstplugview.h"
 
@@ -338,6 +343,148 @@ TEST_F(X11Editor, APointerHiddenForADragComesBackWhereTheDragBegan) {
   host->PointerPosition(x, y);
   EXPECT_EQ(x, 150);
   EXPECT_EQ(y, 150);
+}
+
+// Records what the pointer does over it.
+struct PointerSpot final : iplug::igraphics::IControl {
+  explicit PointerSpot(const iplug::igraphics::IRECT& r) : IControl(r) {}
+  void Draw(iplug::igraphics::IGraphics&) override {}
+  void OnMouseOver(float x, float y, const iplug::igraphics::IMouseMod& mod) override {
+    IControl::OnMouseOver(x, y, mod);
+    hovered = true;
+  }
+  void OnMouseOut() override {
+    IControl::OnMouseOut();
+    hovered = false;
+    ++outs;
+  }
+  void OnMouseDrag(float, float, float, float dY, const iplug::igraphics::IMouseMod&) override { dragged += dY; }
+  bool hovered = false;
+  int outs = 0;
+  float dragged = 0.f;
+};
+
+TEST_F(X11Editor, AWindowManagersClickGrabNeitherEndsADragNorTheHover) {
+  ASSERT_EQ(view->attached(ParentHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+  auto* spot = new PointerSpot({100.f, 100.f, 200.f, 200.f});
+  plug->GetUI()->AttachControl(spot);
+  frame.Pump();
+  host->SendCrossing(true, false, 150, 150);
+  host->SendMotion(150, 150, false);
+  frame.Pump();
+  ASSERT_TRUE(spot->hovered);
+  // The window manager grabs the pointer for the click and lets it go again.
+  host->SendCrossing(false, true, 150, 150);
+  host->SendButton(150, 150, true, 1000);
+  host->SendCrossing(true, true, 150, 150);
+  host->SendMotion(150, 170, true);
+  frame.Pump();
+  EXPECT_TRUE(spot->hovered);
+  EXPECT_EQ(spot->outs, 0);
+  EXPECT_FLOAT_EQ(spot->dragged, 20.f);
+  // A drag that really leaves the window ends the hover only once the button is up.
+  host->SendMotion(150, 2500, true);
+  host->SendCrossing(false, false, 150, 2500);
+  frame.Pump();
+  EXPECT_EQ(spot->outs, 0);
+  host->SendButton(150, 2500, false, 1400);
+  frame.Pump();
+  EXPECT_FALSE(spot->hovered);
+  EXPECT_EQ(spot->outs, 1);
+  // Back in, then out without a button: the pointer left.
+  host->SendCrossing(true, false, 150, 150);
+  frame.Pump();
+  EXPECT_TRUE(spot->hovered);
+  host->SendCrossing(false, false, 0, 0);
+  frame.Pump();
+  EXPECT_EQ(spot->outs, 2);
+}
+
+TEST_F(X11Editor, AnOpenTextEntryHoldsTheKeyboardFocusAndGivesItBack) {
+  ASSERT_EQ(view->attached(ParentHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+  auto* spot = new PointerSpot({100.f, 100.f, 200.f, 200.f});
+  iplug::igraphics::IGraphics& ui = *plug->GetUI();
+  ui.AttachControl(spot);
+  ui.AttachTextEntryControl();
+  frame.Pump();
+  host->TakeFocus();
+  ASSERT_TRUE(host->HasFocus());
+  frame.Pump();
+  EXPECT_TRUE(host->HasFocus()); // nothing to type into: the host keeps its keys
+
+  ui.CreateTextEntry(*spot, iplug::igraphics::IText{}, spot->GetRECT(), "1");
+  frame.Pump();
+  EXPECT_TRUE(host->EmbeddedHasFocus());
+  ui.GetTextEntryControl()->End(false);
+  frame.Pump();
+  EXPECT_TRUE(host->HasFocus());
+}
+
+// Takes dropped files, as the preset menu does, and keeps the last path.
+struct DropSpot final : iplug::igraphics::IControl {
+  explicit DropSpot(const iplug::igraphics::IRECT& r) : IControl(r) {}
+  void Draw(iplug::igraphics::IGraphics&) override {}
+  bool TakesDrops() const override { return true; }
+  void OnDrop(const char* path) override { dropped = path; }
+  std::string dropped;
+};
+
+// Files dragged from the desktop onto the open editor at 150 %: a file on a control that takes
+// drops reaches it; a file elsewhere and a drop of text are refused with the editor's message.
+void CheckDrops(X11Editor& t) {
+  auto source = editortest::XdndSource::Open();
+  ASSERT_NE(source, nullptr);
+  ASSERT_EQ(t.view->attached(t.ParentHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+  iplug::igraphics::IGraphics& ui = *t.plug->GetUI();
+  auto* spot = static_cast<DropSpot*>(ui.AttachControl(new DropSpot({100.f, 100.f, 200.f, 140.f})));
+  ui.SetDropRefusal("Drop", "Only files dropped on the spot are taken.");
+  ui.Resize(960, 720, 1.5f);
+  t.frame.Pump();
+  const auto screen = [&](int x, int y) {
+    int rootX = 0, rootY = 0;
+    t.host->ScreenPosition(x, y, rootX, rootY);
+    return std::pair{rootX, rootY};
+  };
+  const auto pump = [&] { t.frame.Pump(); };
+  const std::vector<std::string> files = {"text/uri-list"};
+  const std::string list = "# dragged\r\nfile:///tmp/Dropped%20One.ovs\r\nfile:///tmp/second.ovs\r\n";
+
+  auto [x, y] = screen(225, 180); // editor point (150, 120)
+  auto result = source->DragAndDrop(x, y, files, list, pump);
+  EXPECT_TRUE(result.targetFound && result.statusAccepted && result.finished && result.dropTaken);
+  EXPECT_EQ(spot->dropped, "/tmp/Dropped One.ovs");
+  EXPECT_FALSE(ui.IsDialogOpen());
+
+  // Offered among many types (listed on the source's window), the file is found all the same.
+  spot->dropped.clear();
+  result = source->DragAndDrop(x, y, {"text/plain", "UTF8_STRING", "STRING", "text/uri-list"}, list, pump);
+  EXPECT_TRUE(result.finished && result.dropTaken);
+  EXPECT_EQ(spot->dropped, "/tmp/Dropped One.ovs");
+
+  spot->dropped.clear();
+  std::tie(x, y) = screen(600, 600);
+  result = source->DragAndDrop(x, y, files, list, pump);
+  EXPECT_TRUE(result.finished);
+  EXPECT_FALSE(result.dropTaken);
+  EXPECT_TRUE(ui.IsDialogOpen());
+  ui.OnKeyDown(0.f, 0.f, iplug::igraphics::IKeyPress(iplug::igraphics::EKey::Return));
+  EXPECT_FALSE(ui.IsDialogOpen());
+
+  std::tie(x, y) = screen(225, 180);
+  result = source->DragAndDrop(x, y, {"text/plain", "UTF8_STRING"}, "some words", pump);
+  EXPECT_TRUE(result.finished);
+  EXPECT_FALSE(result.dropTaken);
+  EXPECT_TRUE(ui.IsDialogOpen());
+  EXPECT_EQ(spot->dropped, "");
+}
+
+TEST_F(X11Editor, TakesFilesDroppedFromTheDesktopAndRefusesOthers) { CheckDrops(*this); }
+
+TEST_F(X11Editor, TakesDroppedFilesUnderAWindowManagerToo) {
+  auto manager = editortest::TestWindowManager::Start();
+  if (!manager) GTEST_SKIP() << "no window manager (scripts/setup installs openbox)";
+  ASSERT_TRUE(manager->WaitUntilFramed(ParentHandle()));
+  CheckDrops(*this);
 }
 
 TEST_F(X11Editor, FailuresInThePlugInAreAnsweredAndLeaveNothingOnTheRunLoop) {

@@ -55,12 +55,79 @@ void X11TestWindow::SendClick(int x, int y, unsigned long timeMs) const {
   SendButton(x, y, false, timeMs);
 }
 
-void X11TestWindow::SendButton(int x, int y, bool press, unsigned long timeMs) const {
-  Window root = 0, parent = 0, *children = nullptr;
+namespace {
+
+// The window the view embedded in `window`, 0 when there is none.
+Window EmbeddedChild(Display* display, Window window, Window& root) {
+  Window parent = 0, *children = nullptr;
   unsigned count = 0;
-  if (!XQueryTree(mImpl->display, mImpl->window, &root, &parent, &children, &count) || count == 0) return;
+  if (!XQueryTree(display, window, &root, &parent, &children, &count) || count == 0) return 0;
   const Window child = children[0];
   XFree(children);
+  return child;
+}
+
+Window FocusWindow(Display* display) {
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  return focus;
+}
+
+} // namespace
+
+void X11TestWindow::SendMotion(int x, int y, bool buttonHeld) const {
+  Window root = 0;
+  const Window child = EmbeddedChild(mImpl->display, mImpl->window, root);
+  if (!child) return;
+  XEvent e{};
+  e.xmotion.type = MotionNotify;
+  e.xmotion.display = mImpl->display;
+  e.xmotion.window = child;
+  e.xmotion.root = root;
+  e.xmotion.x = x;
+  e.xmotion.y = y;
+  e.xmotion.state = buttonHeld ? Button1Mask : 0;
+  e.xmotion.same_screen = True;
+  XSendEvent(mImpl->display, child, True, PointerMotionMask, &e);
+  XSync(mImpl->display, False);
+}
+
+void X11TestWindow::SendCrossing(bool enter, bool grab, int x, int y) const {
+  Window root = 0;
+  const Window child = EmbeddedChild(mImpl->display, mImpl->window, root);
+  if (!child) return;
+  XEvent e{};
+  e.xcrossing.type = enter ? EnterNotify : LeaveNotify;
+  e.xcrossing.display = mImpl->display;
+  e.xcrossing.window = child;
+  e.xcrossing.root = root;
+  e.xcrossing.x = x;
+  e.xcrossing.y = y;
+  e.xcrossing.mode = grab ? (enter ? NotifyUngrab : NotifyGrab) : NotifyNormal;
+  e.xcrossing.detail = NotifyAncestor;
+  e.xcrossing.same_screen = True;
+  XSendEvent(mImpl->display, child, True, enter ? EnterWindowMask : LeaveWindowMask, &e);
+  XSync(mImpl->display, False);
+}
+
+void X11TestWindow::TakeFocus() const {
+  XSetInputFocus(mImpl->display, mImpl->window, RevertToParent, CurrentTime);
+  XSync(mImpl->display, False);
+}
+
+bool X11TestWindow::HasFocus() const { return FocusWindow(mImpl->display) == mImpl->window; }
+
+bool X11TestWindow::EmbeddedHasFocus() const {
+  Window root = 0;
+  const Window child = EmbeddedChild(mImpl->display, mImpl->window, root);
+  return child && FocusWindow(mImpl->display) == child;
+}
+
+void X11TestWindow::SendButton(int x, int y, bool press, unsigned long timeMs) const {
+  Window root = 0;
+  const Window child = EmbeddedChild(mImpl->display, mImpl->window, root);
+  if (!child) return;
   XEvent e{};
   e.xbutton.type = press ? ButtonPress : ButtonRelease;
   e.xbutton.display = mImpl->display;
@@ -87,6 +154,11 @@ void X11TestWindow::PointerPosition(int& x, int& y) const {
   unsigned mask = 0;
   x = y = -1;
   XQueryPointer(mImpl->display, mImpl->window, &root, &child, &rootX, &rootY, &x, &y, &mask);
+}
+
+void X11TestWindow::ScreenPosition(int x, int y, int& rootX, int& rootY) const {
+  Window child = 0;
+  XTranslateCoordinates(mImpl->display, mImpl->window, DefaultRootWindow(mImpl->display), x, y, &rootX, &rootY, &child);
 }
 
 void* X11TestWindow::Handle() const { return reinterpret_cast<void*>(mImpl->window); }

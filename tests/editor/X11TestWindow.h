@@ -26,9 +26,20 @@ public:
   void SendClick(int x, int y, unsigned long timeMs) const;
   // Sends one press or release of the left button to the embedded child window.
   void SendButton(int x, int y, bool press, unsigned long timeMs) const;
+  // Sends a pointer move, with or without the left button held, to the embedded child window.
+  void SendMotion(int x, int y, bool buttonHeld) const;
+  // Sends the pointer entering or leaving the embedded child window: with `grab`, as a grab
+  // taken (leaving) or released (entering) sends it, as a window manager does on every click.
+  void SendCrossing(bool enter, bool grab, int x, int y) const;
+  // Gives the window the keyboard focus; which of the window and its embedded child holds it.
+  void TakeFocus() const;
+  bool HasFocus() const;
+  bool EmbeddedHasFocus() const;
   // Moves the X server's pointer to a pixel of the window, and reads where it is.
   void WarpPointer(int x, int y) const;
   void PointerPosition(int& x, int& y) const;
+  // Where a pixel of the window lies on the screen (a window manager may have moved it).
+  void ScreenPosition(int x, int y, int& rootX, int& rootY) const;
   // Destroys the window (and with it the embedded one) as a host closing abruptly would.
   void Destroy();
 

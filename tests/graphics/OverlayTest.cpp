@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "DesktopOpener.h"
+#include "FileChooser.h"
 #include "HeadlessRenderer.h"
 #include "IPopupMenuControl.h"
 #include "ITextEntryControl.h"
@@ -33,6 +34,8 @@ struct Overlay : ::testing::Test {
   RecordingControl* below = nullptr;
 
   void SetUp() override {
+    // File prompts are typed in the editor here, whatever desktop runs the tests.
+    g.SetDesktopSession({});
     g.SetResourcePath(FERROLITH_TEST_RESOURCES);
     g.LoadFont("Roboto-Regular", "Roboto-Regular.ttf");
     g.AttachTextEntryControl();

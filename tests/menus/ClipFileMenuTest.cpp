@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "EditorSession.h"
+#include "FakeChooserProgram.h"
 #include "Ferrolith.h"
 #include "FerrolithEditor.h"
 #include "IGraphics.h"
@@ -15,6 +17,7 @@
 #include "MenuDriver.h"
 #include "MenuText.h"
 #include "ParamIds.h"
+#include "Waiting.h"
 
 using namespace ferrolith;
 using namespace ferrolith::editor;
@@ -57,6 +60,36 @@ const std::vector<std::string> kCommands = {"Clip preset menu", "--",      "Copy
                                             "Load ...",         "Save ..."};
 
 TEST_F(ClipFileMenu, AnEmptyFolderGivesTheCommandsAlone) { EXPECT_EQ(ItemTexts(OpenMenu()), kCommands); }
+
+TEST_F(ClipFileMenu, LoadAndSaveAskTheDesktopsChooserInTheDataFolderAndActAtTheTick) {
+  SaveWithTone(0, 10.0, "chosen.clp");
+  plug.SetParameterAndNotify(kClip0Tone_pct, false, 40.0);
+  const auto askWith = [&](const FakeChooserProgram& program, const char* item) {
+    iplug::desktop::DesktopSession session;
+    session.searchPath = program.Folder();
+    editor.Graphics().SetDesktopSession(session);
+    OpenMenu();
+    EXPECT_TRUE(Choose(editor, {item}));
+    EXPECT_FALSE(editor.Graphics().IsDialogOpen());
+    return WaitUntil([&] {
+      editor.Graphics().OnTimer(0.0);
+      return !editor.Graphics().IsFileChooserOpen();
+    });
+  };
+  const FakeChooserProgram loader("zenity", "echo '" + Path("chosen.clp") + "'");
+  ASSERT_TRUE(askWith(loader, "Load ..."));
+  EXPECT_EQ(Tone(0), 10.0);
+  const std::vector<std::string> args = loader.Arguments();
+  EXPECT_NE(std::find(args.begin(), args.end(), "--filename=" + plug.Paths().DataFolderPath() + "/"), args.end());
+  EXPECT_NE(std::find(args.begin(), args.end(), "--file-filter=Ferrolith clip file (*.clp) | *.clp"), args.end());
+
+  plug.SetParameterAndNotify(kClip0Tone_pct, false, 25.0);
+  const FakeChooserProgram saver("zenity", "echo '" + Path("saved.clp") + "'");
+  ASSERT_TRUE(askWith(saver, "Save ..."));
+  plug.SetParameterAndNotify(kClip0Tone_pct, false, 0.0);
+  ASSERT_TRUE(plug.LoadClipResponseFile(0, Path("saved.clp")));
+  EXPECT_EQ(Tone(0), 25.0);
+}
 
 TEST_F(ClipFileMenu, ListedFilesFollowInNameOrderAndLoadIntoTheStage) {
   SaveWithTone(0, 10.0, "b.clp");

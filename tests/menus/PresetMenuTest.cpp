@@ -3,13 +3,16 @@
 // files with odd or long names, or very many of them.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "ControlTag.h"
 #include "EditorSession.h"
+#include "FakeChooserProgram.h"
 #include "Ferrolith.h"
 #include "FerrolithEditor.h"
 #include "IBPresetMenuNewOrv.h"
@@ -17,6 +20,7 @@
 #include "MenuDriver.h"
 #include "MenuText.h"
 #include "ParamIds.h"
+#include "Waiting.h"
 
 using namespace ferrolith;
 using namespace ferrolith::editor;
@@ -87,6 +91,15 @@ TEST_F(PresetMenu, AChosenFactoryPresetIsAppliedAndTheButtonsStepOnFromIt) {
   editor.View().Click(kPrevX, kButtonY);
   EXPECT_EQ(CurrentName(), "Front");
   EXPECT_EQ(Menu().CurrentPosition(), 18);
+}
+
+TEST_F(PresetMenu, TwoQuickClicksOnAButtonStepTwice) {
+  // The second click of a double click is a click of its own.
+  editor.View().DoubleClick(kNextX, kButtonY);
+  EXPECT_EQ(Menu().CurrentPosition(), 2);
+  editor.View().DoubleClick(kPrevX, kButtonY);
+  EXPECT_EQ(Menu().CurrentPosition(), 0);
+  EXPECT_EQ(CurrentName(), "Init");
 }
 
 TEST_F(PresetMenu, TheButtonsStopAtBothEnds) {
@@ -164,9 +177,75 @@ TEST_F(PresetMenu, ADroppedFileIsLoadedAndAnythingElseIsLeftAlone) {
   std::fputs("<not a preset", f);
   std::fclose(f);
   plug.SetParameterAndNotify(kClip0Ceiling_dBFS, false, -2.0);
-  editor.Graphics().OnDrop(450, 20, junk.c_str());
-  editor.Graphics().OnDrop(450, 20, (plug.Paths().DataFolderPath() + "/missing.ovs").c_str());
-  EXPECT_EQ(plug.GetParam(kClip0Ceiling_dBFS)->Value(), -2.0);
+  // A file that is no preset of ours is refused with a message; so is a drop elsewhere, or of
+  // something that is not a file.
+  const struct {
+    float x, y;
+    std::string path;
+    bool taken;
+  } drops[] = {{450, 20, junk, true},
+               {450, 20, plug.Paths().DataFolderPath() + "/missing.ovs", true},
+               {300, 400, preset, false},
+               {450, 20, "", false}};
+  for (const auto& drop : drops) {
+    EXPECT_EQ(editor.Graphics().OnDrop(drop.x, drop.y, drop.path.empty() ? nullptr : drop.path.c_str()), drop.taken)
+        << drop.path;
+    EXPECT_TRUE(editor.Graphics().IsDialogOpen()) << drop.path;
+    editor.View().Key({iplug::igraphics::EKey::Return});
+    EXPECT_EQ(plug.GetParam(kClip0Ceiling_dBFS)->Value(), -2.0) << drop.path;
+  }
+}
+
+TEST_F(PresetMenu, TheDesktopsChooserAnswersAtTheEditorsTickAndNeverAfterTheEditorCloses) {
+  plug.SetParameterAndNotify(kClip0Ceiling_dBFS, false, -6.0);
+  const std::string folder = plug.Paths().DataFolderPath();
+  const std::string preset = SaveUserPreset("Chosen one.ovs");
+  plug.SetParameterAndNotify(kClip0Ceiling_dBFS, false, -1.0);
+  auto answerWith = [&](const FakeChooserProgram& program, const char* item) {
+    editor.desktop.searchPath = program.Folder();
+    editor.Open();
+    OpenMenu();
+    EXPECT_TRUE(Choose(editor, {item}));
+    // The desktop's chooser, not the typed field, and nothing applied before the tick.
+    EXPECT_FALSE(editor.Graphics().IsDialogOpen());
+    EXPECT_TRUE(editor.Graphics().IsFileChooserOpen());
+    return WaitUntil([&] {
+      editor.Graphics().OnTimer(0.0);
+      return !editor.Graphics().IsFileChooserOpen();
+    });
+  };
+  {
+    const FakeChooserProgram zenity("zenity", "echo '" + preset + "'");
+    ASSERT_TRUE(answerWith(zenity, "Load preset ..."));
+    EXPECT_EQ(plug.GetParam(kClip0Ceiling_dBFS)->Value(), -6.0);
+    const std::vector<std::string> args = zenity.Arguments();
+    EXPECT_NE(std::find(args.begin(), args.end(), "--filename=" + folder + "/"), args.end());
+    EXPECT_NE(std::find(args.begin(), args.end(), "--file-filter=Ferrolith preset (*.ovs) | *.ovs"), args.end());
+  }
+  {
+    plug.SetParameterAndNotify(kClip0Ceiling_dBFS, false, -3.0);
+    const FakeChooserProgram zenity("zenity", "echo '" + folder + "/Saved.ovs'");
+    ASSERT_TRUE(answerWith(zenity, "Save preset ..."));
+    EXPECT_TRUE(fs::exists(folder + "/Saved.ovs"));
+  }
+  {
+    const FakeChooserProgram zenity("zenity", "exit 1");
+    ASSERT_TRUE(answerWith(zenity, "Load preset ..."));
+    EXPECT_EQ(plug.GetParam(kClip0Ceiling_dBFS)->Value(), -3.0);
+    EXPECT_FALSE(editor.Graphics().IsDialogOpen());
+  }
+  {
+    // The editor closes with the chooser still open: it is ended and nothing is applied.
+    const FakeChooserProgram zenity("zenity", "exec sleep 30");
+    editor.desktop.searchPath = zenity.Folder();
+    editor.Open();
+    OpenMenu();
+    ASSERT_TRUE(Choose(editor, {"Load preset ..."}));
+    ASSERT_TRUE(WaitUntil([&] { return zenity.ProcessId() != 0; }));
+    editor.Close();
+    EXPECT_NE(kill(zenity.ProcessId(), 0), 0);
+    EXPECT_EQ(plug.GetParam(kClip0Ceiling_dBFS)->Value(), -3.0);
+  }
 }
 
 TEST_F(PresetMenu, UserPresetsAppearAfterTheRescanAndApply) {

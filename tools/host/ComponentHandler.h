@@ -13,16 +13,30 @@ public:
     Steinberg::Vst::ParamID id;
     Steinberg::Vst::ParamValue value;
   };
+  enum class Call { kBegin, kPerform, kEnd };
+  struct EditCall {
+    Call call;
+    Steinberg::Vst::ParamID id;
+    Steinberg::Vst::ParamValue value; // performEdit only
+  };
 
   std::vector<Steinberg::int32> restartFlags;
-  std::vector<Edit> edits;
+  std::vector<Edit> edits;     // the performEdits
+  std::vector<EditCall> calls; // begin, perform and end, in order
 
-  Steinberg::tresult PLUGIN_API beginEdit(Steinberg::Vst::ParamID /*id*/) override { return Steinberg::kResultOk; }
-  Steinberg::tresult PLUGIN_API performEdit(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override {
-    edits.push_back({id, value});
+  Steinberg::tresult PLUGIN_API beginEdit(Steinberg::Vst::ParamID id) override {
+    calls.push_back({Call::kBegin, id, 0.0});
     return Steinberg::kResultOk;
   }
-  Steinberg::tresult PLUGIN_API endEdit(Steinberg::Vst::ParamID /*id*/) override { return Steinberg::kResultOk; }
+  Steinberg::tresult PLUGIN_API performEdit(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override {
+    edits.push_back({id, value});
+    calls.push_back({Call::kPerform, id, value});
+    return Steinberg::kResultOk;
+  }
+  Steinberg::tresult PLUGIN_API endEdit(Steinberg::Vst::ParamID id) override {
+    calls.push_back({Call::kEnd, id, 0.0});
+    return Steinberg::kResultOk;
+  }
   Steinberg::tresult PLUGIN_API restartComponent(Steinberg::int32 flags) override {
     restartFlags.push_back(flags);
     return Steinberg::kResultOk;

@@ -41,6 +41,19 @@ function common.ferrolith_on (track)
   return nil
 end
 
+-- Loads the saved session NAME and finds Ferrolith on its "Clipped" track; the run ends when
+-- either is missing.
+function common.load_ferrolith (name)
+  AudioEngine:set_backend ("None (Dummy)", "", "")
+  local session = load_session (os.getenv ("FERROLITH_SESSION_DIR"), name)
+  assert (session, "cannot load the session")
+  local track = session:route_by_name ("Clipped")
+  if not common.check (not track:isnil (), "the track is back") then common.finish () end
+  local proc = common.ferrolith_on (track)
+  if not common.check (proc ~= nil, "Ferrolith is back on the track") then common.finish () end
+  return session, proc
+end
+
 function common.check_settings (proc, settings, when)
   for _, s in ipairs (settings) do
     local _, index = common.control_index (proc, s.name)

@@ -3,15 +3,20 @@
 // windows in its own time, so the frame is read again until it holds or the time is up; the
 // report then gives what the screen showed last. Pictures: PREFIX-editor.ppm (the editor) and
 // PREFIX-screen.ppm (the whole screen, which shows any dialog that stood in the way).
-// Usage: ferrolith-editor-frame TITLE-PART SECONDS PICTURE-PREFIX [HOST-PID]
-// With HOST-PID the wait ends as soon as that process does.
+// Usage: ferrolith-editor-frame TITLE-PART SECONDS PICTURE-PREFIX [HOST-PID] [STEP...]
+// With HOST-PID the wait ends as soon as that process does. Once the frame holds, each STEP is
+// done with the X server's pointer and keyboard, as a person would: "click:X,Y,N" clicks N times
+// in quick succession at the editor's pixel X,Y; "key:NAME" presses a key or a chord of them
+// ("Control_L+s"), "key:NAME*N" N times; "type:TEXT" types digits, '.', '-' and blanks.
 #include "CheckReport.h"
 #include "EditorFrame.h"
+#include "FakeInput.h"
 #include "HostWindowSearch.h"
 #include "ScreenGrab.h"
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -34,19 +39,69 @@ bool processEnded (long pid)
 {
     return pid > 0 && kill (static_cast<pid_t> (pid), 0) != 0 && errno == ESRCH;
 }
+
+void pause (int ms)
+{
+    std::this_thread::sleep_for (std::chrono::milliseconds (ms));
+}
+
+// One step of "click:X,Y,N" or "key:NAME"; false when it is malformed or the X server refuses it.
+bool driveStep (const std::string& step, const ScreenRect& editor)
+{
+    // Between the clicks of a series: closer than a double click, as quick hands click.
+    constexpr int kBetweenClicksMs = 150;
+    constexpr int kStepMs = 60;
+    if (step.rfind ("key:", 0) == 0)
+    {
+        // "key:NAME*N" presses it N times.
+        std::string name = step.substr (4);
+        int times = 1;
+        if (const size_t star = name.find ('*'); star != std::string::npos)
+        {
+            times = std::atoi (name.c_str() + star + 1);
+            name.resize (star);
+        }
+        bool sent = times >= 1;
+        for (int i = 0; i < times && sent; ++i)
+            sent = fakeKey (name.c_str());
+        pause (500);
+        return sent;
+    }
+    if (step.rfind ("type:", 0) == 0)
+    {
+        const bool sent = fakeTyping (step.substr (5));
+        pause (300);
+        return sent;
+    }
+    int x = 0, y = 0, count = 0;
+    if (std::sscanf (step.c_str(), "click:%d,%d,%d", &x, &y, &count) != 3 || count < 1)
+        return false;
+    bool sent = fakeMove (editor.x + x, editor.y + y);
+    pause (kStepMs);
+    for (int i = 0; i < count && sent; ++i)
+    {
+        sent = fakeButton (true);
+        pause (kStepMs);
+        sent = sent && fakeButton (false);
+        pause (kBetweenClicksMs);
+    }
+    pause (500);
+    return sent;
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
-    if (argc != 4 && argc != 5)
+    if (argc < 4)
     {
-        std::fprintf (stderr, "usage: %s TITLE-PART SECONDS PICTURE-PREFIX [HOST-PID]\n", argv[0]);
+        std::fprintf (stderr, "usage: %s TITLE-PART SECONDS PICTURE-PREFIX [HOST-PID] [STEP...]\n", argv[0]);
         return 2;
     }
     const std::string titlePart = argv[1];
     const int seconds = std::atoi (argv[2]);
     const std::string prefix = argv[3];
-    const long hostPid = argc == 5 ? std::atol (argv[4]) : 0;
+    const long hostPid = argc >= 5 ? std::atol (argv[4]) : 0;
+    const std::vector<std::string> steps (argv + std::min (argc, 5), argv + argc);
     if (seconds <= 0 || titlePart.empty())
     {
         std::fprintf (stderr, "TITLE-PART must not be empty and SECONDS must be above 0\n");
@@ -102,6 +157,11 @@ int main (int argc, char** argv)
                      + ") on the screen");
         for (const FrameFinding& finding : findings)
             report.check (finding.ok, finding.what, finding.detail);
+        if (!steps.empty())
+            report.section ("worked with the X server's pointer and keyboard");
+        for (const std::string& step : steps)
+            if (!report.check (driveStep (step, *search.editor), step))
+                break;
     }
     report.printSummary();
     return report.failedCount() == 0 ? 0 : 1;

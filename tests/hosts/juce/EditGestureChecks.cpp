@@ -1,10 +1,13 @@
 #include "EditGestureChecks.h"
 
 #include "ExpectedParameters.h"
-#include "FakePointer.h"
+#include "FakeInput.h"
+#include "HostEdits.h"
 #include "ParameterSpots.h"
 #include "ParametersById.h"
+#include "Vst3Access.h"
 
+#include <cmath>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -15,133 +18,14 @@
 
 namespace
 {
-// Long enough for the view to attach, draw and serve an idle tick (20 ms) on a slow machine.
-constexpr int kSettleMs = 400;
-// Between the steps of a gesture: the host's loop hands each X event to the view.
-constexpr int kStepMs = 60;
 constexpr int kDragSteps = 4;
 constexpr int kDragStepPx = 8;
 // Parameters worth working first when the editor shows them.
 constexpr int kFinisherSwitch = 8;
 constexpr int kDCBlockSwitch = 9;
 constexpr int kInputVolumeKnob = 23;
-
-void settle (int ms)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
-// The borderless top-level window a host puts the editor in, at the screen's origin.
-class EditorWindow final : public juce::Component
-{
-public:
-    explicit EditorWindow (juce::AudioProcessorEditor& editor)
-    {
-        setOpaque (true);
-        addAndMakeVisible (editor);
-        setBounds (0, 0, editor.getWidth(), editor.getHeight());
-        addToDesktop (0);
-        setVisible (true);
-    }
-    void childBoundsChanged (juce::Component* child) override { setSize (child->getWidth(), child->getHeight()); }
-    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::magenta); }
-};
-
-// What the host heard from the plug-in, in order.
-struct HostEdit
-{
-    enum class Kind
-    {
-        begin,
-        perform,
-        end
-    };
-    int id;
-    Kind kind;
-    float value;
-    bool onMainThread;
-};
-
-class EditRecorder final : private juce::AudioProcessorParameter::Listener
-{
-public:
-    explicit EditRecorder (juce::AudioPluginInstance& instance)
-    {
-        for (auto* param : instance.getParameters())
-            if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (param))
-            {
-                idByIndex[param->getParameterIndex()] = hosted->getParameterID().getIntValue();
-                param->addListener (this);
-                listenedTo.push_back (param);
-            }
-    }
-    ~EditRecorder() override
-    {
-        for (auto* param : listenedTo)
-            param->removeListener (this);
-    }
-    EditRecorder (const EditRecorder&) = delete;
-    EditRecorder& operator= (const EditRecorder&) = delete;
-
-    std::vector<HostEdit> take() { return std::exchange (edits, {}); }
-
-private:
-    void parameterValueChanged (int index, float value) override { add (index, HostEdit::Kind::perform, value); }
-    void parameterGestureChanged (int index, bool starting) override
-    {
-        add (index, starting ? HostEdit::Kind::begin : HostEdit::Kind::end, 0.f);
-    }
-    void add (int index, HostEdit::Kind kind, float value)
-    {
-        const bool main = juce::MessageManager::getInstance()->isThisTheMessageThread();
-        const juce::ScopedLock lock (guard);
-        edits.push_back ({ idByIndex[index], kind, value, main });
-    }
-
-    juce::CriticalSection guard;
-    std::map<int, int> idByIndex;
-    std::vector<juce::AudioProcessorParameter*> listenedTo;
-    std::vector<HostEdit> edits;
-};
-
-std::string describe (const std::vector<HostEdit>& edits)
-{
-    std::string text;
-    for (const auto& e : edits)
-    {
-        if (!text.empty())
-            text += ", ";
-        text.append (e.kind == HostEdit::Kind::begin ? "begin " : e.kind == HostEdit::Kind::end ? "end " : "perform ");
-        text.append (std::to_string (e.id));
-        if (e.kind == HostEdit::Kind::perform)
-            text.append ("=").append (juce::String (e.value, 3).toStdString());
-        if (!e.onMainThread)
-            text += " (off the main thread)";
-    }
-    return text.empty() ? "nothing" : text;
-}
-
-// Checks that the edits are exactly one gesture on one parameter: begin, at least `minPerforms`
-// value changes, end, every one from the host's main thread.
-void checkGesture (CheckReport& report, const std::vector<HostEdit>& edits, int id, size_t minPerforms, const std::string& what)
-{
-    const std::string seen = std::string ("the host heard: ").append (describe (edits));
-    size_t performs = 0;
-    bool onlyThisParameter = true, allOnMain = true;
-    for (const auto& e : edits)
-    {
-        onlyThisParameter = onlyThisParameter && e.id == id;
-        allOnMain = allOnMain && e.onMainThread;
-        performs += e.kind == HostEdit::Kind::perform ? 1 : 0;
-    }
-    const bool framed = edits.size() >= 2 && edits.front().kind == HostEdit::Kind::begin
-                        && edits.back().kind == HostEdit::Kind::end && performs == edits.size() - 2;
-    report.check (onlyThisParameter && !edits.empty(), what + " reaches the host for its parameter alone", seen);
-    report.check (framed && performs >= minPerforms,
-                  what + " is one gesture: begin, " + (minPerforms > 1 ? "value changes" : "a value change") + ", end", seen);
-    report.check (allOnMain, what + ": every edit arrives on the host's main thread", seen);
-    report.note (what + ": " + seen);
-}
+constexpr int kPlugParams = 150;
+constexpr int kNextPresetX = 610, kNextPresetY = 20;
 
 const ExpectedParameter* expected (int id)
 {
@@ -182,15 +66,11 @@ std::string label (int id)
 }
 
 void clickSwitch (CheckReport& report, EditRecorder& recorder, juce::AudioProcessorParameter& param, int id,
-                  const ParameterSpot& spot)
+                  juce::Point<int> centre)
 {
     const float before = param.getValue();
     recorder.take();
-    bool sent = fakeMove (spot.centre.x, spot.centre.y);
-    settle (kStepMs);
-    sent = sent && fakeButton (true);
-    settle (kStepMs);
-    sent = sent && fakeButton (false);
+    const bool sent = fakeClick (centre);
     settle (kSettleMs);
     report.check (sent, "the X server takes a click on the switch of " + label (id));
     const float after = param.getValue();
@@ -199,30 +79,50 @@ void clickSwitch (CheckReport& report, EditRecorder& recorder, juce::AudioProces
     checkGesture (report, recorder.take(), id, 1, "the click on the switch");
 }
 
-void dragKnob (CheckReport& report, EditRecorder& recorder, juce::AudioProcessorParameter& param, int id,
-               const ParameterSpot& spot)
+void dragKnob (CheckReport& report, EditRecorder& recorder, juce::AudioProcessorParameter& param, int id, juce::Point<int> centre)
 {
     // Half-way, so an upward drag has room to raise it.
     param.setValueNotifyingHost (0.5f);
     settle (kSettleMs);
     const float before = param.getValue();
     recorder.take();
-    bool sent = fakeMove (spot.centre.x, spot.centre.y);
-    settle (kStepMs);
-    sent = sent && fakeButton (true);
-    settle (kStepMs);
-    for (int step = 1; step <= kDragSteps; ++step)
-    {
-        sent = sent && fakeMove (spot.centre.x, spot.centre.y - kDragStepPx * step);
-        settle (kStepMs);
-    }
-    sent = sent && fakeButton (false);
-    settle (kSettleMs);
+    const bool sent = fakeDrag (centre, kDragSteps, -kDragStepPx);
     report.check (sent, "the X server takes a drag on the knob of " + label (id));
     const float after = param.getValue();
     report.check (after > before, "dragging upwards raises " + label (id),
                   "from " + juce::String (before).toStdString() + " to " + juce::String (after).toStdString());
     checkGesture (report, recorder.take(), id, 2, "the drag on the knob");
+}
+// The preset menu's next button (editor points; it names no parameter under the pointer): the
+// next factory preset changes many parameters at once, and the host must read back every value
+// the plug-in holds.
+void stepToNextPreset (CheckReport& report, juce::AudioPluginInstance& instance, juce::Point<int> origin)
+{
+    const ParametersById params (instance);
+    const auto controller = editControllerOf (instance);
+    if (!report.check (controller, "the host reaches the edit controller"))
+        return;
+    std::vector<float> before;
+    for (int id = 0; id < kPlugParams; ++id)
+        before.push_back (params[id] != nullptr ? params[id]->getValue() : 0.f);
+    const bool sent = fakeClick (origin + juce::Point<int> (kNextPresetX, kNextPresetY));
+    settle (kSettleMs);
+    report.check (sent, "the X server takes a click on the next preset button");
+    int changed = 0;
+    std::string differing;
+    for (int id = 0; id < kPlugParams; ++id)
+    {
+        if (params[id] == nullptr)
+            continue;
+        const float hostValue = params[id]->getValue();
+        changed += hostValue != before[static_cast<size_t> (id)] ? 1 : 0;
+        const double plugValue = controller->getParamNormalized (static_cast<Steinberg::Vst::ParamID> (id));
+        if (std::abs (hostValue - plugValue) > 1e-6)
+            differing += (differing.empty() ? "" : ", ") + std::to_string (id);
+    }
+    report.check (changed > 1, "the next preset changes several parameters the host reads",
+                  std::to_string (changed) + " changed");
+    report.check (differing.empty(), "after the preset the host reads every value the plug-in holds", "differing: " + differing);
 }
 } // namespace
 
@@ -255,8 +155,10 @@ void checkEditsFromTheEditor (CheckReport& report, juce::AudioPluginInstance& in
         EditorWindow window (*editor);
         settle (kSettleMs);
         EditRecorder recorder (instance);
-        clickSwitch (report, recorder, *switchParam, *switchId, spots.byId.at (*switchId));
-        dragKnob (report, recorder, *knobParam, *knobId, spots.byId.at (*knobId));
+        const auto origin = editor->getScreenPosition();
+        clickSwitch (report, recorder, *switchParam, *switchId, origin + spots.byId.at (*switchId).centre);
+        dragKnob (report, recorder, *knobParam, *knobId, origin + spots.byId.at (*knobId).centre);
+        stepToNextPreset (report, instance, origin);
         // The view leaves the host's window before that window goes.
         editor.reset();
     }

@@ -1,7 +1,8 @@
 #include "EditorChecks.h"
 
 #include "EditorFrame.h"
-#include "FakePointer.h"
+#include "FakeInput.h"
+#include "HostEdits.h"
 #include "ScreenGrab.h"
 
 #include <cmath>
@@ -10,31 +11,6 @@
 
 namespace
 {
-// Long enough for the view to attach, draw and serve an idle tick (20 ms) on a slow machine.
-constexpr int kSettleMs = 400;
-
-// A borderless top-level window at the screen's origin (a bare X server has no window manager
-// to move it), always the size of the editor it carries.
-class EditorWindow final : public juce::Component
-{
-public:
-    explicit EditorWindow (juce::AudioProcessorEditor& editor)
-    {
-        setOpaque (true);
-        addAndMakeVisible (editor);
-        setBounds (0, 0, editor.getWidth(), editor.getHeight());
-        addToDesktop (0);
-        setVisible (true);
-    }
-    void childBoundsChanged (juce::Component* child) override { setSize (child->getWidth(), child->getHeight()); }
-    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::magenta); }
-};
-
-void settle (int ms = kSettleMs)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
 void checkFrame (CheckReport& report, const ScreenGrab& shot, float scale, const std::string& when)
 {
     for (const FrameFinding& finding : inspectEditorFrame (shot, scale))
@@ -67,7 +43,7 @@ OpenEditor open (CheckReport& report, juce::AudioPluginInstance& instance, const
     if (!report.check (opened.editor != nullptr, when + ": JUCE creates the editor"))
         return opened;
     opened.window = std::make_unique<EditorWindow> (*opened.editor);
-    settle();
+    settle (kSettleMs);
     return opened;
 }
 
@@ -137,7 +113,7 @@ void checkEditor (CheckReport& report, juce::AudioPluginInstance& instance, cons
         // A double click on the corner resizer switches the GUI scale from 100 % to 125 %; the
         // editor grows at the plug-in's next idle tick.
         report.check (fakeDoubleClick (resizerX (1.f), resizerY (1.f)), "the X server takes a fake double click");
-        settle();
+        settle (kSettleMs);
         checkOpened (report, again, 1.25f, "double click on the resizer", shot ("editor-toggled"));
         again.close();
     }
@@ -156,14 +132,14 @@ void checkEditor (CheckReport& report, juce::AudioPluginInstance& instance, cons
         }
         dragged = dragged && fakeButton (false);
         report.check (dragged, "the X server takes a fake drag");
-        settle();
+        settle (kSettleMs);
         const float draggedScale = checkOpened (report, remembered, 0.f, "resizer dragged outwards", shot ("editor-dragged"));
         report.check (draggedScale > 1.25f, "the drag made the editor larger than 125 %");
         // From any scale but 100 % the double click goes back to 100 %.
         if (draggedScale > 0.f)
         {
             fakeDoubleClick (resizerX (draggedScale), resizerY (draggedScale));
-            settle();
+            settle (kSettleMs);
             checkOpened (report, remembered, 1.f, "double click after the drag", shot ("editor-toggled-back"));
         }
         remembered.close();

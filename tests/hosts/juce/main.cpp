@@ -5,6 +5,7 @@
 #include "EditGestureChecks.h"
 #include "EditorChecks.h"
 #include "FactoryChecks.h"
+#include "MultibandEditChecks.h"
 #include "ParameterChecks.h"
 #include "ProcessingChecks.h"
 #include "ScreenGrab.h"
@@ -14,12 +15,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 int main (int argc, char** argv)
 {
-    if (argc != 2)
+    // --edits-only: only the edits made in the editor, for a second run under a window manager.
+    const bool editsOnly = argc == 3 && std::string (argv[2]) == "--edits-only";
+    if (argc != 2 && !editsOnly)
     {
-        std::fprintf (stderr, "usage: %s PATH/Ferrolith.vst3\n", argv[0]);
+        std::fprintf (stderr, "usage: %s PATH/Ferrolith.vst3 [--edits-only]\n", argv[0]);
         return 2;
     }
     const juce::File bundle = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[1]));
@@ -54,7 +58,15 @@ int main (int argc, char** argv)
 
         auto instance = makeInstance();
         report.section ("instance");
-        if (report.check (instance != nullptr, "JUCE creates an instance"))
+        if (report.check (instance != nullptr, "JUCE creates an instance") && editsOnly)
+        {
+            instance.reset();
+            if (auto editingInstance = makeInstance())
+                checkEditsFromTheEditor (report, *editingInstance);
+            if (auto multibandInstance = makeInstance())
+                checkMultibandEdits (report, *multibandInstance);
+        }
+        else if (instance != nullptr)
         {
             checkFactory (report, bundle);
             checkParameters (report, *instance);
@@ -68,6 +80,8 @@ int main (int argc, char** argv)
             }
             if (auto editingInstance = makeInstance())
                 checkEditsFromTheEditor (report, *editingInstance);
+            if (auto multibandInstance = makeInstance())
+                checkMultibandEdits (report, *multibandInstance);
         }
     }
     report.printSummary();
