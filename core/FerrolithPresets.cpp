@@ -26,27 +26,37 @@ void Ferrolith::MakeFactoryPresets() {
 }
 
 void Ferrolith::ApplyPresetRecord(const iplug::IPreset& record, bool listedOnly) {
-  const std::lock_guard lock(PresetMutex());
-  const std::vector<double> before = NormalizedValues();
-  CopyPresetToSlot(*this, record, 0);
-  StateReadOptions options;
-  options.listedOnly = listedOnly;
-  options.listedIndices = mABStore.paramIndices;
-  const iplug::IPreset& slot = *GetPreset(0);
-  if (StateContainer::UnserializeStateChunk(*this, mABStore, slot.chunk, 0, options) > 0) {
-    OnAllParametersChangedByPlugin(kSourcePresetRecall, before);
+  std::vector<int> changed;
+  {
+    const std::lock_guard lock(PresetMutex());
+    const std::vector<double> before = NormalizedValues();
+    CopyPresetToSlot(*this, record, 0);
+    StateReadOptions options;
+    options.listedOnly = listedOnly;
+    options.listedIndices = mABStore.paramIndices;
+    const iplug::IPreset& slot = *GetPreset(0);
+    if (StateContainer::UnserializeStateChunk(*this, mABStore, slot.chunk, 0, options) <= 0) return;
+    OnAllParametersChanged(kSourcePresetRecall);
+    changed = ChangedSince(before);
     UpdateGUI();
   }
+  // The host is told with no lock held: meanwhile it may ask for the state from another thread.
+  InformHostOfParamChanges(changed);
 }
 
 void Ferrolith::ApplyStagedPreset(const StagedParameters& staged, int source) {
-  const std::lock_guard lock(PresetMutex());
-  const std::vector<double> before = NormalizedValues();
-  IXMLParameters::ApplyStagedParameters(*this, staged);
-  iplug::IPreset& slot = *GetPreset(0);
-  slot.chunk.Clear();
-  SerializeStateChunk(slot.chunk);
-  OnAllParametersChangedByPlugin(source, before);
+  std::vector<int> changed;
+  {
+    const std::lock_guard lock(PresetMutex());
+    const std::vector<double> before = NormalizedValues();
+    IXMLParameters::ApplyStagedParameters(*this, staged);
+    iplug::IPreset& slot = *GetPreset(0);
+    slot.chunk.Clear();
+    SerializeStateChunk(slot.chunk);
+    OnAllParametersChanged(source);
+    changed = ChangedSince(before);
+  }
+  InformHostOfParamChanges(changed);
 }
 
 bool Ferrolith::LoadDefaultPreset() {

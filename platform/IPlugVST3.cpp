@@ -69,15 +69,14 @@ std::vector<double> IPlugVST3::NormalizedValues() const {
   return values;
 }
 
-void IPlugVST3::OnAllParametersChangedByPlugin(int source, const std::vector<double>& before) {
-  OnAllParametersChanged(source);
+std::vector<int> IPlugVST3::ChangedSince(const std::vector<double>& before) const {
   std::vector<int> changed;
   for (int i = 0; i < NParams(); ++i) {
     const auto at = static_cast<size_t>(i);
     // A NaN never equals: a value unknown before counts as changed.
     if (at >= before.size() || !(GetParam(i)->GetNormalized() == before[at])) changed.push_back(i);
   }
-  InformHostOfParamChanges(changed);
+  return changed;
 }
 
 void IPlugVST3::InformHostOfParamChanges(const std::vector<int>& paramIdxs) {

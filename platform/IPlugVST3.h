@@ -53,12 +53,10 @@ public:
   void OnAllParametersChanged(int source);
   // The normalised values of every parameter, in index order.
   std::vector<double> NormalizedValues() const;
-  // After the plug-in changed its own parameters (a preset, a reset, a file): runs
-  // OnParameterChange for every parameter in index order, then tells the host, on the main
-  // thread, of every parameter whose value differs from `before` (NormalizedValues() taken
-  // before the change). A host that did not hear would replay its stale values through
-  // automation.
-  void OnAllParametersChangedByPlugin(int source, const std::vector<double>& before);
+  // The parameters whose normalised values differ from `before` (NormalizedValues() taken before
+  // the plug-in changed its own parameters: a preset, a reset, a file), for
+  // InformHostOfParamChanges: a host that did not hear would replay its stale values.
+  std::vector<int> ChangedSince(const std::vector<double>& before) const;
   // Tells the host the present value of each listed parameter, each as an edit of its own,
   // then asks it to re-read every value (main thread).
   void InformHostOfParamChanges(const std::vector<int>& paramIdxs);
