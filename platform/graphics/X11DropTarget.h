@@ -6,7 +6,7 @@
 
 #include <functional>
 
-typedef union _XEvent XEvent; // NOLINT(bugprone-reserved-identifier): Xlib names it so
+typedef union _XEvent XEvent; // Xlib names it so
 typedef struct _XDisplay Display;
 
 namespace iplug::igraphics {
