@@ -13,16 +13,32 @@
 
 namespace ferrolith {
 
-void Ferrolith::MakeFactoryPresets() {
-  const std::vector<double> defaults = DefaultParameterValues(*this);
-  FillPresetRecord(*this, mPresetLists.defaultRecord, "Init", defaults);
+namespace {
+
+// The "Init" record and the factory records in menu order, written for `plugin`'s parameters.
+CPresetLists WriteFactoryPresets(const Ferrolith& plugin) {
+  CPresetLists lists;
+  const std::vector<double> defaults = DefaultParameterValues(plugin);
+  FillPresetRecord(plugin, lists.defaultRecord, "Init", defaults);
   for (const FactoryPreset& preset : FactoryPresets()) {
     std::vector<double> values = defaults;
     for (const PresetValue& v : preset.values) values[static_cast<size_t>(v.paramIndex)] = v.value;
-    MakeGroupedPreset(*this, mPresetLists.factory, preset.name, preset.group, values);
+    MakeGroupedPreset(plugin, lists.factory, preset.name, preset.group, values);
   }
+  SortPresetsByGroup(lists.factory, kNumPresetGroups);
+  return lists;
+}
+
+} // namespace
+
+// Every instance declares the same parameters, so the records are the same for all: the first
+// instance of the process writes them (the writing is most of an instance's creation time) and
+// every instance copies them.
+void Ferrolith::MakeFactoryPresets() {
+  static const CPresetLists written = WriteFactoryPresets(*this);
+  mPresetLists.defaultRecord = written.defaultRecord;
+  mPresetLists.factory = written.factory;
   CopyPresetToSlot(*this, mPresetLists.defaultRecord, 0);
-  SortPresetsByGroup(mPresetLists.factory, kNumPresetGroups);
 }
 
 void Ferrolith::ApplyPresetRecord(const iplug::IPreset& record, bool listedOnly) {

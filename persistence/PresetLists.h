@@ -1,6 +1,6 @@
 #pragma once
-// The plug-in's preset records: the factory presets, made once when an instance is created,
-// and the user presets, made from the preset files of the data folder at each rescan. A record
+// The plug-in's preset records: the factory presets, made once per process and copied into each
+// instance as it is created, and the user presets, made from the preset files of the data folder at each rescan. A record
 // is the platform's preset slot type: initialised flag, name, group and a preset-record state
 // container (only the parameter document). Applying a record copies it into preset slot 0 and
 // restores the slot through the state reader. Main thread only.

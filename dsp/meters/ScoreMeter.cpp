@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "DspMath.h"
 #include "ScoreMeterLanes.h"
@@ -20,13 +21,20 @@ void ScoreMeter::Init(double rate) {
   // runs) allocates nothing.
   mBuckets.reserve(static_cast<std::size_t>(kMaxBuckets) + 1);
   mBuckets.assign(static_cast<std::size_t>(mWholeBuckets) + 1, 0.0);
-  mHistory.assign(kHistoryLength, 0.0);
-  Clear();
+  // The history's length is the same at every rate: it is allocated once, and left unfilled
+  // (ResetState), so its pages are only taken as the hops reach them.
+  if (!mHistory) mHistory = std::make_unique_for_overwrite<double[]>(kHistoryLength);
+  ResetState();
 }
 
 void ScoreMeter::Clear() {
   std::fill(mBuckets.begin(), mBuckets.end(), 0.0);
-  std::fill(mHistory.begin(), mHistory.end(), 0.0);
+  ResetState();
+}
+
+// The bucket ring is read before it is written (it starts as silence); the history is not: an
+// entry is read only once the index has wrapped past it, so a reset index is all it needs.
+void ScoreMeter::ResetState() {
   mBucketPos = 0;
   mWholeSum = 0.0;
   mCurrentSum = 0.0;
@@ -40,7 +48,9 @@ void ScoreMeter::Clear() {
   mIntegratedMean = 0.0;
 }
 
-std::size_t ScoreMeter::MemoryBytes() const { return (mBuckets.capacity() + mHistory.capacity()) * sizeof(double); }
+std::size_t ScoreMeter::MemoryBytes() const {
+  return (mBuckets.capacity() + (mHistory ? kHistoryLength : 0)) * sizeof(double);
+}
 
 // AddSample's exact-window steps with the running state in registers.
 class ScoreMeter::ExactRun {

@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "VectorPath.h"
@@ -86,6 +87,8 @@ private:
     }
   }
   void UpdateHistory(double v);
+  // Everything but the buffers' contents back to the state of a fresh meter.
+  void ResetState();
   int32_t NextIndex(int32_t i) const { return i == mWholeBuckets ? 0 : i + 1; }
 
   std::vector<double> mBuckets; // completed bucket sums, ring; newest at mBucketPos - 1
@@ -104,7 +107,7 @@ private:
   int32_t mHopLength = 0;
   int32_t mHopCounter = 0;
 
-  std::vector<double> mHistory;
+  std::unique_ptr<double[]> mHistory; // kHistoryLength hop values, ring; newest at mHistoryIndex - 1
   int32_t mHistoryIndex = 0;
   bool mHistoryWrapped = false;
   double mHistorySum = 0.0;

@@ -78,13 +78,15 @@ TEST_F(ComplexFFTTest, MatchesDirectTransformAtEverySize) {
     std::vector<std::complex<double>> roots(static_cast<size_t>(n));
     for (int32_t t = 0; t < n; ++t)
       roots[static_cast<size_t>(t)] = std::polar(1.0, -2.0 * 3.14159265358979323846 * t / n);
+    std::vector<std::complex<double>> samples(static_cast<size_t>(n));
+    for (size_t t = 0; t < samples.size(); ++t) samples[t] = {x[2 * t], x[2 * t + 1]};
     double worst = 0.0;
     for (int32_t p = 0; p < n; p += step) {
       const int32_t bin = FFTBinOfPosition(p, n);
+      // The root of bin x t, stepped: n is a power of two, so the product modulo n is a mask.
       std::complex<double> sum = 0.0;
-      for (int32_t t = 0; t < n; ++t)
-        sum += std::complex<double>(x[2 * static_cast<size_t>(t)], x[2 * static_cast<size_t>(t) + 1]) *
-               roots[static_cast<size_t>((static_cast<int64_t>(bin) * t) % n)];
+      for (int32_t t = 0, root = 0; t < n; ++t, root = (root + bin) & (n - 1))
+        sum += samples[static_cast<size_t>(t)] * roots[static_cast<size_t>(root)];
       worst = std::max(worst, std::abs(sum - std::complex<double>(v[2 * static_cast<size_t>(p)],
                                                                   v[2 * static_cast<size_t>(p) + 1])));
     }

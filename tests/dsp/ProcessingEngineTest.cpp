@@ -515,8 +515,10 @@ TEST_F(EngineTest, ScoreMemoryStaysBoundedAt256x) {
 
 // At high factors the block is walked in sub-blocks of up-sampling, chain and down-sampling:
 // a block so walked must sound as the same samples in blocks short enough to need no walk.
-std::vector<std::vector<double>> RenderInBlocks(int osIndex, int block, const GlobalSettings& settings) {
-  ProcessingEngine engine;
+// Preparation starts the engine afresh, so the renders share one engine: at these factors most
+// of a fresh engine's cost is the memory it takes up front.
+std::vector<std::vector<double>> RenderInBlocks(ProcessingEngine& engine, int osIndex, int block,
+                                                const GlobalSettings& settings) {
   engine.SeedDriftGenerator(1);
   EngineSetup setup;
   setup.sampleRate = 48000.0;
@@ -554,10 +556,11 @@ TEST(EngineSubBlocks, OversampledBlocksSoundAsShortBlocks) {
   saturated.clipStage[0].satType = kTubeWarm;
   // 64x walks 4096 / 64 = 64 frames at a time, 256x 16; blocks of 256 are walked, blocks of
   // 16 are not. The saturation's vector runs start elsewhere in the two renders: last bits only.
+  ProcessingEngine engine;
   for (int osIndex : {6, 8}) {
     for (const GlobalSettings* settings : {&singleBand, &multiBand, &saturated}) {
-      const auto walked = RenderInBlocks(osIndex, 256, *settings);
-      const auto whole = RenderInBlocks(osIndex, 16, *settings);
+      const auto walked = RenderInBlocks(engine, osIndex, 256, *settings);
+      const auto whole = RenderInBlocks(engine, osIndex, 16, *settings);
       for (std::size_t c = 0; c < 2; ++c) {
         ASSERT_EQ(walked[c].size(), whole[c].size());
         double largest = 0.0;

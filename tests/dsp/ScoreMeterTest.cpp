@@ -62,6 +62,33 @@ TEST(ScoreMeter, HistoryKeepsTheLastHourOfHops) {
   EXPECT_NEAR(meter.IntegratedMean(), 1.5 / ScoreMeter::kHistoryLength, 1e-9);
 }
 
+// A meter cleared or set up again after its history wrapped, full of loud hops, integrates from
+// then on as a fresh one does, through its own wrap.
+TEST(ScoreMeter, ClearedOrSetUpAgainIntegratesAsAFreshMeter) {
+  for (const bool setUpAgain : {false, true}) {
+    SCOPED_TRACE(setUpAgain ? "set up again" : "cleared");
+    ScoreMeter used;
+    used.Init(10.0);
+    used.integrating = true;
+    for (int i = 0; i < ScoreMeter::kHistoryLength + 500; ++i) used.AddSample(1.0);
+    if (setUpAgain) used.Init(20.0);
+    else used.Clear();
+    ScoreMeter fresh;
+    fresh.Init(setUpAgain ? 20.0 : 10.0);
+    fresh.integrating = true;
+    for (int i = 0; i < ScoreMeter::kHistoryLength * 3 / 2; ++i) {
+      const double v = 0.1 * (i % 7);
+      used.AddSample(v);
+      fresh.AddSample(v);
+      if (i % 1000 == 0) {
+        ASSERT_EQ(used.IntegratedMean(), fresh.IntegratedMean()) << "sample " << i;
+      }
+    }
+    EXPECT_EQ(used.IntegratedMean(), fresh.IntegratedMean());
+    EXPECT_EQ(used.MomentaryMax(), fresh.MomentaryMax());
+  }
+}
+
 // At high oversampled rates the window is kept in buckets; its mean stays within 0.01 of the
 // exact sliding mean while memory stays bounded.
 TEST(ScoreMeter, BucketedWindowTracksExactSlidingMean) {
