@@ -1,6 +1,11 @@
 // Wide vectors stay inside the functions built for them, where everything is inlined: none
 // crosses a call, so the ABI note is moot.
 #pragma GCC diagnostic ignored "-Wpsabi"
+// The always_inline after two lambdas' parameters is kept as GCC builds the pass with it (the
+// __attribute__ spelling builds other code); Clang takes it for the lambda type's and ignores it.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wignored-attributes"
+#endif
 
 #include "OutputMeterPass.h"
 
@@ -50,7 +55,7 @@ template <typename V, typename W>
   const std::array<KWeightingSection*, 4> shelves{&in.shelfLeft, &in.shelfRight, &out.shelfLeft, &out.shelfRight};
   const std::array<KWeightingSection*, 4> highPasses{&in.highPassLeft, &in.highPassRight, &out.highPassLeft,
                                                      &out.highPassRight};
-  auto group = [](const std::array<KWeightingSection*, 4>& all, int g) __attribute__((always_inline)) {
+  auto group = [](const std::array<KWeightingSection*, 4>& all, int g) [[gnu::always_inline]] {
     std::array<KWeightingSection*, kLoudnessWidth> some{};
     for (int c = 0; c < kLoudnessWidth; ++c)
       some[static_cast<std::size_t>(c)] = all[static_cast<std::size_t>(g * kLoudnessWidth + c)];
@@ -74,7 +79,7 @@ template <typename V, typename W>
   const int32_t count = s.count;
   // Every meter's steps for sample i; Plain when both windows take the step without checks.
   using Plain = MomentaryWindowRun::Plain;
-  auto step = [&](int32_t i, auto plain, Plain& inPlain, Plain& outPlain) __attribute__((always_inline)) {
+  auto step = [&](int32_t i, auto plain, Plain& inPlain, Plain& outPlain) [[gnu::always_inline]] {
     const double dL = dryL[i];
     const double dR = dryR[i];
     const double wL = wetL[i];
