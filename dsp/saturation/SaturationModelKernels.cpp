@@ -116,7 +116,7 @@ void TapeTermAvx2(const double* acc, const double* a, const double* b, double cu
 
 namespace avx512 {
 
-#include "SaturationVectorSteps.inc"
+#include "SaturationVectorSteps.inc" // NOLINT(readability-duplicate-include): once per instruction set
 
 // exp on eight lanes, within 2 units in the last place of the library's: 2^(k + j / 16) e^r
 // with |r| <= ln 2 / 32, 2^(j / 16) picked from a table of sixteen held in two registers,

@@ -145,7 +145,7 @@ void DownSplitAvx2(const double* taps, int halfLength, const double* stream, con
 
 namespace avx512 {
 
-#include "HalfBandVectorLoops.inc"
+#include "HalfBandVectorLoops.inc" // NOLINT(readability-duplicate-include): once per instruction set
 
 struct Avx512Ops {
   using V = __m512d;
