@@ -144,8 +144,10 @@ void FerrolithEditor::IdleUpdateDisplays(IGraphics& g, bool peakRecordsArrived) 
       const float n = Gain(mPlug.GetParam(ClipParamIdx(stage, kClip0CeilingN_dBFS - kClipStageBase))->Value());
       if (dual == 0 || dual == 1) {
         const float second = dual == 0 ? p : n;
-        const bool changed = ShownValueChanged(kShownGainLines, p) | ShownValueChanged(kShownGainLines + 1, second);
-        if (changed || stillChanged) peak->SetGainLines(p, second);
+        // Both lines are noted, whether or not the first changed.
+        const bool firstChanged = ShownValueChanged(kShownGainLines, p);
+        const bool secondChanged = ShownValueChanged(kShownGainLines + 1, second);
+        if (firstChanged || secondChanged || stillChanged) peak->SetGainLines(p, second);
       }
     }
   }

@@ -340,7 +340,8 @@ void CurveRaster::Draw(const ILayerPixels& pixels) {
     // The rows where the edges lie, each pixel with its own coverage by each part.
     const auto rows = static_cast<size_t>(bandEnd - bandTop);
     mBand.assign(parts * rows * kStrip, 0);
-    for (size_t part = 0; part < parts; ++part)
+    // With no rows the band is empty, and its data() may be null: no pointer into it is formed.
+    for (size_t part = 0; rows > 0 && part < parts; ++part)
       for (int i = 0; i < n; ++i) {
         const Column& column = mColumns[part * kStrip + static_cast<size_t>(i)];
         uint8_t* cover = mBand.data() + part * rows * kStrip + static_cast<size_t>(i);

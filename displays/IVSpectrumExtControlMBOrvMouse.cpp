@@ -110,13 +110,12 @@ void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::OnMous
   LayoutBands(true);
 }
 
-using Spectrum = IVSpectrumExtControlMBOrv<2, 4096, 0, 0>;
-template bool Spectrum::HandleContains(int, float, float) const;
-template void Spectrum::OnMouseOver(float, float, const IMouseMod&);
-template void Spectrum::OnMouseOut();
-template void Spectrum::OnMouseDown(float, float, const IMouseMod&);
-template void Spectrum::OnMouseUp(float, float, const IMouseMod&);
-template void Spectrum::OnMouseDrag(float, float, float, float, const IMouseMod&);
-template void Spectrum::OnMouseDoubleClick(float, float, const IMouseMod&);
+template bool IVSpectrumExtControlMBOrv<2, 4096, 0, 0>::HandleContains(int, float, float) const;
+template void IVSpectrumExtControlMBOrv<2, 4096, 0, 0>::OnMouseOver(float, float, const IMouseMod&);
+template void IVSpectrumExtControlMBOrv<2, 4096, 0, 0>::OnMouseOut();
+template void IVSpectrumExtControlMBOrv<2, 4096, 0, 0>::OnMouseDown(float, float, const IMouseMod&);
+template void IVSpectrumExtControlMBOrv<2, 4096, 0, 0>::OnMouseUp(float, float, const IMouseMod&);
+template void IVSpectrumExtControlMBOrv<2, 4096, 0, 0>::OnMouseDrag(float, float, float, float, const IMouseMod&);
+template void IVSpectrumExtControlMBOrv<2, 4096, 0, 0>::OnMouseDoubleClick(float, float, const IMouseMod&);
 
 } // namespace ferrolith::displays

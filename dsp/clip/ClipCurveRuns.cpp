@@ -109,7 +109,9 @@ SeriesTanhOctet(const SeriesTanh& c, const double* in, double* out, double* clip
   // pass-through vector for an uninitialized read.)
   constexpr __mmask8 kAll = 0xFF;
   const __m512d inside = _mm512_maskz_max_pd(kAll, _mm512_maskz_min_pd(kAll, u, one), minusOne);
-  const __m512d shaped = dspmath::TanhSeries(c.k * inside) * c.inverseTanhK;
+  __m512d shaped = c.k * inside;
+  dspmath::ApplyTanhSeries(shaped);
+  shaped *= c.inverseTanhK;
   const __m512d y = _mm512_mask_blend_pd(clipped, shaped, inside);
   const __m512d distance = _mm512_abs_pd(shaped - u);
   _mm512_storeu_pd(out, y * c.ceiling);

@@ -69,6 +69,10 @@ public:
     return x;
   }
 
+  // Step for vectors wider than the caller's instruction set allows past a call: Clang takes
+  // passing them by value between functions built for different sets for an ABI mismatch.
+  [[gnu::always_inline]] void StepInPlace(V& x) { x = Step(x); }
+
   // Two samples, a then b: the same steps as Step twice, with the states of the first sample
   // written where the second finds them, so that none has to move between registers.
   [[gnu::always_inline]] void StepTwo(V& a, V& b) {
@@ -325,7 +329,8 @@ SplitOctets(CrossoverBank& left, CrossoverBank& right, const double* inL, const 
         std::memcpy(low + 2 * r + 2, &lowB, sizeof lowB);
       }
       if (r < n) {
-        const Octet y = both.Step(OctetInput(inL[start + r], inR[start + r], row + 8 * r + 2));
+        Octet y = OctetInput(inL[start + r], inR[start + r], row + 8 * r + 2);
+        both.StepInPlace(y);
         std::memcpy(row + 8 * (r + kLag), &y, sizeof y);
         const Pair lowY = allPass.Step(Pair{y[0], y[1]});
         std::memcpy(low + 2 * r, &lowY, sizeof lowY);

@@ -377,8 +377,9 @@ private:
   std::atomic<bool> mPeakDisplayResetRequested{false};
   std::atomic<int32_t> mLatencySamples{0};
   // The parts of the latency that depend on the factor: resampling round trip and linear-phase
-  // split. Written where the factor starts.
-  struct FactorLatency {
+  // split. Written where the factor starts. Aligned to its size, so that every compiler reads and
+  // writes it in one lock-free step (Clang calls the atomic library for a 4-aligned pair).
+  struct alignas(8) FactorLatency {
     int32_t resampling = 0;
     int32_t linearPhase = 0;
   };

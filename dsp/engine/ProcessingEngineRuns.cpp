@@ -55,8 +55,15 @@ template <typename Work>
 __attribute__((target("avx2"))) void Avx2(const Work& work) {
   work();
 }
+// GCC keeps to 256-bit vectors unless the target says otherwise; Clang takes no such option there,
+// and vectorizes 512 bits wide once AVX-512 is on.
+#if defined(__clang__)
+#define FERROLITH_AVX512_TARGET "avx512f,avx512vl,avx512dq"
+#else
+#define FERROLITH_AVX512_TARGET "avx512f,avx512vl,avx512dq,prefer-vector-width=512"
+#endif
 template <typename Work>
-__attribute__((target("avx512f,avx512vl,avx512dq,prefer-vector-width=512"))) void Avx512(const Work& work) {
+__attribute__((target(FERROLITH_AVX512_TARGET))) void Avx512(const Work& work) {
   work();
 }
 template <typename Work>

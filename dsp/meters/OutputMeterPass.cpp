@@ -1,6 +1,11 @@
 // Wide vectors stay inside the functions built for them, where everything is inlined: none
 // crosses a call, so the ABI note is moot.
 #pragma GCC diagnostic ignored "-Wpsabi"
+// The always_inline after two lambdas' parameters is kept as GCC builds the pass with it (the
+// __attribute__ spelling builds other code); Clang takes it for the lambda type's and ignores it.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wignored-attributes"
+#endif
 
 #include "OutputMeterPass.h"
 

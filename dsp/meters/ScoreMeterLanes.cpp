@@ -7,7 +7,6 @@
 #include <immintrin.h>
 
 #include <algorithm>
-#include <bit>
 #include <cfloat>
 #include <cstring>
 #include <limits>
@@ -23,6 +22,21 @@ using Lanes = double __attribute__((vector_size(32)));
 using Bits = int64_t __attribute__((vector_size(32)));
 using Pair = double __attribute__((vector_size(16)));
 } // namespace
+
+// Everything here runs only on the AVX2 and AVX-512 paths (InStep too: AddScoreMeterLanes asks it
+// once the path is known to run). GCC inlines the steps into the functions built for those sets as
+// they stand; Clang takes a 4-wide vector passed by value between a function built for AVX2 and
+// one not for an ABI mismatch, even where the call is inlined, so there every function is built
+// for AVX2, the bit casts too (std::bit_cast's own steps, in this region).
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#endif
+
+// std::bit_cast as the library spells it, so that GCC inlines the same steps as with it.
+template <typename To, typename From>
+[[nodiscard]] constexpr To LaneBitCast(const From& from) noexcept {
+  return __builtin_bit_cast(To, from);
+}
 
 struct ScoreMeterLanes {
   // Whether the four can share one position, count and hop counter.
@@ -71,12 +85,12 @@ struct ScoreMeterLanes {
 
   // |v|, lane by lane (finite or not).
   [[gnu::always_inline]] static Lanes Abs(Lanes v) {
-    return std::bit_cast<Lanes>(std::bit_cast<Bits>(v) & std::numeric_limits<int64_t>::max());
+    return LaneBitCast<Lanes>(LaneBitCast<Bits>(v) & std::numeric_limits<int64_t>::max());
   }
 
   // a where it is finite, else 0: with Abs, ExactRun::Add's magnitude of a value.
   [[gnu::always_inline]] static Lanes FiniteOrZero(Lanes a) {
-    return std::bit_cast<Lanes>(std::bit_cast<Bits>(a) & (a <= std::numeric_limits<double>::max()));
+    return LaneBitCast<Lanes>(LaneBitCast<Bits>(a) & (a <= std::numeric_limits<double>::max()));
   }
 
   // Values index to index + 3 of four rows, one vector per row.
@@ -97,7 +111,7 @@ struct ScoreMeterLanes {
 
   // All bits set in the lanes that hold an infinity or NaN, none in the others.
   [[gnu::always_inline, gnu::target("avx2")]] static Lanes NotFinite(Lanes x) {
-    return std::bit_cast<Lanes>(_mm256_cmp_pd(std::bit_cast<__m256d>(x), _mm256_set1_pd(DBL_MAX), _CMP_NLE_UQ));
+    return __builtin_bit_cast(Lanes, _mm256_cmp_pd(LaneBitCast<__m256d>(x), _mm256_set1_pd(DBL_MAX), _CMP_NLE_UQ));
   }
 
   // Columns of values index to index + 3 of four rows, put together from halves of rows: the
@@ -121,7 +135,7 @@ struct ScoreMeterLanes {
 
   // Whether any lane's sign bit is set.
   [[gnu::always_inline, gnu::target("avx2")]] static bool AnySign(Lanes x) {
-    return _mm256_movemask_pd(std::bit_cast<__m256d>(x)) != 0;
+    return _mm256_movemask_pd(LaneBitCast<__m256d>(x)) != 0;
   }
 
   // ExactRun::Add lane by lane: one sample a slot. No fused multiply-add (the file is built
@@ -176,9 +190,9 @@ struct ScoreMeterLanes {
       const Lanes t1 = t0 + v[1] - old[1];
       const Lanes t2 = t1 + v[2] - old[2];
       const Lanes t3 = t2 + v[3] - old[3];
-      const Bits signs = std::bit_cast<Bits>(t0) | std::bit_cast<Bits>(t1) | std::bit_cast<Bits>(t2) |
-                         std::bit_cast<Bits>(t3) | std::bit_cast<Bits>(NotFinite(t3));
-      if (AnySign(std::bit_cast<Lanes>(signs))) [[unlikely]] {
+      const Bits signs = LaneBitCast<Bits>(t0) | LaneBitCast<Bits>(t1) | LaneBitCast<Bits>(t2) | LaneBitCast<Bits>(t3) |
+                         LaneBitCast<Bits>(NotFinite(t3));
+      if (AnySign(LaneBitCast<Lanes>(signs))) [[unlikely]] {
         for (Lanes& row : rows) row = FiniteOrZero(row);
         StoreRows(slots, position, rows);
         v = QuadColumns(rows);
@@ -353,6 +367,10 @@ struct ScoreMeterLanes {
     }
   }
 };
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
 
 namespace {
 

@@ -63,6 +63,13 @@ template <typename T>
   const T p = (p01 + z2 * p23) + z4 * ((p45 + z2 * p67) + z4 * p8);
   return x + x * (z * p);
 }
+// The same in place, for vectors wider than the caller's instruction set allows past a call:
+// Clang takes passing them by value between functions built for different sets for an ABI
+// mismatch, even where the call is inlined.
+template <typename T>
+[[gnu::always_inline]] inline void ApplyTanhSeries(T& x) {
+  x = TanhSeries(x);
+}
 constexpr double kTanhSeriesLimit = 0.125;
 
 inline double Tanh(double x) { return std::fabs(x) < kTanhSeriesLimit ? TanhSeries(x) : std::tanh(x); }

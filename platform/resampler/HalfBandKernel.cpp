@@ -72,139 +72,16 @@ void DownSplitPortable(const double* taps, int halfLength, const double* stream,
   }
 }
 
-// Blocks of kBlocks vectors of outputs stay in registers while every tap passes over them; the
-// few outputs left over go two vectors at a time, then one, then one by one. Ops supplies the
-// vector type and its steps. Along a stride, block b at step k reads the older samples at b + k
-// and the newer ones at b - k (in vectors of kStride samples), so with the steps unrolled the
-// compiler keeps each loaded vector for the blocks and steps that share it: two new loads per
-// step rather than two per multiply-add (unaligned wide loads that straddle cache lines cost two).
-template <typename Ops, int kBlocks>
-[[gnu::always_inline]] inline void FoldedBlocks(const double* taps, int halfLength, const double* stream, int j,
-                                                typename Ops::V (&acc)[kBlocks]) {
-  constexpr int w = Ops::kWidth;
-  static_assert(w <= kStride && kStride % w == 0);
-  constexpr int kUnrolledSteps = 8; // strides of up to 64 taps stay in one unrolled pass
-  const double* newer = stream + 2 * halfLength - 1 + j;
-  const double* older = stream + j;
-  for (int b = 0; b < kBlocks; ++b) acc[b] = Ops::Zero();
-  for (int first = 0; first < kStride && first < halfLength; ++first) {
-    const int steps = (halfLength - first + kStride - 1) / kStride;
-    if (steps <= kUnrolledSteps) {
-#pragma GCC unroll 8
-      for (int u = 0; u < kUnrolledSteps; ++u) {
-        if (u >= steps) break;
-        const int i = first + u * kStride;
-        const typename Ops::V tap = Ops::Broadcast(taps[i]);
-        for (int b = 0; b < kBlocks; ++b)
-          acc[b] = Ops::MulAdd(tap, Ops::Add(Ops::Load(newer + b * w - i), Ops::Load(older + b * w + i)), acc[b]);
-      }
-      continue;
-    }
-    for (int k = 0; k < steps; ++k) {
-      const int i = first + k * kStride;
-      const typename Ops::V tap = Ops::Broadcast(taps[i]);
-      for (int b = 0; b < kBlocks; ++b)
-        acc[b] = Ops::MulAdd(tap, Ops::Add(Ops::Load(newer + b * w - i), Ops::Load(older + b * w + i)), acc[b]);
-    }
-  }
-}
-
-template <typename Ops, int kBlocks>
-[[gnu::always_inline]] inline void UpWith(const double* taps, int halfLength, const double* stream, int n,
-                                          double* out) {
-  constexpr int w = Ops::kWidth;
-  int j = 0;
-  for (; j + kBlocks * w <= n; j += kBlocks * w) {
-    typename Ops::V acc[kBlocks];
-    FoldedBlocks<Ops, kBlocks>(taps, halfLength, stream, j, acc);
-    for (int b = 0; b < kBlocks; ++b)
-      Ops::StoreInterleaved(out + 2 * (j + b * w), acc[b], Ops::Load(stream + j + b * w + halfLength));
-  }
-  if constexpr (kBlocks > 2) {
-    for (; j + 2 * w <= n; j += 2 * w) {
-      typename Ops::V acc[2];
-      FoldedBlocks<Ops, 2>(taps, halfLength, stream, j, acc);
-      for (int b = 0; b < 2; ++b)
-        Ops::StoreInterleaved(out + 2 * (j + b * w), acc[b], Ops::Load(stream + j + b * w + halfLength));
-    }
-  }
-  for (; j + w <= n; j += w) {
-    typename Ops::V acc[1];
-    FoldedBlocks<Ops, 1>(taps, halfLength, stream, j, acc);
-    Ops::StoreInterleaved(out + 2 * j, acc[0], Ops::Load(stream + j + halfLength));
-  }
-  for (; j < n; ++j) {
-    out[2 * j] = FusedFoldedAt(taps, halfLength, stream, j);
-    out[2 * j + 1] = stream[j + halfLength];
-  }
-}
-
-template <typename Ops, int kBlocks>
-[[gnu::always_inline]] inline void DownWith(const double* taps, int halfLength, const double* stream,
-                                            const double* centre, int n, double* out) {
-  constexpr int w = Ops::kWidth;
-  const typename Ops::V half = Ops::Broadcast(0.5);
-  int j = 0;
-  for (; j + kBlocks * w <= n; j += kBlocks * w) {
-    typename Ops::V acc[kBlocks];
-    FoldedBlocks<Ops, kBlocks>(taps, halfLength, stream, j, acc);
-    for (int b = 0; b < kBlocks; ++b)
-      Ops::Store(out + j + b * w, Ops::Mul(half, Ops::Add(acc[b], Ops::Load(centre + j + b * w))));
-  }
-  if constexpr (kBlocks > 2) {
-    for (; j + 2 * w <= n; j += 2 * w) {
-      typename Ops::V acc[2];
-      FoldedBlocks<Ops, 2>(taps, halfLength, stream, j, acc);
-      for (int b = 0; b < 2; ++b)
-        Ops::Store(out + j + b * w, Ops::Mul(half, Ops::Add(acc[b], Ops::Load(centre + j + b * w))));
-    }
-  }
-  for (; j + w <= n; j += w) {
-    typename Ops::V acc[1];
-    FoldedBlocks<Ops, 1>(taps, halfLength, stream, j, acc);
-    Ops::Store(out + j, Ops::Mul(half, Ops::Add(acc[0], Ops::Load(centre + j))));
-  }
-  for (; j < n; ++j) out[j] = 0.5 * (FusedFoldedAt(taps, halfLength, stream, j) + centre[j]);
-}
-
-// Splits n pairs with Ops::SplitStore, sixteen or eight samples at a time; the rest one by one.
-template <typename Ops>
-[[gnu::always_inline]] inline void SplitWith(const double* input, int n, int phase, double* first, double* second) {
-  constexpr int w = Ops::kWidth;
-  int j = 0;
-  for (; j + w <= n; j += w)
-    Ops::SplitStore(Ops::Load(input + 2 * j), Ops::Load(input + 2 * j + w), phase, first + j, second + j);
-  SplitPortable(input + 2 * j, n - j, phase, first + j, second + j);
-}
-
-// Down-sampling whose n outputs (an even number) go straight from the registers, split into pairs,
-// to where the next stage reads them; the outputs short of a whole block go through a small
-// buffer.
-template <typename Ops, int kBlocks>
-[[gnu::always_inline]] inline void DownSplitWith(const double* taps, int halfLength, const double* stream,
-                                                 const double* centre, int n, int phase, double* first,
-                                                 double* second) {
-  constexpr int w = Ops::kWidth;
-  static_assert(kBlocks % 2 == 0);
-  const typename Ops::V half = Ops::Broadcast(0.5);
-  int j = 0;
-  for (; j + kBlocks * w <= n; j += kBlocks * w) {
-    typename Ops::V acc[kBlocks];
-    FoldedBlocks<Ops, kBlocks>(taps, halfLength, stream, j, acc);
-    for (int b = 0; b < kBlocks; b += 2) {
-      const int k = j + b * w;
-      Ops::SplitStore(Ops::Mul(half, Ops::Add(acc[b], Ops::Load(centre + k))),
-                      Ops::Mul(half, Ops::Add(acc[b + 1], Ops::Load(centre + k + w))), phase, first + k / 2,
-                      second + k / 2);
-    }
-  }
-  double rest[kBlocks * w];
-  DownWith<Ops, kBlocks>(taps, halfLength, stream + j, centre + j, n - j, rest);
-  SplitWith<Ops>(rest, (n - j) / 2, phase, first + j / 2, second + j / 2);
-}
-
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2,fma")
+#endif
+
+namespace avx2 {
+
+#include "HalfBandVectorLoops.inc"
 
 struct Avx2Ops {
   using V = __m256d;
@@ -251,10 +128,24 @@ void DownSplitAvx2(const double* taps, int halfLength, const double* stream, con
   DownSplitWith<Avx2Ops, 4>(taps, halfLength, stream, centre, n, phase, first, second);
 }
 
-#pragma GCC pop_options
+} // namespace avx2
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f,avx2,fma"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx2,fma")
+#endif
+
+namespace avx512 {
+
+#include "HalfBandVectorLoops.inc" // NOLINT(readability-duplicate-include): once per instruction set
 
 struct Avx512Ops {
   using V = __m512d;
@@ -614,7 +505,13 @@ void DownPairsSplitAvx512(const double* taps, int halfLength, const double* pair
   WithFewTaps<DownPairsSplit>(halfLength, taps, pairs, n, offset, phase, nextPhase, first, second);
 }
 
+} // namespace avx512
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 } // namespace
 
@@ -642,8 +539,8 @@ KernelPath BestKernelPath() {
 void HalfBandUp(KernelPath path, const double* taps, int halfLength, const double* stream, int before, int n,
                 double* out) {
   switch (path) {
-    case KernelPath::kAvx512: return UpAvx512(taps, halfLength, stream, before, n, out);
-    case KernelPath::kAvx2: return UpAvx2(taps, halfLength, stream, n, out);
+    case KernelPath::kAvx512: return avx512::UpAvx512(taps, halfLength, stream, before, n, out);
+    case KernelPath::kAvx2: return avx2::UpAvx2(taps, halfLength, stream, n, out);
     case KernelPath::kPortable: return UpPortable(taps, halfLength, stream, n, out);
   }
 }
@@ -651,8 +548,8 @@ void HalfBandUp(KernelPath path, const double* taps, int halfLength, const doubl
 void HalfBandDown(KernelPath path, const double* taps, int halfLength, const double* stream, int before,
                   const double* centre, int n, double* out) {
   switch (path) {
-    case KernelPath::kAvx512: return DownAvx512(taps, halfLength, stream, before, centre, n, out);
-    case KernelPath::kAvx2: return DownAvx2(taps, halfLength, stream, centre, n, out);
+    case KernelPath::kAvx512: return avx512::DownAvx512(taps, halfLength, stream, before, centre, n, out);
+    case KernelPath::kAvx2: return avx2::DownAvx2(taps, halfLength, stream, centre, n, out);
     case KernelPath::kPortable: return DownPortable(taps, halfLength, stream, centre, n, out);
   }
 }
@@ -660,8 +557,9 @@ void HalfBandDown(KernelPath path, const double* taps, int halfLength, const dou
 void HalfBandDownSplit(KernelPath path, const double* taps, int halfLength, const double* stream, int before,
                        const double* centre, int n, int phase, double* first, double* second) {
   switch (path) {
-    case KernelPath::kAvx512: return DownSplitAvx512(taps, halfLength, stream, before, centre, n, phase, first, second);
-    case KernelPath::kAvx2: return DownSplitAvx2(taps, halfLength, stream, centre, n, phase, first, second);
+    case KernelPath::kAvx512:
+      return avx512::DownSplitAvx512(taps, halfLength, stream, before, centre, n, phase, first, second);
+    case KernelPath::kAvx2: return avx2::DownSplitAvx2(taps, halfLength, stream, centre, n, phase, first, second);
     case KernelPath::kPortable: return DownSplitPortable(taps, halfLength, stream, centre, n, phase, first, second);
   }
 }
@@ -673,13 +571,13 @@ bool DownPairsAvailable(KernelPath path, int halfLength) {
 void HalfBandDownPairsSplit(KernelPath path, const double* taps, int halfLength, const double* pairs, int pairsBefore,
                             int n, int phase, int nextPhase, double* first, double* second) {
   if (DownPairsAvailable(path, halfLength))
-    DownPairsSplitAvx512(taps, halfLength, pairs, pairsBefore, n, phase, nextPhase, first, second);
+    avx512::DownPairsSplitAvx512(taps, halfLength, pairs, pairsBefore, n, phase, nextPhase, first, second);
 }
 
 void SplitPairs(KernelPath path, const double* input, int n, int phase, double* first, double* second) {
   switch (path) {
-    case KernelPath::kAvx512: return SplitAvx512(input, n, phase, first, second);
-    case KernelPath::kAvx2: return SplitAvx2(input, n, phase, first, second);
+    case KernelPath::kAvx512: return avx512::SplitAvx512(input, n, phase, first, second);
+    case KernelPath::kAvx2: return avx2::SplitAvx2(input, n, phase, first, second);
     case KernelPath::kPortable: return SplitPortable(input, n, phase, first, second);
   }
 }
