@@ -10,15 +10,6 @@ thread_local size_t threadCount = 0;
 size_t MadeOnThisThread() { return threadCount; }
 } // namespace allocations
 
-// Clang's ThreadSanitizer links its own operator new and delete into the program, where they
-// cannot be replaced: its thread run counts nothing (the plain and address runs count).
-#if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define FERROLITH_RUNTIME_OWNS_NEW
-#endif
-#endif
-
-#ifndef FERROLITH_RUNTIME_OWNS_NEW
 namespace {
 void* Allocate(std::size_t size, std::size_t alignment) {
   ++allocations::threadCount;
@@ -45,4 +36,3 @@ void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-#endif
