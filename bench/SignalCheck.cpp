@@ -1,12 +1,13 @@
 // ferrolith_signal_check FILE [--from SECONDS] [--tone HZ]: what a render delivers beyond its
 // level. Prints, over all channels from SECONDS on, the sample peak (dBFS) and the true peak
 // twice: as libebur128's BS.1770 meter reads it (4x oversampling, as delivery checks measure; it
-// reads high frequencies up to a few tenths of a dB high: a -1 dBFS sine at 10 kHz as -0.63
-// dBTP) and between every two samples near the peak at 64 points of a Kaiser-windowed sinc of 96
-// taps (within a thousandth of a dB up to 0.45 of the rate). With --tone, the left channel is taken as a sine of HZ that was
-// clipped: at a base rate where its harmonics all lie above half the rate, every other component
-// is aliasing (or the resampler's error). It prints the strongest of them and all of them
-// together, relative to the fundamental (dBc).
+// reads some high sines a few tenths of a dB high, a -1 dBFS sine at 10 kHz as -0.63 dBTP, and
+// misses part of the overshoot of sharp attacks), and at 64 points between every two samples near
+// the peak, interpolated by a Kaiser-windowed sinc of 96 taps (within a thousandth of a dB up to
+// 0.45 of the rate). With --tone, the left channel is taken as a sine of HZ that was clipped: at a
+// base rate where its harmonics all lie above half the rate, every other component is aliasing
+// (or the resampler's error). It prints the strongest of them and all of them together, relative
+// to the fundamental (dBc).
 //
 // The spectrum: the largest power-of-two stretch from SECONDS on (at most 2^18 samples), a 7-term
 // Blackman-Harris window (side lobes under -180 dB, main lobe 8 bins either side), each
