@@ -139,6 +139,20 @@ void ProcessingEngine::UpdateLatencyAndCrossover(const GlobalSettings& settings)
   }
 }
 
+void ProcessingEngine::Restart(const GlobalSettings& settings) {
+  mBypassRamp.Reset(1.0 - settings.bypassMode, mSetup.maxBlockSize);
+  mActiveChain = ChainOf(settings);
+  mChainOutputFade = 1.0;
+  mChainInputFade = 1.0;
+  mFactorOutputFade = 1.0;
+  mFactorInputFade = 1.0;
+  StartFactor(mFactor, settings);
+  if (mActiveChain == Chain::kMultiBandLinearPhase) {
+    mLinearPhase.RestartStream();
+    mLinearPhaseClean = true;
+  }
+}
+
 ProcessingEngine::SettingsInForce ProcessingEngine::SettingsInForce::Of(const GlobalSettings& settings) {
   const ClipStageSettings& stage0 = settings.clipStage[0];
   SettingsInForce s;
