@@ -84,6 +84,7 @@ void ProcessingEngine::Prepare(const EngineSetup& setup, const GlobalSettings& s
   mFactorSwitchesSeen = mFactorSwitches.load(std::memory_order_acquire);
   PublishReadouts();
   mIsPrepared = true;
+  mStreamStarted = false;
 }
 
 int32_t ProcessingEngine::SupportedFactor(int32_t osIndex) const {
@@ -151,6 +152,7 @@ void ProcessingEngine::Restart(const GlobalSettings& settings) {
     mLinearPhase.RestartStream();
     mLinearPhaseClean = true;
   }
+  mStreamStarted = false;
 }
 
 ProcessingEngine::SettingsInForce ProcessingEngine::SettingsInForce::Of(const GlobalSettings& settings) {

@@ -362,6 +362,9 @@ private:
   std::atomic<uint32_t> mFactorSwitches{0};
   std::atomic<double> mSwitchedRate{0.0};
   uint32_t mFactorSwitchesSeen = 0; // main thread
+  // Nothing has played since Prepare or Restart: a change the first block asks for has nothing
+  // to fade out and starts at once, so that the stream is the one Prepare gives its settings.
+  bool mStreamStarted = false;
 
   std::array<PeakEnvelope, 2> mMeterInLevel{};
   std::array<PeakEnvelope, 2> mMeterInHold{};

@@ -1,8 +1,10 @@
 // A host that renders the same audio twice with one instance, resetting it between the renders as
 // hosts do (JUCE's reset and re-preparation, a deactivation, a stop of processing), hears the same
 // render twice: the second starts from silence as the first did, not with the end of the first in
-// the resamplers, filters and crossovers. The settings are made as such a host makes them before
-// processing starts: through the controller, and again with the first block.
+// the resamplers, filters and crossovers; and the first, whose settings came before processing
+// started, plays them as the later ones do, with no change of factor faded in at its start. The
+// settings are made as such hosts make them: through the controller and again with the first
+// block, or with the first block alone.
 
 #include <gtest/gtest.h>
 
@@ -90,7 +92,12 @@ std::vector<double> Music() {
   return x;
 }
 
-using RepeatedRenderCase = std::tuple<size_t, size_t>; // chain, reset
+// How the settings reach the plug-in before the first render: through the controller and again
+// with the first block, or with the first block only (JUCE's hosting without a message loop,
+// such as pedalboard's, hands them to the processor alone).
+enum class Delivery { kControllerAndBlock, kBlockOnly };
+
+using RepeatedRenderCase = std::tuple<size_t, size_t, Delivery>; // chain, reset, delivery
 
 class RepeatedRenderTest : public ::testing::TestWithParam<RepeatedRenderCase> {};
 
@@ -103,7 +110,9 @@ TEST_P(RepeatedRenderTest, ARenderAfterTheHostsResetEqualsTheFirst) {
   constexpr double k8x = 4.0; // "OS offline mode": 0 "1:1", 1 "Off", 2 "2x", ...
   const ParamID offlineMode = session.Id("OS offline mode");
   const ParamValue value = session.Normalized("OS offline mode", k8x);
-  ASSERT_EQ(session.plugin->Controller()->setParamNormalized(offlineMode, value), kResultOk);
+  if (std::get<2>(GetParam()) == Delivery::kControllerAndBlock) {
+    ASSERT_EQ(session.plugin->Controller()->setParamNormalized(offlineMode, value), kResultOk);
+  }
   ASSERT_TRUE(session.Start(kBlock, true));
   const std::vector<double> in = Music();
 
@@ -137,10 +146,12 @@ TEST_P(RepeatedRenderTest, ARenderAfterTheHostsResetEqualsTheFirst) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, RepeatedRenderTest,
-                         ::testing::Combine(::testing::Range<size_t>(0, 3), ::testing::Range<size_t>(0, 3)),
+                         ::testing::Combine(::testing::Range<size_t>(0, 3), ::testing::Range<size_t>(0, 3),
+                                            ::testing::Values(Delivery::kControllerAndBlock, Delivery::kBlockOnly)),
                          [](const ::testing::TestParamInfo<RepeatedRenderCase>& param) {
+                           const bool blockOnly = std::get<2>(param.param) == Delivery::kBlockOnly;
                            return std::string(Chains()[std::get<0>(param.param)].name) + "_" +
-                                  HostResets()[std::get<1>(param.param)].name;
+                                  HostResets()[std::get<1>(param.param)].name + (blockOnly ? "_blockOnly" : "");
                          });
 
 } // namespace
