@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "FerrolithEditor.h"
 #include "IControl.h"
 #include "IGraphics.h"
+#include "IPopupMenuControl.h"
 #include "IVMeterControlOrv.h"
 #include "IVPeakLevelControlOrv.h"
 #include "IVSpectrumExtControlMBOrv.h"
@@ -191,6 +193,12 @@ struct RedrawSession : PluginDisplays, ::testing::WithParamInterface<float> {
     EXPECT_TRUE(shown.L >= window.L && shown.T >= window.T && shown.R <= window.R && shown.B <= window.B)
         << "the tooltip at " << x << "," << y << " stays inside the window";
   }
+  // Time passes with the pointer still: long enough for a tooltip to show.
+  void Linger() {
+    editor.Graphics().OnTimer(nowMs);
+    nowMs += 2.0 * iplug::igraphics::IGraphics::kTooltipDelayMs;
+    editor.Graphics().OnTimer(nowMs);
+  }
   void Drag(float x, float y, float dx, float dy) {
     View().MouseMove(x, y);
     View().MouseDown(x, y);
@@ -285,11 +293,16 @@ const RedrawStep kRedrawSteps[] = {
        const IRECT h = s.Find<Spectrum>(kCtrlTagSpectrum).HandleRect(Spectrum::kLevel2);
        s.View().MouseMove(h.MW(), h.MH());
      }},
-    {"the band level handle is dragged",
+    {"the band level handle is dragged, with rests that show no tooltip",
      [](RedrawSession& s) {
        const IRECT h = s.Find<Spectrum>(kCtrlTagSpectrum).HandleRect(Spectrum::kLevel2);
+       s.Rest(h.MW(), h.MH());
        s.View().MouseDown(h.MW(), h.MH());
+       EXPECT_TRUE(s.editor.Graphics().GetShownTooltip().empty()) << "the tooltip goes as the drag starts";
+       s.Linger();
        s.View().MouseDrag(h.MW(), h.MH() + 30.f);
+       s.Linger();
+       EXPECT_TRUE(s.editor.Graphics().GetShownTooltip().empty()) << "no tooltip while the drag lasts";
        s.View().MouseUp(h.MW(), h.MH() + 30.f);
      }},
     {"a menu opens",
@@ -319,6 +332,35 @@ const RedrawStep kRedrawSteps[] = {
      [](RedrawSession& s) {
        const IRECT r = s.Find<PeakHistory>(kCtrlTagPeakDisplay).GetRECT();
        s.View().MouseMove(r.R - 10.f, r.T + 10.f);
+     }},
+    {"a tooltip shows over the preset name", [](RedrawSession& s) { s.Rest(480.f, 20.f); }},
+    {"the preset menu opens, and its tooltip goes and stays away",
+     [](RedrawSession& s) {
+       s.View().Click(480.f, 20.f);
+       ASSERT_TRUE(s.editor.Graphics().IsPopupMenuOpen());
+       EXPECT_TRUE(s.editor.Graphics().GetShownTooltip().empty());
+       s.Linger();
+       s.View().MouseMove(480.f, 60.f); // over the menu
+       s.Linger();
+       EXPECT_TRUE(s.editor.Graphics().GetShownTooltip().empty());
+     }},
+    {"a preset is chosen: the preset menu's tooltip does not come back over the display below",
+     [](RedrawSession& s) {
+       auto* menu = s.editor.Graphics().GetPopupMenuControl();
+       const IRECT init = menu->GetItemRect(menu->GetPanels().at(0), 8); // "Init"
+       s.View().Click(init.MW(), init.MH());
+       ASSERT_FALSE(s.editor.Graphics().IsPopupMenuOpen());
+       EXPECT_TRUE(s.editor.Graphics().GetShownTooltip().empty());
+       s.Linger();
+       EXPECT_EQ(s.editor.Graphics().GetShownTooltip(), s.editor.Graphics().GetMouseOverControl()->GetTooltip());
+     }},
+    {"a preset file dropped on the preset name shows its name",
+     [](RedrawSession& s) {
+       const std::string path = s.plug.Paths().DataFolderPath() + "/Dropped Here.ovs";
+       ASSERT_TRUE(s.plug.SavePresetFile(path));
+       ASSERT_TRUE(s.editor.Graphics().OnDrop(480.f, 20.f, path.c_str()));
+       std::remove(path.c_str());
+       EXPECT_EQ(s.plug.GetPreset(s.plug.GetCurrentPresetIdx())->name, "Dropped Here");
      }},
     {"a picture switch is hovered and shows its tooltip",
      [](RedrawSession& s) {
