@@ -29,8 +29,9 @@ constexpr long kPointerEventMask = ExposureMask | ButtonPressMask | ButtonReleas
 constexpr long kKeyboardEventMask = kPointerEventMask | KeyPressMask;
 constexpr int kDoubleClickSlopPx = 4;
 // How long a host may take to give the editor's window the size asked for before it is asked
-// again, and as long again before the editor takes the size the host keeps.
+// again, and how often it is asked before the editor takes the size the host keeps.
 constexpr double kHostResizeMs = 400.0;
+constexpr int kHostResizeAsks = 3;
 
 double NowMs() {
   using namespace std::chrono;
@@ -335,7 +336,7 @@ void X11EditorWindow::FollowHostSize(double nowMs) {
   if (agree) mKeptWidth = mKeptHeight = 0;
   if (shownWidth <= 0 || mGraphics.GetResizingInProcess() || agree || (w == mKeptWidth && h == mKeptHeight)) {
     mMismatchSinceMs = -1.0;
-    mAskedAgain = false;
+    mAsksAgain = 0;
     return;
   }
   if (mMismatchSinceMs < 0.0) {
@@ -344,14 +345,14 @@ void X11EditorWindow::FollowHostSize(double nowMs) {
   }
   if (nowMs - mMismatchSinceMs < kHostResizeMs) return;
   mMismatchSinceMs = nowMs;
-  if (!mAskedAgain) {
+  if (mAsksAgain < kHostResizeAsks) {
     // The host sizes its window, and ours in it where it does so, as it did before.
-    mAskedAgain = true;
+    ++mAsksAgain;
     mHostSizeDue = true;
     TellHostSize();
     return;
   }
-  mAskedAgain = false;
+  mAsksAgain = 0;
   // Asked for its size, the drawing keeps it from now on, whatever the host does.
   mKeptWidth = w;
   mKeptHeight = h;

@@ -71,12 +71,12 @@ private:
   std::function<void(int, int)> mOnResized;
   bool mHostSizeDue = false, mTellingHost = false;
   // The window's size as the X server last reported it, and how a difference from the drawing's
-  // is being settled: since when, whether the host was asked again, and the drawing's size the
+  // is being settled: since when, how often the host was asked again, and the drawing's size the
   // host was last seen to keep (no further scale is taken for it).
   int mShownWidth = 0, mShownHeight = 0;
   int mParentWidth = 0, mParentHeight = 0;
   double mMismatchSinceMs = -1.0;
-  bool mAskedAgain = false;
+  int mAsksAgain = 0;
   int mKeptWidth = 0, mKeptHeight = 0;
   bool mServingEvents = false;
   unsigned long mCursor = 0;

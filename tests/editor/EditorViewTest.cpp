@@ -250,8 +250,9 @@ TEST_F(X11Editor, EventsReadWhileAFrameIsDrawnAreServedInThatFrame) {
 
 // A host may size the window it embeds the editor in, and ours with it, at a size asked for
 // earlier in a quick drag on the corner, and stay there. Once no drag is under way the host is
-// asked for the editor's size again; a host that keeps its own gets an editor drawn at the scale
-// that fills it, with the GUI scale parameter to match. A host that follows keeps the editor's.
+// asked for the editor's size again, a few times; a host that keeps its own gets an editor drawn
+// at the scale that fills it, with the GUI scale parameter to match. A host that follows keeps
+// the editor's.
 TEST_F(X11Editor, WindowAndDrawingAgreeOnTheScaleWhateverSizeTheHostKeeps) {
   ASSERT_EQ(view->attached(ParentHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
   frame.Pump();
@@ -273,7 +274,7 @@ TEST_F(X11Editor, WindowAndDrawingAgreeOnTheScaleWhateverSizeTheHostKeeps) {
     ASSERT_FALSE(frame.resizes.empty()) << "the host is asked again";
     EXPECT_EQ(frame.resizes.back().getWidth(), 1632);
     if (hostFollows) host->ResizeEmbedded(1632, 1224);
-    pumpFor(700);
+    pumpFor(1800);
     const float expected = hostFollows ? 1.7f : 1.5f;
     EXPECT_FLOAT_EQ(plug->GetUI()->GetDrawScale(), expected)
         << (hostFollows ? "a host that follows" : "a host that stays");

@@ -101,16 +101,21 @@ double darkShare (const ScreenGrab& shot)
     return shot.empty() ? 1.0 : static_cast<double> (dark) / (shot.width() * shot.height());
 }
 
-// After a drag on the corner the host takes its time to follow: the editor is looked for until
-// it keeps one size for half a second.
+// After a drag on the corner the host takes its time to follow, and the editor to settle with
+// a host that does not (it asks again for a second and more): the editor is looked for until it
+// keeps one size for three seconds.
 bool findAfterResize (ShownEditor& editor)
 {
+    constexpr int kSteadyReadings = 12;
     std::optional<ScreenRect> last;
-    for (int attempt = 0; attempt < 40; ++attempt)
+    int steady = 0;
+    for (int attempt = 0; attempt < 80; ++attempt)
     {
         const HostWindowSearch search = searchScaledEditor (editor.titlePart, kEditorWidthPt);
-        if (search.editor && last && search.editor->width == last->width && search.editor->x == last->x
-            && search.editor->y == last->y)
+        const bool same = search.editor && last && search.editor->width == last->width && search.editor->x == last->x
+                          && search.editor->y == last->y;
+        steady = same ? steady + 1 : 0;
+        if (steady >= kSteadyReadings)
         {
             editor.rect = *search.editor;
             editor.window = search.editorWindow;
