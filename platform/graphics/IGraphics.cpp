@@ -227,7 +227,14 @@ void IGraphics::SetAllControlsDirty() { SetRegionDirty(GetBounds()); }
 
 void IGraphics::OnTimer(double nowMs) {
   mFileChooser->Poll();
-  if (!mTooltipsEnabled || !mMouseOver || mMouseOver->GetTooltip().empty() || mCapture) return;
+  if (!mTooltipsEnabled || !mMouseOver || mMouseOver->GetTooltip().empty()) return;
+  // No tooltip over a menu, a dialog or a text entry, nor while a drag lasts; the rest that
+  // shows one starts again when they end.
+  if (mCapture || mResizingInProcess || GetActiveOverlay()) {
+    HideTooltip();
+    mHoverSinceMs = -1.0;
+    return;
+  }
   if (mHoverSinceMs < 0.0) {
     mHoverSinceMs = nowMs;
   } else if (mShownTooltip.empty() && nowMs - mHoverSinceMs >= kTooltipDelayMs) {
@@ -279,6 +286,7 @@ void IGraphics::OnMouseDown(float x, float y, const IMouseMod& mod) {
     if (overlay != mTextEntry.get() || mTextEntry->IsActive()) return;
   }
   HideTooltip();
+  mHoverSinceMs = -1.0;
   mMouseX = x;
   mMouseY = y;
   mCapture = GetMouseControl(x, y);
@@ -293,6 +301,9 @@ void IGraphics::OnMouseUp(float x, float y, const IMouseMod& mod) {
     mResizingInProcess = false;
     if (mCornerResizer) mCornerResizer->SetDirty(false);
   }
+  // A drag may end over another control than it began on: that one is under the pointer now.
+  if (mMouseOverEnabled && !GetActiveOverlay() && GetBounds().Contains(x, y))
+    UpdateHover(GetMouseControl(x, y), x, y, IMouseMod{});
 }
 
 void IGraphics::OnMouseDrag(float x, float y, float dX, float dY, const IMouseMod& mod) {
@@ -321,7 +332,9 @@ void IGraphics::OnMouseOver(float x, float y, const IMouseMod& mod) {
   if (mMouseOverEnabled) UpdateHover(GetMouseControl(x, y), x, y, mod);
 }
 
-void IGraphics::OnMouseOut() {
+void IGraphics::OnMouseOut() { EndHover(); }
+
+void IGraphics::EndHover() {
   if (mMouseOver) mMouseOver->OnMouseOut();
   mMouseOver = nullptr;
   mHoverSinceMs = -1.0;
@@ -354,6 +367,7 @@ bool IGraphics::OnDrop(float x, float y, const char* path) {
 void IGraphics::CreateTextEntry(IControl& caller, const IText& text, const IRECT& bounds, const char* str, int valIdx) {
   if (!mTextEntry) return;
   ReleaseMouseCapture();
+  EndHover();
   if (mTextEntry->IsActive()) mTextEntry->End(true);
   mTextEntry->Begin(caller, text, bounds, str, valIdx);
 }
@@ -364,6 +378,7 @@ void IGraphics::ShowPopupMenu(IPopupMenu& menu, const IRECT& bounds, IControl* c
     return;
   }
   ReleaseMouseCapture();
+  EndHover();
   if (mPopupMenu->IsOpen()) mPopupMenu->Dismiss();
   mPopupMenu->Open(menu, bounds, caller, valIdx);
 }
@@ -382,6 +397,7 @@ bool IGraphics::IsPopupMenuOpen() const { return mPopupMenu && mPopupMenu->IsOpe
 void IGraphics::ShowMessageBox(const char* title, const char* text, EMsgBoxType type,
                                std::function<void(EMsgBoxResult)> completion) {
   ReleaseMouseCapture();
+  EndHover();
   mDialog->ShowMessage(title, text, type, std::move(completion));
 }
 

@@ -286,6 +286,9 @@ private:
   IControl* GetMouseControl(float x, float y) const;
   IControl* GetActiveOverlay() const;
   void UpdateHover(IControl* control, float x, float y, const IMouseMod& mod);
+  // No control is hovered any more (the pointer left, or a menu, dialog or text entry took it):
+  // its tooltip goes.
+  void EndHover();
   void DragResize(float x, float y);
   // Draws the control clipped to `regions` (those of the frame it may touch) and to its
   // rectangle, grown by `reach` points, unless they miss it.

@@ -28,6 +28,10 @@ constexpr long kPointerEventMask = ExposureMask | ButtonPressMask | ButtonReleas
                                    EnterWindowMask | LeaveWindowMask | StructureNotifyMask;
 constexpr long kKeyboardEventMask = kPointerEventMask | KeyPressMask;
 constexpr int kDoubleClickSlopPx = 4;
+// How long a host may take to give the editor's window the size asked for before it is asked
+// again, and how often it is asked before the editor takes the size the host keeps.
+constexpr double kHostResizeMs = 400.0;
+constexpr int kHostResizeAsks = 3;
 
 double NowMs() {
   using namespace std::chrono;
@@ -145,6 +149,13 @@ X11EditorWindow::X11EditorWindow(IGraphics& graphics, Display* display, unsigned
     : mGraphics(graphics), mDisplay(display), mWindow(window), mParent(parent), mContentScale(contentScale) {
   X11ErrorScope errors(mDisplay);
   CreateSurfaces();
+  // The host's window may be resized without ours: its size is followed too.
+  XWindowAttributes parentAttributes;
+  if (XGetWindowAttributes(mDisplay, mParent, &parentAttributes)) {
+    mParentWidth = parentAttributes.width;
+    mParentHeight = parentAttributes.height;
+    XSelectInput(mDisplay, mParent, StructureNotifyMask);
+  }
   mDropTarget = std::make_unique<X11DropTarget>(mDisplay, mWindow, [this](float x, float y, const char* path) {
     return mGraphics.OnDrop(x, y, path);
   });
@@ -203,8 +214,22 @@ void X11EditorWindow::OnGraphicsResized() {
     mGraphics.SetAllControlsDirty();
     XFlush(mDisplay);
   }
-  // The host resizes its own window outside the scope: its X errors stay its own.
-  if (mOnResized) mOnResized(PixelWidth(), PixelHeight());
+  mHostSizeDue = true;
+  TellHostSize();
+}
+
+void X11EditorWindow::TellHostSize() {
+  // A host may serve its own events while it resizes its window, and with them a drag's next
+  // rescale: the nested request would reach it while it is busy with the last one, and be lost.
+  // The outer call asks again, with the newest size, until the host heard the size it shows.
+  if (mTellingHost || !mOnResized) return;
+  mTellingHost = true;
+  while (mHostSizeDue) {
+    mHostSizeDue = false;
+    // Outside any error scope: the host's X errors stay its own.
+    mOnResized(PixelWidth(), PixelHeight());
+  }
+  mTellingHost = false;
 }
 
 void X11EditorWindow::SetCursor(ECursor cursor) {
@@ -284,17 +309,84 @@ void X11EditorWindow::RedrawDirty() {
 
 void X11EditorWindow::OnFrameTimer() {
   X11ErrorScope errors(mDisplay);
-  mGraphics.OnTimer(NowMs());
+  const double now = NowMs();
+  mGraphics.OnTimer(now);
+  FollowHostSize(now);
   UpdateKeyboardFocus();
   RedrawDirty();
+  // Waiting for the server reads the events that arrived meanwhile into the connection's queue,
+  // where the host's run loop, which watches the socket, no longer sees them: with the displays
+  // drawn at every tick, a click would wait there for the next event that comes. They are served
+  // now.
+  if (XEventsQueued(mDisplay, QueuedAlready) > 0) ProcessEvents();
+}
+
+// A host sizes the window it embeds the editor in, and ours with it, in its own time: a quick
+// drag on the corner asks for new sizes faster than it follows, and the host may settle at one
+// asked for on the way, with our window cut to it while the editor draws at the last scale. Once
+// no drag is under way, a window whose size differs from the drawing's is asked for the
+// drawing's size again; a host that keeps its size then gets the scale that fills it, so the
+// window and the drawing always agree.
+void X11EditorWindow::FollowHostSize(double nowMs) {
+  const int w = PixelWidth(), h = PixelHeight();
+  // What shows of the window: the host's window around it may cut it as well.
+  const int shownWidth = mParentWidth > 0 ? std::min(mShownWidth, mParentWidth) : mShownWidth;
+  const int shownHeight = mParentHeight > 0 ? std::min(mShownHeight, mParentHeight) : mShownHeight;
+  const bool agree = std::abs(shownWidth - w) <= 1 && std::abs(shownHeight - h) <= 1;
+  if (agree) mKeptWidth = mKeptHeight = 0;
+  if (shownWidth <= 0 || mGraphics.GetResizingInProcess() || agree || (w == mKeptWidth && h == mKeptHeight)) {
+    mMismatchSinceMs = -1.0;
+    mAsksAgain = 0;
+    return;
+  }
+  if (mMismatchSinceMs < 0.0) {
+    mMismatchSinceMs = nowMs;
+    return;
+  }
+  if (nowMs - mMismatchSinceMs < kHostResizeMs) return;
+  mMismatchSinceMs = nowMs;
+  if (mAsksAgain < kHostResizeAsks) {
+    // The host sizes its window, and ours in it where it does so, as it did before.
+    ++mAsksAgain;
+    mHostSizeDue = true;
+    TellHostSize();
+    return;
+  }
+  mAsksAgain = 0;
+  // Asked for its size, the drawing keeps it from now on, whatever the host does.
+  mKeptWidth = w;
+  mKeptHeight = h;
+  const float scale = std::min(static_cast<float>(shownWidth) / static_cast<float>(mGraphics.Width()),
+                               static_cast<float>(shownHeight) / static_cast<float>(mGraphics.Height())) /
+                      mContentScale;
+  // In whole per cent, never larger than what shows.
+  mGraphics.Resize(mGraphics.Width(), mGraphics.Height(), std::floor(scale * 100.f + 1e-3f) / 100.f);
 }
 
 void X11EditorWindow::ProcessEvents() {
+  // A host that serves its run loop while we call it (resizing its window) must not start a
+  // second pass over the queue: the pass under way goes on with whatever arrived.
+  if (mServingEvents) return;
+  mServingEvents = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{mServingEvents};
   X11ErrorScope errors(mDisplay);
   while (XPending(mDisplay) > 0) {
     XEvent e;
     XNextEvent(mDisplay, &e);
+    if (e.type == ConfigureNotify && e.xconfigure.window == mParent) {
+      mParentWidth = e.xconfigure.width;
+      mParentHeight = e.xconfigure.height;
+      continue;
+    }
     if (e.xany.window != mWindow) continue;
+    if (e.type == ConfigureNotify) {
+      mShownWidth = e.xconfigure.width;
+      mShownHeight = e.xconfigure.height;
+      continue;
+    }
     const float s = PointScale();
     switch (e.type) {
       case Expose: Present(e.xexpose.x, e.xexpose.y, e.xexpose.width, e.xexpose.height); break;

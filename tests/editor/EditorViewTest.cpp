@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -230,6 +233,62 @@ TEST_F(X11Editor, ADoubleClickOnTheResizerReachesThePluginThroughXEvents) {
   host->SendClick(952, 712, 5000);
   frame.Pump();
   EXPECT_EQ(std::count(plug->changes.begin(), plug->changes.end(), editortest::kActionGUIScaleToggle), 1);
+}
+
+// Each frame waits for the X server, which reads the events that arrived meanwhile into the
+// connection's queue: the host's run loop, watching the socket, would not call for them again.
+// The frame serves them itself, so a click is never left waiting for the next event.
+TEST_F(X11Editor, EventsReadWhileAFrameIsDrawnAreServedInThatFrame) {
+  ASSERT_EQ(view->attached(ParentHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+  frame.Pump();
+  host->SendClick(952, 712, 1000);
+  host->SendClick(952, 712, 1150);
+  plug->GetUI()->SetAllControlsDirty();
+  for (auto* timer : frame.timers) timer->onTimer();
+  EXPECT_EQ(std::count(plug->changes.begin(), plug->changes.end(), editortest::kActionGUIScaleToggle), 1);
+}
+
+// A host may size the window it embeds the editor in, and ours with it, at a size asked for
+// earlier in a quick drag on the corner, and stay there. Once no drag is under way the host is
+// asked for the editor's size again, a few times; a host that keeps its own gets an editor drawn
+// at the scale that fills it, with the GUI scale parameter to match. A host that follows keeps
+// the editor's.
+TEST_F(X11Editor, WindowAndDrawingAgreeOnTheScaleWhateverSizeTheHostKeeps) {
+  ASSERT_EQ(view->attached(ParentHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+  frame.Pump();
+  const auto pumpFor = [&](int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+      frame.Pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+  };
+  for (bool hostFollows : {true, false}) {
+    plug->GetUI()->Resize(960, 720, 1.5f);
+    plug->GetUI()->Resize(960, 720, 1.7f);
+    frame.Pump();
+    frame.resizes.clear();
+    // The host settles at the size of the first request.
+    host->ResizeEmbedded(1440, 1080);
+    pumpFor(600);
+    ASSERT_FALSE(frame.resizes.empty()) << "the host is asked again";
+    EXPECT_EQ(frame.resizes.back().getWidth(), 1632);
+    if (hostFollows) host->ResizeEmbedded(1632, 1224);
+    pumpFor(1800);
+    const float expected = hostFollows ? 1.7f : 1.5f;
+    EXPECT_FLOAT_EQ(plug->GetUI()->GetDrawScale(), expected)
+        << (hostFollows ? "a host that follows" : "a host that stays");
+    int w = 0, h = 0;
+    host->EmbeddedSize(w, h);
+    EXPECT_EQ(w, static_cast<int>(std::lround(960.f * expected)));
+    EXPECT_EQ(h, static_cast<int>(std::lround(720.f * expected)));
+    ViewRect r;
+    view->getSize(&r);
+    EXPECT_EQ(r.getWidth(), w);
+    EXPECT_DOUBLE_EQ(plug->GetParam(editortest::kGUIScale)->Value(), static_cast<double>(expected));
+    // The editor draws the header at the window's right end.
+    EXPECT_EQ(ParentPixel(w - 10, static_cast<int>(30.f * expected)), kHeaderBar);
+  }
 }
 
 // A control bound to a parameter that draws nothing of its own.

@@ -143,6 +143,24 @@ void X11TestWindow::SendButton(int x, int y, bool press, unsigned long timeMs) c
   XSync(mImpl->display, False);
 }
 
+void X11TestWindow::ResizeEmbedded(int width, int height) const {
+  Window root = 0;
+  const Window child = EmbeddedChild(mImpl->display, mImpl->window, root);
+  if (!child) return;
+  XResizeWindow(mImpl->display, child, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XSync(mImpl->display, False);
+}
+
+void X11TestWindow::EmbeddedSize(int& width, int& height) const {
+  width = height = 0;
+  Window root = 0;
+  const Window child = EmbeddedChild(mImpl->display, mImpl->window, root);
+  XWindowAttributes attributes;
+  if (!child || !XGetWindowAttributes(mImpl->display, child, &attributes)) return;
+  width = attributes.width;
+  height = attributes.height;
+}
+
 void X11TestWindow::WarpPointer(int x, int y) const {
   XWarpPointer(mImpl->display, None, mImpl->window, 0, 0, 0, 0, x, y);
   XSync(mImpl->display, False);

@@ -31,6 +31,10 @@ public:
   // Sends the pointer entering or leaving the embedded child window: with `grab`, as a grab
   // taken (leaving) or released (entering) sends it, as a window manager does on every click.
   void SendCrossing(bool enter, bool grab, int x, int y) const;
+  // Sizes the embedded child window as a host that lays out its own window does, and reads its
+  // size.
+  void ResizeEmbedded(int width, int height) const;
+  void EmbeddedSize(int& width, int& height) const;
   // Gives the window the keyboard focus; which of the window and its embedded child holds it.
   void TakeFocus() const;
   bool HasFocus() const;

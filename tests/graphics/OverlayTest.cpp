@@ -206,6 +206,51 @@ TEST_F(Overlay, TooltipsShowAfterARestAndOnlyWhenSwitchedOn) {
   EXPECT_EQ(g.GetShownTooltip(), "");
 }
 
+// A tooltip never covers a menu or a drag: it goes when either begins, none shows while either
+// lasts, and only a new rest after it brings one back.
+TEST_F(Overlay, TooltipsGiveWayToMenusAndDrags) {
+  caller->SetTooltip("Plug-in menu");
+  below->SetTooltip("A knob");
+  g.EnableTooltips(true);
+  double now = 0.0;
+  const auto rest = [&] {
+    g.OnTimer(now);
+    now += 2.0 * IGraphics::kTooltipDelayMs;
+    g.OnTimer(now);
+  };
+  view.MouseMove(20, 20);
+  rest();
+  ASSERT_EQ(g.GetShownTooltip(), "Plug-in menu");
+  IPopupMenu menu = MakeMenu();
+  g.ShowPopupMenu(menu, caller->GetRECT(), caller);
+  EXPECT_EQ(g.GetShownTooltip(), "");
+  rest();
+  view.MouseMove(40, 50);
+  rest();
+  EXPECT_EQ(g.GetShownTooltip(), "") << "while the menu is open";
+  view.Key({EKey::Escape});
+  ASSERT_FALSE(g.IsPopupMenuOpen());
+  rest();
+  EXPECT_EQ(g.GetShownTooltip(), "") << "the pointer has not rested on the control since";
+  view.MouseMove(20, 21);
+  rest();
+  EXPECT_EQ(g.GetShownTooltip(), "Plug-in menu");
+
+  view.MouseMove(350, 250);
+  rest();
+  ASSERT_EQ(g.GetShownTooltip(), "A knob");
+  view.MouseDown(350, 250);
+  EXPECT_EQ(g.GetShownTooltip(), "");
+  rest();
+  view.MouseDrag(30, 20);
+  rest();
+  EXPECT_EQ(g.GetShownTooltip(), "") << "while the drag lasts";
+  // The drag ended over the menu's caller: a rest there shows its tooltip.
+  view.MouseUp(30, 20);
+  rest();
+  EXPECT_EQ(g.GetShownTooltip(), "Plug-in menu");
+}
+
 // A tooltip honours its line breaks, wraps to the window's width and stays inside the window
 // wherever the pointer rests, at every scale; when the pointer moves on, the frame that follows
 // erases all of it.

@@ -266,6 +266,39 @@ TEST_F(PresetMenu, UserPresetsAppearAfterTheRescanAndApply) {
   EXPECT_EQ(plug.GetParam(kClip0Ceiling_dBFS)->Value(), -4.0);
 }
 
+// The editor is built again when the window reopens or the host shows its own view and then
+// ours: the buttons step on from the preset the plug-in holds, a factory or a user preset (found
+// in the data folder even when no menu has listed it yet), and from the first one otherwise.
+TEST_F(PresetMenu, AnEditorBuiltAgainStepsOnFromThePresetThePlugInHolds) {
+  OpenMenu();
+  ASSERT_TRUE(Choose(editor, {"Drums", "Hard Hit"}));
+  editor.Close();
+  editor.Open();
+  EXPECT_EQ(Menu().CurrentPosition(), 19);
+  editor.View().Click(kNextX, kButtonY);
+  EXPECT_EQ(CurrentName(), "MB Mix");
+
+  // Files saved since the last scan: the plug-in's user list does not hold them yet.
+  plug.RescanUserPresets();
+  const std::string alpha = SaveUserPreset("Alpha.ovs");
+  SaveUserPreset("Beta.ovs");
+  ASSERT_TRUE(plug.LoadPresetFile(alpha));
+  editor.Close();
+  editor.Open();
+  EXPECT_EQ(Menu().CurrentPosition(), 26);
+  editor.View().Click(kNextX, kButtonY);
+  EXPECT_EQ(CurrentName(), "Beta");
+
+  // A name that is in no list (a file loaded from elsewhere) leaves the buttons at the start.
+  const std::string outside = (fs::temp_directory_path() / "Elsewhere.ovs").string();
+  ASSERT_TRUE(plug.SavePresetFile(outside));
+  ASSERT_TRUE(plug.LoadPresetFile(outside));
+  fs::remove(outside);
+  editor.Close();
+  editor.Open();
+  EXPECT_EQ(Menu().CurrentPosition(), 0);
+}
+
 TEST_F(PresetMenu, OddAndLongNamesAreShownSafelyAndShortened) {
   SaveUserPreset(std::string("Bad\xff\xfe name\x01.ovs"));
   SaveUserPreset(std::string(200, 'x') + ".ovs");
