@@ -283,6 +283,9 @@ private:
 
   void SetTextFont(cairo_t* cr, const IText& text) const;
   void ReleaseMouseCapture();
+  // Asks whether the existing file at `path` may be replaced; the completion gets the path, or
+  // the empty path when the answer is no.
+  void ConfirmReplace(const std::string& path, const std::function<void(const std::string&)>& completion);
   IControl* GetMouseControl(float x, float y) const;
   IControl* GetActiveOverlay() const;
   void UpdateHover(IControl* control, float x, float y, const IMouseMod& mod);
