@@ -26,7 +26,7 @@ constexpr unsigned long kDoubleClickMs = 400;
 // pointer over the editor goes on to the host's window (its shortcuts keep working).
 constexpr long kPointerEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                                    EnterWindowMask | LeaveWindowMask | StructureNotifyMask;
-constexpr long kKeyboardEventMask = kPointerEventMask | KeyPressMask;
+constexpr long kKeyboardEventMask = kPointerEventMask | KeyPressMask | FocusChangeMask;
 constexpr int kDoubleClickSlopPx = 4;
 
 double NowMs() {
@@ -287,10 +287,24 @@ void X11EditorWindow::OnFrameTimer() {
   mGraphics.OnTimer(NowMs());
   UpdateKeyboardFocus();
   RedrawDirty();
+  // Waiting for the server reads the events that came before its answer into Xlib's queue, and
+  // the connection then shows nothing more to read: the host's run loop would not call for them
+  // until some later event arrived, and a click or key would sit unhandled until then.
+  if (XEventsQueued(mDisplay, QueuedAlready) > 0) ProcessEvents();
 }
 
 void X11EditorWindow::ProcessEvents() {
   X11ErrorScope errors(mDisplay);
+  // Handling, focusing and drawing wait for the server too, and may queue more events in passing:
+  // none is left behind when this returns.
+  do {
+    HandlePendingEvents();
+    UpdateKeyboardFocus();
+    RedrawDirty();
+  } while (XEventsQueued(mDisplay, QueuedAlready) > 0);
+}
+
+void X11EditorWindow::HandlePendingEvents() {
   while (XPending(mDisplay) > 0) {
     XEvent e;
     XNextEvent(mDisplay, &e);
@@ -310,6 +324,8 @@ void X11EditorWindow::ProcessEvents() {
         const bool doubleClick = b.button == mLastPressButton && b.time - mLastPressTime < kDoubleClickMs &&
                                  std::abs(b.x - mLastPressX) <= kDoubleClickSlopPx &&
                                  std::abs(b.y - mLastPressY) <= kDoubleClickSlopPx;
+        // Under a window manager the click may have handed the keyboard to the host's window.
+        if (mHasFocus) ReclaimKeyboardFocus();
         mLastPressTime = doubleClick ? 0 : b.time;
         mLastPressX = b.x;
         mLastPressY = b.y;
@@ -356,13 +372,19 @@ void X11EditorWindow::ProcessEvents() {
         break;
       }
       case KeyPress: mGraphics.OnKeyDown(mLastX, mLastY, KeyFromEvent(e.xkey)); break;
+      case FocusOut:
+        // A window manager focuses the host's window for the click that opened a text entry,
+        // menu or dialog, or the host takes the focus when the window manager offers it, after
+        // the editor took it: the editor takes it back while the widget is open. Focus moved
+        // to another application's window stays there.
+        if (mHasFocus && e.xfocus.mode != NotifyGrab && e.xfocus.detail != NotifyInferior && FocusWithinHostWindow())
+          ReclaimKeyboardFocus();
+        break;
       case ClientMessage:
       case SelectionNotify: mDropTarget->HandleEvent(e, s); break;
       default: break;
     }
   }
-  UpdateKeyboardFocus();
-  RedrawDirty();
 }
 
 void X11EditorWindow::OnPointerCrossed(bool inside, int x, int y, unsigned state) {
@@ -377,21 +399,44 @@ void X11EditorWindow::OnPointerCrossed(bool inside, int x, int y, unsigned state
   }
 }
 
-// The host's top-level window: a file chooser stays above it.
-std::string X11EditorWindow::ChooserParentWindow() const {
+unsigned long X11EditorWindow::TopLevelOf(unsigned long window) const {
   X11ErrorScope errors(mDisplay);
-  Window window = mWindow;
   for (;;) {
     Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
-    if (!XQueryTree(mDisplay, window, &root, &parent, &children, &count)) return {};
+    if (!XQueryTree(mDisplay, window, &root, &parent, &children, &count)) return 0;
     if (children) XFree(children);
-    if (!parent || parent == root) break;
+    if (!parent || parent == root) return window;
     window = parent;
   }
+}
+
+// The host's top-level window: a file chooser stays above it.
+std::string X11EditorWindow::ChooserParentWindow() const {
+  const unsigned long window = TopLevelOf(mWindow);
+  if (!window) return {};
   char id[32];
   std::snprintf(id, sizeof(id), "x11:%lx", window);
   return id;
+}
+
+bool X11EditorWindow::FocusWithinHostWindow() const {
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(mDisplay, &focus, &revert);
+  if (focus == None || focus == PointerRoot || focus == mWindow) return false;
+  const unsigned long topLevel = TopLevelOf(mWindow);
+  return topLevel && TopLevelOf(focus) == topLevel;
+}
+
+void X11EditorWindow::ReclaimKeyboardFocus() {
+  Window focus = 0;
+  int revert = 0;
+  X11ErrorScope errors(mDisplay); // focus on an unviewable window fails harmlessly
+  XGetInputFocus(mDisplay, &focus, &revert);
+  if (focus == mWindow) return;
+  XSetInputFocus(mDisplay, mWindow, RevertToParent, CurrentTime);
+  XFlush(mDisplay);
 }
 
 // The editor takes the keyboard only while it edits text or shows a dialog, and then hands it

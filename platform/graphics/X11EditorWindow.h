@@ -47,7 +47,15 @@ public:
 private:
   X11EditorWindow(IGraphics& graphics, Display* display, unsigned long window, unsigned long parent,
                   float contentScale);
+  // Handles every event queued or waiting on the connection.
+  void HandlePendingEvents();
   void UpdateKeyboardFocus();
+  // Puts the keyboard focus back on the editor while it wants the keyboard.
+  void ReclaimKeyboardFocus();
+  // True when the keyboard focus is on another window inside the host's top-level window.
+  bool FocusWithinHostWindow() const;
+  // The top-level window (a child of the root) holding `window`; 0 when it is gone.
+  unsigned long TopLevelOf(unsigned long window) const;
   // The pointer really entered or left the window (at x, y in pixels).
   void OnPointerCrossed(bool inside, int x, int y, unsigned state);
   void CreateSurfaces();

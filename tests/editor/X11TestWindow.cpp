@@ -111,6 +111,21 @@ void X11TestWindow::SendCrossing(bool enter, bool grab, int x, int y) const {
   XSync(mImpl->display, False);
 }
 
+void X11TestWindow::SendKey(const char* keysymName) const {
+  Window root = 0;
+  const Window child = EmbeddedChild(mImpl->display, mImpl->window, root);
+  if (!child) return;
+  XEvent e{};
+  e.xkey.type = KeyPress;
+  e.xkey.display = mImpl->display;
+  e.xkey.window = child;
+  e.xkey.root = root;
+  e.xkey.keycode = XKeysymToKeycode(mImpl->display, XStringToKeysym(keysymName));
+  e.xkey.same_screen = True;
+  XSendEvent(mImpl->display, child, True, KeyPressMask, &e);
+  XSync(mImpl->display, False);
+}
+
 void X11TestWindow::TakeFocus() const {
   XSetInputFocus(mImpl->display, mImpl->window, RevertToParent, CurrentTime);
   XSync(mImpl->display, False);

@@ -31,6 +31,9 @@ public:
   // Sends the pointer entering or leaving the embedded child window: with `grab`, as a grab
   // taken (leaving) or released (entering) sends it, as a window manager does on every click.
   void SendCrossing(bool enter, bool grab, int x, int y) const;
+  // Sends a press of the key named as X names its keysym ("KP_Enter", "Escape") to the embedded
+  // child window, as the X server does to the window holding the keyboard focus.
+  void SendKey(const char* keysymName) const;
   // Gives the window the keyboard focus; which of the window and its embedded child holds it.
   void TakeFocus() const;
   bool HasFocus() const;
