@@ -434,6 +434,8 @@ void IGraphics::SetDesktopSession(const desktop::DesktopSession& session) {
 
 bool IGraphics::IsFileChooserOpen() const { return mFileChooser->IsAsking(); }
 
+void IGraphics::CloseFileChooser() { mFileChooser->Abandon(); }
+
 bool IGraphics::IsDialogOpen() const { return mDialog->IsOpen(); }
 
 bool IGraphics::WantsKeyboard() const {

@@ -192,6 +192,8 @@ public:
   void SetDesktopSession(const desktop::DesktopSession& session);
   // True while the desktop's file chooser is open for this editor.
   bool IsFileChooserOpen() const;
+  // Ends the desktop's file chooser still open, without an answer (the editor's window went).
+  void CloseFileChooser();
   bool IsDialogOpen() const;
   // True while an in-window widget reads the keyboard.
   bool WantsKeyboard() const;

@@ -284,6 +284,9 @@ void X11EditorWindow::RedrawDirty() {
 
 void X11EditorWindow::OnFrameTimer() {
   X11ErrorScope errors(mDisplay);
+  // A host may hide its window without closing the editor (Ardour does when its plug-in window
+  // is closed): a chooser the editor opened is not part of that window and goes with it.
+  if (mGraphics.IsFileChooserOpen() && HostWindowWithdrawn()) mGraphics.CloseFileChooser();
   mGraphics.OnTimer(NowMs());
   UpdateKeyboardFocus();
   RedrawDirty();
@@ -418,6 +421,36 @@ std::string X11EditorWindow::ChooserParentWindow() const {
   char id[32];
   std::snprintf(id, sizeof(id), "x11:%lx", window);
   return id;
+}
+
+bool X11EditorWindow::HostWindowWithdrawn() const {
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(mDisplay, mWindow, &attributes)) return true; // gone
+  if (attributes.map_state == IsViewable) return false;
+  // Unviewable: withdrawn, unless the window manager only iconified the host's window (its
+  // top-level carries WM_STATE, and the state is iconic).
+  const Atom wmState = XInternAtom(mDisplay, "WM_STATE", True);
+  if (wmState == None) return true;
+  Window window = mWindow;
+  for (;;) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(mDisplay, window, wmState, 0, 1, False, wmState, &type, &format, &count, &after, &data) ==
+            Success &&
+        data) {
+      const bool iconic = format == 32 && count == 1 && *reinterpret_cast<long*>(data) == IconicState;
+      XFree(data);
+      return !iconic;
+    }
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(mDisplay, window, &root, &parent, &children, &n)) return true;
+    if (children) XFree(children);
+    if (!parent || parent == root) return true;
+    window = parent;
+  }
 }
 
 bool X11EditorWindow::FocusWithinHostWindow() const {

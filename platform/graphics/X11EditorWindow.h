@@ -52,6 +52,9 @@ private:
   void UpdateKeyboardFocus();
   // Puts the keyboard focus back on the editor while it wants the keyboard.
   void ReclaimKeyboardFocus();
+  // True when the host took its window off the screen other than by iconifying it (the editor's
+  // window is no longer viewable).
+  bool HostWindowWithdrawn() const;
   // True when the keyboard focus is on another window inside the host's top-level window.
   bool FocusWithinHostWindow() const;
   // The top-level window (a child of the root) holding `window`; 0 when it is gone.

@@ -4,6 +4,7 @@
 
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -16,12 +17,14 @@
 
 #include "EditorShot.h"
 #include "EditorTestPlug.h"
+#include "FakeChooserProgram.h"
 #include "FileChooser.h"
 #include "IGraphics.h"
 #include "ITextEntryControl.h"
 #include "PlugViewFactory.h"
 #include "PlugViewSnapshot.h"
 #include "TestFrame.h"
+#include "Waiting.h"
 #include "X11TestWindow.h"
 #include "XdndSource.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
@@ -419,6 +422,41 @@ TEST_F(X11Editor, AnOpenDialogTakesTheKeyboardBackFromTheHostsWindowAndItsEnterA
   other->TakeFocus();
   frame.Pump();
   EXPECT_TRUE(other->HasFocus());
+}
+
+TEST_F(X11Editor, AChooserGoesWhenTheHostTakesItsWindowAwayButStaysWhileItIsIconified) {
+  const ferrolith_test::FakeChooserProgram zenity("zenity", "exec sleep 30");
+  iplug::desktop::DesktopSession session;
+  session.searchPath = zenity.Folder();
+  ASSERT_EQ(view->attached(ParentHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+  iplug::igraphics::IGraphics& ui = *plug->GetUI();
+  ui.SetDesktopSession(session);
+  bool answered = false;
+  const auto ask = [&] {
+    ui.PromptForFile(iplug::igraphics::EFileAction::Save, "/tmp", "ovs", [&](const std::string&) { answered = true; });
+    EXPECT_TRUE(ferrolith_test::WaitUntil([&] { return zenity.ProcessId() > 0 && kill(zenity.ProcessId(), 0) == 0; }));
+    return zenity.ProcessId();
+  };
+  const int first = ask();
+  host->Iconify();
+  frame.Pump();
+  EXPECT_TRUE(ui.IsFileChooserOpen());
+  EXPECT_EQ(kill(first, 0), 0);
+  host->Show();
+  frame.Pump();
+  // Closed as Ardour closes its plug-in window: hidden, the view neither removed nor released.
+  host->Withdraw();
+  frame.Pump();
+  EXPECT_FALSE(ui.IsFileChooserOpen());
+  EXPECT_NE(kill(first, 0), 0);
+  frame.Pump();
+  EXPECT_FALSE(answered);
+  // Shown again, the editor asks as before.
+  host->Show();
+  frame.Pump();
+  const int second = ask();
+  EXPECT_NE(second, first);
+  EXPECT_TRUE(ui.IsFileChooserOpen());
 }
 
 // Counts the presses it hears.

@@ -126,6 +126,25 @@ void X11TestWindow::SendKey(const char* keysymName) const {
   XSync(mImpl->display, False);
 }
 
+void X11TestWindow::Withdraw() const {
+  XUnmapWindow(mImpl->display, mImpl->window);
+  XSync(mImpl->display, False);
+}
+
+void X11TestWindow::Iconify() const {
+  const Atom wmState = XInternAtom(mImpl->display, "WM_STATE", False);
+  const long state[2] = {IconicState, None};
+  XChangeProperty(mImpl->display, mImpl->window, wmState, wmState, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(state), 2);
+  Withdraw();
+}
+
+void X11TestWindow::Show() const {
+  XDeleteProperty(mImpl->display, mImpl->window, XInternAtom(mImpl->display, "WM_STATE", False));
+  XMapWindow(mImpl->display, mImpl->window);
+  XSync(mImpl->display, False);
+}
+
 void X11TestWindow::TakeFocus() const {
   XSetInputFocus(mImpl->display, mImpl->window, RevertToParent, CurrentTime);
   XSync(mImpl->display, False);

@@ -43,6 +43,11 @@ public:
   void PointerPosition(int& x, int& y) const;
   // Where a pixel of the window lies on the screen (a window manager may have moved it).
   void ScreenPosition(int x, int y, int& rootX, int& rootY) const;
+  // Takes the window off the screen as a host hiding it does, or as a window manager iconifying
+  // it does (with the iconic WM_STATE on it), and puts it back.
+  void Withdraw() const;
+  void Iconify() const;
+  void Show() const;
   // Destroys the window (and with it the embedded one) as a host closing abruptly would.
   void Destroy();
 
