@@ -25,3 +25,7 @@ struct HostWindowSearch
 };
 
 HostWindowSearch searchHostWindow (const std::string& titlePart, int editorWidth, int editorHeight);
+
+// Asks the host's window (found by title as above) to close, as its title bar's close button
+// does (WM_DELETE_WINDOW); false when there is no such window or it does not take the request.
+bool closeHostWindow (const std::string& titlePart);

@@ -7,7 +7,10 @@
 // With HOST-PID the wait ends as soon as that process does. Once the frame holds, each STEP is
 // done with the X server's pointer and keyboard, as a person would: "click:X,Y,N" clicks N times
 // in quick succession at the editor's pixel X,Y; "key:NAME" presses a key or a chord of them
-// ("Control_L+s"), "key:NAME*N" N times; "type:TEXT" types digits, '.', '-' and blanks.
+// ("Control_L+s"), "key:NAME*N" N times; "type:TEXT" types digits, '.', '-' and blanks;
+// "started:FILE" waits for FILE to name a running process (a chooser program of the test's own
+// writes its process id there); "close" closes the host's window as its close button would and
+// waits for the editor to go; "ended:FILE" waits for the process named in FILE to end.
 #include "CheckReport.h"
 #include "EditorFrame.h"
 #include "FakeInput.h"
@@ -40,14 +43,53 @@ bool processEnded (long pid)
     return pid > 0 && kill (static_cast<pid_t> (pid), 0) != 0 && errno == ESRCH;
 }
 
+long processIdIn (const std::string& file)
+{
+    long pid = 0;
+    if (std::FILE* f = std::fopen (file.c_str(), "r"))
+    {
+        if (std::fscanf (f, "%ld", &pid) != 1)
+            pid = 0;
+        std::fclose (f);
+    }
+    return pid;
+}
+
+// Asks again every 100 ms until `done` holds or `seconds` have passed.
+template <typename Done>
+bool waitFor (int seconds, Done done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (seconds);
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    }
+    return true;
+}
+
 void pause (int ms)
 {
     std::this_thread::sleep_for (std::chrono::milliseconds (ms));
 }
 
 // One step of "click:X,Y,N" or "key:NAME"; false when it is malformed or the X server refuses it.
-bool driveStep (const std::string& step, const ScreenRect& editor)
+bool driveStep (const std::string& step, const ScreenRect& editor, const std::string& titlePart)
 {
+    if (step.rfind ("started:", 0) == 0)
+        return waitFor (20, [&] {
+            const long pid = processIdIn (step.substr (8));
+            return pid > 0 && !processEnded (pid);
+        });
+    if (step.rfind ("ended:", 0) == 0)
+    {
+        const long pid = processIdIn (step.substr (6));
+        return pid > 0 && waitFor (10, [&] { return processEnded (pid); });
+    }
+    if (step == "close")
+        return closeHostWindow (titlePart)
+               && waitFor (10, [&] { return !searchHostWindow (titlePart, kEditorWidthPt, kEditorHeightPt).editor; });
     // Between the clicks of a series: closer than a double click, as quick hands click.
     constexpr int kBetweenClicksMs = 150;
     constexpr int kStepMs = 60;
@@ -160,7 +202,7 @@ int main (int argc, char** argv)
         if (!steps.empty())
             report.section ("worked with the X server's pointer and keyboard");
         for (const std::string& step : steps)
-            if (!report.check (driveStep (step, *search.editor), step))
+            if (!report.check (driveStep (step, *search.editor, titlePart), step))
                 break;
     }
     report.printSummary();
