@@ -8,7 +8,7 @@
 // done with the X server's pointer and keyboard, as a person would: "click:X,Y,N" clicks N times
 // in quick succession at the editor's pixel X,Y; "key:NAME" presses a key or a chord of them
 // ("Control_L+s"), "key:NAME*N" N times; "type:TEXT" types digits, '.', '-' and blanks;
-// "started:FILE" waits for FILE to name a running process (a chooser program of the test's own
+// "wait:MS" lets the host run on for MS milliseconds; "started:FILE" waits for FILE to name a running process (a chooser program of the test's own
 // writes its process id there); "close" closes the host's window as its close button would and
 // waits for the editor to go; "ended:FILE" waits for the process named in FILE to end.
 #include "CheckReport.h"
@@ -86,6 +86,11 @@ bool driveStep (const std::string& step, const ScreenRect& editor, const std::st
     {
         const long pid = processIdIn (step.substr (6));
         return pid > 0 && waitFor (10, [&] { return processEnded (pid); });
+    }
+    if (step.rfind ("wait:", 0) == 0)
+    {
+        pause (std::atoi (step.c_str() + 5));
+        return true;
     }
     if (step == "close")
         return closeHostWindow (titlePart)
