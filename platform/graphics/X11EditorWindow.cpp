@@ -292,19 +292,17 @@ void X11EditorWindow::OnFrameTimer() {
   RedrawDirty();
   // Waiting for the server reads the events that came before its answer into Xlib's queue, and
   // the connection then shows nothing more to read: the host's run loop would not call for them
-  // until some later event arrived, and a click or key would sit unhandled until then.
+  // until some later event arrived, and a click or key would sit unhandled until then. Handling
+  // them waits for the server again; what that reads waits for the next tick, so a stream of
+  // events never holds the host's loop here.
   if (XEventsQueued(mDisplay, QueuedAlready) > 0) ProcessEvents();
 }
 
 void X11EditorWindow::ProcessEvents() {
   X11ErrorScope errors(mDisplay);
-  // Handling, focusing and drawing wait for the server too, and may queue more events in passing:
-  // none is left behind when this returns.
-  do {
-    HandlePendingEvents();
-    UpdateKeyboardFocus();
-    RedrawDirty();
-  } while (XEventsQueued(mDisplay, QueuedAlready) > 0);
+  HandlePendingEvents();
+  UpdateKeyboardFocus();
+  RedrawDirty();
 }
 
 void X11EditorWindow::HandlePendingEvents() {
