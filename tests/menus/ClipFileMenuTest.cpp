@@ -116,6 +116,18 @@ TEST_F(ClipFileMenu, LoadAndSaveAskTheDesktopsChooserInTheDataFolderAndActAtTheT
   const std::vector<std::string> items = ItemTexts(OpenMenu());
   for (const std::string& name : expected) EXPECT_NE(std::find(items.begin(), items.end(), name), items.end()) << name;
   editor.View().Click(900, 700);
+
+  // The chooser asked about replacing "my clip zenity", not the file the extension leads to:
+  // the editor asks, and a no keeps the file as it was.
+  const auto before = fs::last_write_time(Path("my clip zenity.clp"));
+  plug.SetParameterAndNotify(kClip0Tone_pct, false, 5.0);
+  const FakeChooserProgram again("zenity", "echo '" + Path("my clip zenity") + "'");
+  ASSERT_TRUE(askWith(again, "Save ..."));
+  ASSERT_TRUE(editor.Graphics().IsDialogOpen());
+  editor.View().Key({iplug::igraphics::EKey::Escape});
+  EXPECT_EQ(fs::last_write_time(Path("my clip zenity.clp")), before);
+  ASSERT_TRUE(plug.LoadClipResponseFile(0, Path("my clip zenity.clp")));
+  EXPECT_EQ(Tone(0), 25.0);
 }
 
 TEST_F(ClipFileMenu, ListedFilesFollowInNameOrderAndLoadIntoTheStage) {
