@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "DesktopOpener.h"
 #include "FileChooser.h"
@@ -16,6 +17,7 @@
 #include "ITextEntryControl.h"
 #include "ResourcePath.h"
 #include "SVGRasterCache.h"
+#include "SaveFileName.h"
 
 namespace iplug::igraphics {
 
@@ -411,11 +413,34 @@ void IGraphics::PromptForFile(EFileAction action, const char* directory, const c
   request.typeName = fileTypeName && *fileTypeName ? fileTypeName : request.extension + " file";
   request.title = (request.save ? "Save " : "Load ") + request.typeName;
   if (mView) request.parentWindow = mView->ChooserParentWindow();
-  // Where the desktop has no chooser, the path is typed in the editor.
-  auto typedPath = [this, action, folder = request.folder, extension = request.extension, completion] {
-    mDialog->ShowFilePrompt(action, folder, extension, completion);
+  // A file saved gets its type's extension, whichever way its name was chosen. A name changed so
+  // may meet a file nobody was asked about replacing, and the typed field asks nothing itself.
+  auto finish = [this, save = request.save, extension = request.extension,
+                 completion = std::move(completion)](const std::string& chosen, bool replaceAsked) {
+    const std::string path = save ? desktop::WithSaveExtension(chosen, extension) : chosen;
+    std::error_code error;
+    if (save && !path.empty() && (path != chosen || !replaceAsked) && std::filesystem::exists(path, error)) {
+      ConfirmReplace(path, completion);
+    } else if (completion) {
+      completion(path);
+    }
   };
-  if (!mFileChooser->Ask(std::move(request), std::move(completion), typedPath)) typedPath();
+  // Where the desktop has no chooser, the path is typed in the editor.
+  auto typedPath = [this, action, folder = request.folder, extension = request.extension, finish] {
+    mDialog->ShowFilePrompt(action, folder, extension, [finish](const std::string& path) { finish(path, false); });
+  };
+  // The desktop's choosers ask before replacing the file they name.
+  auto chosen = [finish](const std::string& path) { finish(path, true); };
+  if (!mFileChooser->Ask(std::move(request), std::move(chosen), typedPath)) typedPath();
+}
+
+void IGraphics::ConfirmReplace(const std::string& path, const std::function<void(const std::string&)>& completion) {
+  std::string text = "\"";
+  text += path.substr(path.rfind('/') + 1);
+  text += "\" already exists.\nReplace it?";
+  ShowMessageBox("Replace file", text.c_str(), EMsgBoxType::OKCancel, [path, completion](EMsgBoxResult result) {
+    if (completion) completion(result == EMsgBoxResult::OK ? path : std::string());
+  });
 }
 
 void IGraphics::SetDesktopSession(const desktop::DesktopSession& session) {
@@ -424,6 +449,8 @@ void IGraphics::SetDesktopSession(const desktop::DesktopSession& session) {
 }
 
 bool IGraphics::IsFileChooserOpen() const { return mFileChooser->IsAsking(); }
+
+void IGraphics::CloseFileChooser() { mFileChooser->Abandon(); }
 
 bool IGraphics::IsDialogOpen() const { return mDialog->IsOpen(); }
 

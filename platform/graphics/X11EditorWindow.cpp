@@ -26,7 +26,7 @@ constexpr unsigned long kDoubleClickMs = 400;
 // pointer over the editor goes on to the host's window (its shortcuts keep working).
 constexpr long kPointerEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                                    EnterWindowMask | LeaveWindowMask | StructureNotifyMask;
-constexpr long kKeyboardEventMask = kPointerEventMask | KeyPressMask;
+constexpr long kKeyboardEventMask = kPointerEventMask | KeyPressMask | FocusChangeMask;
 constexpr int kDoubleClickSlopPx = 4;
 // How long a host may take to give the editor's window the size asked for before it is asked
 // again, and how often it is asked before the editor takes the size the host keeps.
@@ -309,15 +309,19 @@ void X11EditorWindow::RedrawDirty() {
 
 void X11EditorWindow::OnFrameTimer() {
   X11ErrorScope errors(mDisplay);
+  // A host may hide its window without closing the editor (Ardour does when its plug-in window
+  // is closed): a chooser the editor opened is not part of that window and goes with it.
+  if (mGraphics.IsFileChooserOpen() && HostWindowWithdrawn()) mGraphics.CloseFileChooser();
   const double now = NowMs();
   mGraphics.OnTimer(now);
   FollowHostSize(now);
   UpdateKeyboardFocus();
   RedrawDirty();
-  // Waiting for the server reads the events that arrived meanwhile into the connection's queue,
-  // where the host's run loop, which watches the socket, no longer sees them: with the displays
-  // drawn at every tick, a click would wait there for the next event that comes. They are served
-  // now.
+  // Waiting for the server reads the events that came before its answer into Xlib's queue, and
+  // the connection then shows nothing more to read: the host's run loop would not call for them
+  // until some later event arrived, and a click or key would sit unhandled until then. Handling
+  // them waits for the server again; what that reads waits for the next tick, so a stream of
+  // events never holds the host's loop here.
   if (XEventsQueued(mDisplay, QueuedAlready) > 0) ProcessEvents();
 }
 
@@ -373,6 +377,12 @@ void X11EditorWindow::ProcessEvents() {
     ~Done() { flag = false; }
   } done{mServingEvents};
   X11ErrorScope errors(mDisplay);
+  HandlePendingEvents();
+  UpdateKeyboardFocus();
+  RedrawDirty();
+}
+
+void X11EditorWindow::HandlePendingEvents() {
   while (XPending(mDisplay) > 0) {
     XEvent e;
     XNextEvent(mDisplay, &e);
@@ -402,6 +412,8 @@ void X11EditorWindow::ProcessEvents() {
         const bool doubleClick = b.button == mLastPressButton && b.time - mLastPressTime < kDoubleClickMs &&
                                  std::abs(b.x - mLastPressX) <= kDoubleClickSlopPx &&
                                  std::abs(b.y - mLastPressY) <= kDoubleClickSlopPx;
+        // Under a window manager the click may have handed the keyboard to the host's window.
+        if (mHasFocus) ReclaimKeyboardFocus();
         mLastPressTime = doubleClick ? 0 : b.time;
         mLastPressX = b.x;
         mLastPressY = b.y;
@@ -448,13 +460,19 @@ void X11EditorWindow::ProcessEvents() {
         break;
       }
       case KeyPress: mGraphics.OnKeyDown(mLastX, mLastY, KeyFromEvent(e.xkey)); break;
+      case FocusOut:
+        // A window manager focuses the host's window for the click that opened a text entry,
+        // menu or dialog, or the host takes the focus when the window manager offers it, after
+        // the editor took it: the editor takes it back while the widget is open. Focus moved
+        // to another application's window stays there.
+        if (mHasFocus && e.xfocus.mode != NotifyGrab && e.xfocus.detail != NotifyInferior && FocusWithinHostWindow())
+          ReclaimKeyboardFocus();
+        break;
       case ClientMessage:
       case SelectionNotify: mDropTarget->HandleEvent(e, s); break;
       default: break;
     }
   }
-  UpdateKeyboardFocus();
-  RedrawDirty();
 }
 
 void X11EditorWindow::OnPointerCrossed(bool inside, int x, int y, unsigned state) {
@@ -469,21 +487,74 @@ void X11EditorWindow::OnPointerCrossed(bool inside, int x, int y, unsigned state
   }
 }
 
-// The host's top-level window: a file chooser stays above it.
-std::string X11EditorWindow::ChooserParentWindow() const {
+unsigned long X11EditorWindow::TopLevelOf(unsigned long window) const {
   X11ErrorScope errors(mDisplay);
-  Window window = mWindow;
   for (;;) {
     Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
-    if (!XQueryTree(mDisplay, window, &root, &parent, &children, &count)) return {};
+    if (!XQueryTree(mDisplay, window, &root, &parent, &children, &count)) return 0;
     if (children) XFree(children);
-    if (!parent || parent == root) break;
+    if (!parent || parent == root) return window;
     window = parent;
   }
+}
+
+// The host's top-level window: a file chooser stays above it.
+std::string X11EditorWindow::ChooserParentWindow() const {
+  const unsigned long window = TopLevelOf(mWindow);
+  if (!window) return {};
   char id[32];
   std::snprintf(id, sizeof(id), "x11:%lx", window);
   return id;
+}
+
+bool X11EditorWindow::HostWindowWithdrawn() const {
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(mDisplay, mWindow, &attributes)) return true; // gone
+  if (attributes.map_state == IsViewable) return false;
+  // Unviewable: withdrawn, unless the window manager only iconified the host's window (its
+  // top-level carries WM_STATE, and the state is iconic).
+  const Atom wmState = XInternAtom(mDisplay, "WM_STATE", True);
+  if (wmState == None) return true;
+  Window window = mWindow;
+  for (;;) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(mDisplay, window, wmState, 0, 1, False, wmState, &type, &format, &count, &after, &data) ==
+            Success &&
+        data) {
+      const bool iconic = format == 32 && count == 1 && *reinterpret_cast<long*>(data) == IconicState;
+      XFree(data);
+      return !iconic;
+    }
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(mDisplay, window, &root, &parent, &children, &n)) return true;
+    if (children) XFree(children);
+    if (!parent || parent == root) return true;
+    window = parent;
+  }
+}
+
+bool X11EditorWindow::FocusWithinHostWindow() const {
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(mDisplay, &focus, &revert);
+  if (focus == None || focus == PointerRoot || focus == mWindow) return false;
+  const unsigned long topLevel = TopLevelOf(mWindow);
+  return topLevel && TopLevelOf(focus) == topLevel;
+}
+
+void X11EditorWindow::ReclaimKeyboardFocus() {
+  Window focus = 0;
+  int revert = 0;
+  X11ErrorScope errors(mDisplay); // focus on an unviewable window fails harmlessly
+  XGetInputFocus(mDisplay, &focus, &revert);
+  if (focus == mWindow) return;
+  XSetInputFocus(mDisplay, mWindow, RevertToParent, CurrentTime);
+  XFlush(mDisplay);
 }
 
 // The editor takes the keyboard only while it edits text or shows a dialog, and then hands it

@@ -47,10 +47,21 @@ public:
 private:
   X11EditorWindow(IGraphics& graphics, Display* display, unsigned long window, unsigned long parent,
                   float contentScale);
+  // Handles every event queued or waiting on the connection.
+  void HandlePendingEvents();
   void UpdateKeyboardFocus();
   // Asks the host to give its window the editor's size, once at a time.
   void TellHostSize();
   void FollowHostSize(double nowMs);
+  // Puts the keyboard focus back on the editor while it wants the keyboard.
+  void ReclaimKeyboardFocus();
+  // True when the host took its window off the screen other than by iconifying it (the editor's
+  // window is no longer viewable).
+  bool HostWindowWithdrawn() const;
+  // True when the keyboard focus is on another window inside the host's top-level window.
+  bool FocusWithinHostWindow() const;
+  // The top-level window (a child of the root) holding `window`; 0 when it is gone.
+  unsigned long TopLevelOf(unsigned long window) const;
   // The pointer really entered or left the window (at x, y in pixels).
   void OnPointerCrossed(bool inside, int x, int y, unsigned state);
   void CreateSurfaces();

@@ -188,6 +188,35 @@ TEST_F(Overlay, FilePromptsGiveTheTypedPathOrNothing) {
   EXPECT_EQ(path, "");
 }
 
+TEST_F(Overlay, ATypedNameThatMeetsAnExistingFileIsReplacedOnlyWhenTheUserSaysSo) {
+  char pattern[] = "/tmp/ferrolith-prompt-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string folder = pattern;
+  std::ofstream(folder + "/Loud.ovs") << "kept";
+  std::string path = "unset";
+  const auto save = [&](const char* typed) {
+    path = "unset";
+    g.PromptForFile(EFileAction::Save, folder.c_str(), "ovs", [&](const std::string& p) { path = p; });
+    view.Type(typed);
+    view.Key({EKey::Return});
+  };
+  // Typed without its extension or with it, the name is that of the existing file: asked first.
+  for (const char* typed : {"Loud", "Loud.ovs"}) {
+    save(typed);
+    EXPECT_EQ(path, "unset") << typed;
+    ASSERT_TRUE(g.IsDialogOpen());
+    view.Key({EKey::Escape});
+    EXPECT_EQ(path, "") << typed;
+    EXPECT_FALSE(g.IsDialogOpen());
+  }
+  save("Loud");
+  view.Key({EKey::Return});
+  EXPECT_EQ(path, folder + "/Loud.ovs");
+  save("New");
+  EXPECT_EQ(path, folder + "/New.ovs");
+  std::filesystem::remove_all(folder);
+}
+
 TEST_F(Overlay, TooltipsShowAfterARestAndOnlyWhenSwitchedOn) {
   caller->SetTooltip("Plug-in menu");
   view.MouseMove(20, 20);

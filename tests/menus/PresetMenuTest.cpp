@@ -229,6 +229,19 @@ TEST_F(PresetMenu, TheDesktopsChooserAnswersAtTheEditorsTickAndNeverAfterTheEdit
     EXPECT_TRUE(fs::exists(folder + "/Saved.ovs"));
   }
   {
+    // zenity gives the name as typed: the preset is saved with its extension and listed.
+    const FakeChooserProgram zenity("zenity", "echo '" + folder + "/MyTest'");
+    ASSERT_TRUE(answerWith(zenity, "Save preset ..."));
+    EXPECT_TRUE(fs::exists(folder + "/MyTest.ovs"));
+    EXPECT_FALSE(fs::exists(folder + "/MyTest"));
+    OpenMenu();
+    const auto* user = SubMenu(*OpenPanel(editor), "User");
+    ASSERT_NE(user, nullptr);
+    const std::vector<std::string> names = ItemTexts(*user);
+    EXPECT_NE(std::find(names.begin(), names.end(), "MyTest"), names.end());
+    editor.View().Click(900, 700);
+  }
+  {
     const FakeChooserProgram zenity("zenity", "exit 1");
     ASSERT_TRUE(answerWith(zenity, "Load preset ..."));
     EXPECT_EQ(plug.GetParam(kClip0Ceiling_dBFS)->Value(), -3.0);

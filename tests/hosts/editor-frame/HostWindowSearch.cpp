@@ -166,3 +166,37 @@ ScreenRect shownPart (const ScreenRect& editor, unsigned long editorWindow)
     }
     return { left, top, std::max (0, right - left), std::max (0, bottom - top) };
 }
+
+bool closeHostWindow (const std::string& titlePart)
+{
+    DisplayPtr display (XOpenDisplay (nullptr), XCloseDisplay);
+    if (display == nullptr)
+        return false;
+    std::vector<std::string> titles;
+    const Window host = findTitled (display.get(), DefaultRootWindow (display.get()), titlePart, titles);
+    if (host == 0)
+        return false;
+    const Atom protocols = XInternAtom (display.get(), "WM_PROTOCOLS", False);
+    const Atom deleteWindow = XInternAtom (display.get(), "WM_DELETE_WINDOW", False);
+    Atom* offered = nullptr;
+    int count = 0;
+    bool takesDelete = false;
+    if (XGetWMProtocols (display.get(), host, &offered, &count) != 0)
+    {
+        for (int i = 0; i < count; ++i)
+            takesDelete = takesDelete || offered[i] == deleteWindow;
+        XFree (offered);
+    }
+    if (!takesDelete)
+        return false;
+    XEvent e {};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = host;
+    e.xclient.message_type = protocols;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long> (deleteWindow);
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent (display.get(), host, False, NoEventMask, &e);
+    XSync (display.get(), False);
+    return true;
+}

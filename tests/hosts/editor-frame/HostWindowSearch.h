@@ -34,3 +34,7 @@ HostWindowSearch searchScaledEditor (const std::string& titlePart, int minWidth)
 // The part of the editor's window that its ancestors leave showing, in screen pixels: all of it
 // unless the host's window did not follow the editor's size.
 ScreenRect shownPart (const ScreenRect& editor, unsigned long editorWindow);
+
+// Asks the host's window (found by title as above) to close, as its title bar's close button
+// does (WM_DELETE_WINDOW); false when there is no such window or it does not take the request.
+bool closeHostWindow (const std::string& titlePart);

@@ -15,7 +15,10 @@
 // to PREFIX-NAME.ppm. Steps that check the screen: "whole" (the host's window shows all of the
 // editor, drawn at the scale of its window), "changes:X,Y,W,H,MS" (something is drawn in that box
 // within MS milliseconds: a tooltip comes up) and "light:X,Y,W,H" (the box is mostly light: an
-// open menu shows there, no tooltip).
+// open menu shows there, no tooltip). Steps for a chooser: "started:FILE" waits for FILE to name a
+// running process (a chooser program of the test's own writes its process id there); "close"
+// closes the host's window as its close button would and waits for the editor to go;
+// "ended:FILE" waits for the process named in FILE to end.
 #include "CheckReport.h"
 #include "EditorFrame.h"
 #include "FakeInput.h"
@@ -48,6 +51,32 @@ std::string joined (const std::vector<std::string>& items)
 bool processEnded (long pid)
 {
     return pid > 0 && kill (static_cast<pid_t> (pid), 0) != 0 && errno == ESRCH;
+}
+
+long processIdIn (const std::string& file)
+{
+    long pid = 0;
+    if (std::FILE* f = std::fopen (file.c_str(), "r"))
+    {
+        if (std::fscanf (f, "%ld", &pid) != 1)
+            pid = 0;
+        std::fclose (f);
+    }
+    return pid;
+}
+
+// Asks again every 100 ms until `done` holds or `seconds` have passed.
+template <typename Done>
+bool waitFor (int seconds, Done done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (seconds);
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    }
+    return true;
 }
 
 void pause (int ms)
@@ -138,6 +167,23 @@ struct StepResult
 // it expects is not on the screen.
 StepResult driveStep (const std::string& step, ShownEditor& editor)
 {
+    if (step.rfind ("started:", 0) == 0)
+        return { waitFor (20,
+                          [&] {
+                              const long pid = processIdIn (step.substr (8));
+                              return pid > 0 && !processEnded (pid);
+                          }),
+                 {} };
+    if (step.rfind ("ended:", 0) == 0)
+    {
+        const long pid = processIdIn (step.substr (6));
+        return { pid > 0 && waitFor (10, [&] { return processEnded (pid); }), {} };
+    }
+    if (step == "close")
+        return { closeHostWindow (editor.titlePart)
+                     && waitFor (10,
+                                 [&] { return !searchHostWindow (editor.titlePart, kEditorWidthPt, kEditorHeightPt).editor; }),
+                 {} };
     // Between the clicks of a series: closer than a double click, as quick hands click.
     constexpr int kBetweenClicksMs = 150;
     constexpr int kStepMs = 60;
