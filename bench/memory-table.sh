@@ -4,9 +4,9 @@
 # white noise at -6 dBFS).
 # - memory: INSTANCES instances (default 8), each set up with the settings restored as a saved
 #   state and fed 60 s of audio at 512-sample blocks on a thread of its own; the growth of the
-#   process's resident memory divided by the instances. Single band, three bands with the IIR
-#   crossover and with the linear-phase crossover at 1x, 8x and 256x; single band at 1x with
-#   8192-sample blocks.
+#   process's resident memory divided by the instances. Single band at every factor, three bands
+#   with the IIR crossover and with the linear-phase crossover at 1x, 8x and 256x; single band
+#   at 1x with 8192-sample blocks.
 # - set-up: setupProcessing and activation of one instance at 8192 and 65536-sample blocks.
 # - switch: "OS mode" 8x -> 256x as automation, one instance, blocks of 512 at real-time pace
 #   and unpaced; the longest process() call from the change on.
@@ -30,8 +30,13 @@ declare -A chains=(
 per_instance() { sed -n 's/.*per instance \([0-9.]*\) MiB/\1/p'; }
 
 printf "%-8s %-6s %-6s %14s\n" chain factor block "MiB/instance"
+declare -A factors=(
+  [single]="Off 2x 4x 8x 16x 32x 64x 128x 256x"
+  [iir]="Off 8x 256x"
+  [linear]="Off 8x 256x"
+)
 for chain in single iir linear; do
-  for factor in Off 8x 256x; do
+  for factor in ${factors[$chain]}; do
     args=(--set "OS mode=$factor")
     IFS=';' read -ra extra <<<"${chains[$chain]}"
     for setting in "${extra[@]}"; do [ -n "$setting" ] && args+=(--set "$setting"); done

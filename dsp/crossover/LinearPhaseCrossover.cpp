@@ -29,6 +29,7 @@ void LinearPhaseCrossover::Prepare(double rate, int32_t factor, int32_t maxBlock
 void LinearPhaseCrossover::Release() { *this = LinearPhaseCrossover(); }
 
 void LinearPhaseCrossover::RestartStream() {
+  if (!IsPrepared()) return;
   mConvolver.Reset();
   PreRoll();
   mRestartRequested = false;

@@ -61,6 +61,7 @@
 #include "ProcessingSeams.h"
 #include "StageTap.h"
 #include "StereoChannelMap.h"
+#include "ZeroedBuffer.h"
 
 namespace ferrolith {
 
@@ -237,6 +238,8 @@ private:
   // Block start: has the factor the block asks for prepared, and takes it once it is ready.
   void FollowFactor(const GlobalSettings& settings, const BlockContext& context);
   FactorRequest FactorRequestFor(int32_t factor, const GlobalSettings& settings) const;
+  bool SplitChangeWanted(bool splitWanted) const;
+  void AdoptSplit(PreparedFactor& product);
   void SwitchFactor(const GlobalSettings& settings);
   // Hands a prepared factor that will not be switched to back to the worker.
   void ReturnPreparedFactor();
@@ -290,8 +293,8 @@ private:
   // in the output stage's meter pass, where their chains overlap the output meters' instead of
   // running on their own: the chain leaves their values for the piece here.
   struct StageLevelsWaiting {
-    std::vector<double> larger, left, right; // max(|left|, |right|), |left|, |right| after the input gain
-    int32_t frames = 0;                      // values waiting, from the piece's start
+    ZeroedBuffer larger, left, right; // max(|left|, |right|), |left|, |right| after the input gain
+    int32_t frames = 0;               // values waiting, from the piece's start
   };
   StageLevelsWaiting mStageLevels;
   std::array<DelayRing, 2> mDryDelay{};

@@ -227,12 +227,12 @@ int Switch(Host& host, const Options& options) {
   const long blocks = changeAt + static_cast<long>(3.0 * kRate / options.block);
   double longestBefore = 0.0;
   double longestAfter = 0.0;
+  long longestAt = 0;
   long movedAfter = -1;
   host::ParameterChangeList changes;
   const auto start = Clock::now();
   for (long b = 0; b < blocks; ++b) {
-    if (options.paced)
-      std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(period * b));
+    if (options.paced) std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(period * b));
     const auto latency = plugin.Processor()->getLatencySamples();
     changes.Clear();
     if (b == changeAt) {
@@ -244,13 +244,16 @@ int Switch(Host& host, const Options& options) {
     const double ms = Milliseconds(Clock::now() - begin);
     host.runLoop.Fire();
     // The first blocks fill the resamplers and meters: they are not what the change costs.
-    if (b >= changeAt) longestAfter = std::max(longestAfter, ms);
-    else if (b >= changeAt / 2) longestBefore = std::max(longestBefore, ms);
+    if (b >= changeAt && ms > longestAfter) {
+      longestAfter = ms;
+      longestAt = b - changeAt;
+    } else if (b < changeAt && b >= changeAt / 2) longestBefore = std::max(longestBefore, ms);
     if (b >= changeAt && movedAfter < 0 && plugin.Processor()->getLatencySamples() != latency)
       movedAfter = b - changeAt;
   }
-  std::printf("block %d, %s: longest process() call %.2f ms in the second before the change, %.2f ms from it on; ",
-              options.block, options.paced ? "real-time pace" : "unpaced", longestBefore, longestAfter);
+  std::printf("block %d, %s: longest process() call %.2f ms in the second before the change, %.2f ms from it on "
+              "(block %ld after it); ",
+              options.block, options.paced ? "real-time pace" : "unpaced", longestBefore, longestAfter, longestAt);
   if (movedAfter >= 0) std::printf("latency moved in block %ld after it\n", movedAfter);
   else std::printf("latency did not move\n");
   return 0;
@@ -264,8 +267,7 @@ int main(int argc, char** argv) {
     std::cerr << kUsage;
     return 2;
   }
-  const std::string bundle =
-      options.bundle.empty() ? host::DefaultBundlePath(FERROLITH_BUILD_BUNDLE) : options.bundle;
+  const std::string bundle = options.bundle.empty() ? host::DefaultBundlePath(FERROLITH_BUILD_BUNDLE) : options.bundle;
   Host host;
   std::string error;
   host.module = host::Vst3Module::Load(bundle, error);
