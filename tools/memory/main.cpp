@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -159,7 +160,7 @@ int Memory(Host& host, const Options& options) {
     sessions.push_back(std::move(session));
   }
   const auto input = Noise(options.block);
-  const long blocks = static_cast<long>(options.seconds * kRate / options.block + 0.5);
+  const long blocks = std::lround(options.seconds * kRate / options.block);
   std::atomic<int> running{options.instances};
   std::vector<std::thread> tracks;
   for (auto& session : sessions) {
