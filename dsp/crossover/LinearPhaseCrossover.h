@@ -36,6 +36,9 @@ public:
   // silences the kernels until the next Build. A change of rate or factor also restarts the
   // convolver's stream.
   void Prepare(double rate, int32_t factor, int32_t maxBlock);
+  // Prepare and Build in one, transforming the kernels once (the long part at high factors).
+  void PrepareBuilt(double rate, int32_t factor, int32_t maxBlock, int32_t slopeIndex, double crossover1_Hz,
+                    double crossover2_Hz);
   // Frees all buffers; Prepare must run again before the crossover is used.
   void Release();
   bool IsPrepared() const { return mFactor >= 1; }
@@ -70,6 +73,8 @@ public:
   size_t BytesUsed() const;
 
 private:
+  // Prepare's part after the kernels were sized (and perhaps designed).
+  void SizeFor(double rate, int32_t maxBlock);
   void PreRoll();
 
   FFTConvolver mConvolver;
