@@ -47,14 +47,14 @@ std::string BuildAboutText(const AboutInfo& info) {
   text += "Sample Rate: " + Fixed(info.sampleRate, 2) + " Hz\n";
   text += "Block Size: " + Format("%d smp", info.blockSize) + "\n";
   text += "\n";
-  text += "Copyright " + info.maker + ". All rights reserved.\n";
+  text += "Copyright " + info.maker + ".\n";
+  text += "Free software under the GNU General Public License, version 3 or later (GPL-3.0-or-later), "
+          "with ABSOLUTELY NO WARRANTY.\n";
   // A build without a web address leaves the line out rather than show it empty.
   if (!info.makerWebAddress.empty()) text += info.makerWebAddress + "\n";
   text += "\n";
-  text += "Trademarks:\n";
+  // The one plug-in format this build ships.
   text += "VST is a trademark of Steinberg Media Technologies GmbH.\n";
-  text += "Audio Units is a trademark of Apple Inc.\n";
-  text += "AAX is a trademark of Avid Technology, Inc.\n";
   return text;
 }
 

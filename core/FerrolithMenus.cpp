@@ -59,6 +59,10 @@ PluginMenuEntry Entry(const char* text, int kind, int index, std::string link = 
 
 std::vector<PluginMenuEntry> PluginMenuEntries(const iplug::IParam& autoCheck, const EditorLinks& links) {
   const PluginMenuEntry separator = Entry("--", kMenuSeparator, -1);
+  // A build without a version service checks nothing by itself: the switch is shown greyed out,
+  // as "Download ..." is without its address.
+  PluginMenuEntry autoCheckEntry = Entry(autoCheck.GetName(), kMenuParamToggle, kAutoUpdateCheck_mode);
+  autoCheckEntry.enabled = UpdateServiceConfigured();
   std::vector<PluginMenuEntry> entries = {
       Entry("About ...", kMenuAction, kActionAbout),
       separator,
@@ -67,7 +71,7 @@ std::vector<PluginMenuEntry> PluginMenuEntries(const iplug::IParam& autoCheck, c
       Entry("Download ...", kMenuOpenLink, -1, links.download),
       separator,
       Entry("Check for update ...", kMenuAction, kActionCheckUpdate),
-      Entry(autoCheck.GetName(), kMenuParamToggle, kAutoUpdateCheck_mode),
+      autoCheckEntry,
       separator,
       Entry("Open data folder ...", kMenuOpenLink, -1, links.dataFolder),
       separator,

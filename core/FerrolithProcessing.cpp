@@ -33,6 +33,10 @@ void Ferrolith::ResetProcessing() {
       // With processing stopped, changes made meanwhile are applied here, linear-phase kernels
       // included, so that the first block need not wait for the kernel worker.
       mEngine.UpdateLatencyAndCrossover(settings);
+      // Hosts reset this way between renders (stop, deactivate, set up again): the next one
+      // starts from silence as the first did, not with the end of the last in the resamplers
+      // and filters.
+      mEngine.Restart(settings);
     }
   }
   ReportHeardLatency();

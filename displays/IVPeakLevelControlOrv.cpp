@@ -222,9 +222,12 @@ void IVPeakLevelControlOrv<NValues, NSamples>::DrawAxis(IGraphics& g, int pass) 
       DrawHorizontalLineInRect(g, mark.dB == 0.f ? line.WithContrast(76) : line, p, pos, GetBlend(),
                                mStyle.frameThickness);
     if (pass == 1 && mark.label && p.H() > 100.f) {
+      // Just above its line, where neither that line nor a ceiling at the same level strikes it
+      // through, and whole inside the plot at its edges.
       const float y = p.B - pos * p.H();
+      const float top = std::clamp(y - box.H(), p.T, std::max(p.T, p.B - box.H()));
       g.DrawText(style, Format("%.f", static_cast<double>(mark.dB)).c_str(),
-                 IRECT(p.R - box.W(), y - box.H() / 2.f, p.R, y + box.H() / 2.f), GetBlend());
+                 IRECT(p.R - box.W(), top, p.R, top + box.H()), GetBlend());
     }
   }
 }

@@ -25,6 +25,12 @@ IColor WithAlpha(IColor c, int alpha) {
 constexpr std::array<float, 27> kGridFrequencies{20,   30,   40,   50,   60,   70,   80,   90,   100,
                                                  200,  300,  400,  500,  600,  700,  800,  900,  1000,
                                                  2000, 3000, 4000, 5000, 6000, 7000, 8000, 9000, 10000};
+// A level label is centred on its level's height, except at the plot's top and bottom edges,
+// where it stays whole inside the plot instead of being cut in half.
+constexpr float kLabelHeight = 12.f;
+float LabelTop(const IRECT& plot, float y) {
+  return std::clamp(y - kLabelHeight / 2.f, plot.T, std::max(plot.T, plot.B - kLabelHeight));
+}
 } // namespace
 
 template <int NSignals, int NSamples, int ReservedA, int ReservedB>
@@ -196,8 +202,8 @@ void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::DrawGr
   IText right = mStyle.labelText;
   right.align = EAlign::Far;
   for (int d = 0; d >= -96; d -= 24) {
-    const float y = YOfMagnitudeDB(p, static_cast<float>(d));
-    g.DrawText(right, Format("%.f", d).c_str(), IRECT(p.L + 12.f, y - 6.f, p.L + 18.f, y + 6.f), GetBlend());
+    const float top = LabelTop(p, YOfMagnitudeDB(p, static_cast<float>(d)));
+    g.DrawText(right, Format("%.f", d).c_str(), IRECT(p.L + 12.f, top, p.L + 18.f, top + kLabelHeight), GetBlend());
   }
   for (float f : kGridFrequencies) {
     const float pos = FrequencyPosition(f);
@@ -271,16 +277,16 @@ template <int NSignals, int NSamples, int ReservedA, int ReservedB>
 void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::DrawReadout(IGraphics& g) {
   const IRECT& p = mPlotRect;
   ClipToRect(g, *this, p);
-  const float cx = std::clamp(mPointerX, p.L, p.R), cy = std::clamp(mPointerY, p.T, p.B);
+  const float cx = std::clamp(mPointerX, p.L, p.R), top = LabelTop(p, std::clamp(mPointerY, p.T, p.B));
   const auto texts = ReadoutTexts(mPointerX, mPointerY);
   IText text = mStyle.labelText;
   text.fgColor = mStyle.GetColor(iplug::igraphics::kHL);
   text.align = EAlign::Center;
   g.DrawText(text, texts[0].c_str(), IRECT(cx - 12.f, p.B - 12.f, cx + 12.f, p.B), GetBlend());
   text.align = EAlign::Far;
-  g.DrawText(text, texts[1].c_str(), IRECT(p.L, cy - 6.f, p.L + 18.f, cy + 6.f), GetBlend());
+  g.DrawText(text, texts[1].c_str(), IRECT(p.L, top, p.L + 18.f, top + kLabelHeight), GetBlend());
   text.fgColor = mBandLevelColor;
-  g.DrawText(text, texts[2].c_str(), IRECT(p.R - 12.f, cy - 6.f, p.R - 6.f, cy + 6.f), GetBlend());
+  g.DrawText(text, texts[2].c_str(), IRECT(p.R - 12.f, top, p.R - 6.f, top + kLabelHeight), GetBlend());
 }
 
 template class IVSpectrumExtControlMBOrv<2, 4096, 0, 0>;

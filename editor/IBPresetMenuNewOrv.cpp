@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "EditorVocabulary.h"
 #include "IEditorDelegate.h"
@@ -24,6 +25,32 @@ IBPresetMenuNewOrv::IBPresetMenuNewOrv(std::unique_ptr<PresetMenuModel> model, c
     : IControl(rects.whole), mModel(std::move(model)), mRects(rects), mPictures(pictures), mText(text),
       mGroupNames(std::move(groupNames)), mActions(actions), mFolder(std::move(folder)),
       mExtension(std::move(extension)), mMaxNameLength(maxNameLength), mHighlight(highlight), mButtons(buttons) {}
+
+void IBPresetMenuNewOrv::OnInit() {
+  // An editor built again (the window reopened, or the host's own view and back) steps on from
+  // the preset the plug-in holds, not from the first one. A user preset is looked for in the
+  // data folder as it is now.
+  const std::string name = mModel->CurrentPresetName();
+  std::optional<int> listed = ListedPosition(name);
+  if (!listed && !name.empty()) {
+    Send(mActions.rescan);
+    listed = ListedPosition(name);
+  }
+  mPosition = listed.value_or(0);
+}
+
+std::optional<int> IBPresetMenuNewOrv::ListedPosition(const std::string& name) const {
+  int position = 0;
+  for (const PresetMenuModel::FactoryPreset& preset : mModel->FactoryPresets()) {
+    if (preset.name == name) return position;
+    ++position;
+  }
+  for (const std::string& user : mModel->UserPresetNames()) {
+    if (user == name) return position;
+    ++position;
+  }
+  return std::nullopt;
+}
 
 void IBPresetMenuNewOrv::Send(int action) {
   if (action >= 0 && GetDelegate()) GetDelegate()->OnParameterChange(action, kSourceUI, -1);
@@ -193,6 +220,8 @@ void IBPresetMenuNewOrv::OnDrop(const char* path) {
   mChosenPath = std::string(path).substr(0, kMaxPathLength);
   Send(mActions.load);
   Send(mActions.afterApply);
+  // The loaded preset's name shows in the frame that follows the drop.
+  SetDirty(false, -1);
 }
 
 std::string IBPresetMenuNewOrv::ShownName() const {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,7 @@ public:
                      const IText& text, std::array<std::string, kNumGroups> groupNames, const Actions& actions,
                      std::string folder, std::string extension, int maxNameLength, bool highlight, bool buttons);
 
+  void OnInit() override;
   void OnMouseDown(float x, float y, const IMouseMod& mod) override;
   void OnMouseUp(float x, float y, const IMouseMod& mod) override;
   // Two quick clicks on a button step twice, as two slow ones would.
@@ -78,6 +80,8 @@ public:
   std::string ShownName() const;
 
 private:
+  // Where a preset of this name stands in the combined list (factory presets, then user ones).
+  std::optional<int> ListedPosition(const std::string& name) const;
   void Send(int action);
   void ApplyPosition(int position);
   void Step(int direction);

@@ -38,7 +38,8 @@ void ISBInfoMenuOrv::BuildMenu() {
         const IParam* param = Param(entry.index);
         IPopupMenu::Item* item = mMenu.AddItem(entry.text.c_str());
         mBuilt[e].itemIndex = mMenu.NItems() - 1;
-        item->SetChecked(param && param->Int() == 1);
+        // A switch that cannot act (greyed out) claims nothing with a mark.
+        item->SetChecked(entry.enabled && param && param->Int() == 1);
         item->SetEnabled(entry.enabled);
         break;
       }

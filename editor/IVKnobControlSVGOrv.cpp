@@ -27,8 +27,8 @@ float IVKnobControlSVGOrv::GetKnobRadius() const {
 
 void IVKnobControlSVGOrv::Draw(IGraphics& g) {
   g.FillRect(mStyle.GetColor(kBG), GetRECT(), GetBlend());
-  if (mLabelBounds.H() != 0.f && mStyle.showLabel)
-    g.DrawText(mStyle.labelText, mLabelStr.c_str(), mLabelBounds, GetBlend());
+  // At the size the layout gave the caption (smaller where switches beside it leave less room).
+  if (mLabelBounds.H() != 0.f) DrawLabel(g);
   DrawWidget(g);
   if (mValueMouseOver) g.FillRect(IColor{10, 0, 0, 0}, mValueBounds);
   if (mStyle.showValue) g.DrawText(mStyle.valueText, mValueStr.c_str(), mValueBounds, GetBlend());

@@ -88,6 +88,7 @@ void ProcessingEngine::Prepare(const EngineSetup& setup, const GlobalSettings& s
   mFactorSwitchesSeen = mFactorSwitches.load(std::memory_order_acquire);
   PublishReadouts();
   mIsPrepared = true;
+  mStreamStarted = false;
 }
 
 int32_t ProcessingEngine::SupportedFactor(int32_t osIndex) const {
@@ -146,6 +147,21 @@ void ProcessingEngine::UpdateLatencyAndCrossover(const GlobalSettings& settings)
   ApplySettings(settings);
   SetDryDelay(LatencyFor(settings));
   if (splitInUse) mLinearPhase.Build(settings.mbFilterSlope, settings.mb0CrossOverFreq, settings.mb1CrossOverFreq);
+}
+
+void ProcessingEngine::Restart(const GlobalSettings& settings) {
+  mBypassRamp.Reset(1.0 - settings.bypassMode, mSetup.maxBlockSize);
+  mActiveChain = ChainOf(settings);
+  mChainOutputFade = 1.0;
+  mChainInputFade = 1.0;
+  mFactorOutputFade = 1.0;
+  mFactorInputFade = 1.0;
+  StartFactor(mFactor, settings);
+  if (mActiveChain == Chain::kMultiBandLinearPhase) {
+    mLinearPhase.RestartStream();
+    mLinearPhaseClean = true;
+  }
+  mStreamStarted = false;
 }
 
 ProcessingEngine::SettingsInForce ProcessingEngine::SettingsInForce::Of(const GlobalSettings& settings) {

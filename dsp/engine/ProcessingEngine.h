@@ -120,6 +120,12 @@ public:
   // and latency from the settings now, as the next block would (without waiting for the kernel
   // worker). Only while no block is processed.
   void UpdateLatencyAndCrossover(const GlobalSettings& settings);
+  // Returns the streams to silence, as Prepare leaves them, for the setup already prepared: the
+  // resamplers, filters, delay lines, crossovers, clip units and ramps start afresh from the
+  // settings, so that what plays next does not carry the end of what played before. A change of
+  // chain or factor under way is completed or dropped. Allocates nothing (the saturation drift
+  // goes on). Only while no block is processed.
+  void Restart(const GlobalSettings& settings);
 
   // Main thread: after the audio thread has switched factors, re-times the curve view. True when
   // a switch completed since the last call.
@@ -367,6 +373,9 @@ private:
   std::atomic<uint32_t> mFactorSwitches{0};
   std::atomic<double> mSwitchedRate{0.0};
   uint32_t mFactorSwitchesSeen = 0; // main thread
+  // Nothing has played since Prepare or Restart: a change the first block asks for has nothing
+  // to fade out and starts at once, so that the stream is the one Prepare gives its settings.
+  bool mStreamStarted = false;
 
   std::array<PeakEnvelope, 2> mMeterInLevel{};
   std::array<PeakEnvelope, 2> mMeterInHold{};

@@ -47,9 +47,16 @@ int32_t ProcessingEngine::ProcessPiece(const double* const* in, double* const* o
                                        int32_t frames, const GlobalSettings& settings, const BlockContext& context) {
   // 1. The settings: the factor they ask for (prepared by the worker while the old one plays,
   //    switched to where the output is silent), everything derived from them, the ramp targets.
+  //    At the stream's start the output counts as silent already, and what starts there starts
+  //    without a fade: the first block's settings play as if they had been prepared.
+  if (!mStreamStarted) mFactorOutputFade = mChainOutputFade = 0.0;
   const bool factorWanted = FollowFactorAndSettings(settings, context);
   // 2. Changes that wait for silence start once it is there: a new latency, a new chain.
   const WaitingChanges waiting = StartWaitingChanges(settings, factorWanted);
+  if (!mStreamStarted) {
+    mFactorOutputFade = mFactorInputFade = mChainOutputFade = mChainInputFade = 1.0;
+    mStreamStarted = true;
+  }
   // 3. The piece ends where a waiting change finds the output faded out.
   frames = FramesUntilSwitch(frames, waiting);
   if (mFactorRequested && !mPreparedFactor) mFactorWaitFrames += frames;

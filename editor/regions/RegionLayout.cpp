@@ -22,9 +22,12 @@ IControl* MakeControl(RegionContext& ctx, const ControlRow& row) {
     case ControlKind::ClickButton:
       return new IBClickButtonControlOrv(row.rect, pictures.Get(row.pictureOff), pictures.Get(row.pictureOn), row.param,
                                          true, true);
-    case ControlKind::Knob:
-      return new IVKnobControlSVGOrv(row.rect, row.param, row.label, look.vstyle0, pictures.Get(row.pictureOff), true,
-                                     false, -135.f, 135.f, row.anchor, 4.0, 4.f);
+    case ControlKind::Knob: {
+      auto* knob = new IVKnobControlSVGOrv(row.rect, row.param, row.label, look.vstyle0, pictures.Get(row.pictureOff),
+                                           true, false, -135.f, 135.f, row.anchor, 4.0, 4.f);
+      knob->SetLabelRoom(row.labelRoomLeft, row.labelRoomRight);
+      return knob;
+    }
     case ControlKind::Menu: return new IVMenuButtonControlOrv(row.rect, row.param, row.label, look.vstyle1, true);
     case ControlKind::MenuNoWheel:
       return new IVMenuButtonControlOrv(row.rect, row.param, row.label, look.vstyle1, false);

@@ -62,6 +62,8 @@ struct ControlRow {
   const char* pictureOn = nullptr;
   const char* label = nullptr;
   float anchor = -135.f;
+  // Where the caption may reach across, when switches lie beside it (both 0: anywhere).
+  float labelRoomLeft = 0.f, labelRoomRight = 0.f;
 };
 
 // Builds the row's control, attaches it with its tag and group and sets its tooltip.

@@ -55,6 +55,7 @@ struct StageRow {
   IRECT bandRect{};
   const char* pictureOff = nullptr;
   const char* pictureOn = nullptr;
+  float labelRoomLeft = 0.f, labelRoomRight = 0.f;
 };
 
 constexpr int Offset(int stage0Param) { return stage0Param - kClipStageBase; }
@@ -66,6 +67,12 @@ constexpr StageRow Knob(const IRECT& rect, int stage0Param, Role role, const cha
 constexpr StageRow Menu(ControlKind kind, const IRECT& rect, int stage0Param, const char* tooltip, const char* label,
                         const char* bandLabel = nullptr) {
   return {kind, rect, Offset(stage0Param), Role::Stage, tooltip, label, bandLabel};
+}
+// A knob whose caption shares its line with switches: it reaches from `left` to `right` only.
+constexpr StageRow BesideSwitches(StageRow row, float left, float right) {
+  row.labelRoomLeft = left;
+  row.labelRoomRight = right;
+  return row;
 }
 constexpr StageRow Switch(const IRECT& rect, int stage0Param, Role role, const char* tooltip, const char* off,
                           const char* on) {
@@ -79,6 +86,9 @@ constexpr float kTop = 533.333f, kMenuBottom = 576.533f;
 constexpr float kKnobTop = 580.844f, kKnobBottom = 699.689f;
 constexpr float kPowerTop = 580.269f, kPowerBottom = 595.02f;
 constexpr float kSmallTop = 551.16f, kSmallBottom = 568.188f;
+// The edges of the switches on the knob captions' line.
+constexpr float kSatPowerRight = 218.912f, kClipPowerRight = 441.552f, kPositivePowerRight = 399.232f;
+constexpr float kNegativePowerLeft = 523.969f, kLinkLeft = 453.179f, kLinkRight = 470.021f;
 
 constexpr StageRow InputKnob() {
   StageRow row =
@@ -100,22 +110,30 @@ constexpr StageRow kRowsBeforeFileMenu[] = {
     InputKnob(),
     Menu(ControlKind::SatTypeMenu, {239.28f, kTop, 315.92f, kMenuBottom}, kClip0SatType, "Saturation type", "TYPE",
          "SAT-TYPE"),
-    Knob({210, kKnobTop, 271.6f, kKnobBottom}, kClip0SatDrive_pct, Role::Stage, "Saturation drive", "DRIVE"),
-    Switch({204.16f, kPowerTop, 218.912f, kPowerBottom}, kClip0SatPower, Role::Stage, "Saturation off/on",
+    BesideSwitches(Knob({210, kKnobTop, 271.6f, kKnobBottom}, kClip0SatDrive_pct, Role::Stage, "Saturation drive",
+                        "DRIVE"),
+                   kSatPowerRight, 271.6f),
+    Switch({204.16f, kPowerTop, kSatPowerRight, kPowerBottom}, kClip0SatPower, Role::Stage, "Saturation off/on",
            "buttonpower_off", "buttonpower_on"),
     Knob({283.6f, kKnobTop, 345.2f, kKnobBottom}, kClip0SatFeedback_pct, Role::Stage, "Saturation feedback",
          "FEEDBACK"),
     Menu(ControlKind::Menu, {428.8f, kTop, 494.4f, kMenuBottom}, kClip0Mode, "Clip mode", "TYPE", "CLIP-TYPE"),
-    Knob({430.8f, kKnobTop, 492.4f, kKnobBottom}, kClip0Tone_pct, Role::Monoclip, "Clip tone", "TONE"),
-    Knob({394, kKnobTop, 455.6f, kKnobBottom}, kClip0Tone_pct, Role::Dualclip, "Clip tone positive", "TONE P"),
-    Knob({467.6f, kKnobTop, 529.2f, kKnobBottom}, kClip0ToneN_pct, Role::Dualcliptonen, "Clip tone negative", "TONE N"),
-    Switch({426.8f, kPowerTop, 441.552f, kPowerBottom}, kClip0TonePower, Role::Monoclip, "Clip off/on",
+    BesideSwitches(Knob({430.8f, kKnobTop, 492.4f, kKnobBottom}, kClip0Tone_pct, Role::Monoclip, "Clip tone", "TONE"),
+                   kClipPowerRight, 492.4f),
+    // In dual mode the power switches and the link switch share the captions' line.
+    BesideSwitches(Knob({394, kKnobTop, 455.6f, kKnobBottom}, kClip0Tone_pct, Role::Dualclip, "Clip tone positive",
+                        "TONE P"),
+                   kPositivePowerRight, kLinkLeft),
+    BesideSwitches(Knob({467.6f, kKnobTop, 529.2f, kKnobBottom}, kClip0ToneN_pct, Role::Dualcliptonen,
+                        "Clip tone negative", "TONE N"),
+                   kLinkRight, kNegativePowerLeft),
+    Switch({426.8f, kPowerTop, kClipPowerRight, kPowerBottom}, kClip0TonePower, Role::Monoclip, "Clip off/on",
            "buttonpower_off", "buttonpower_on"),
-    Switch({384.48f, kPowerTop, 399.232f, kPowerBottom}, kClip0TonePower, Role::Dualclip, "Clip positive off/on",
-           "buttonpower_off", "buttonpower_on"),
-    Switch({523.969f, kPowerTop, 538.72f, kPowerBottom}, kClip0ToneNPower, Role::Dualcliptonen, "Clip negative off/on",
-           "buttonpower_off", "buttonpower_on"),
-    Switch({453.179f, 580.533f, 470.021f, 597.375f}, kClip0LinkTonePN_mode, Role::Dualcliptone, "Link P/N tone",
+    Switch({384.48f, kPowerTop, kPositivePowerRight, kPowerBottom}, kClip0TonePower, Role::Dualclip,
+           "Clip positive off/on", "buttonpower_off", "buttonpower_on"),
+    Switch({kNegativePowerLeft, kPowerTop, 538.72f, kPowerBottom}, kClip0ToneNPower, Role::Dualcliptonen,
+           "Clip negative off/on", "buttonpower_off", "buttonpower_on"),
+    Switch({kLinkLeft, 580.533f, kLinkRight, 597.375f}, kClip0LinkTonePN_mode, Role::Dualcliptone, "Link P/N tone",
            "buttonlink_off", "buttonlink_on"),
 };
 
@@ -141,6 +159,8 @@ ControlRow ForStage(const StageRow& row, int stage) {
   out.anchor = row.anchor;
   out.pictureOff = row.kind == ControlKind::Knob ? "knob" : row.pictureOff;
   out.pictureOn = row.pictureOn;
+  out.labelRoomLeft = row.labelRoomLeft;
+  out.labelRoomRight = row.labelRoomRight;
   return out;
 }
 

@@ -18,6 +18,30 @@ namespace {
 constexpr int kPollMs = 40;
 constexpr int kGraceMs = 500;
 
+// A program started from a host's thread inherits that thread's blocked signals and the
+// signals the host ignores: it gets the defaults, so that it can be ended as any program can.
+class SpawnAttributes {
+public:
+  SpawnAttributes() {
+    posix_spawnattr_init(&mAttributes);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGCHLD, SIGALRM, SIGUSR1, SIGUSR2})
+      sigaddset(&defaults, signal);
+    posix_spawnattr_setsigmask(&mAttributes, &none);
+    posix_spawnattr_setsigdefault(&mAttributes, &defaults);
+    posix_spawnattr_setflags(&mAttributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  }
+  ~SpawnAttributes() { posix_spawnattr_destroy(&mAttributes); }
+  SpawnAttributes(const SpawnAttributes&) = delete;
+  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+  const posix_spawnattr_t* Get() const { return &mAttributes; }
+
+private:
+  posix_spawnattr_t mAttributes{};
+};
+
 class SpawnActions {
 public:
   SpawnActions() { posix_spawn_file_actions_init(&mActions); }
@@ -68,7 +92,8 @@ ProgramRun RunProgramForOutput(const std::vector<std::string>& argv, const std::
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, args[0], actions.Get(), nullptr, args.data(), environ);
+  const SpawnAttributes attributes;
+  const int spawned = posix_spawn(&pid, args[0], actions.Get(), attributes.Get(), args.data(), environ);
   close(pipeFds[1]);
   if (spawned != 0) {
     close(pipeFds[0]);

@@ -68,7 +68,9 @@ void IDialogControl::ShowFilePrompt(EFileAction action, const std::string& direc
                                     std::function<void(const std::string&)> done) {
   mKind = EKind::File;
   mTitle = action == EFileAction::Open ? "Open file" : "Save file";
-  mExtension = extension;
+  // A file to save gets its extension from whoever asked; one to open typed without it is
+  // looked for with it.
+  mExtension = action == EFileAction::Open ? extension : std::string();
   mText = extension.empty() ? "Path:" : "Path (." + extension + "):";
   std::string start = directory;
   if (!start.empty() && start.back() != '/') start += '/';

@@ -42,7 +42,8 @@ private:
 
   EKind mKind = EKind::None;
   bool mHasCancel = false;
-  std::string mTitle, mText, mExtension;
+  std::string mTitle, mText;
+  std::string mExtension; // added to a typed name without one: for files to open only
   TextEditBuffer mPath;
   std::function<void(EMsgBoxResult)> mMessageDone;
   std::function<void(const std::string&)> mFileDone;

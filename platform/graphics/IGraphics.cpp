@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "DesktopOpener.h"
 #include "FileChooser.h"
@@ -16,6 +17,7 @@
 #include "ITextEntryControl.h"
 #include "ResourcePath.h"
 #include "SVGRasterCache.h"
+#include "SaveFileName.h"
 
 namespace iplug::igraphics {
 
@@ -227,7 +229,14 @@ void IGraphics::SetAllControlsDirty() { SetRegionDirty(GetBounds()); }
 
 void IGraphics::OnTimer(double nowMs) {
   mFileChooser->Poll();
-  if (!mTooltipsEnabled || !mMouseOver || mMouseOver->GetTooltip().empty() || mCapture) return;
+  if (!mTooltipsEnabled || !mMouseOver || mMouseOver->GetTooltip().empty()) return;
+  // No tooltip over a menu, a dialog or a text entry, nor while a drag lasts; the rest that
+  // shows one starts again when they end.
+  if (mCapture || mResizingInProcess || GetActiveOverlay()) {
+    HideTooltip();
+    mHoverSinceMs = -1.0;
+    return;
+  }
   if (mHoverSinceMs < 0.0) {
     mHoverSinceMs = nowMs;
   } else if (mShownTooltip.empty() && nowMs - mHoverSinceMs >= kTooltipDelayMs) {
@@ -279,6 +288,7 @@ void IGraphics::OnMouseDown(float x, float y, const IMouseMod& mod) {
     if (overlay != mTextEntry.get() || mTextEntry->IsActive()) return;
   }
   HideTooltip();
+  mHoverSinceMs = -1.0;
   mMouseX = x;
   mMouseY = y;
   mCapture = GetMouseControl(x, y);
@@ -293,6 +303,9 @@ void IGraphics::OnMouseUp(float x, float y, const IMouseMod& mod) {
     mResizingInProcess = false;
     if (mCornerResizer) mCornerResizer->SetDirty(false);
   }
+  // A drag may end over another control than it began on: that one is under the pointer now.
+  if (mMouseOverEnabled && !GetActiveOverlay() && GetBounds().Contains(x, y))
+    UpdateHover(GetMouseControl(x, y), x, y, IMouseMod{});
 }
 
 void IGraphics::OnMouseDrag(float x, float y, float dX, float dY, const IMouseMod& mod) {
@@ -321,7 +334,9 @@ void IGraphics::OnMouseOver(float x, float y, const IMouseMod& mod) {
   if (mMouseOverEnabled) UpdateHover(GetMouseControl(x, y), x, y, mod);
 }
 
-void IGraphics::OnMouseOut() {
+void IGraphics::OnMouseOut() { EndHover(); }
+
+void IGraphics::EndHover() {
   if (mMouseOver) mMouseOver->OnMouseOut();
   mMouseOver = nullptr;
   mHoverSinceMs = -1.0;
@@ -354,6 +369,7 @@ bool IGraphics::OnDrop(float x, float y, const char* path) {
 void IGraphics::CreateTextEntry(IControl& caller, const IText& text, const IRECT& bounds, const char* str, int valIdx) {
   if (!mTextEntry) return;
   ReleaseMouseCapture();
+  EndHover();
   if (mTextEntry->IsActive()) mTextEntry->End(true);
   mTextEntry->Begin(caller, text, bounds, str, valIdx);
 }
@@ -364,6 +380,7 @@ void IGraphics::ShowPopupMenu(IPopupMenu& menu, const IRECT& bounds, IControl* c
     return;
   }
   ReleaseMouseCapture();
+  EndHover();
   if (mPopupMenu->IsOpen()) mPopupMenu->Dismiss();
   mPopupMenu->Open(menu, bounds, caller, valIdx);
 }
@@ -382,6 +399,7 @@ bool IGraphics::IsPopupMenuOpen() const { return mPopupMenu && mPopupMenu->IsOpe
 void IGraphics::ShowMessageBox(const char* title, const char* text, EMsgBoxType type,
                                std::function<void(EMsgBoxResult)> completion) {
   ReleaseMouseCapture();
+  EndHover();
   mDialog->ShowMessage(title, text, type, std::move(completion));
 }
 
@@ -395,11 +413,34 @@ void IGraphics::PromptForFile(EFileAction action, const char* directory, const c
   request.typeName = fileTypeName && *fileTypeName ? fileTypeName : request.extension + " file";
   request.title = (request.save ? "Save " : "Load ") + request.typeName;
   if (mView) request.parentWindow = mView->ChooserParentWindow();
-  // Where the desktop has no chooser, the path is typed in the editor.
-  auto typedPath = [this, action, folder = request.folder, extension = request.extension, completion] {
-    mDialog->ShowFilePrompt(action, folder, extension, completion);
+  // A file saved gets its type's extension, whichever way its name was chosen. A name changed so
+  // may meet a file nobody was asked about replacing, and the typed field asks nothing itself.
+  auto finish = [this, save = request.save, extension = request.extension,
+                 completion = std::move(completion)](const std::string& chosen, bool replaceAsked) {
+    const std::string path = save ? desktop::WithSaveExtension(chosen, extension) : chosen;
+    std::error_code error;
+    if (save && !path.empty() && (path != chosen || !replaceAsked) && std::filesystem::exists(path, error)) {
+      ConfirmReplace(path, completion);
+    } else if (completion) {
+      completion(path);
+    }
   };
-  if (!mFileChooser->Ask(std::move(request), std::move(completion), typedPath)) typedPath();
+  // Where the desktop has no chooser, the path is typed in the editor.
+  auto typedPath = [this, action, folder = request.folder, extension = request.extension, finish] {
+    mDialog->ShowFilePrompt(action, folder, extension, [finish](const std::string& path) { finish(path, false); });
+  };
+  // The desktop's choosers ask before replacing the file they name.
+  auto chosen = [finish](const std::string& path) { finish(path, true); };
+  if (!mFileChooser->Ask(std::move(request), std::move(chosen), typedPath)) typedPath();
+}
+
+void IGraphics::ConfirmReplace(const std::string& path, const std::function<void(const std::string&)>& completion) {
+  std::string text = "\"";
+  text += path.substr(path.rfind('/') + 1);
+  text += "\" already exists.\nReplace it?";
+  ShowMessageBox("Replace file", text.c_str(), EMsgBoxType::OKCancel, [path, completion](EMsgBoxResult result) {
+    if (completion) completion(result == EMsgBoxResult::OK ? path : std::string());
+  });
 }
 
 void IGraphics::SetDesktopSession(const desktop::DesktopSession& session) {
@@ -408,6 +449,8 @@ void IGraphics::SetDesktopSession(const desktop::DesktopSession& session) {
 }
 
 bool IGraphics::IsFileChooserOpen() const { return mFileChooser->IsAsking(); }
+
+void IGraphics::CloseFileChooser() { mFileChooser->Abandon(); }
 
 bool IGraphics::IsDialogOpen() const { return mDialog->IsOpen(); }
 

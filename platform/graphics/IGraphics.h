@@ -192,6 +192,8 @@ public:
   void SetDesktopSession(const desktop::DesktopSession& session);
   // True while the desktop's file chooser is open for this editor.
   bool IsFileChooserOpen() const;
+  // Ends the desktop's file chooser still open, without an answer (the editor's window went).
+  void CloseFileChooser();
   bool IsDialogOpen() const;
   // True while an in-window widget reads the keyboard.
   bool WantsKeyboard() const;
@@ -283,9 +285,15 @@ private:
 
   void SetTextFont(cairo_t* cr, const IText& text) const;
   void ReleaseMouseCapture();
+  // Asks whether the existing file at `path` may be replaced; the completion gets the path, or
+  // the empty path when the answer is no.
+  void ConfirmReplace(const std::string& path, const std::function<void(const std::string&)>& completion);
   IControl* GetMouseControl(float x, float y) const;
   IControl* GetActiveOverlay() const;
   void UpdateHover(IControl* control, float x, float y, const IMouseMod& mod);
+  // No control is hovered any more (the pointer left, or a menu, dialog or text entry took it):
+  // its tooltip goes.
+  void EndHover();
   void DragResize(float x, float y);
   // Draws the control clipped to `regions` (those of the frame it may touch) and to its
   // rectangle, grown by `reach` points, unless they miss it.

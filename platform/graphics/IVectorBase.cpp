@@ -1,6 +1,7 @@
 #include "IVectorBase.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "IControl.h"
 #include "IGraphics.h"
@@ -30,8 +31,10 @@ void IVectorBase::DrawBackground(IGraphics& g, const IRECT& r) {
 }
 
 void IVectorBase::DrawLabel(IGraphics& g) {
-  if (mStyle.showLabel && !mLabelStr.empty() && mLabelBounds.HasArea())
-    g.DrawText(mStyle.labelText, mLabelStr.c_str(), mLabelBounds, mControl ? mControl->GetBlend() : 1.f);
+  if (!mStyle.showLabel || mLabelStr.empty() || !mLabelBounds.HasArea()) return;
+  IText text = mStyle.labelText;
+  if (!mLabelInWidget) text.size *= mLabelShrink;
+  g.DrawText(text, mLabelStr.c_str(), mLabelBounds, mControl ? mControl->GetBlend() : 1.f);
 }
 
 void IVectorBase::DrawValue(IGraphics& g, bool mouseOver) {
@@ -49,7 +52,18 @@ IRECT IVectorBase::LayoutRects(const IRECT& r, bool handle) {
     mLabelBounds = IRECT();
     if (mStyle.showLabel && !mLabelStr.empty()) {
       IRECT m;
+      mLabelShrink = 1.f;
       g.MeasureText(mStyle.labelText, mLabelStr.c_str(), m);
+      const bool acrossAnEdge =
+          mStyle.labelPosition == ELabelPosition::Top || mStyle.labelPosition == ELabelPosition::Bottom;
+      const float room = mLabelRoomRight - mLabelRoomLeft - 2.f * kLabelClearance;
+      if (acrossAnEdge && mLabelRoomRight > mLabelRoomLeft && m.W() > room && room > 0.f) {
+        // Too wide to keep clear of what lies beside it: a smaller size that fits.
+        mLabelShrink = std::floor(room / m.W() * 100.f) / 100.f;
+        IText fitted = mStyle.labelText;
+        fitted.size *= mLabelShrink;
+        g.MeasureText(fitted, mLabelStr.c_str(), m);
+      }
       const float w = m.W(), h = m.H();
       const float lw = std::max(1.f, w), lh = h > 0.f ? h : lw;
       float px = r.MW(), py = r.T + h / 2.f;
@@ -65,7 +79,12 @@ IRECT IVectorBase::LayoutRects(const IRECT& r, bool handle) {
           py = r.MH();
           break;
       }
-      const float left = px - lw / 2.f, top = py - lh / 2.f;
+      float left = px - lw / 2.f;
+      const float top = py - lh / 2.f;
+      if (acrossAnEdge && mLabelRoomRight > mLabelRoomLeft) {
+        const float clearance = std::min(kLabelClearance, (mLabelRoomRight - mLabelRoomLeft - lw) / 2.f);
+        left = std::clamp(left, mLabelRoomLeft + clearance, mLabelRoomRight - clearance - lw);
+      }
       mLabelBounds = {left, top, left + lw, top + lh};
     }
     if (!mLabelBounds.Empty()) {

@@ -30,6 +30,14 @@ public:
   // Divides the control's rectangle into label, value and widget rectangles and returns the
   // part that answers the mouse. Measures text, so the control must be attached.
   IRECT LayoutRects(const IRECT& r, bool handle = false);
+  // How far across a caption on the top or bottom edge may reach (editor points), when controls
+  // lie beside it: a caption that would run into them is moved clear by kLabelClearance, and one
+  // too wide for that is drawn smaller. Before LayoutRects runs.
+  static constexpr float kLabelClearance = 2.f;
+  void SetLabelRoom(float left, float right) {
+    mLabelRoomLeft = left;
+    mLabelRoomRight = right;
+  }
 
   const IVStyle& GetStyle() const { return mStyle; }
   void SetLabelStr(const char* str) { mLabelStr = str ? str : ""; }
@@ -46,6 +54,8 @@ protected:
   bool mLabelInWidget, mValueInWidget;
   std::string mLabelStr, mValueStr;
   IRECT mLabelBounds, mValueBounds, mWidgetBounds;
+  float mLabelRoomLeft = 0.f, mLabelRoomRight = 0.f; // no limits while equal
+  float mLabelShrink = 1.f;                          // the caption's size against its style's
 };
 
 } // namespace iplug::igraphics

@@ -26,8 +26,12 @@ constexpr unsigned long kDoubleClickMs = 400;
 // pointer over the editor goes on to the host's window (its shortcuts keep working).
 constexpr long kPointerEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                                    EnterWindowMask | LeaveWindowMask | StructureNotifyMask;
-constexpr long kKeyboardEventMask = kPointerEventMask | KeyPressMask;
+constexpr long kKeyboardEventMask = kPointerEventMask | KeyPressMask | FocusChangeMask;
 constexpr int kDoubleClickSlopPx = 4;
+// How long a host may take to give the editor's window the size asked for before it is asked
+// again, and how often it is asked before the editor takes the size the host keeps.
+constexpr double kHostResizeMs = 400.0;
+constexpr int kHostResizeAsks = 3;
 
 double NowMs() {
   using namespace std::chrono;
@@ -145,6 +149,13 @@ X11EditorWindow::X11EditorWindow(IGraphics& graphics, Display* display, unsigned
     : mGraphics(graphics), mDisplay(display), mWindow(window), mParent(parent), mContentScale(contentScale) {
   X11ErrorScope errors(mDisplay);
   CreateSurfaces();
+  // The host's window may be resized without ours: its size is followed too.
+  XWindowAttributes parentAttributes;
+  if (XGetWindowAttributes(mDisplay, mParent, &parentAttributes)) {
+    mParentWidth = parentAttributes.width;
+    mParentHeight = parentAttributes.height;
+    XSelectInput(mDisplay, mParent, StructureNotifyMask);
+  }
   mDropTarget = std::make_unique<X11DropTarget>(mDisplay, mWindow, [this](float x, float y, const char* path) {
     return mGraphics.OnDrop(x, y, path);
   });
@@ -203,8 +214,22 @@ void X11EditorWindow::OnGraphicsResized() {
     mGraphics.SetAllControlsDirty();
     XFlush(mDisplay);
   }
-  // The host resizes its own window outside the scope: its X errors stay its own.
-  if (mOnResized) mOnResized(PixelWidth(), PixelHeight());
+  mHostSizeDue = true;
+  TellHostSize();
+}
+
+void X11EditorWindow::TellHostSize() {
+  // A host may serve its own events while it resizes its window, and with them a drag's next
+  // rescale: the nested request would reach it while it is busy with the last one, and be lost.
+  // The outer call asks again, with the newest size, until the host heard the size it shows.
+  if (mTellingHost || !mOnResized) return;
+  mTellingHost = true;
+  while (mHostSizeDue) {
+    mHostSizeDue = false;
+    // Outside any error scope: the host's X errors stay its own.
+    mOnResized(PixelWidth(), PixelHeight());
+  }
+  mTellingHost = false;
 }
 
 void X11EditorWindow::SetCursor(ECursor cursor) {
@@ -284,17 +309,94 @@ void X11EditorWindow::RedrawDirty() {
 
 void X11EditorWindow::OnFrameTimer() {
   X11ErrorScope errors(mDisplay);
-  mGraphics.OnTimer(NowMs());
+  // A host may hide its window without closing the editor (Ardour does when its plug-in window
+  // is closed): a chooser the editor opened is not part of that window and goes with it.
+  if (mGraphics.IsFileChooserOpen() && HostWindowWithdrawn()) mGraphics.CloseFileChooser();
+  const double now = NowMs();
+  mGraphics.OnTimer(now);
+  FollowHostSize(now);
+  UpdateKeyboardFocus();
+  RedrawDirty();
+  // Waiting for the server reads the events that came before its answer into Xlib's queue, and
+  // the connection then shows nothing more to read: the host's run loop would not call for them
+  // until some later event arrived, and a click or key would sit unhandled until then. Handling
+  // them waits for the server again; what that reads waits for the next tick, so a stream of
+  // events never holds the host's loop here.
+  if (XEventsQueued(mDisplay, QueuedAlready) > 0) ProcessEvents();
+}
+
+// A host sizes the window it embeds the editor in, and ours with it, in its own time: a quick
+// drag on the corner asks for new sizes faster than it follows, and the host may settle at one
+// asked for on the way, with our window cut to it while the editor draws at the last scale. Once
+// no drag is under way, a window whose size differs from the drawing's is asked for the
+// drawing's size again; a host that keeps its size then gets the scale that fills it, so the
+// window and the drawing always agree.
+void X11EditorWindow::FollowHostSize(double nowMs) {
+  const int w = PixelWidth(), h = PixelHeight();
+  // What shows of the window: the host's window around it may cut it as well.
+  const int shownWidth = mParentWidth > 0 ? std::min(mShownWidth, mParentWidth) : mShownWidth;
+  const int shownHeight = mParentHeight > 0 ? std::min(mShownHeight, mParentHeight) : mShownHeight;
+  const bool agree = std::abs(shownWidth - w) <= 1 && std::abs(shownHeight - h) <= 1;
+  if (agree) mKeptWidth = mKeptHeight = 0;
+  if (shownWidth <= 0 || mGraphics.GetResizingInProcess() || agree || (w == mKeptWidth && h == mKeptHeight)) {
+    mMismatchSinceMs = -1.0;
+    mAsksAgain = 0;
+    return;
+  }
+  if (mMismatchSinceMs < 0.0) {
+    mMismatchSinceMs = nowMs;
+    return;
+  }
+  if (nowMs - mMismatchSinceMs < kHostResizeMs) return;
+  mMismatchSinceMs = nowMs;
+  if (mAsksAgain < kHostResizeAsks) {
+    // The host sizes its window, and ours in it where it does so, as it did before.
+    ++mAsksAgain;
+    mHostSizeDue = true;
+    TellHostSize();
+    return;
+  }
+  mAsksAgain = 0;
+  // Asked for its size, the drawing keeps it from now on, whatever the host does.
+  mKeptWidth = w;
+  mKeptHeight = h;
+  const float scale = std::min(static_cast<float>(shownWidth) / static_cast<float>(mGraphics.Width()),
+                               static_cast<float>(shownHeight) / static_cast<float>(mGraphics.Height())) /
+                      mContentScale;
+  // In whole per cent, never larger than what shows.
+  mGraphics.Resize(mGraphics.Width(), mGraphics.Height(), std::floor(scale * 100.f + 1e-3f) / 100.f);
+}
+
+void X11EditorWindow::ProcessEvents() {
+  // A host that serves its run loop while we call it (resizing its window) must not start a
+  // second pass over the queue: the pass under way goes on with whatever arrived.
+  if (mServingEvents) return;
+  mServingEvents = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{mServingEvents};
+  X11ErrorScope errors(mDisplay);
+  HandlePendingEvents();
   UpdateKeyboardFocus();
   RedrawDirty();
 }
 
-void X11EditorWindow::ProcessEvents() {
-  X11ErrorScope errors(mDisplay);
+void X11EditorWindow::HandlePendingEvents() {
   while (XPending(mDisplay) > 0) {
     XEvent e;
     XNextEvent(mDisplay, &e);
+    if (e.type == ConfigureNotify && e.xconfigure.window == mParent) {
+      mParentWidth = e.xconfigure.width;
+      mParentHeight = e.xconfigure.height;
+      continue;
+    }
     if (e.xany.window != mWindow) continue;
+    if (e.type == ConfigureNotify) {
+      mShownWidth = e.xconfigure.width;
+      mShownHeight = e.xconfigure.height;
+      continue;
+    }
     const float s = PointScale();
     switch (e.type) {
       case Expose: Present(e.xexpose.x, e.xexpose.y, e.xexpose.width, e.xexpose.height); break;
@@ -310,6 +412,8 @@ void X11EditorWindow::ProcessEvents() {
         const bool doubleClick = b.button == mLastPressButton && b.time - mLastPressTime < kDoubleClickMs &&
                                  std::abs(b.x - mLastPressX) <= kDoubleClickSlopPx &&
                                  std::abs(b.y - mLastPressY) <= kDoubleClickSlopPx;
+        // Under a window manager the click may have handed the keyboard to the host's window.
+        if (mHasFocus) ReclaimKeyboardFocus();
         mLastPressTime = doubleClick ? 0 : b.time;
         mLastPressX = b.x;
         mLastPressY = b.y;
@@ -356,13 +460,19 @@ void X11EditorWindow::ProcessEvents() {
         break;
       }
       case KeyPress: mGraphics.OnKeyDown(mLastX, mLastY, KeyFromEvent(e.xkey)); break;
+      case FocusOut:
+        // A window manager focuses the host's window for the click that opened a text entry,
+        // menu or dialog, or the host takes the focus when the window manager offers it, after
+        // the editor took it: the editor takes it back while the widget is open. Focus moved
+        // to another application's window stays there.
+        if (mHasFocus && e.xfocus.mode != NotifyGrab && e.xfocus.detail != NotifyInferior && FocusWithinHostWindow())
+          ReclaimKeyboardFocus();
+        break;
       case ClientMessage:
       case SelectionNotify: mDropTarget->HandleEvent(e, s); break;
       default: break;
     }
   }
-  UpdateKeyboardFocus();
-  RedrawDirty();
 }
 
 void X11EditorWindow::OnPointerCrossed(bool inside, int x, int y, unsigned state) {
@@ -377,21 +487,74 @@ void X11EditorWindow::OnPointerCrossed(bool inside, int x, int y, unsigned state
   }
 }
 
-// The host's top-level window: a file chooser stays above it.
-std::string X11EditorWindow::ChooserParentWindow() const {
+unsigned long X11EditorWindow::TopLevelOf(unsigned long window) const {
   X11ErrorScope errors(mDisplay);
-  Window window = mWindow;
   for (;;) {
     Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
-    if (!XQueryTree(mDisplay, window, &root, &parent, &children, &count)) return {};
+    if (!XQueryTree(mDisplay, window, &root, &parent, &children, &count)) return 0;
     if (children) XFree(children);
-    if (!parent || parent == root) break;
+    if (!parent || parent == root) return window;
     window = parent;
   }
+}
+
+// The host's top-level window: a file chooser stays above it.
+std::string X11EditorWindow::ChooserParentWindow() const {
+  const unsigned long window = TopLevelOf(mWindow);
+  if (!window) return {};
   char id[32];
   std::snprintf(id, sizeof(id), "x11:%lx", window);
   return id;
+}
+
+bool X11EditorWindow::HostWindowWithdrawn() const {
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(mDisplay, mWindow, &attributes)) return true; // gone
+  if (attributes.map_state == IsViewable) return false;
+  // Unviewable: withdrawn, unless the window manager only iconified the host's window (its
+  // top-level carries WM_STATE, and the state is iconic).
+  const Atom wmState = XInternAtom(mDisplay, "WM_STATE", True);
+  if (wmState == None) return true;
+  Window window = mWindow;
+  for (;;) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(mDisplay, window, wmState, 0, 1, False, wmState, &type, &format, &count, &after, &data) ==
+            Success &&
+        data) {
+      const bool iconic = format == 32 && count == 1 && *reinterpret_cast<long*>(data) == IconicState;
+      XFree(data);
+      return !iconic;
+    }
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(mDisplay, window, &root, &parent, &children, &n)) return true;
+    if (children) XFree(children);
+    if (!parent || parent == root) return true;
+    window = parent;
+  }
+}
+
+bool X11EditorWindow::FocusWithinHostWindow() const {
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(mDisplay, &focus, &revert);
+  if (focus == None || focus == PointerRoot || focus == mWindow) return false;
+  const unsigned long topLevel = TopLevelOf(mWindow);
+  return topLevel && TopLevelOf(focus) == topLevel;
+}
+
+void X11EditorWindow::ReclaimKeyboardFocus() {
+  Window focus = 0;
+  int revert = 0;
+  X11ErrorScope errors(mDisplay); // focus on an unviewable window fails harmlessly
+  XGetInputFocus(mDisplay, &focus, &revert);
+  if (focus == mWindow) return;
+  XSetInputFocus(mDisplay, mWindow, RevertToParent, CurrentTime);
+  XFlush(mDisplay);
 }
 
 // The editor takes the keyboard only while it edits text or shows a dialog, and then hands it

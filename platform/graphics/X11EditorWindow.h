@@ -47,7 +47,21 @@ public:
 private:
   X11EditorWindow(IGraphics& graphics, Display* display, unsigned long window, unsigned long parent,
                   float contentScale);
+  // Handles every event queued or waiting on the connection.
+  void HandlePendingEvents();
   void UpdateKeyboardFocus();
+  // Asks the host to give its window the editor's size, once at a time.
+  void TellHostSize();
+  void FollowHostSize(double nowMs);
+  // Puts the keyboard focus back on the editor while it wants the keyboard.
+  void ReclaimKeyboardFocus();
+  // True when the host took its window off the screen other than by iconifying it (the editor's
+  // window is no longer viewable).
+  bool HostWindowWithdrawn() const;
+  // True when the keyboard focus is on another window inside the host's top-level window.
+  bool FocusWithinHostWindow() const;
+  // The top-level window (a child of the root) holding `window`; 0 when it is gone.
+  unsigned long TopLevelOf(unsigned long window) const;
   // The pointer really entered or left the window (at x, y in pixels).
   void OnPointerCrossed(bool inside, int x, int y, unsigned state);
   void CreateSurfaces();
@@ -66,6 +80,16 @@ private:
   cairo_surface_t* mWindowSurface = nullptr;
   cairo_surface_t* mBackBuffer = nullptr;
   std::function<void(int, int)> mOnResized;
+  bool mHostSizeDue = false, mTellingHost = false;
+  // The window's size as the X server last reported it, and how a difference from the drawing's
+  // is being settled: since when, how often the host was asked again, and the drawing's size the
+  // host was last seen to keep (no further scale is taken for it).
+  int mShownWidth = 0, mShownHeight = 0;
+  int mParentWidth = 0, mParentHeight = 0;
+  double mMismatchSinceMs = -1.0;
+  int mAsksAgain = 0;
+  int mKeptWidth = 0, mKeptHeight = 0;
+  bool mServingEvents = false;
   unsigned long mCursor = 0;
   // An empty cursor shown while a drag hides the pointer, and where the drag began.
   unsigned long mBlankCursor = 0;

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fstream>
 #include <optional>
+#include <string>
 
 #include "ChooserPrograms.h"
 #include "FakeChooserProgram.h"
@@ -145,6 +147,42 @@ TEST(FileChooser, AnAbandonedProgramIsEndedAndAnswersNobody) {
     EXPECT_FALSE(asking.outcome.answer.has_value());
   } // the owner goes while the dialog is open
   EXPECT_TRUE(ProcessGone(pid));
+}
+
+// The hexadecimal signal set of one line ("SigBlk:", "SigIgn:") of a process's status.
+unsigned long long SignalSet(int pid, const std::string& line) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string text; std::getline(status, text);)
+    if (text.rfind(line, 0) == 0) return std::stoull(text.substr(line.size()), nullptr, 16);
+  return ~0ull;
+}
+
+TEST(FileChooser, AProgramStartedFromAHostThreadThatBlocksOrIgnoresSignalsCanStillBeEnded) {
+  const FakeChooserProgram program("zenity", "exec sleep 30");
+  DesktopSession session;
+  session.searchPath = program.Folder();
+  // A host may block the end signals on its threads and ignore others in the whole process.
+  sigset_t blocked, before;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGTERM);
+  sigaddset(&blocked, SIGINT);
+  ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &blocked, &before), 0);
+  struct sigaction ignore {
+  }, previous{};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(sigaction(SIGHUP, &ignore, &previous), 0);
+  int pid = 0;
+  {
+    Asking asking(session);
+    ASSERT_TRUE(asking.Ask(PresetRequest(true)));
+    ASSERT_TRUE(WaitUntil([&] { return program.ProcessId() != 0; }));
+    pid = program.ProcessId();
+    EXPECT_EQ(SignalSet(pid, "SigBlk:"), 0u);
+    EXPECT_EQ(SignalSet(pid, "SigIgn:") & (1ull << (SIGHUP - 1)), 0u);
+  }
+  EXPECT_TRUE(ProcessGone(pid));
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  sigaction(SIGHUP, &previous, nullptr);
 }
 
 struct PortalChooser : ::testing::Test {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "FerrolithEditor.h"
 #include "IControl.h"
 #include "IGraphics.h"
+#include "IPopupMenuControl.h"
 #include "IVMeterControlOrv.h"
 #include "IVPeakLevelControlOrv.h"
 #include "IVSpectrumExtControlMBOrv.h"
@@ -147,6 +149,66 @@ TEST_F(PluginDisplays, ATickRedrawsTheDisplaysRectanglesOnly) {
   EXPECT_LT(drawnArea, 0.5f * static_cast<float>(editor.Graphics().Width() * editor.Graphics().Height()));
 }
 
+// The displays' level labels stay whole inside their plots at the scales users pick: the
+// spectrum's top "0" and bottom "-96" show their full height, and no line of the peak history
+// (its grid, the ceiling at 0 dB) runs through a label.
+struct DisplayLabels : PluginDisplays, ::testing::WithParamInterface<float> {
+  void SetUp() override {
+    PluginDisplays::SetUp();
+    editor.Close();
+    plug.SetParameterAndNotify(kGUIScale, false, static_cast<double>(GetParam()));
+    editor.Open();
+  }
+  int Px(float points) const { return static_cast<int>(std::lround(points * GetParam())); }
+  // Rows of pixels between `top` and `bottom` (points) where the columns from `left` to `right`
+  // hold a label's light ink, lighter than the grid and the body.
+  int InkRows(float left, float top, float right, float bottom) {
+    int rows = 0;
+    for (int y = Px(top); y < Px(bottom); ++y) {
+      bool ink = false;
+      for (int x = Px(left); x < Px(right) && !ink; ++x) ink = editor.View().Pixel(x, y).R > 55;
+      rows += ink ? 1 : 0;
+    }
+    return rows;
+  }
+};
+
+TEST_P(DisplayLabels, SpectrumLabelsAtTheEdgesShowWhole) {
+  plug.SetParameterAndNotify(kBigView_mode, false, 1.0);
+  editor.Idle();
+  editor.View().RenderAll();
+  const IRECT p = Find<Spectrum>(kCtrlTagSpectrum).PlotRect();
+  // A digit is about 9 points high at the labels' size; cut in half it shows 4 or 5.
+  const int digit = Px(7.f);
+  EXPECT_GE(InkRows(p.L + 8.f, p.T, p.L + 19.f, p.T + 14.f), digit) << "the top label, 0";
+  EXPECT_GE(InkRows(p.L + 8.f, p.B - 14.f, p.L + 19.f, p.B), digit) << "the bottom label, -96";
+}
+
+TEST_P(DisplayLabels, NoLineOfThePeakHistoryRunsThroughALabel) {
+  editor.Idle();
+  editor.View().RenderAll();
+  const IRECT p = Find<PeakHistory>(kCtrlTagPeakDisplay).PlotRect();
+  auto& view = editor.View();
+  int lines = 0;
+  for (int y = Px(p.T) + 1; y < Px(p.B) - 1; ++y) {
+    // A row of a line: lighter than the body at the plot's left, where no label is.
+    const iplug::igraphics::IColor left = view.Pixel(Px(p.L + 5.f), y);
+    if (left.R < 45 && left.G < 45) continue;
+    ++lines;
+    for (int x = Px(p.R - 20.f); x < Px(p.R) - 1; ++x) {
+      const iplug::igraphics::IColor c = view.Pixel(x, y);
+      ASSERT_TRUE(std::abs(c.R - left.R) <= 3 && std::abs(c.G - left.G) <= 3 && std::abs(c.B - left.B) <= 3)
+          << "a label lies over the line at pixel row " << y << " (column " << x << ")";
+    }
+  }
+  EXPECT_GT(lines, 5) << "the plot's lines were found";
+}
+
+INSTANTIATE_TEST_SUITE_P(AtTheScalesUsersPick, DisplayLabels, ::testing::Values(1.f, 1.25f, 1.98f),
+                         [](const ::testing::TestParamInfo<float>& scale) {
+                           return "Scale" + std::to_string(static_cast<int>(std::lround(scale.param * 100.f)));
+                         });
+
 // Whatever a control draws stays inside what the next frame repaints. A session of steps (the
 // meters moving, edits, hovers, tooltips, groups shown, hidden and disabled, value texts of any
 // width, the in-window menu and value entry) runs at each size users pick; after every step the
@@ -190,6 +252,12 @@ struct RedrawSession : PluginDisplays, ::testing::WithParamInterface<float> {
     const IRECT shown = editor.Graphics().GetShownTooltipRect(), window = editor.Graphics().GetBounds();
     EXPECT_TRUE(shown.L >= window.L && shown.T >= window.T && shown.R <= window.R && shown.B <= window.B)
         << "the tooltip at " << x << "," << y << " stays inside the window";
+  }
+  // Time passes with the pointer still: long enough for a tooltip to show.
+  void Linger() {
+    editor.Graphics().OnTimer(nowMs);
+    nowMs += 2.0 * iplug::igraphics::IGraphics::kTooltipDelayMs;
+    editor.Graphics().OnTimer(nowMs);
   }
   void Drag(float x, float y, float dx, float dy) {
     View().MouseMove(x, y);
@@ -285,11 +353,16 @@ const RedrawStep kRedrawSteps[] = {
        const IRECT h = s.Find<Spectrum>(kCtrlTagSpectrum).HandleRect(Spectrum::kLevel2);
        s.View().MouseMove(h.MW(), h.MH());
      }},
-    {"the band level handle is dragged",
+    {"the band level handle is dragged, with rests that show no tooltip",
      [](RedrawSession& s) {
        const IRECT h = s.Find<Spectrum>(kCtrlTagSpectrum).HandleRect(Spectrum::kLevel2);
+       s.Rest(h.MW(), h.MH());
        s.View().MouseDown(h.MW(), h.MH());
+       EXPECT_TRUE(s.editor.Graphics().GetShownTooltip().empty()) << "the tooltip goes as the drag starts";
+       s.Linger();
        s.View().MouseDrag(h.MW(), h.MH() + 30.f);
+       s.Linger();
+       EXPECT_TRUE(s.editor.Graphics().GetShownTooltip().empty()) << "no tooltip while the drag lasts";
        s.View().MouseUp(h.MW(), h.MH() + 30.f);
      }},
     {"a menu opens",
@@ -319,6 +392,35 @@ const RedrawStep kRedrawSteps[] = {
      [](RedrawSession& s) {
        const IRECT r = s.Find<PeakHistory>(kCtrlTagPeakDisplay).GetRECT();
        s.View().MouseMove(r.R - 10.f, r.T + 10.f);
+     }},
+    {"a tooltip shows over the preset name", [](RedrawSession& s) { s.Rest(480.f, 20.f); }},
+    {"the preset menu opens, and its tooltip goes and stays away",
+     [](RedrawSession& s) {
+       s.View().Click(480.f, 20.f);
+       ASSERT_TRUE(s.editor.Graphics().IsPopupMenuOpen());
+       EXPECT_TRUE(s.editor.Graphics().GetShownTooltip().empty());
+       s.Linger();
+       s.View().MouseMove(480.f, 60.f); // over the menu
+       s.Linger();
+       EXPECT_TRUE(s.editor.Graphics().GetShownTooltip().empty());
+     }},
+    {"a preset is chosen: the preset menu's tooltip does not come back over the display below",
+     [](RedrawSession& s) {
+       auto* menu = s.editor.Graphics().GetPopupMenuControl();
+       const IRECT init = menu->GetItemRect(menu->GetPanels().at(0), 8); // "Init"
+       s.View().Click(init.MW(), init.MH());
+       ASSERT_FALSE(s.editor.Graphics().IsPopupMenuOpen());
+       EXPECT_TRUE(s.editor.Graphics().GetShownTooltip().empty());
+       s.Linger();
+       EXPECT_EQ(s.editor.Graphics().GetShownTooltip(), s.editor.Graphics().GetMouseOverControl()->GetTooltip());
+     }},
+    {"a preset file dropped on the preset name shows its name",
+     [](RedrawSession& s) {
+       const std::string path = s.plug.Paths().DataFolderPath() + "/Dropped Here.ovs";
+       ASSERT_TRUE(s.plug.SavePresetFile(path));
+       ASSERT_TRUE(s.editor.Graphics().OnDrop(480.f, 20.f, path.c_str()));
+       std::remove(path.c_str());
+       EXPECT_EQ(s.plug.GetPreset(s.plug.GetCurrentPresetIdx())->name, "Dropped Here");
      }},
     {"a picture switch is hovered and shows its tooltip",
      [](RedrawSession& s) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "LoudnessMeter.h"
@@ -21,10 +22,14 @@ struct Stereo {
 Stereo Tone(double rate, double seconds, double frequency, double leftDb, double rightDb) {
   Stereo s;
   const size_t n = static_cast<size_t>(seconds * rate);
+  const double leftGain = std::pow(10.0, leftDb / 20.0);
+  const double rightGain = std::pow(10.0, rightDb / 20.0);
+  s.left.reserve(n);
+  s.right.reserve(n);
   for (size_t i = 0; i < n; ++i) {
     const double x = std::sin(2.0 * kPi * frequency * static_cast<double>(i) / rate);
-    s.left.push_back(x * std::pow(10.0, leftDb / 20.0));
-    s.right.push_back(x * std::pow(10.0, rightDb / 20.0));
+    s.left.push_back(x * leftGain);
+    s.right.push_back(x * rightGain);
   }
   return s;
 }
@@ -103,6 +108,51 @@ TEST(LoudnessMeterTest, AgreesWithLibebur128) {
     const Reference measured = MeasureWithMeter(s, rate);
     EXPECT_NEAR(measured.integrated, expected.integrated, 0.1) << rate;
     EXPECT_NEAR(measured.maxMomentary, expected.maxMomentary, 0.1) << rate;
+  }
+}
+
+// The stereo cases of EBU Tech 3341 that are plain tones (1-5: levels and both gates), and a
+// tone at 20 kHz, where the K filter's shelf and the rate's own limit meet. Each segment is a
+// sine of the same level in both channels; expected is the integrated loudness the document asks
+// for (NAN: none, libebur128 alone). The gates work on 0.1 s blocks whatever the rate: their cases
+// run at 48 kHz alone.
+struct Tech3341Case {
+  const char* name;
+  double frequency;
+  std::vector<std::pair<double, double>> segments; // seconds, dBFS
+  double expected;
+  bool everyRate;
+};
+
+TEST(LoudnessMeterTest, AgreesWithLibebur128OnTech3341Cases) {
+  const std::vector<Tech3341Case> cases = {
+      {"1: -23 dBFS", 1000.0, {{20.0, -23.0}}, -23.0, true},
+      {"2: -33 dBFS", 1000.0, {{20.0, -33.0}}, -33.0, true},
+      {"3: relative gate", 1000.0, {{10.0, -36.0}, {60.0, -23.0}, {10.0, -36.0}}, -23.0, false},
+      {"4: both gates",
+       1000.0,
+       {{10.0, -72.0}, {10.0, -36.0}, {60.0, -23.0}, {10.0, -36.0}, {10.0, -72.0}},
+       -23.0,
+       false},
+      {"5: level steps", 1000.0, {{20.0, -26.0}, {20.1, -20.0}, {20.0, -26.0}}, -23.0, false},
+      {"20 kHz tone", 20000.0, {{20.0, -23.0}}, NAN, true},
+  };
+  // At 96 kHz libebur128 (1.2.6) reads the 1 kHz tone 0.017 LU lower than at 48 kHz and this meter
+  // 0.004 LU higher: the two differ by 0.022 LU there, at 44.1 kHz by 0.004 and at 48 kHz by 1e-9.
+  const std::pair<double, double> rates[] = {{44100.0, 0.01}, {48000.0, 0.01}, {96000.0, 0.03}};
+  for (const auto& [rate, tolerance] : rates) {
+    for (const Tech3341Case& c : cases) {
+      if (!c.everyRate && rate != 48000.0) continue;
+      Stereo s;
+      for (const auto& [seconds, level] : c.segments) Append(s, Tone(rate, seconds, c.frequency, level, level));
+      const Reference expected = MeasureWithLibebur128(s, rate);
+      const Reference measured = MeasureWithMeter(s, rate);
+      EXPECT_NEAR(measured.integrated, expected.integrated, tolerance) << c.name << " at " << rate;
+      EXPECT_NEAR(measured.maxMomentary, expected.maxMomentary, tolerance) << c.name << " at " << rate;
+      if (!std::isnan(c.expected)) {
+        EXPECT_NEAR(measured.integrated, c.expected, 0.1) << c.name << " at " << rate;
+      }
+    }
   }
 }
 

@@ -4,23 +4,30 @@
 
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
 
 #include "EditorShot.h"
 #include "EditorTestPlug.h"
+#include "FakeChooserProgram.h"
+#include "FileChooser.h"
 #include "IGraphics.h"
 #include "ITextEntryControl.h"
 #include "PlugViewFactory.h"
 #include "PlugViewSnapshot.h"
 #include "TestFrame.h"
+#include "Waiting.h"
 #include "X11TestWindow.h"
 #include "XdndSource.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
@@ -232,6 +239,62 @@ TEST_F(X11Editor, ADoubleClickOnTheResizerReachesThePluginThroughXEvents) {
   EXPECT_EQ(std::count(plug->changes.begin(), plug->changes.end(), editortest::kActionGUIScaleToggle), 1);
 }
 
+// Each frame waits for the X server, which reads the events that arrived meanwhile into the
+// connection's queue: the host's run loop, watching the socket, would not call for them again.
+// The frame serves them itself, so a click is never left waiting for the next event.
+TEST_F(X11Editor, EventsReadWhileAFrameIsDrawnAreServedInThatFrame) {
+  ASSERT_EQ(view->attached(ParentHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+  frame.Pump();
+  host->SendClick(952, 712, 1000);
+  host->SendClick(952, 712, 1150);
+  plug->GetUI()->SetAllControlsDirty();
+  for (auto* timer : frame.timers) timer->onTimer();
+  EXPECT_EQ(std::count(plug->changes.begin(), plug->changes.end(), editortest::kActionGUIScaleToggle), 1);
+}
+
+// A host may size the window it embeds the editor in, and ours with it, at a size asked for
+// earlier in a quick drag on the corner, and stay there. Once no drag is under way the host is
+// asked for the editor's size again, a few times; a host that keeps its own gets an editor drawn
+// at the scale that fills it, with the GUI scale parameter to match. A host that follows keeps
+// the editor's.
+TEST_F(X11Editor, WindowAndDrawingAgreeOnTheScaleWhateverSizeTheHostKeeps) {
+  ASSERT_EQ(view->attached(ParentHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+  frame.Pump();
+  const auto pumpFor = [&](int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+      frame.Pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+  };
+  for (bool hostFollows : {true, false}) {
+    plug->GetUI()->Resize(960, 720, 1.5f);
+    plug->GetUI()->Resize(960, 720, 1.7f);
+    frame.Pump();
+    frame.resizes.clear();
+    // The host settles at the size of the first request.
+    host->ResizeEmbedded(1440, 1080);
+    pumpFor(600);
+    ASSERT_FALSE(frame.resizes.empty()) << "the host is asked again";
+    EXPECT_EQ(frame.resizes.back().getWidth(), 1632);
+    if (hostFollows) host->ResizeEmbedded(1632, 1224);
+    pumpFor(1800);
+    const float expected = hostFollows ? 1.7f : 1.5f;
+    EXPECT_FLOAT_EQ(plug->GetUI()->GetDrawScale(), expected)
+        << (hostFollows ? "a host that follows" : "a host that stays");
+    int w = 0, h = 0;
+    host->EmbeddedSize(w, h);
+    EXPECT_EQ(w, static_cast<int>(std::lround(960.f * expected)));
+    EXPECT_EQ(h, static_cast<int>(std::lround(720.f * expected)));
+    ViewRect r;
+    view->getSize(&r);
+    EXPECT_EQ(r.getWidth(), w);
+    EXPECT_DOUBLE_EQ(plug->GetParam(editortest::kGUIScale)->Value(), static_cast<double>(expected));
+    // The editor draws the header at the window's right end.
+    EXPECT_EQ(ParentPixel(w - 10, static_cast<int>(30.f * expected)), kHeaderBar);
+  }
+}
+
 // A control bound to a parameter that draws nothing of its own.
 struct BoundSpot final : iplug::igraphics::IControl {
   BoundSpot(const iplug::igraphics::IRECT& r, int paramIdx) : IControl(r, paramIdx) {}
@@ -369,6 +432,115 @@ TEST_F(X11Editor, AnOpenTextEntryHoldsTheKeyboardFocusAndGivesItBack) {
   ui.GetTextEntryControl()->End(false);
   frame.Pump();
   EXPECT_TRUE(host->HasFocus());
+}
+
+TEST_F(X11Editor, AnOpenDialogTakesTheKeyboardBackFromTheHostsWindowAndItsEnterAndEscapeKeys) {
+  ASSERT_EQ(view->attached(ParentHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+  iplug::igraphics::IGraphics& ui = *plug->GetUI();
+  ui.SetDesktopSession({}); // the path is typed in the editor
+  host->TakeFocus();
+  frame.Pump();
+  std::string path = "unset";
+  const auto prompt = [&] {
+    path = "unset";
+    ui.PromptForFile(iplug::igraphics::EFileAction::Open, "/tmp", "ovs", [&](const std::string& p) { path = p; });
+    frame.Pump();
+    EXPECT_TRUE(host->EmbeddedHasFocus());
+  };
+  prompt();
+  // A window manager focuses the host's window for the click that opened the dialog, or the host
+  // takes the focus the window manager offers it, after the editor took it.
+  host->TakeFocus();
+  frame.Pump();
+  EXPECT_TRUE(host->EmbeddedHasFocus());
+  // The same for a click in the dialog, the window manager acting before the editor hears it.
+  host->TakeFocus();
+  host->SendClick(480, 300, 1000);
+  frame.Pump();
+  EXPECT_TRUE(host->EmbeddedHasFocus());
+  host->SendKey("a");
+  host->SendKey("KP_Enter");
+  frame.Pump();
+  EXPECT_EQ(path, "/tmp/a.ovs");
+  EXPECT_FALSE(ui.IsDialogOpen());
+  EXPECT_TRUE(host->HasFocus());
+
+  prompt();
+  host->SendKey("Escape");
+  frame.Pump();
+  EXPECT_EQ(path, "");
+  prompt();
+  host->SendKey("Return");
+  frame.Pump();
+  EXPECT_FALSE(ui.IsDialogOpen());
+
+  // Focus given to another application's window stays there.
+  prompt();
+  const auto other = editortest::X11TestWindow::Open(200, 200);
+  ASSERT_NE(other, nullptr);
+  other->TakeFocus();
+  frame.Pump();
+  EXPECT_TRUE(other->HasFocus());
+}
+
+TEST_F(X11Editor, AChooserGoesWhenTheHostTakesItsWindowAwayButStaysWhileItIsIconified) {
+  const ferrolith_test::FakeChooserProgram zenity("zenity", "exec sleep 30");
+  iplug::desktop::DesktopSession session;
+  session.searchPath = zenity.Folder();
+  ASSERT_EQ(view->attached(ParentHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+  iplug::igraphics::IGraphics& ui = *plug->GetUI();
+  ui.SetDesktopSession(session);
+  bool answered = false;
+  const auto ask = [&] {
+    ui.PromptForFile(iplug::igraphics::EFileAction::Save, "/tmp", "ovs", [&](const std::string&) { answered = true; });
+    EXPECT_TRUE(ferrolith_test::WaitUntil([&] { return zenity.ProcessId() > 0 && kill(zenity.ProcessId(), 0) == 0; }));
+    return zenity.ProcessId();
+  };
+  const int first = ask();
+  host->Iconify();
+  frame.Pump();
+  EXPECT_TRUE(ui.IsFileChooserOpen());
+  EXPECT_EQ(kill(first, 0), 0);
+  host->Show();
+  frame.Pump();
+  // Closed as Ardour closes its plug-in window: hidden, the view neither removed nor released.
+  host->Withdraw();
+  frame.Pump();
+  EXPECT_FALSE(ui.IsFileChooserOpen());
+  EXPECT_NE(kill(first, 0), 0);
+  frame.Pump();
+  EXPECT_FALSE(answered);
+  // Shown again, the editor asks as before.
+  host->Show();
+  frame.Pump();
+  const int second = ask();
+  EXPECT_NE(second, first);
+  EXPECT_TRUE(ui.IsFileChooserOpen());
+}
+
+// Counts the presses it hears.
+struct PressSpot final : iplug::igraphics::IControl {
+  explicit PressSpot(const iplug::igraphics::IRECT& r) : IControl(r) {}
+  void Draw(iplug::igraphics::IGraphics&) override {}
+  void OnMouseDown(float, float, const iplug::igraphics::IMouseMod&) override { ++presses; }
+  int presses = 0;
+};
+
+TEST_F(X11Editor, EventsReadWhileTheEditorDrawsAreHandledWithoutWaitingForMore) {
+  ASSERT_EQ(view->attached(ParentHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+  iplug::igraphics::IGraphics& ui = *plug->GetUI();
+  auto* spot = static_cast<PressSpot*>(ui.AttachControl(new PressSpot({100.f, 100.f, 200.f, 200.f})));
+  frame.Pump();
+  for (int i = 1; i <= 3; ++i) {
+    // The click reaches the connection just before a frame falls due: the frame's drawing waits
+    // for the server, whose answer comes after the click, so Xlib reads the click on the way.
+    host->SendClick(150, 150, 1000u * static_cast<unsigned>(i));
+    ui.SetAllControlsDirty();
+    frame.Tick();
+    // The run loop then serves the connection only if it has something to read.
+    frame.ServeReadableDescriptor();
+    EXPECT_EQ(spot->presses, i);
+  }
 }
 
 // Takes dropped files, as the preset menu does, and keeps the last path.

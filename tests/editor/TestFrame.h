@@ -2,6 +2,8 @@
 // The host's side of an editor in the tests: its frame, recording the sizes asked for, and a run
 // loop whose event handler and timers the test calls by hand.
 
+#include <poll.h>
+
 #include <vector>
 
 #include "pluginterfaces/gui/iplugview.h"
@@ -16,8 +18,9 @@ public:
     resizes.push_back(*newSize);
     return view->onSize(newSize);
   }
-  tresult PLUGIN_API registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor) override {
+  tresult PLUGIN_API registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd) override {
     events = handler;
+    eventsFd = fd;
     return kResultOk;
   }
   tresult PLUGIN_API unregisterEventHandler(Linux::IEventHandler* handler) override {
@@ -50,10 +53,23 @@ public:
 
   void Pump() {
     if (events) events->onFDIsSet(0);
+    Tick();
+  }
+  // The timers alone, as a run loop whose timer falls due.
+  void Tick() {
     for (auto* t : std::vector<Linux::ITimerHandler*>(timers)) t->onTimer();
+  }
+  // As a host's run loop serves the handler: only while its descriptor has something to read.
+  // False when it had nothing.
+  bool ServeReadableDescriptor() {
+    pollfd p{eventsFd, POLLIN, 0};
+    if (!events || poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) return false;
+    events->onFDIsSet(eventsFd);
+    return true;
   }
 
   Linux::IEventHandler* events = nullptr;
+  Linux::FileDescriptor eventsFd = -1;
   std::vector<Linux::ITimerHandler*> timers;
   std::vector<Linux::TimerInterval> intervals;
   std::vector<ViewRect> resizes;

@@ -10,9 +10,14 @@
 
 namespace editortest {
 
+namespace {
+bool WaitForViewable(Display* display, Window window, bool viewable);
+} // namespace
+
 struct X11TestWindow::Impl {
   Display* display = nullptr;
   Window window = 0;
+  bool iconifiedByHand = false; // no window manager: WM_STATE set by the test itself
 };
 
 bool X11TestWindow::DisplayRequired() {
@@ -33,6 +38,8 @@ std::unique_ptr<X11TestWindow> X11TestWindow::Open(int width, int height) {
                                      static_cast<unsigned>(width), static_cast<unsigned>(height), 0, 0, 0);
   XMapWindow(impl->display, impl->window);
   XSync(impl->display, False);
+  // A window manager maps it in its own time; focus on a window not yet viewable is refused.
+  WaitForViewable(impl->display, impl->window, true);
   return std::unique_ptr<X11TestWindow>(new X11TestWindow(std::move(impl)));
 }
 
@@ -111,6 +118,65 @@ void X11TestWindow::SendCrossing(bool enter, bool grab, int x, int y) const {
   XSync(mImpl->display, False);
 }
 
+void X11TestWindow::SendKey(const char* keysymName) const {
+  Window root = 0;
+  const Window child = EmbeddedChild(mImpl->display, mImpl->window, root);
+  if (!child) return;
+  XEvent e{};
+  e.xkey.type = KeyPress;
+  e.xkey.display = mImpl->display;
+  e.xkey.window = child;
+  e.xkey.root = root;
+  e.xkey.keycode = XKeysymToKeycode(mImpl->display, XStringToKeysym(keysymName));
+  e.xkey.same_screen = True;
+  XSendEvent(mImpl->display, child, True, KeyPressMask, &e);
+  XSync(mImpl->display, False);
+}
+
+namespace {
+
+// Waits up to two seconds for a window manager to act on the window.
+bool WaitForViewable(Display* display, Window window, bool viewable) {
+  for (int waited = 0; waited < 2000; waited += 10) {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, window, &attributes) && (attributes.map_state == IsViewable) == viewable)
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+} // namespace
+
+void X11TestWindow::Withdraw() const {
+  XWithdrawWindow(mImpl->display, mImpl->window, DefaultScreen(mImpl->display));
+  XSync(mImpl->display, False);
+  WaitForViewable(mImpl->display, mImpl->window, false);
+}
+
+void X11TestWindow::Iconify() const {
+  XIconifyWindow(mImpl->display, mImpl->window, DefaultScreen(mImpl->display));
+  XSync(mImpl->display, False);
+  if (WaitForViewable(mImpl->display, mImpl->window, false)) return;
+  // No window manager took the request: the window is iconified as one would do it.
+  const Atom wmState = XInternAtom(mImpl->display, "WM_STATE", False);
+  const long state[2] = {IconicState, None};
+  XChangeProperty(mImpl->display, mImpl->window, wmState, wmState, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(state), 2);
+  XUnmapWindow(mImpl->display, mImpl->window);
+  XSync(mImpl->display, False);
+  mImpl->iconifiedByHand = true;
+}
+
+void X11TestWindow::Show() const {
+  if (mImpl->iconifiedByHand)
+    XDeleteProperty(mImpl->display, mImpl->window, XInternAtom(mImpl->display, "WM_STATE", False));
+  mImpl->iconifiedByHand = false;
+  XMapWindow(mImpl->display, mImpl->window);
+  XSync(mImpl->display, False);
+  WaitForViewable(mImpl->display, mImpl->window, true);
+}
+
 void X11TestWindow::TakeFocus() const {
   XSetInputFocus(mImpl->display, mImpl->window, RevertToParent, CurrentTime);
   XSync(mImpl->display, False);
@@ -141,6 +207,24 @@ void X11TestWindow::SendButton(int x, int y, bool press, unsigned long timeMs) c
   e.xbutton.same_screen = True;
   XSendEvent(mImpl->display, child, True, press ? ButtonPressMask : ButtonReleaseMask, &e);
   XSync(mImpl->display, False);
+}
+
+void X11TestWindow::ResizeEmbedded(int width, int height) const {
+  Window root = 0;
+  const Window child = EmbeddedChild(mImpl->display, mImpl->window, root);
+  if (!child) return;
+  XResizeWindow(mImpl->display, child, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XSync(mImpl->display, False);
+}
+
+void X11TestWindow::EmbeddedSize(int& width, int& height) const {
+  width = height = 0;
+  Window root = 0;
+  const Window child = EmbeddedChild(mImpl->display, mImpl->window, root);
+  XWindowAttributes attributes;
+  if (!child || !XGetWindowAttributes(mImpl->display, child, &attributes)) return;
+  width = attributes.width;
+  height = attributes.height;
 }
 
 void X11TestWindow::WarpPointer(int x, int y) const {

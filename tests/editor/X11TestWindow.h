@@ -31,6 +31,13 @@ public:
   // Sends the pointer entering or leaving the embedded child window: with `grab`, as a grab
   // taken (leaving) or released (entering) sends it, as a window manager does on every click.
   void SendCrossing(bool enter, bool grab, int x, int y) const;
+  // Sizes the embedded child window as a host that lays out its own window does, and reads its
+  // size.
+  void ResizeEmbedded(int width, int height) const;
+  void EmbeddedSize(int& width, int& height) const;
+  // Sends a press of the key named as X names its keysym ("KP_Enter", "Escape") to the embedded
+  // child window, as the X server does to the window holding the keyboard focus.
+  void SendKey(const char* keysymName) const;
   // Gives the window the keyboard focus; which of the window and its embedded child holds it.
   void TakeFocus() const;
   bool HasFocus() const;
@@ -40,6 +47,11 @@ public:
   void PointerPosition(int& x, int& y) const;
   // Where a pixel of the window lies on the screen (a window manager may have moved it).
   void ScreenPosition(int x, int y, int& rootX, int& rootY) const;
+  // Takes the window off the screen as a host hiding it does, or as a window manager iconifying
+  // it does (with the iconic WM_STATE on it), and puts it back.
+  void Withdraw() const;
+  void Iconify() const;
+  void Show() const;
   // Destroys the window (and with it the embedded one) as a host closing abruptly would.
   void Destroy();
 

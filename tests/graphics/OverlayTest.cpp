@@ -188,6 +188,35 @@ TEST_F(Overlay, FilePromptsGiveTheTypedPathOrNothing) {
   EXPECT_EQ(path, "");
 }
 
+TEST_F(Overlay, ATypedNameThatMeetsAnExistingFileIsReplacedOnlyWhenTheUserSaysSo) {
+  char pattern[] = "/tmp/ferrolith-prompt-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string folder = pattern;
+  std::ofstream(folder + "/Loud.ovs") << "kept";
+  std::string path = "unset";
+  const auto save = [&](const char* typed) {
+    path = "unset";
+    g.PromptForFile(EFileAction::Save, folder.c_str(), "ovs", [&](const std::string& p) { path = p; });
+    view.Type(typed);
+    view.Key({EKey::Return});
+  };
+  // Typed without its extension or with it, the name is that of the existing file: asked first.
+  for (const char* typed : {"Loud", "Loud.ovs"}) {
+    save(typed);
+    EXPECT_EQ(path, "unset") << typed;
+    ASSERT_TRUE(g.IsDialogOpen());
+    view.Key({EKey::Escape});
+    EXPECT_EQ(path, "") << typed;
+    EXPECT_FALSE(g.IsDialogOpen());
+  }
+  save("Loud");
+  view.Key({EKey::Return});
+  EXPECT_EQ(path, folder + "/Loud.ovs");
+  save("New");
+  EXPECT_EQ(path, folder + "/New.ovs");
+  std::filesystem::remove_all(folder);
+}
+
 TEST_F(Overlay, TooltipsShowAfterARestAndOnlyWhenSwitchedOn) {
   caller->SetTooltip("Plug-in menu");
   view.MouseMove(20, 20);
@@ -204,6 +233,51 @@ TEST_F(Overlay, TooltipsShowAfterARestAndOnlyWhenSwitchedOn) {
   view.WritePNG(FERROLITH_TEST_OUTPUT "/tooltip.png");
   view.MouseMove(350, 250);
   EXPECT_EQ(g.GetShownTooltip(), "");
+}
+
+// A tooltip never covers a menu or a drag: it goes when either begins, none shows while either
+// lasts, and only a new rest after it brings one back.
+TEST_F(Overlay, TooltipsGiveWayToMenusAndDrags) {
+  caller->SetTooltip("Plug-in menu");
+  below->SetTooltip("A knob");
+  g.EnableTooltips(true);
+  double now = 0.0;
+  const auto rest = [&] {
+    g.OnTimer(now);
+    now += 2.0 * IGraphics::kTooltipDelayMs;
+    g.OnTimer(now);
+  };
+  view.MouseMove(20, 20);
+  rest();
+  ASSERT_EQ(g.GetShownTooltip(), "Plug-in menu");
+  IPopupMenu menu = MakeMenu();
+  g.ShowPopupMenu(menu, caller->GetRECT(), caller);
+  EXPECT_EQ(g.GetShownTooltip(), "");
+  rest();
+  view.MouseMove(40, 50);
+  rest();
+  EXPECT_EQ(g.GetShownTooltip(), "") << "while the menu is open";
+  view.Key({EKey::Escape});
+  ASSERT_FALSE(g.IsPopupMenuOpen());
+  rest();
+  EXPECT_EQ(g.GetShownTooltip(), "") << "the pointer has not rested on the control since";
+  view.MouseMove(20, 21);
+  rest();
+  EXPECT_EQ(g.GetShownTooltip(), "Plug-in menu");
+
+  view.MouseMove(350, 250);
+  rest();
+  ASSERT_EQ(g.GetShownTooltip(), "A knob");
+  view.MouseDown(350, 250);
+  EXPECT_EQ(g.GetShownTooltip(), "");
+  rest();
+  view.MouseDrag(30, 20);
+  rest();
+  EXPECT_EQ(g.GetShownTooltip(), "") << "while the drag lasts";
+  // The drag ended over the menu's caller: a rest there shows its tooltip.
+  view.MouseUp(30, 20);
+  rest();
+  EXPECT_EQ(g.GetShownTooltip(), "Plug-in menu");
 }
 
 // A tooltip honours its line breaks, wraps to the window's width and stays inside the window

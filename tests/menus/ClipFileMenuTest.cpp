@@ -10,6 +10,7 @@
 
 #include "EditorSession.h"
 #include "FakeChooserProgram.h"
+#include "FakePortal.h"
 #include "Ferrolith.h"
 #include "FerrolithEditor.h"
 #include "IGraphics.h"
@@ -64,9 +65,7 @@ TEST_F(ClipFileMenu, AnEmptyFolderGivesTheCommandsAlone) { EXPECT_EQ(ItemTexts(O
 TEST_F(ClipFileMenu, LoadAndSaveAskTheDesktopsChooserInTheDataFolderAndActAtTheTick) {
   SaveWithTone(0, 10.0, "chosen.clp");
   plug.SetParameterAndNotify(kClip0Tone_pct, false, 40.0);
-  const auto askWith = [&](const FakeChooserProgram& program, const char* item) {
-    iplug::desktop::DesktopSession session;
-    session.searchPath = program.Folder();
+  const auto askIn = [&](const iplug::desktop::DesktopSession& session, const char* item) {
     editor.Graphics().SetDesktopSession(session);
     OpenMenu();
     EXPECT_TRUE(Choose(editor, {item}));
@@ -75,6 +74,11 @@ TEST_F(ClipFileMenu, LoadAndSaveAskTheDesktopsChooserInTheDataFolderAndActAtTheT
       editor.Graphics().OnTimer(0.0);
       return !editor.Graphics().IsFileChooserOpen();
     });
+  };
+  const auto askWith = [&](const FakeChooserProgram& program, const char* item) {
+    iplug::desktop::DesktopSession session;
+    session.searchPath = program.Folder();
+    return askIn(session, item);
   };
   const FakeChooserProgram loader("zenity", "echo '" + Path("chosen.clp") + "'");
   ASSERT_TRUE(askWith(loader, "Load ..."));
@@ -88,6 +92,41 @@ TEST_F(ClipFileMenu, LoadAndSaveAskTheDesktopsChooserInTheDataFolderAndActAtTheT
   ASSERT_TRUE(askWith(saver, "Save ..."));
   plug.SetParameterAndNotify(kClip0Tone_pct, false, 0.0);
   ASSERT_TRUE(plug.LoadClipResponseFile(0, Path("saved.clp")));
+  EXPECT_EQ(Tone(0), 25.0);
+
+  // A name given without the extension, by any chooser, is saved with it and listed.
+  std::vector<std::string> expected = {"saved"};
+  for (const char* program : {"kdialog", "zenity"}) {
+    const std::string name = std::string("my clip ") + program;
+    const FakeChooserProgram chooser(program, "echo '" + Path(name) + "'");
+    ASSERT_TRUE(askWith(chooser, "Save ..."));
+    EXPECT_TRUE(fs::exists(Path(name + ".clp"))) << program;
+    EXPECT_FALSE(fs::exists(Path(name))) << program;
+    expected.push_back(name);
+  }
+  if (const auto bus = PrivateBus::Start()) {
+    const FakePortal portal(bus->Address(), FakePortal::Reply::Choose, "file://" + Path("myclip-portal"));
+    ASSERT_TRUE(WaitUntil([&] { return portal.Ready(); }));
+    iplug::desktop::DesktopSession session;
+    session.busAddress = bus->Address();
+    ASSERT_TRUE(askIn(session, "Save ..."));
+    EXPECT_TRUE(fs::exists(Path("myclip-portal.clp")));
+    expected.push_back("myclip-portal");
+  }
+  const std::vector<std::string> items = ItemTexts(OpenMenu());
+  for (const std::string& name : expected) EXPECT_NE(std::find(items.begin(), items.end(), name), items.end()) << name;
+  editor.View().Click(900, 700);
+
+  // The chooser asked about replacing "my clip zenity", not the file the extension leads to:
+  // the editor asks, and a no keeps the file as it was.
+  const auto before = fs::last_write_time(Path("my clip zenity.clp"));
+  plug.SetParameterAndNotify(kClip0Tone_pct, false, 5.0);
+  const FakeChooserProgram again("zenity", "echo '" + Path("my clip zenity") + "'");
+  ASSERT_TRUE(askWith(again, "Save ..."));
+  ASSERT_TRUE(editor.Graphics().IsDialogOpen());
+  editor.View().Key({iplug::igraphics::EKey::Escape});
+  EXPECT_EQ(fs::last_write_time(Path("my clip zenity.clp")), before);
+  ASSERT_TRUE(plug.LoadClipResponseFile(0, Path("my clip zenity.clp")));
   EXPECT_EQ(Tone(0), 25.0);
 }
 

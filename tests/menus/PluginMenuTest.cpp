@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -104,14 +105,32 @@ TEST_P(PluginMenuToggle, TheCheckMarkShowsTheParameterAndChoosingFlipsIt) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Toggles, PluginMenuToggle,
-                         ::testing::Values(Toggle{kAutoUpdateCheck_mode, "Auto update check"},
-                                           Toggle{kTooltips_mode, "Tooltips"},
-                                           Toggle{kDisableDisplayAnimations, "Disable displays"},
-                                           Toggle{kDisableMeterAnimations, "Disable meters"},
-                                           Toggle{kDisableResponseAnimations, "Disable sat response"},
-                                           Toggle{kSmartSilence_mode, "Smart silence processing"},
-                                           Toggle{kDeltaClip_mode, "Delta limit"}));
+// The automatic update check is a switch only in a build with a version service.
+std::vector<Toggle> Toggles() {
+  std::vector<Toggle> toggles = {{kTooltips_mode, "Tooltips"},
+                                 {kDisableDisplayAnimations, "Disable displays"},
+                                 {kDisableMeterAnimations, "Disable meters"},
+                                 {kDisableResponseAnimations, "Disable sat response"},
+                                 {kSmartSilence_mode, "Smart silence processing"},
+                                 {kDeltaClip_mode, "Delta limit"}};
+  if (!std::string(FERROLITH_UPDATE_SERVICE).empty()) toggles.push_back({kAutoUpdateCheck_mode, "Auto update check"});
+  return toggles;
+}
+
+INSTANTIATE_TEST_SUITE_P(Toggles, PluginMenuToggle, ::testing::ValuesIn(Toggles()));
+
+TEST_F(PluginMenu, WithoutAVersionServiceTheAutomaticCheckIsGreyedOutUnmarkedAndInert) {
+  if (!std::string(FERROLITH_UPDATE_SERVICE).empty()) GTEST_SKIP() << "this build has a version service";
+  plug.SetParameterAndNotify(kAutoUpdateCheck_mode, false, 1.0);
+  const auto& menu = OpenMenu();
+  const std::vector<std::string> disabled = DisabledTexts(menu);
+  EXPECT_NE(std::find(disabled.begin(), disabled.end(), "Auto update check"), disabled.end());
+  const std::vector<std::string> checked = CheckedTexts(menu);
+  EXPECT_EQ(std::find(checked.begin(), checked.end(), "Auto update check"), checked.end());
+  Choose(editor, {"Auto update check"});
+  EXPECT_EQ(Value(kAutoUpdateCheck_mode), 1.0);
+  editor.View().Click(900, 700); // the menu stays open over a disabled item; close it
+}
 
 TEST_F(PluginMenu, OfflineOversamplingMarksTheCurrentFactorAndSetsTheChosenOne) {
   plug.SetParameterAndNotify(kOSOfflineMode, false, 2.0);
@@ -158,8 +177,10 @@ TEST_F(PluginMenu, LinksOpenTheShippedManualAndChangeLogAndTheDataFolder) {
                                        plug.Paths().DataFolderPath()};
   // The download page needs the maker's web address, which a build may leave out.
   const std::string site = FERROLITH_VENDOR_URL;
-  const std::vector<std::string> disabled = DisabledTexts(OpenMenu());
-  EXPECT_EQ(disabled, site.empty() ? std::vector<std::string>{"Download ..."} : std::vector<std::string>{});
+  std::vector<std::string> expectedDisabled;
+  if (site.empty()) expectedDisabled.emplace_back("Download ...");
+  if (std::string(FERROLITH_UPDATE_SERVICE).empty()) expectedDisabled.emplace_back("Auto update check");
+  EXPECT_EQ(DisabledTexts(OpenMenu()), expectedDisabled);
   editor.View().Click(900, 700); // dismissed
   if (!site.empty()) {
     items.push_back("Download ...");

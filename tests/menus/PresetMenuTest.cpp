@@ -229,6 +229,19 @@ TEST_F(PresetMenu, TheDesktopsChooserAnswersAtTheEditorsTickAndNeverAfterTheEdit
     EXPECT_TRUE(fs::exists(folder + "/Saved.ovs"));
   }
   {
+    // zenity gives the name as typed: the preset is saved with its extension and listed.
+    const FakeChooserProgram zenity("zenity", "echo '" + folder + "/MyTest'");
+    ASSERT_TRUE(answerWith(zenity, "Save preset ..."));
+    EXPECT_TRUE(fs::exists(folder + "/MyTest.ovs"));
+    EXPECT_FALSE(fs::exists(folder + "/MyTest"));
+    OpenMenu();
+    const auto* user = SubMenu(*OpenPanel(editor), "User");
+    ASSERT_NE(user, nullptr);
+    const std::vector<std::string> names = ItemTexts(*user);
+    EXPECT_NE(std::find(names.begin(), names.end(), "MyTest"), names.end());
+    editor.View().Click(900, 700);
+  }
+  {
     const FakeChooserProgram zenity("zenity", "exit 1");
     ASSERT_TRUE(answerWith(zenity, "Load preset ..."));
     EXPECT_EQ(plug.GetParam(kClip0Ceiling_dBFS)->Value(), -3.0);
@@ -264,6 +277,39 @@ TEST_F(PresetMenu, UserPresetsAppearAfterTheRescanAndApply) {
   EXPECT_EQ(Menu().CurrentPosition(), 27);
   editor.View().Click(kPrevX, kButtonY);
   EXPECT_EQ(plug.GetParam(kClip0Ceiling_dBFS)->Value(), -4.0);
+}
+
+// The editor is built again when the window reopens or the host shows its own view and then
+// ours: the buttons step on from the preset the plug-in holds, a factory or a user preset (found
+// in the data folder even when no menu has listed it yet), and from the first one otherwise.
+TEST_F(PresetMenu, AnEditorBuiltAgainStepsOnFromThePresetThePlugInHolds) {
+  OpenMenu();
+  ASSERT_TRUE(Choose(editor, {"Drums", "Hard Hit"}));
+  editor.Close();
+  editor.Open();
+  EXPECT_EQ(Menu().CurrentPosition(), 19);
+  editor.View().Click(kNextX, kButtonY);
+  EXPECT_EQ(CurrentName(), "MB Mix");
+
+  // Files saved since the last scan: the plug-in's user list does not hold them yet.
+  plug.RescanUserPresets();
+  const std::string alpha = SaveUserPreset("Alpha.ovs");
+  SaveUserPreset("Beta.ovs");
+  ASSERT_TRUE(plug.LoadPresetFile(alpha));
+  editor.Close();
+  editor.Open();
+  EXPECT_EQ(Menu().CurrentPosition(), 26);
+  editor.View().Click(kNextX, kButtonY);
+  EXPECT_EQ(CurrentName(), "Beta");
+
+  // A name that is in no list (a file loaded from elsewhere) leaves the buttons at the start.
+  const std::string outside = (fs::temp_directory_path() / "Elsewhere.ovs").string();
+  ASSERT_TRUE(plug.SavePresetFile(outside));
+  ASSERT_TRUE(plug.LoadPresetFile(outside));
+  fs::remove(outside);
+  editor.Close();
+  editor.Open();
+  EXPECT_EQ(Menu().CurrentPosition(), 0);
 }
 
 TEST_F(PresetMenu, OddAndLongNamesAreShownSafelyAndShortened) {

@@ -296,6 +296,33 @@ TEST_F(RegionControls, OverlappingControlsLieInTheirOrder) {
   EXPECT_EQ(indexWhere(main, isParam(kInfoView_mode), false), static_cast<int>(main.size()) - 1);
 }
 
+// A knob's caption shares its line with the power switches (and in dual mode the link switch):
+// it keeps clear of every switch shown with it.
+TEST_F(RegionControls, KnobCaptionsKeepClearOfTheSwitchesBesideThem) {
+  const std::vector<IControl*> stages = editor.RegionControls(kStages);
+  // Single-clip and dual-clip controls are never shown together.
+  const auto shownTogether = [](const IControl* a, const IControl* b) {
+    const auto mono = [](const IControl* c) { return c->GetGroup().find("Monoclip") != std::string::npos; };
+    const auto dual = [](const IControl* c) { return c->GetGroup().find("Dualclip") != std::string::npos; };
+    return !(mono(a) && dual(b)) && !(dual(a) && mono(b));
+  };
+  int checked = 0;
+  for (const IControl* c : stages) {
+    const auto* knob = dynamic_cast<const IVKnobControlSVGOrv*>(c);
+    if (!knob || !knob->GetLabelRect().HasArea()) continue;
+    const IRECT caption = knob->GetLabelRect();
+    for (const IControl* other : stages) {
+      if (!kSwitch(other) || !shownTogether(c, other)) continue;
+      const IRECT near = caption.GetPadded(1.f);
+      EXPECT_FALSE(near.Intersect(other->GetRECT()).HasArea())
+          << knob->GetLabelStr() << " (" << c->GetGroup() << ") runs into the switch at " << other->GetRECT().L << ", "
+          << other->GetRECT().T;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 0);
+}
+
 struct Tagged {
   int tag;
   const char* group;

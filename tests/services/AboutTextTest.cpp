@@ -50,23 +50,31 @@ TEST(AboutText, LinesInOrder) {
       "Block Size: 512 smp",
       "",
   };
-  ASSERT_GE(lines.size(), head.size() + 7);
+  ASSERT_GE(lines.size(), head.size());
   EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 13), head);
-  // The maker's notice: rights, web address, a blank line, then four trademark lines.
-  EXPECT_NE(lines[13].find("Orvelon"), std::string::npos);
-  EXPECT_EQ(lines[14], "https://orvelon.example");
-  EXPECT_EQ(lines[15], "");
-  EXPECT_EQ(lines.size(), 20u);
+  // The maker's notice: the maker, the licence, the web address, a blank line, and the trademark
+  // of the one format shipped.
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 13, lines.end()),
+            (std::vector<std::string>{"Copyright Orvelon.",
+                                      "Free software under the GNU General Public License, version 3 or later "
+                                      "(GPL-3.0-or-later), with ABSOLUTELY NO WARRANTY.",
+                                      "https://orvelon.example", "",
+                                      "VST is a trademark of Steinberg Media Technologies GmbH."}));
+}
+
+TEST(AboutText, ClaimsNoRightsTheLicenceGivesAwayNorFormatsNotShipped) {
+  const std::string text = BuildAboutText(StereoInstance());
+  for (const char* absent : {"All rights reserved", "Audio Units", "AAX"})
+    EXPECT_EQ(text.find(absent), std::string::npos) << absent;
 }
 
 TEST(AboutText, ABuildWithoutAWebAddressLeavesItsLineOut) {
   AboutInfo info = StereoInstance();
   info.makerWebAddress.clear();
   const std::vector<std::string> lines = Lines(BuildAboutText(info));
-  ASSERT_EQ(lines.size(), 19u);
-  EXPECT_NE(lines[13].find("Orvelon"), std::string::npos);
-  EXPECT_EQ(lines[14], "");
-  EXPECT_EQ(lines[15], "Trademarks:");
+  ASSERT_EQ(lines.size(), 17u);
+  EXPECT_NE(lines[14].find("GPL-3.0-or-later"), std::string::npos);
+  EXPECT_EQ(lines[15], "");
 }
 
 TEST(AboutText, UnidentifiedHostBeforeSetUp) {

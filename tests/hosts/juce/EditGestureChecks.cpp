@@ -1,10 +1,12 @@
 #include "EditGestureChecks.h"
 
+#include "EditorFrame.h"
 #include "ExpectedParameters.h"
 #include "FakeInput.h"
 #include "HostEdits.h"
 #include "ParameterSpots.h"
 #include "ParametersById.h"
+#include "ScreenGrab.h"
 #include "Vst3Access.h"
 
 #include <cmath>
@@ -96,7 +98,7 @@ void dragKnob (CheckReport& report, EditRecorder& recorder, juce::AudioProcessor
 // The preset menu's next button (editor points; it names no parameter under the pointer): the
 // next factory preset changes many parameters at once, and the host must read back every value
 // the plug-in holds.
-void stepToNextPreset (CheckReport& report, juce::AudioPluginInstance& instance, juce::Point<int> origin)
+void stepToNextPreset (CheckReport& report, juce::AudioPluginInstance& instance, juce::Point<int> origin, float scale)
 {
     const ParametersById params (instance);
     const auto controller = editControllerOf (instance);
@@ -105,7 +107,9 @@ void stepToNextPreset (CheckReport& report, juce::AudioPluginInstance& instance,
     std::vector<float> before;
     for (int id = 0; id < kPlugParams; ++id)
         before.push_back (params[id] != nullptr ? params[id]->getValue() : 0.f);
-    const bool sent = fakeClick (origin + juce::Point<int> (kNextPresetX, kNextPresetY));
+    const bool sent = fakeClick (origin
+                                 + juce::Point<int> (static_cast<int> (std::lround (kNextPresetX * scale)),
+                                                     static_cast<int> (std::lround (kNextPresetY * scale))));
     settle (kSettleMs);
     report.check (sent, "the X server takes a click on the next preset button");
     int changed = 0;
@@ -123,6 +127,39 @@ void stepToNextPreset (CheckReport& report, juce::AudioPluginInstance& instance,
     report.check (changed > 1, "the next preset changes several parameters the host reads",
                   std::to_string (changed) + " changed");
     report.check (differing.empty(), "after the preset the host reads every value the plug-in holds", "differing: " + differing);
+}
+// A quick drag on the corner resizer (twenty moves in about a second) towards 190 %, released
+// beyond where the window has got to: afterwards the host's window and the editor's drawing agree
+// on one scale, and a click on the switch, where it is drawn now, still acts. Returns that scale.
+float dragCornerQuickly (CheckReport& report, juce::AudioProcessorEditor& editor, EditRecorder& recorder,
+                         juce::AudioProcessorParameter& switchParam, int switchId, juce::Point<int> switchAt100)
+{
+    constexpr int kMoves = 20;
+    const auto origin = editor.getScreenPosition();
+    const juce::Point<int> corner = origin + juce::Point<int> (952, 712), target = origin + juce::Point<int> (1830, 1370);
+    bool sent = fakeMove (corner.x, corner.y);
+    settle (kStepMs);
+    sent = sent && fakeButton (true);
+    for (int i = 1; i <= kMoves && sent; ++i)
+    {
+        sent = fakeMove (corner.x + (target.x - corner.x) * i / kMoves, corner.y + (target.y - corner.y) * i / kMoves);
+        settle (1000 / kMoves);
+    }
+    sent = sent && fakeButton (false);
+    settle (kSettleMs);
+    report.check (sent, "the X server takes a quick drag on the corner resizer");
+    const int w = editor.getWidth(), h = editor.getHeight();
+    const float scale = static_cast<float> (w) / kEditorWidthPt;
+    report.check (scale > 1.5f && std::abs (h - static_cast<int> (std::lround (kEditorHeightPt * scale))) <= 1,
+                  "the quick drag grew the editor and kept its 4:3 shape",
+                  "it is " + std::to_string (w) + " x " + std::to_string (h));
+    const ScreenGrab shot = ScreenGrab::capture (origin.x, origin.y, w, h);
+    for (const FrameFinding& finding : inspectEditorFrame (shot, scale))
+        report.check (finding.ok, "after the quick drag the editor draws at its window's scale: " + finding.what, finding.detail);
+    const auto at = juce::Point<int> (static_cast<int> (std::lround (static_cast<float> (switchAt100.x) * scale)),
+                                      static_cast<int> (std::lround (static_cast<float> (switchAt100.y) * scale)));
+    clickSwitch (report, recorder, switchParam, switchId, origin + at);
+    return scale;
 }
 } // namespace
 
@@ -158,7 +195,9 @@ void checkEditsFromTheEditor (CheckReport& report, juce::AudioPluginInstance& in
         const auto origin = editor->getScreenPosition();
         clickSwitch (report, recorder, *switchParam, *switchId, origin + spots.byId.at (*switchId).centre);
         dragKnob (report, recorder, *knobParam, *knobId, origin + spots.byId.at (*knobId).centre);
-        stepToNextPreset (report, instance, origin);
+        const float scale =
+            dragCornerQuickly (report, *editor, recorder, *switchParam, *switchId, spots.byId.at (*switchId).centre);
+        stepToNextPreset (report, instance, origin, scale);
         // The view leaves the host's window before that window goes.
         editor.reset();
     }
