@@ -11,13 +11,24 @@ LinearPhaseCrossover::LinearPhaseCrossover() { InitFFTTables(); }
 
 void LinearPhaseCrossover::Prepare(double rate, int32_t factor, int32_t maxBlock) {
   mKernels.Prepare(rate, factor);
+  SizeFor(rate, maxBlock);
+}
+
+void LinearPhaseCrossover::PrepareBuilt(double rate, int32_t factor, int32_t maxBlock, int32_t slopeIndex,
+                                        double crossover1_Hz, double crossover2_Hz) {
+  mKernels.Prepare(rate, factor);
+  mKernels.Design(slopeIndex, crossover1_Hz, crossover2_Hz);
+  SizeFor(rate, maxBlock);
+}
+
+void LinearPhaseCrossover::SizeFor(double rate, int32_t maxBlock) {
   if (rate != mRate || mKernels.Factor() != mFactor) mRestartRequested = true;
   mRate = rate;
   mFactor = mKernels.Factor();
   mMaxFrames = std::max(maxBlock, 1) * mFactor;
   for (auto& band : mBandOutputs) band.assign(static_cast<size_t>(mMaxFrames), 0.0);
   // Size the convolver now (silent kernels transform to nothing), so that loading real ones
-  // later only overwrites.
+  // later only overwrites; kernels designed already are transformed once, here.
   mConvolver.SetImpulse(mKernels.Impulse(), 2 * mKernels.KernelLength());
   mConvolver.Reserve(mMaxFrames);
   if (mRestartRequested) {
@@ -29,6 +40,7 @@ void LinearPhaseCrossover::Prepare(double rate, int32_t factor, int32_t maxBlock
 void LinearPhaseCrossover::Release() { *this = LinearPhaseCrossover(); }
 
 void LinearPhaseCrossover::RestartStream() {
+  if (!IsPrepared()) return;
   mConvolver.Reset();
   PreRoll();
   mRestartRequested = false;

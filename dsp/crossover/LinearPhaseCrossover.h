@@ -3,6 +3,9 @@
 // convolver as six channels (three bands x left, right). The split delays by 1.5 kernel lengths
 // at the processing rate, 3072 base-rate samples at every oversampling factor.
 //
+// A crossover holds nothing until Prepare: an engine keeps one prepared only while its chain
+// uses the split (at 256x a prepared crossover holds over 100 MiB).
+//
 // Threading: Prepare and Release allocate (main thread, on an instance the audio thread is not
 // using: under the processing lock, or a spare prepared for a change of factor). Build,
 // Adopt, RestartStream and Split allocate nothing, so they may run on the audio thread; so may
@@ -23,6 +26,9 @@ public:
   static constexpr int32_t kBaseKernelLength = LinearPhaseKernels::kBaseKernelLength;
   static constexpr int32_t kMaxFactor = LinearPhaseKernels::kMaxFactor;
   static constexpr int32_t kChannels = LinearPhaseKernels::kChannels;
+  // Delay of the split in base-rate samples, whatever the rate and factor: half the FFT (one
+  // kernel length) and half a kernel.
+  static constexpr int32_t kLatencySamples = kBaseKernelLength + kBaseKernelLength / 2;
 
   LinearPhaseCrossover();
 
@@ -30,8 +36,12 @@ public:
   // silences the kernels until the next Build. A change of rate or factor also restarts the
   // convolver's stream.
   void Prepare(double rate, int32_t factor, int32_t maxBlock);
+  // Prepare and Build in one, transforming the kernels once (the long part at high factors).
+  void PrepareBuilt(double rate, int32_t factor, int32_t maxBlock, int32_t slopeIndex, double crossover1_Hz,
+                    double crossover2_Hz);
   // Frees all buffers; Prepare must run again before the crossover is used.
   void Release();
+  bool IsPrepared() const { return mFactor >= 1; }
 
   // Designs and loads the kernels unless they are already designed for these settings.
   void Build(int32_t slopeIndex, double crossover1_Hz, double crossover2_Hz);
@@ -48,7 +58,8 @@ public:
   // factor or not at all.
   bool Adopt(LinearPhaseKernelSet& set);
   // Drops all audio in the convolver and pre-fills it with silence (for example when the
-  // linear-phase split comes back into use), so that no stale audio is heard.
+  // linear-phase split comes back into use), so that no stale audio is heard. Nothing to do
+  // before Prepare.
   void RestartStream();
 
   // Splits frames samples (at the processing rate) into the six band outputs.
@@ -62,6 +73,8 @@ public:
   size_t BytesUsed() const;
 
 private:
+  // Prepare's part after the kernels were sized (and perhaps designed).
+  void SizeFor(double rate, int32_t maxBlock);
   void PreRoll();
 
   FFTConvolver mConvolver;

@@ -1,9 +1,12 @@
 #pragma once
 // A set of per-channel sample buffers sized on the main thread and only written on the audio
-// thread.
+// thread. They start as silence without being written, so a host's long maximum block costs
+// only the pages its blocks reach.
 
 #include <cstdint>
 #include <vector>
+
+#include "ZeroedBuffer.h"
 
 namespace ferrolith {
 
@@ -19,7 +22,7 @@ public:
   int32_t NumChannels() const { return mChannels; }
 
 private:
-  std::vector<std::vector<double>> mBuffers;
+  std::vector<ZeroedBuffer> mBuffers;
   std::vector<double*> mPointers;
   int32_t mFrames = 0;
   int32_t mChannels = 0;

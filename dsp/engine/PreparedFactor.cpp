@@ -5,8 +5,9 @@ namespace ferrolith {
 void PreparedFactor::Design(const FactorRequest& request) {
   // From scratch, so that no audio of an earlier use is left in the convolver.
   crossover.Release();
-  crossover.Prepare(request.rate, request.factor, request.maxBlock);
-  if (request.withKernels) crossover.Build(request.slope, request.crossover1_Hz, request.crossover2_Hz);
+  if (request.withKernels)
+    crossover.PrepareBuilt(request.rate, request.factor, request.maxBlock, request.slope, request.crossover1_Hz,
+                           request.crossover2_Hz);
   designedFor = request;
   isDesigned = true;
 }

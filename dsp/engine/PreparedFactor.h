@@ -1,9 +1,10 @@
 #pragma once
-// What a change of oversampling factor needs built before the audio thread can switch: the new
-// factor's linear-phase crossover, sized for the new processing rate and, when the linear-phase
-// chain is in use, with its kernels designed. Every factor's resamplers already exist, so the
+// What the linear-phase split needs built before the audio thread can use it at a factor: the
+// crossover, sized for the processing rate, with its kernels designed. It exists only while the
+// linear-phase chain is in use: a request without it yields an empty crossover, which the audio
+// thread swaps in to have the one it held freed. Every factor's resamplers already exist, so a
 // switch itself allocates nothing. Built by the engine's factor worker (FactorWorker), swapped
-// into the engine at the switch; the worker frees the old factor's crossover it gets back.
+// into the engine at the switch; the worker frees the crossover it gets back.
 
 #include <cstdint>
 
@@ -16,8 +17,8 @@ struct FactorRequest {
   double rate = 0.0; // base rate
   int32_t factor = 0;
   int32_t maxBlock = 0;
-  // Kernels are designed only for the linear-phase chain; otherwise the crossover stays silent
-  // until the chain is switched to and its kernels are asked for.
+  // The linear-phase chain is in use: the crossover is built, kernels included. Otherwise the
+  // product holds no crossover at all.
   bool withKernels = false;
   int32_t slope = 0;
   double crossover1_Hz = 0.0;
@@ -26,14 +27,18 @@ struct FactorRequest {
 };
 
 struct PreparedFactor {
-  // Builds a fresh crossover for the request (allocates; long at high factors with kernels).
+  // Builds a fresh crossover for the request (allocates; long at high factors), or none.
   void Design(const FactorRequest& request);
   void Release();
   bool Matches(const FactorRequest& request) const { return isDesigned && designedFor == request; }
+  // Made for this factor and this use of the split (the kernels then follow the settings).
+  bool Serves(int32_t factor, bool splitInUse) const {
+    return designedFor.factor == factor && designedFor.withKernels == splitInUse;
+  }
 
   LinearPhaseCrossover crossover;
   FactorRequest designedFor;
-  // Cleared by whoever swaps the crossover out: what it holds then is the old factor's.
+  // Cleared by whoever swaps the crossover out: what it holds then is the one swapped out.
   bool isDesigned = false;
 };
 

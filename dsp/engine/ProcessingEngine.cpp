@@ -56,15 +56,19 @@ void ProcessingEngine::Prepare(const EngineSetup& setup, const GlobalSettings& s
   // every oversampling factor.
   mBypassRamp.Reset(1.0 - settings.bypassMode, B);
 
-  mLinearPhase.Prepare(fs, factor, B);
+  // The linear-phase split exists only while its chain is in use.
+  if (ChainOf(settings) == Chain::kMultiBandLinearPhase) mLinearPhase.Prepare(fs, factor, B);
+  else mLinearPhase.Release();
   // Preparation keeps the convolver's stream when rate and factor stay; the audio in it is stale.
   mLinearPhaseClean = false;
   mActiveChain = Chain::kSingleBand;
   mDryInputCopy.Resize(B, mSetup.numInputChannels);
   mDryInput.assign(mDryInputCopy.Channels(), mDryInputCopy.Channels() + mDryInputCopy.NumChannels());
   mChainInput.Resize(B, 2);
-  for (auto* values : {&mStageLevels.larger, &mStageLevels.left, &mStageLevels.right})
-    values->assign(static_cast<std::size_t>(B), 0.0);
+  for (auto* values : {&mStageLevels.larger, &mStageLevels.left, &mStageLevels.right}) {
+    if (values->capacity() != static_cast<std::size_t>(B)) values->Reserve(static_cast<std::size_t>(B));
+    values->Resize(static_cast<std::size_t>(B));
+  }
   mStageLevels.frames = 0;
   // Preparation starts the chain at once (silent only while the resamplers fill); fades serve
   // chain and factor changes while the stream runs.
@@ -102,7 +106,7 @@ void ProcessingEngine::StartFactor(int32_t factor, const GlobalSettings& setting
   mFactor = std::max<int32_t>(1, mOversampler->CurrentFactor());
   mResamplingLatency = mFactor > 1 ? mOversampler->RoundTripLatency() : 0;
   mProcessingRate = mFactor * fs;
-  mFactorLatency.store({mResamplingLatency, mLinearPhase.LatencySamples()}, std::memory_order_release);
+  mFactorLatency.store({mResamplingLatency, LinearPhaseCrossover::kLatencySamples}, std::memory_order_release);
   const double R = mProcessingRate;
 
   const int32_t rampLength = std::max<int32_t>(1, static_cast<int32_t>(B / fs * R));
@@ -133,11 +137,16 @@ void ProcessingEngine::StartFactor(int32_t factor, const GlobalSettings& setting
 }
 
 void ProcessingEngine::UpdateLatencyAndCrossover(const GlobalSettings& settings) {
+  const bool splitInUse = ChainOf(settings) == Chain::kMultiBandLinearPhase;
+  if (splitInUse && !mLinearPhase.IsPrepared()) {
+    mLinearPhase.Prepare(mSetup.sampleRate, mFactor, mSetup.maxBlockSize);
+    mLinearPhaseClean = false;
+  } else if (!splitInUse && mActiveChain != Chain::kMultiBandLinearPhase) {
+    mLinearPhase.Release();
+  }
   ApplySettings(settings);
   SetDryDelay(LatencyFor(settings));
-  if (ChainOf(settings) == Chain::kMultiBandLinearPhase) {
-    mLinearPhase.Build(settings.mbFilterSlope, settings.mb0CrossOverFreq, settings.mb1CrossOverFreq);
-  }
+  if (splitInUse) mLinearPhase.Build(settings.mbFilterSlope, settings.mb0CrossOverFreq, settings.mb1CrossOverFreq);
 }
 
 void ProcessingEngine::Restart(const GlobalSettings& settings) {
@@ -205,7 +214,8 @@ void ProcessingEngine::FollowLinearPhaseKernels(const GlobalSettings& settings, 
       if (answered) mKernelsRequested = false;
     }
   }
-  if (ChainOf(settings) != Chain::kMultiBandLinearPhase) return;
+  // Until the factor worker has built the split, there are no kernels to change.
+  if (ChainOf(settings) != Chain::kMultiBandLinearPhase || !mLinearPhase.IsPrepared()) return;
   const int32_t slope = settings.mbFilterSlope;
   const double f1 = settings.mb0CrossOverFreq;
   const double f2 = settings.mb1CrossOverFreq;

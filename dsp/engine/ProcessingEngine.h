@@ -10,12 +10,15 @@
 // - Process runs on the audio thread; it never allocates, locks, waits, or does I/O. Each block
 //   first follows the settings and the oversampling index it is given: when the final clips,
 //   crossovers, latency, factor or peak display speed they ask for differ from what is in force,
-//   the block re-derives them (cheap) or has them built. The linear-phase split is switched to
-//   only once its first kernels are in; a new latency (the split on or off) then waits until the
-//   whole output, bypassed dry path included, has faded out, and LatencySamples() changes
-//   there, within the block. A new factor is prepared by the engine's
-//   factor worker thread (its linear-phase crossover, kernels included) while the old factor
-//   keeps playing; then the output fades out and the factor switches within the block.
+//   the block re-derives them (cheap) or has them built. The linear-phase split exists only
+//   while its chain is in use: the engine's factor worker thread builds it, kernels included,
+//   while the old chain plays on, and frees it once no chain uses it. The split is switched to
+//   only once it is in; a new latency (the split on or off) then waits until the whole output,
+//   bypassed dry path included, has faded out, and LatencySamples() changes there, within the
+//   block. A new factor is prepared by the same worker (the split again, if its chain is in
+//   use) while the old factor keeps playing; then the output fades out and the factor switches
+//   within the block. Either waits for the worker only once the old sound has played for
+//   kFactorWaitSeconds of audio.
 //   New linear-phase kernels are designed by the engine's kernel worker thread while the old
 //   ones keep playing, and swapped in at the first block after the worker finished. Offline
 //   (BlockContext::renderingOffline) the block that meets a change prepares it itself or waits
@@ -61,6 +64,7 @@
 #include "ProcessingSeams.h"
 #include "StageTap.h"
 #include "StereoChannelMap.h"
+#include "ZeroedBuffer.h"
 
 namespace ferrolith {
 
@@ -89,9 +93,9 @@ class ProcessingEngine {
 public:
   static constexpr int kNumStages = GlobalSettings::kNumClipStages;
   static constexpr int32_t kMaxOversamplingFactor = 256;
-  // The most audio (seconds at the base rate) the old factor plays on for while the factor
-  // worker prepares a new one in real time; then the block waits for the worker. Offline the
-  // first block waits.
+  // The most audio (seconds at the base rate) the old factor, or the chain before the
+  // linear-phase split, plays on for while the factor worker prepares the new one in real time;
+  // then the block waits for the worker. Offline the first block waits.
   static constexpr double kFactorWaitSeconds = 0.5;
   static constexpr int32_t kInfiniteSpeedIndex = 6;
   // Channels passed on when a long block is cut into pieces.
@@ -166,8 +170,9 @@ public:
   void SetFactorDesignHook(std::function<void()> hook) { mFactorWorker.SetDesignHook(std::move(hook)); }
   // Bytes held by all score meters of the instance.
   std::size_t ScoreMeterMemoryBytes() const;
-  // Bytes held by the whole engine as prepared: oversampler, linear-phase crossover, buffers and
-  // meters. The engine's own oversampling counts only while it is in use.
+  // Bytes held by the whole engine as prepared: oversampler, linear-phase crossover (while its
+  // chain is in use), buffers and meters. The engine's own oversampling counts only while it is
+  // in use.
   std::size_t MemoryBytes() const;
 
   // Which chain a block runs.
@@ -243,6 +248,8 @@ private:
   // Block start: has the factor the block asks for prepared, and takes it once it is ready.
   void FollowFactor(const GlobalSettings& settings, const BlockContext& context);
   FactorRequest FactorRequestFor(int32_t factor, const GlobalSettings& settings) const;
+  bool SplitChangeWanted(bool splitWanted) const;
+  void AdoptSplit(PreparedFactor& product);
   void SwitchFactor(const GlobalSettings& settings);
   // Hands a prepared factor that will not be switched to back to the worker.
   void ReturnPreparedFactor();
@@ -296,8 +303,8 @@ private:
   // in the output stage's meter pass, where their chains overlap the output meters' instead of
   // running on their own: the chain leaves their values for the piece here.
   struct StageLevelsWaiting {
-    std::vector<double> larger, left, right; // max(|left|, |right|), |left|, |right| after the input gain
-    int32_t frames = 0;                      // values waiting, from the piece's start
+    ZeroedBuffer larger, left, right; // max(|left|, |right|), |left|, |right| after the input gain
+    int32_t frames = 0;               // values waiting, from the piece's start
   };
   StageLevelsWaiting mStageLevels;
   std::array<DelayRing, 2> mDryDelay{};
@@ -347,12 +354,16 @@ private:
   // (mFactorRequest); the worker's product, once taken (mPreparedFactor), makes the output fade
   // out, and where it is silent the audio thread swaps the prepared crossover in, restarts at
   // the new factor and hands the old crossover back for the worker to free. Then the input (dry
-  // and chain alike) fades in. A change of latency within the factor uses the same fades.
+  // and chain alike) fades in. A change of latency within the factor uses the same fades. At the
+  // factor in use the worker builds the linear-phase split when its chain is wanted, or an empty
+  // one to swap for it when no chain uses it (the worker then frees it); the audio thread swaps
+  // either in at once (AdoptSplit).
   FactorWorker mFactorWorker;
   PreparedFactor* mPreparedFactor = nullptr; // audio thread, between TakeResult and ReturnSet
   bool mFactorRequested = false;
   FactorRequest mFactorRequest;
-  // Base-rate frames played since the factor was asked for while the worker still prepares it.
+  // Base-rate frames played since the factor (or the split) was asked for while the worker
+  // still prepares it.
   // Once they reach kFactorWaitSeconds of audio the block waits for the worker, so a change is
   // heard within a bounded number of blocks however fast or slow the host delivers them.
   int64_t mFactorWaitFrames = 0;

@@ -44,9 +44,27 @@ void ProcessingEngine::ReturnPreparedFactor() {
   mPreparedFactor = nullptr;
 }
 
+// At the factor in use, whether the linear-phase split is to be built (its chain is wanted) or
+// freed (no chain uses it any longer).
+bool ProcessingEngine::SplitChangeWanted(bool splitWanted) const {
+  if (splitWanted) return !mLinearPhase.IsPrepared();
+  return mLinearPhase.IsPrepared() && mActiveChain != Chain::kMultiBandLinearPhase;
+}
+
+// Audio thread: the split built (or emptied) by the worker for the factor in use replaces the
+// one held, which the worker frees. The chains notice the kernels on their own.
+void ProcessingEngine::AdoptSplit(PreparedFactor& product) {
+  std::swap(mLinearPhase, product.crossover); // moves buffers; allocates nothing
+  product.isDesigned = false;
+  mFactorWorker.ReturnSet();
+  mFactorRequested = false;
+  mLinearPhaseClean = true; // prepared from scratch
+}
+
 void ProcessingEngine::FollowFactor(const GlobalSettings& settings, const BlockContext& context) {
   const int32_t wanted = context.osIndex < 0 ? mFactor : SupportedFactor(context.osIndex);
-  if (wanted == mFactor) {
+  const bool splitWanted = ChainOf(settings) == Chain::kMultiBandLinearPhase;
+  if (wanted == mFactor && !SplitChangeWanted(splitWanted)) {
     // Nothing to change, or the change was taken back (a fade-out begun turns into a fade-in).
     ReturnPreparedFactor();
     mFactorRequested = false;
@@ -54,7 +72,7 @@ void ProcessingEngine::FollowFactor(const GlobalSettings& settings, const BlockC
     if (mFactorWorker.TakeResult()) mFactorWorker.ReturnSet();
     return;
   }
-  if (mPreparedFactor && mPreparedFactor->designedFor.factor == wanted) return;
+  if (mPreparedFactor && mPreparedFactor->Serves(wanted, splitWanted)) return;
   ReturnPreparedFactor();
   const FactorRequest request = FactorRequestFor(wanted, settings);
   if (!mFactorRequested) mFactorWaitFrames = 0;
@@ -64,17 +82,20 @@ void ProcessingEngine::FollowFactor(const GlobalSettings& settings, const BlockC
     mFactorRequested = true;
   }
   // Offline the block waits for the worker, so the change lands where it did in any render; in
-  // real time it waits once the old factor has played on for kFactorWaitSeconds of audio, so
+  // real time it waits once the old sound has played on for kFactorWaitSeconds of audio, so
   // the change lands within a bounded number of blocks however the host paces them. Answers to
-  // earlier requests go back; the worker designs the newest after them.
-  const bool mayWait =
-      context.renderingOffline || static_cast<double>(mFactorWaitFrames) >= kFactorWaitSeconds * mSetup.sampleRate;
+  // earlier requests go back; the worker designs the newest after them. Freeing the split is
+  // heard nowhere and never waited for in real time.
+  const bool heard = wanted != mFactor || splitWanted;
+  const bool mayWait = context.renderingOffline ||
+                       (heard && static_cast<double>(mFactorWaitFrames) >= kFactorWaitSeconds * mSetup.sampleRate);
   for (;;) {
     if (PreparedFactor* product = mFactorWorker.TakeResult()) {
-      // A crossover for the wanted factor serves even when the chain changed since it was
-      // asked for: the kernels then follow through the kernel worker.
-      if (product->designedFor.factor == wanted) {
-        mPreparedFactor = product;
+      // A split for the wanted factor serves even when its crossover frequencies changed since
+      // it was asked for: the kernels then follow through the kernel worker.
+      if (product->Serves(wanted, splitWanted)) {
+        if (wanted == mFactor) AdoptSplit(*product);
+        else mPreparedFactor = product;
         return;
       }
       mFactorWorker.ReturnSet();
@@ -98,6 +119,10 @@ void ProcessingEngine::SwitchFactor(const GlobalSettings& settings) {
   mPeakDisplayResetRequested.store(true, std::memory_order_release);
   mFactorOutputFade = 0.0;
   mFactorInputFade = 0.0;
+  // The split has gone with the old factor when its chain is no longer wanted: the chain that
+  // is wanted starts at once, in the silence of the switch.
+  if (mActiveChain == Chain::kMultiBandLinearPhase && !mLinearPhase.IsPrepared())
+    SwitchChain(ChainOf(settings), settings);
   mSwitchedRate.store(mProcessingRate, std::memory_order_relaxed);
   mFactorSwitches.fetch_add(1, std::memory_order_release);
 }
@@ -171,11 +196,9 @@ int32_t ProcessingEngine::FramesUntilSwitch(int32_t frames, const WaitingChanges
 }
 
 // The whole output fades out while a change of factor or latency waits, and back in after it.
-// After a switch a linear-phase split switched to without kernels (the chain changed after the
-// factor was prepared) keeps it down until the worker's kernels arrive.
+// (A factor is switched to only with the split its chain needs, kernels included.)
 void ProcessingEngine::FadeWholeOutput(double* const* out, int32_t m, int32_t frames, const WaitingChanges& waiting) {
-  const bool splitSilent = mActiveChain == Chain::kMultiBandLinearPhase && !mLinearPhase.HasKernels();
-  const bool holdOut = waiting.factor || waiting.latency || (mFactorOutputFade <= 0.0 && splitSilent);
+  const bool holdOut = waiting.factor || waiting.latency;
   if (holdOut || mFactorOutputFade < 1.0) FadeFactorOutput(out, m, frames, holdOut);
 }
 

@@ -18,9 +18,9 @@ void ScoreMeter::Init(double rate) {
   mInverseBucketLength = 1.0 / mBucketLength;
   // K whole buckets plus the one partly inside the window. Room for the most any rate needs is
   // kept, so that a later Init for another rate (a change of oversampling while the stream
-  // runs) allocates nothing.
-  mBuckets.reserve(static_cast<std::size_t>(kMaxBuckets) + 1);
-  mBuckets.assign(static_cast<std::size_t>(mWholeBuckets) + 1, 0.0);
+  // runs) allocates nothing; only the buckets a meter reaches become resident.
+  if (mBuckets.capacity() == 0) mBuckets.Reserve(static_cast<std::size_t>(kMaxBuckets) + 1);
+  mBuckets.Resize(static_cast<std::size_t>(mWholeBuckets) + 1);
   // The history's length is the same at every rate: it is allocated once, and left unfilled
   // (ResetState), so its pages are only taken as the hops reach them.
   if (!mHistory) mHistory = std::make_unique_for_overwrite<double[]>(kHistoryLength);
@@ -28,7 +28,7 @@ void ScoreMeter::Init(double rate) {
 }
 
 void ScoreMeter::Clear() {
-  std::fill(mBuckets.begin(), mBuckets.end(), 0.0);
+  mBuckets.Zero();
   ResetState();
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "VectorPath.h"
+#include "ZeroedBuffer.h"
 
 namespace ferrolith {
 
@@ -91,11 +92,11 @@ private:
   void ResetState();
   int32_t NextIndex(int32_t i) const { return i == mWholeBuckets ? 0 : i + 1; }
 
-  std::vector<double> mBuckets; // completed bucket sums, ring; newest at mBucketPos - 1
-  int32_t mWindowLength = 1;    // N samples
-  int32_t mBucketLength = 1;    // b samples per bucket
-  int32_t mWholeBuckets = 0;    // K: whole buckets inside N
-  int32_t mRemainder = 0;       // N - K b
+  ZeroedBuffer mBuckets;     // completed bucket sums, ring; newest at mBucketPos - 1
+  int32_t mWindowLength = 1; // N samples
+  int32_t mBucketLength = 1; // b samples per bucket
+  int32_t mWholeBuckets = 0; // K: whole buckets inside N
+  int32_t mRemainder = 0;    // N - K b
   double mInverseBucketLength = 1.0;
   int32_t mBucketPos = 0;
   double mWholeSum = 0.0;   // sum of the newest K completed buckets

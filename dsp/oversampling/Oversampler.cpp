@@ -14,10 +14,11 @@ constexpr std::align_val_t kAlignment{64};
 
 void Oversampler::AlignedFree::operator()(double* p) const { ::operator delete[](p, kAlignment); }
 
+// Left unfilled: every sample is written before it is read, and a factor writes only the part
+// its blocks reach, so the pages of the rest (most of them at low factors or in long host
+// blocks) are never made resident.
 Oversampler::AlignedBuffer Oversampler::MakeBuffer(size_t count) {
-  auto* p = static_cast<double*>(::operator new[](count * sizeof(double), kAlignment));
-  std::fill(p, p + count, 0.0);
-  return AlignedBuffer(p);
+  return AlignedBuffer(static_cast<double*>(::operator new[](count * sizeof(double), kAlignment)));
 }
 
 Oversampler::Oversampler() = default;
@@ -60,7 +61,18 @@ void Oversampler::SetupOversampler(int maxFactor, int maxBlock, int inputChannel
   if (maxFactor == mMaxFactor && maxBlock == mMaxBlock && inputChannels == mInputChannels &&
       outputChannels == mOutputChannels && rate == mSampleRate)
     return;
+  // The resamplers depend on neither rate nor block (they work in passes of their own): a new
+  // block size or rate keeps them and only sizes the buffers anew. Factor 1 passes samples
+  // through; any other starts from silence when it is selected.
+  const bool keepResamplers =
+      maxFactor == mMaxFactor && inputChannels == mInputChannels && outputChannels == mOutputChannels;
+  auto upChains = std::move(mUpChains);
+  auto downChains = std::move(mDownChains);
   FreeOversampler();
+  if (keepResamplers) {
+    mUpChains = std::move(upChains);
+    mDownChains = std::move(downChains);
+  }
   mMaxFactor = maxFactor;
   mMaxBlock = maxBlock;
   mInputChannels = inputChannels;
@@ -70,14 +82,14 @@ void Oversampler::SetupOversampler(int maxFactor, int maxBlock, int inputChannel
   const size_t narrow = static_cast<size_t>(mMaxBlock) + 1; // a down-sampler may finish one early
   for (int c = 0; c < mInputChannels; ++c) {
     mUpOutput[static_cast<size_t>(c)] = MakeBuffer(wide);
-    for (int index = 0; (1 << index) <= mMaxFactor; ++index)
+    for (int index = 0; (1 << index) <= mMaxFactor && !keepResamplers; ++index)
       mUpChains[static_cast<size_t>(index)][static_cast<size_t>(c)] =
           std::make_unique<Resampler>(Resampler::Direction::kUp, 1 << index, mMaxBlock);
   }
   for (int c = 0; c < mOutputChannels; ++c) {
     mDownInput[static_cast<size_t>(c)] = MakeBuffer(wide);
     mDownOutput[static_cast<size_t>(c)] = MakeBuffer(narrow);
-    for (int index = 0; (1 << index) <= mMaxFactor; ++index)
+    for (int index = 0; (1 << index) <= mMaxFactor && !keepResamplers; ++index)
       mDownChains[static_cast<size_t>(index)][static_cast<size_t>(c)] =
           std::make_unique<Resampler>(Resampler::Direction::kDown, 1 << index, mMaxBlock << index);
   }
@@ -92,12 +104,11 @@ void Oversampler::SelectOversamplerFactor(int factor) {
   const int index = IndexOf(factor);
   mCurrentIndex = (1 << index) <= mMaxFactor ? index : 0;
   mCurrentFactor = 1 << mCurrentIndex;
-  for (auto& chain : mUpChains)
-    for (auto& r : chain)
-      if (r) r->clear();
-  for (auto& chain : mDownChains)
-    for (auto& r : chain)
-      if (r) r->clear();
+  // Only the chosen factor's resamplers play until the next selection, which clears its own.
+  for (auto& r : mUpChains[static_cast<size_t>(mCurrentIndex)])
+    if (r) r->clear();
+  for (auto& r : mDownChains[static_cast<size_t>(mCurrentIndex)])
+    if (r) r->clear();
 }
 
 int Oversampler::UpSample(int channel, const double* block, int frames) {

@@ -6,7 +6,7 @@
 // Threading: SetupOversampler and FreeOversampler allocate and run on the main thread; everything
 // else runs under the caller's processing lock and never allocates.
 //
-// After SelectOversamplerFactor all resamplers start from silence and DownSample returns fewer
+// After SelectOversamplerFactor the factor's resamplers start from silence and DownSample returns fewer
 // samples than it was given blocks for until their delay has filled (the caller plays silence
 // then); from then on the round trip delays by exactly LatencySamples() base-rate samples.
 
@@ -32,7 +32,7 @@ public:
   // Builds every chain for factors up to maxFactor; does nothing when all values are unchanged.
   void SetupOversampler(int maxFactor, int maxBlock, int inputChannels, int outputChannels, double rate);
   // Makes factor's chains current (a factor that is not a built power of two selects 1) and clears
-  // every resampler of every factor.
+  // their resamplers (those of other factors are cleared when their factor is selected).
   void SelectOversamplerFactor(int factor);
   void FreeOversampler();
 

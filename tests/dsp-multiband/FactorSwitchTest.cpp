@@ -383,40 +383,98 @@ TEST(FactorSwitchRequestTest, ChangesWhileAnotherThreadProcesses) {
   EXPECT_TRUE(finite.load());
 }
 
-// However fast and irregularly a host delivers real-time blocks (rendering ahead, catching up),
-// a factor whose preparation takes long is switched to after a bounded stretch of audio: the old
-// factor plays on for at most kFactorWaitSeconds, then the block waits for the worker and the
-// fade to the new factor begins.
-TEST(FactorSwitchRequestTest, ASlowPreparationIsHeardAfterABoundedStretchOfAudioAtAnyPace) {
+// However fast, slow or irregularly a host delivers real-time blocks (rendering ahead, catching
+// up, or at real-time pace), a switch whose preparation takes long is heard after a bounded
+// stretch of audio: the old sound plays on for at most kFactorWaitSeconds, then the block waits
+// for the worker and the fade to the new sound begins. The same bound holds for every switch the
+// factor worker prepares: a new factor, and the linear-phase split coming into use.
+struct SwitchBoundCase {
+  const char* name;
+  void (*before)(GlobalSettings&, BlockContext&);
+  void (*after)(GlobalSettings&, BlockContext&);
+  bool paced; // blocks at real-time pace; otherwise as fast as the engine takes them
+};
+
+void PrintTo(const SwitchBoundCase& c, std::ostream* os) { *os << c.name; }
+
+void SingleBandOff(GlobalSettings& settings, BlockContext& context) {
+  settings.enableMultiBand = 0;
+  context.osIndex = 0;
+}
+void TwoTimes(GlobalSettings&, BlockContext& context) { context.osIndex = 1; }
+void LinearPhaseSelected(GlobalSettings& settings, BlockContext& context) {
+  settings.enableMultiBand = 0;
+  settings.mbLinearPhaseMode = 1;
+  context.osIndex = 1;
+}
+void MultiBandOn(GlobalSettings& settings, BlockContext&) { settings.enableMultiBand = 1; }
+void MultiBandIIR(GlobalSettings& settings, BlockContext& context) {
+  settings.enableMultiBand = 1;
+  settings.mbLinearPhaseMode = 0;
+  context.osIndex = 1;
+}
+void LinearPhaseOn(GlobalSettings& settings, BlockContext&) { settings.mbLinearPhaseMode = 1; }
+
+const SwitchBoundCase kSwitchBoundCases[] = {
+    {"FactorUnpaced", SingleBandOff, TwoTimes, false},
+    {"FactorPaced", SingleBandOff, TwoTimes, true},
+    {"MultiBandOnWithLinearPhaseUnpaced", LinearPhaseSelected, MultiBandOn, false},
+    {"MultiBandOnWithLinearPhasePaced", LinearPhaseSelected, MultiBandOn, true},
+    {"LinearPhaseOnUnpaced", MultiBandIIR, LinearPhaseOn, false},
+    {"LinearPhaseOnPaced", MultiBandIIR, LinearPhaseOn, true},
+};
+
+class SwitchBoundTest : public ::testing::TestWithParam<SwitchBoundCase> {};
+
+TEST_P(SwitchBoundTest, ASlowPreparationIsHeardAfterABoundedStretchOfAudio) {
+  const SwitchBoundCase& c = GetParam();
   constexpr int kMaxBlock = 512;
   GlobalSettings settings;
   BlockContext context;
+  c.before(settings, context);
   ProcessingEngine engine;
-  // A preparation far slower than the blocks below (a loaded machine, a high factor).
-  engine.SetFactorDesignHook([] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); });
   EngineSetup setup;
   setup.sampleRate = kRate;
   setup.maxBlockSize = kMaxBlock;
+  setup.osIndex = context.osIndex;
   engine.Prepare(setup, settings);
+  // Preparations far slower than a block (a loaded machine, a high factor).
+  auto slow = [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); };
+  engine.SetFactorDesignHook(slow);
+  engine.SetKernelDesignHook(slow);
   const std::vector<double> tone = Tone(kMaxBlock);
   std::array<double, kMaxBlock> left{};
   std::array<double, kMaxBlock> right{};
   const double* in[2] = {tone.data(), tone.data()};
   double* out[2] = {left.data(), right.data()};
 
-  // Whatever the pace: what the old factor may play on, the block that overshoots it, the fade
+  c.after(settings, context);
+  const int32_t factor = engine.SupportedFactor(context.osIndex);
+  const ProcessingEngine::Chain chain = ProcessingEngine::ChainOf(settings);
+  auto heard = [&] {
+    return engine.OversamplingFactor() == factor && engine.ActiveChain() == chain &&
+           engine.LatencySamples() == engine.LatencyFor(settings);
+  };
+  // Whatever the pace: what the old sound may play on, the block that overshoots it, the fade
   // and the block the switch falls in.
   const auto waitFrames = static_cast<int64_t>(ProcessingEngine::kFactorWaitSeconds * kRate);
   const int64_t bound = waitFrames + 2 * kMaxBlock + static_cast<int64_t>(0.005 * kRate) + 1;
-  context.osIndex = 1;
+  const auto start = std::chrono::steady_clock::now();
   int64_t played = 0;
-  for (int block = 0; engine.OversamplingFactor() != 2; ++block) {
+  for (int block = 0; !heard(); ++block) {
     const int frames = 1 + (block * 7919) % kMaxBlock; // irregular sizes, 1 to 512
+    if (c.paced)
+      std::this_thread::sleep_until(start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                std::chrono::duration<double>(static_cast<double>(played) / kRate)));
     engine.Process(in, out, 2, 2, frames, settings, context);
     played += frames;
-    ASSERT_LE(played, bound) << "the new factor was not heard after " << played << " frames";
+    ASSERT_LE(played, bound) << "the change was not heard after " << played << " frames";
   }
-  EXPECT_EQ(engine.LatencySamples(), engine.LatencyFor(settings));
 }
+
+INSTANTIATE_TEST_SUITE_P(Switches, SwitchBoundTest, ::testing::ValuesIn(kSwitchBoundCases),
+                         [](const ::testing::TestParamInfo<SwitchBoundCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <thread>
@@ -146,16 +147,18 @@ TEST_F(KernelWorkerTest, OnlyTheNewestRequestIsDesigned) {
   EXPECT_EQ(audio.Made(), 0u);
 }
 
-// Switching the linear-phase chain on before it ever had kernels: the IIR chain plays on, with
-// its latency, until the worker's kernels are in; then it fades out and the split starts with
-// the split's latency.
+// Switching the linear-phase chain on: the split does not exist until then (the IIR chain holds
+// none). The IIR chain plays on, with its latency, until the factor worker has built the split
+// with its kernels; then it fades out and the split starts with the split's latency. Switched
+// off again, the split is handed back to the worker to be freed once the IIR chain plays.
 TEST_F(KernelWorkerTest, TheSplitStartsOnlyWithItsFirstKernels) {
   WorkerGate gate;
-  engine.SetKernelDesignHook(gate.Hook());
+  engine.SetFactorDesignHook(gate.Hook());
   settings.mbLinearPhaseMode = 0;
   Prepare(0);
   Run(4);
   ASSERT_EQ(engine.ActiveChain(), ProcessingEngine::Chain::kMultiBandIIR);
+  EXPECT_FALSE(engine.LinearPhase().IsPrepared());
   settings.mbLinearPhaseMode = 1;
   Run(1);
   gate.AwaitEntered(1);
@@ -164,11 +167,21 @@ TEST_F(KernelWorkerTest, TheSplitStartsOnlyWithItsFirstKernels) {
   EXPECT_GT(*std::max_element(left.begin(), left.end()), 0.1) << "the IIR chain plays on";
   EXPECT_EQ(engine.LatencySamples(), 0) << "with its own latency";
   gate.Open();
-  AwaitDesigns(1);
+  while (engine.FactorPreparer().DesignsFinished() < 1) std::this_thread::yield();
   Run(8); // the fade out
   EXPECT_EQ(engine.ActiveChain(), ProcessingEngine::Chain::kMultiBandLinearPhase);
   EXPECT_EQ(engine.LatencySamples(), engine.LatencyFor(settings));
   EXPECT_TRUE(PlaysKernelsFor(200.0));
+
+  settings.mbLinearPhaseMode = 0;
+  Run(8); // the fade out
+  ASSERT_EQ(engine.ActiveChain(), ProcessingEngine::Chain::kMultiBandIIR);
+  for (int block = 0; block < 5000 && engine.LinearPhase().IsPrepared(); ++block) {
+    Run(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_FALSE(engine.LinearPhase().IsPrepared());
+  EXPECT_EQ(engine.LatencySamples(), 0);
 }
 
 // Offline the block that meets the change designs the kernels; the worker is not asked.

@@ -31,6 +31,9 @@ constexpr double kAmplitude = 0.5;
 constexpr double kToneHz = 100.0;
 // Longer than the fade out, the linear-phase split's delay at 4x and the fade in.
 constexpr int kSpan = 100 * kBlock;
+// Spans enough for half a second of audio, what the old chain plays on at most while the split
+// is built, and the span after the change.
+constexpr int kMaxSpans = 6;
 
 struct LatencyChangeCase {
   const char* name;
@@ -67,7 +70,7 @@ protected:
     setup.osIndex = c.osIndex;
     engine.SeedDriftGenerator(1);
     engine.Prepare(setup, settings);
-    tone.resize(static_cast<std::size_t>(kSpan * 5));
+    tone.resize(static_cast<std::size_t>(kSpan * (1 + 3 * kMaxSpans)));
     for (std::size_t i = 0; i < tone.size(); ++i) {
       tone[i] = kAmplitude * std::sin(2 * kPi * kToneHz * static_cast<double>(i) / kRate);
     }
@@ -111,12 +114,21 @@ TEST_P(LatencyChangeTest, TheSplitTurnsOnAndOffWithoutAStep) {
   for (const int linearPhase : {0, 1, 0}) {
     SCOPED_TRACE(std::string(c.name) + (linearPhase == 1 ? ": split on" : ": split off"));
     settings.mbLinearPhaseMode = linearPhase;
-    RunSpan();
-    for (std::size_t i = 0; i < left.size(); ++i) {
-      ASSERT_TRUE(std::isfinite(left[i]) && std::isfinite(right[i])) << "sample " << i;
-      ASSERT_LE(std::fabs(left[i] - previous), allowed) << "sample " << i;
-      ASSERT_LE(std::fabs(right[i] - left[i]), 1e-12) << "sample " << i;
-      previous = left[i];
+    // Switched on, the split is built by the factor worker while the old chain plays on (for at
+    // most half a second of audio): spans follow until the change is heard, and one more.
+    std::vector<double> heard;
+    for (int span = 0; span < kMaxSpans; ++span) {
+      const bool switched = engine.ActiveChain() == ProcessingEngine::ChainOf(settings) &&
+                            engine.LatencySamples() == engine.LatencyFor(settings);
+      RunSpan();
+      for (std::size_t i = 0; i < left.size(); ++i) {
+        ASSERT_TRUE(std::isfinite(left[i]) && std::isfinite(right[i])) << "sample " << i;
+        ASSERT_LE(std::fabs(left[i] - previous), allowed) << "sample " << i;
+        ASSERT_LE(std::fabs(right[i] - left[i]), 1e-12) << "sample " << i;
+        previous = left[i];
+      }
+      heard.insert(heard.end(), left.begin(), left.end());
+      if (switched) break;
     }
     EXPECT_EQ(audioAllocations, 0u);
     EXPECT_EQ(engine.ActiveChain(), ProcessingEngine::ChainOf(settings));
@@ -125,7 +137,7 @@ TEST_P(LatencyChangeTest, TheSplitTurnsOnAndOffWithoutAStep) {
     EXPECT_GT(PeakOf(left, left.size() - 20 * kBlock, left.size()), 0.9 * steadyPeak) << "the sound comes back";
     if (c.bypass == 0) continue;
 
-    EXPECT_GE(LongestQuietRun(left, 0.02 * kAmplitude), 16) << "the dry path fades to silence";
+    EXPECT_GE(LongestQuietRun(heard, 0.02 * kAmplitude), 16) << "the dry path fades to silence";
     const int latency = engine.LatencySamples();
     const std::size_t spanStart = position - kSpan;
     for (std::size_t i = left.size() - 20 * kBlock; i < left.size(); ++i) {

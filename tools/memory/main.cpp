@@ -1,0 +1,282 @@
+// ferrolith-memory: what instances of the plug-in hold and how long its slowest calls take, through
+// the VST3 interfaces as a host drives them (48 kHz stereo, 64-bit samples, white noise at -6 dBFS).
+//
+//   ferrolith-memory memory [--instances N] [--seconds S] [--block B] [--set NAME=VALUE ...]
+//     N instances (default 8), each set up with the settings restored as a saved state and fed S
+//     seconds of audio (default 60) on a thread of its own, as a host's tracks are; prints the
+//     resident memory of the process before the first instance and with all of them alive, and
+//     the growth per instance.
+//   ferrolith-memory setup [--block B] [--set ...]
+//     one instance: how long setupProcessing, activation and the first block take.
+//   ferrolith-memory switch [--block B] [--set ...] --change NAME=VALUE [--unpaced]
+//     one instance fed blocks at real-time pace (unless --unpaced) for 2 s, then the change as
+//     automation in a block, then 3 s more; prints the longest process() call before and after
+//     the change, and the block after the change whose latency report moved.
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "DefaultBundle.h"
+#include "HostApplication.h"
+#include "HostedPlugin.h"
+#include "ParameterChangeList.h"
+#include "StateSettings.h"
+#include "Vst3Module.h"
+
+namespace {
+
+using namespace ferrolith;
+using Clock = std::chrono::steady_clock;
+constexpr double kRate = 48000.0;
+
+struct Options {
+  std::string mode;
+  int instances = 8;
+  double seconds = 60.0;
+  int block = 512;
+  bool paced = true;
+  std::vector<std::pair<std::string, std::string>> settings;
+  std::pair<std::string, std::string> change;
+  std::string bundle;
+};
+
+constexpr const char* kUsage =
+    "usage: ferrolith-memory memory [--instances N] [--seconds S] [--block B] [--set NAME=VALUE ...]\n"
+    "       ferrolith-memory setup [--block B] [--set NAME=VALUE ...]\n"
+    "       ferrolith-memory switch [--block B] [--set NAME=VALUE ...] --change NAME=VALUE [--unpaced]\n"
+    "  every form also takes --bundle PATH\n";
+
+bool SplitSetting(const std::string& text, std::pair<std::string, std::string>& setting) {
+  const auto eq = text.find('=');
+  if (eq == std::string::npos || eq == 0) return false;
+  setting = {text.substr(0, eq), text.substr(eq + 1)};
+  return true;
+}
+
+bool ParseOptions(int argc, char** argv, Options& options) {
+  if (argc < 2) return false;
+  options.mode = argv[1];
+  if (options.mode != "memory" && options.mode != "setup" && options.mode != "switch") return false;
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    std::pair<std::string, std::string> setting;
+    if (arg == "--unpaced") options.paced = false;
+    else if (!hasValue) return false;
+    else if (arg == "--instances") options.instances = std::max(1, std::atoi(argv[++i]));
+    else if (arg == "--seconds") options.seconds = std::max(0.0, std::atof(argv[++i]));
+    else if (arg == "--block") options.block = std::max(1, std::atoi(argv[++i]));
+    else if (arg == "--bundle") options.bundle = argv[++i];
+    else if (arg == "--set" && SplitSetting(argv[++i], setting)) options.settings.push_back(setting);
+    else if (arg == "--change" && SplitSetting(argv[++i], options.change)) continue;
+    else return false;
+  }
+  return options.mode != "switch" || !options.change.first.empty();
+}
+
+double ResidentMiB() {
+  long pages = 0;
+  long resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+double Milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// White noise at -6 dBFS, the same for every instance.
+std::vector<std::vector<double>> Noise(int frames) {
+  std::vector<std::vector<double>> in(2, std::vector<double>(static_cast<size_t>(frames)));
+  uint32_t state = 12345;
+  for (auto& channel : in)
+    for (double& x : channel) {
+      state = state * 1664525u + 1013904223u;
+      x = 0.5 * (static_cast<double>(state) / 2147483648.0 - 1.0);
+    }
+  return in;
+}
+
+class Session {
+public:
+  Session(host::Vst3Module& module, host::HostApplication& hostApp, std::string& error) {
+    Steinberg::PClassInfo2 audioModule;
+    if (!module.FindAudioModule(audioModule)) {
+      error = "the factory lists no audio module class";
+      return;
+    }
+    mPlugin = host::HostedPlugin::Create(module.Factory(), audioModule.cid, &hostApp, error);
+  }
+  ~Session() {
+    if (mPlugin) mPlugin->Stop();
+  }
+  explicit operator bool() const { return mPlugin != nullptr; }
+  host::HostedPlugin& Plugin() { return *mPlugin; }
+
+  // The settings restored as a saved state, before processing starts.
+  bool Apply(const std::vector<std::pair<std::string, std::string>>& settings, std::string& error) {
+    std::vector<render::PlainSetting> plain;
+    for (const auto& [title, text] : settings) {
+      Steinberg::Vst::ParameterInfo info{};
+      Steinberg::Vst::ParamValue normalized = 0.0;
+      if (!mPlugin->ReadValue(title, text, info, normalized, error)) return false;
+      plain.push_back({title, mPlugin->Controller()->normalizedParamToPlain(info.id, normalized)});
+    }
+    return plain.empty() || render::ApplyThroughState(*mPlugin, plain, error);
+  }
+
+private:
+  std::unique_ptr<host::HostedPlugin> mPlugin;
+};
+
+struct Host {
+  std::unique_ptr<host::Vst3Module> module;
+  host::ManualRunLoop runLoop;
+  host::HostApplication app{"ferrolith-memory", &runLoop};
+};
+
+int Memory(Host& host, const Options& options) {
+  const double before = ResidentMiB();
+  std::vector<std::unique_ptr<Session>> sessions;
+  std::string error;
+  for (int i = 0; i < options.instances; ++i) {
+    auto session = std::make_unique<Session>(*host.module, host.app, error);
+    if (!*session || !session->Apply(options.settings, error) ||
+        !session->Plugin().Start(kRate, options.block, 2, true, false)) {
+      std::cerr << "ferrolith-memory: " << (error.empty() ? "the plug-in refused to start" : error) << "\n";
+      return 1;
+    }
+    sessions.push_back(std::move(session));
+  }
+  const auto input = Noise(options.block);
+  const long blocks = std::lround(options.seconds * kRate / options.block);
+  std::atomic<int> running{options.instances};
+  std::vector<std::thread> tracks;
+  for (auto& session : sessions) {
+    tracks.emplace_back([&, plugin = &session->Plugin()] {
+      std::vector<std::vector<double>> out;
+      for (long b = 0; b < blocks; ++b) plugin->Process(input, out, options.block);
+      running.fetch_sub(1);
+    });
+  }
+  // The instances' main-thread tick, as a host's run loop gives it.
+  while (running.load() > 0) {
+    host.runLoop.Fire();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  for (auto& track : tracks) track.join();
+  host.runLoop.Fire();
+  const double after = ResidentMiB();
+  std::printf("instances %d, block %d, %.0f s of audio each\n", options.instances, options.block, options.seconds);
+  std::printf("resident before %.1f MiB, with the instances %.1f MiB, per instance %.2f MiB\n", before, after,
+              (after - before) / options.instances);
+  return 0;
+}
+
+int Setup(Host& host, const Options& options) {
+  std::string error;
+  Session session(*host.module, host.app, error);
+  if (!session || !session.Apply(options.settings, error)) {
+    std::cerr << "ferrolith-memory: " << error << "\n";
+    return 1;
+  }
+  const auto start = Clock::now();
+  if (!session.Plugin().Start(kRate, options.block, 2, true, false)) {
+    std::cerr << "ferrolith-memory: the plug-in refused to start\n";
+    return 1;
+  }
+  const auto started = Clock::now();
+  const auto input = Noise(options.block);
+  std::vector<std::vector<double>> out;
+  session.Plugin().Process(input, out, options.block);
+  const auto processed = Clock::now();
+  std::printf("block %d: set-up and activation %.1f ms, first block %.1f ms\n", options.block,
+              Milliseconds(started - start), Milliseconds(processed - started));
+  return 0;
+}
+
+int Switch(Host& host, const Options& options) {
+  std::string error;
+  Session session(*host.module, host.app, error);
+  Steinberg::Vst::ParameterInfo info{};
+  Steinberg::Vst::ParamValue normalized = 0.0;
+  if (!session || !session.Apply(options.settings, error) ||
+      !session.Plugin().ReadValue(options.change.first, options.change.second, info, normalized, error)) {
+    std::cerr << "ferrolith-memory: " << error << "\n";
+    return 1;
+  }
+  auto& plugin = session.Plugin();
+  if (!plugin.Start(kRate, options.block, 2, true, false)) {
+    std::cerr << "ferrolith-memory: the plug-in refused to start\n";
+    return 1;
+  }
+  const auto input = Noise(options.block);
+  std::vector<std::vector<double>> out;
+  const auto period = std::chrono::duration<double>(options.block / kRate);
+  const long changeAt = static_cast<long>(2.0 * kRate / options.block);
+  const long blocks = changeAt + static_cast<long>(3.0 * kRate / options.block);
+  double longestBefore = 0.0;
+  double longestAfter = 0.0;
+  long longestAt = 0;
+  long movedAfter = -1;
+  host::ParameterChangeList changes;
+  const auto start = Clock::now();
+  for (long b = 0; b < blocks; ++b) {
+    if (options.paced) std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(period * b));
+    const auto latency = plugin.Processor()->getLatencySamples();
+    changes.Clear();
+    if (b == changeAt) {
+      plugin.Controller()->setParamNormalized(info.id, normalized);
+      changes.Add(info.id, 0, normalized);
+    }
+    const auto begin = Clock::now();
+    plugin.Process(input, out, options.block, changes.Empty() ? nullptr : &changes);
+    const double ms = Milliseconds(Clock::now() - begin);
+    host.runLoop.Fire();
+    // The first blocks fill the resamplers and meters: they are not what the change costs.
+    if (b >= changeAt && ms > longestAfter) {
+      longestAfter = ms;
+      longestAt = b - changeAt;
+    } else if (b < changeAt && b >= changeAt / 2) longestBefore = std::max(longestBefore, ms);
+    if (b >= changeAt && movedAfter < 0 && plugin.Processor()->getLatencySamples() != latency)
+      movedAfter = b - changeAt;
+  }
+  std::printf("block %d, %s: longest process() call %.2f ms in the second before the change, %.2f ms from it on "
+              "(block %ld after it); ",
+              options.block, options.paced ? "real-time pace" : "unpaced", longestBefore, longestAfter, longestAt);
+  if (movedAfter >= 0) std::printf("latency moved in block %ld after it\n", movedAfter);
+  else std::printf("latency did not move\n");
+  return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!ParseOptions(argc, argv, options)) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  const std::string bundle = options.bundle.empty() ? host::DefaultBundlePath(FERROLITH_BUILD_BUNDLE) : options.bundle;
+  Host host;
+  std::string error;
+  host.module = host::Vst3Module::Load(bundle, error);
+  if (!host.module) {
+    std::cerr << "ferrolith-memory: " << error << "\n";
+    return 1;
+  }
+  if (options.mode == "memory") return Memory(host, options);
+  if (options.mode == "setup") return Setup(host, options);
+  return Switch(host, options);
+}
