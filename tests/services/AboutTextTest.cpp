@@ -54,11 +54,10 @@ TEST(AboutText, LinesInOrder) {
   EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 13), head);
   // The maker's notice: the maker, the licence, the web address, a blank line, and the trademark
   // of the one format shipped.
+  const std::string licence = "Free software under the GNU General Public License, version 3 or later "
+                              "(GPL-3.0-or-later), with ABSOLUTELY NO WARRANTY.";
   EXPECT_EQ(std::vector<std::string>(lines.begin() + 13, lines.end()),
-            (std::vector<std::string>{"Copyright Orvelon.",
-                                      "Free software under the GNU General Public License, version 3 or later "
-                                      "(GPL-3.0-or-later), with ABSOLUTELY NO WARRANTY.",
-                                      "https://orvelon.example", "",
+            (std::vector<std::string>{"Copyright Orvelon.", licence, "https://orvelon.example", "",
                                       "VST is a trademark of Steinberg Media Technologies GmbH."}));
 }
 
