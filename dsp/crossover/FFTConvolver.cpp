@@ -101,7 +101,7 @@ void FFTConvolver::Reserve(int32_t maxFrames) {
   const size_t frames = static_cast<size_t>(std::max(maxFrames, 0));
   for (auto& q : mInputFIFOs) q.Reserve(std::max(block, static_cast<size_t>(mImpulseLength)) + frames);
   for (auto& q : mOutputQueues) q.Reserve(block + frames);
-  mWorkBuffer.reserve(3 * static_cast<size_t>(mFftSize));
+  mWorkBuffer.resize(3 * static_cast<size_t>(mFftSize));
 }
 
 void FFTConvolver::Reset() {

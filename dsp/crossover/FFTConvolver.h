@@ -54,7 +54,8 @@ public:
   // Exchanges the loaded impulses with `other` of the same FFT size, length and channel count,
   // keeping the stream; false (and nothing exchanged) when they differ. Allocates nothing.
   bool SwapKernels(ConvolverKernels& other);
-  // Sizes the queues for blocks of up to maxFrames, so that processing does not allocate.
+  // Sizes the queues and the work buffer for blocks of up to maxFrames and writes them once, so
+  // that processing neither allocates nor makes pages resident.
   void Reserve(int32_t maxFrames);
   void Reset();
   void ForgetChannelCount() { mProcessChannels = -1; }
