@@ -32,9 +32,13 @@ void MakeWindow(double* window, int32_t length);
 double FlushTiny(double x);
 
 // Transformed impulses: per channel, the spectra of its partitions and whether each is silent
-// (0), carries only the next channel's impulse (1) or its own (2).
+// (0), carries only the next channel's impulse (1) or its own (2). The channels' spectra lie in
+// one buffer, channelValues apart: one large allocation, which large pages can back.
 struct ConvolverKernels {
-  std::array<std::vector<double>, ImpulseBuffer::kMaxChannels> spectra;
+  const double* Spectra(int32_t channel) const { return spectra.data() + static_cast<size_t>(channel) * channelValues; }
+
+  std::vector<double> spectra;
+  size_t channelValues = 0;
   std::array<std::vector<uint8_t>, ImpulseBuffer::kMaxChannels> flags;
   int32_t channels = 1;
   int32_t fftSize = 0;

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "LargePages.h"
+
 namespace ferrolith {
 
 class FFTConvolverQueue {
@@ -17,7 +19,7 @@ public:
   // thread.
   void Reserve(size_t samples) {
     const size_t held = mData.size();
-    mData.reserve(samples);
+    ReserveOnLargePages(mData, samples);
     mData.resize(mData.capacity());
     mData.resize(held);
   }

@@ -5,6 +5,7 @@
 #include <complex>
 
 #include "ComplexFFT.h"
+#include "LargePages.h"
 
 namespace ferrolith {
 
@@ -16,6 +17,7 @@ void LinearPhaseKernels::Prepare(double rate, int32_t factor) {
   mFactor = powerOfTwo;
   mKernelLength = kBaseKernelLength * mFactor;
   const size_t n = static_cast<size_t>(mKernelLength);
+  ReserveOnLargePages(mFftScratch, 2 * n);
   mFftScratch.assign(2 * n, 0.0);
   mBinOrder.resize(n);
   for (size_t p = 0; p < n; ++p) mBinOrder[p] = FFTBinOfPosition(static_cast<int32_t>(p), mKernelLength);
