@@ -37,11 +37,10 @@ int32_t FFTConvolver::Partitions() const {
   return h > 0 ? (mImpulseLength + h - 1) / h : 0;
 }
 
-void FFTConvolver::TransformImpulse(const ImpulseBuffer& impulse, int32_t size, ConvolverKernels& kernels) {
+void FFTConvolver::TransformImpulse(const ImpulseView& impulse, int32_t size, ConvolverKernels& kernels) {
   kernels.channels = impulse.channelCount;
   int32_t length = 0;
-  for (int32_t x = 0; x < kernels.channels; ++x)
-    length = std::max(length, static_cast<int32_t>(impulse.channels[static_cast<size_t>(x)].size()));
+  for (int32_t x = 0; x < kernels.channels; ++x) length = std::max(length, impulse.lengths[static_cast<size_t>(x)]);
   kernels.impulseLength = length;
   kernels.fftSize = size;
   const int32_t h = size / 2;
@@ -55,9 +54,10 @@ void FFTConvolver::TransformImpulse(const ImpulseBuffer& impulse, int32_t size, 
     double* spectra = kernels.spectra.data() + static_cast<size_t>(x) * kernels.channelValues;
     auto& flags = kernels.flags[static_cast<size_t>(x)];
     flags.resize(static_cast<size_t>(partitions));
-    const std::vector<double>& own = impulse.channels[static_cast<size_t>(x)];
-    const std::vector<double>* partner =
-        x < kernels.channels - 1 ? &impulse.channels[static_cast<size_t>(x + 1)] : nullptr;
+    const double* own = impulse.data[static_cast<size_t>(x)];
+    const int32_t ownLength = impulse.lengths[static_cast<size_t>(x)];
+    const double* partner = x < kernels.channels - 1 ? impulse.data[static_cast<size_t>(x + 1)] : nullptr;
+    const int32_t partnerLength = partner != nullptr ? impulse.lengths[static_cast<size_t>(x + 1)] : 0;
     for (int32_t b = 0; b < partitions; ++b) {
       double* part = spectra + 2 * static_cast<size_t>(b) * static_cast<size_t>(size);
       std::fill(part, part + 2 * static_cast<size_t>(size), 0.0);
@@ -65,9 +65,9 @@ void FFTConvolver::TransformImpulse(const ImpulseBuffer& impulse, int32_t size, 
       const int32_t end = std::min(first + h, length);
       double ownPeak = 0.0, partnerPeak = 0.0;
       for (int32_t j = 0; first + j < end; ++j) {
-        const size_t i = static_cast<size_t>(first + j);
-        const double a = i < own.size() ? own[i] : 0.0;
-        const double p = partner != nullptr && i < partner->size() ? (*partner)[i] : 0.0;
+        const int32_t i = first + j;
+        const double a = i < ownLength ? own[i] : 0.0;
+        const double p = i < partnerLength ? partner[i] : 0.0;
         part[2 * j] = FlushTiny(a * scale);
         part[2 * j + 1] = FlushTiny(p * scale);
         ownPeak = std::max(ownPeak, std::fabs(a));
@@ -80,7 +80,7 @@ void FFTConvolver::TransformImpulse(const ImpulseBuffer& impulse, int32_t size, 
   }
 }
 
-int32_t FFTConvolver::SetImpulse(const ImpulseBuffer& impulse, int32_t size) {
+int32_t FFTConvolver::SetImpulse(const ImpulseView& impulse, int32_t size) {
   TransformImpulse(impulse, size, mKernels);
   mImpulseLength = mKernels.impulseLength;
   mFftSize = size;

@@ -52,9 +52,12 @@ public:
   FFTConvolver();
 
   // Transforms the impulses (scaled by 1/fftSize) into `kernels`; allocates only when they grow.
-  static void TransformImpulse(const ImpulseBuffer& impulse, int32_t fftSize, ConvolverKernels& kernels);
+  static void TransformImpulse(const ImpulseView& impulse, int32_t fftSize, ConvolverKernels& kernels);
   // Transforms the impulses (scaled by 1/fftSize) and returns fftSize / 2, the added delay.
-  int32_t SetImpulse(const ImpulseBuffer& impulse, int32_t fftSize);
+  int32_t SetImpulse(const ImpulseView& impulse, int32_t fftSize);
+  int32_t SetImpulse(const ImpulseBuffer& impulse, int32_t fftSize) {
+    return SetImpulse(ImpulseView::Of(impulse), fftSize);
+  }
   // Exchanges the loaded impulses with `other` of the same FFT size, length and channel count,
   // keeping the stream; false (and nothing exchanged) when they differ. Allocates nothing.
   bool SwapKernels(ConvolverKernels& other);
