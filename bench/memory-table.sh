@@ -9,7 +9,9 @@
 #   at 1x with 8192-sample blocks.
 # - set-up: setupProcessing and activation of one instance at 8192 and 65536-sample blocks.
 # - switch: "OS mode" 8x -> 256x as automation, one instance, blocks of 512 at real-time pace
-#   and unpaced; the longest process() call from the change on.
+#   and unpaced; the longest process() call from the change on. Then, at real-time pace, the
+#   linear-phase crossover switched on at every factor and "OS mode" Off -> every factor with it
+#   on: the longest call and when the new sound is heard (the building, where under 0.5 s).
 #
 # Usage: bench/memory-table.sh [BUILD_DIR]   (BUILD_DIR defaults to <repo>/build)
 #        BUNDLE=PATH measures another bundle with the same tool.
@@ -51,3 +53,13 @@ for block in 8192 65536; do "$TOOL" setup "${BUNDLE_ARGS[@]}" --block "$block"; 
 echo
 "$TOOL" switch "${BUNDLE_ARGS[@]}" --set "OS mode=8x" --change "OS mode=256x"
 "$TOOL" switch "${BUNDLE_ARGS[@]}" --set "OS mode=8x" --change "OS mode=256x" --unpaced
+echo
+for factor in Off 2x 4x 8x 16x 32x 64x 128x 256x; do
+  printf "linear phase on at %s: " "$factor"
+  "$TOOL" switch "${BUNDLE_ARGS[@]}" --set "OS mode=$factor" --set "Enable MB=On" --change "MB linearphase mode=On"
+  from=Off
+  [ "$factor" = Off ] && from=8x
+  printf "%s -> %s with linear phase: " "$from" "$factor"
+  "$TOOL" switch "${BUNDLE_ARGS[@]}" --set "OS mode=$from" --set "Enable MB=On" --set "MB linearphase mode=On" \
+    --change "OS mode=$factor"
+done

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "ComplexFFT.h"
+#include "LargePages.h"
 
 namespace ferrolith {
 
@@ -36,34 +37,37 @@ int32_t FFTConvolver::Partitions() const {
   return h > 0 ? (mImpulseLength + h - 1) / h : 0;
 }
 
-void FFTConvolver::TransformImpulse(const ImpulseBuffer& impulse, int32_t size, ConvolverKernels& kernels) {
+void FFTConvolver::TransformImpulse(const ImpulseView& impulse, int32_t size, ConvolverKernels& kernels) {
   kernels.channels = impulse.channelCount;
   int32_t length = 0;
-  for (int32_t x = 0; x < kernels.channels; ++x)
-    length = std::max(length, static_cast<int32_t>(impulse.channels[static_cast<size_t>(x)].size()));
+  for (int32_t x = 0; x < kernels.channels; ++x) length = std::max(length, impulse.lengths[static_cast<size_t>(x)]);
   kernels.impulseLength = length;
   kernels.fftSize = size;
   const int32_t h = size / 2;
   const int32_t partitions = h > 0 ? (length + h - 1) / h : 0;
   const double scale = 1.0 / size;
+  kernels.channelValues = 2 * static_cast<size_t>(partitions) * static_cast<size_t>(size);
+  const size_t values = kernels.channelValues * static_cast<size_t>(kernels.channels);
+  ReserveOnLargePages(kernels.spectra, values);
+  kernels.spectra.resize(values);
   for (int32_t x = 0; x < kernels.channels; ++x) {
-    auto& spectra = kernels.spectra[static_cast<size_t>(x)];
+    double* spectra = kernels.spectra.data() + static_cast<size_t>(x) * kernels.channelValues;
     auto& flags = kernels.flags[static_cast<size_t>(x)];
-    spectra.resize(2 * static_cast<size_t>(partitions) * static_cast<size_t>(size));
     flags.resize(static_cast<size_t>(partitions));
-    const std::vector<double>& own = impulse.channels[static_cast<size_t>(x)];
-    const std::vector<double>* partner =
-        x < kernels.channels - 1 ? &impulse.channels[static_cast<size_t>(x + 1)] : nullptr;
+    const double* own = impulse.data[static_cast<size_t>(x)];
+    const int32_t ownLength = impulse.lengths[static_cast<size_t>(x)];
+    const double* partner = x < kernels.channels - 1 ? impulse.data[static_cast<size_t>(x + 1)] : nullptr;
+    const int32_t partnerLength = partner != nullptr ? impulse.lengths[static_cast<size_t>(x + 1)] : 0;
     for (int32_t b = 0; b < partitions; ++b) {
-      double* part = spectra.data() + 2 * static_cast<size_t>(b) * static_cast<size_t>(size);
+      double* part = spectra + 2 * static_cast<size_t>(b) * static_cast<size_t>(size);
       std::fill(part, part + 2 * static_cast<size_t>(size), 0.0);
       const int32_t first = b * h;
       const int32_t end = std::min(first + h, length);
       double ownPeak = 0.0, partnerPeak = 0.0;
       for (int32_t j = 0; first + j < end; ++j) {
-        const size_t i = static_cast<size_t>(first + j);
-        const double a = i < own.size() ? own[i] : 0.0;
-        const double p = partner != nullptr && i < partner->size() ? (*partner)[i] : 0.0;
+        const int32_t i = first + j;
+        const double a = i < ownLength ? own[i] : 0.0;
+        const double p = i < partnerLength ? partner[i] : 0.0;
         part[2 * j] = FlushTiny(a * scale);
         part[2 * j + 1] = FlushTiny(p * scale);
         ownPeak = std::max(ownPeak, std::fabs(a));
@@ -76,7 +80,7 @@ void FFTConvolver::TransformImpulse(const ImpulseBuffer& impulse, int32_t size, 
   }
 }
 
-int32_t FFTConvolver::SetImpulse(const ImpulseBuffer& impulse, int32_t size) {
+int32_t FFTConvolver::SetImpulse(const ImpulseView& impulse, int32_t size) {
   TransformImpulse(impulse, size, mKernels);
   mImpulseLength = mKernels.impulseLength;
   mFftSize = size;
@@ -86,9 +90,9 @@ int32_t FFTConvolver::SetImpulse(const ImpulseBuffer& impulse, int32_t size) {
 bool FFTConvolver::SwapKernels(ConvolverKernels& other) {
   if (other.fftSize != mFftSize || other.impulseLength != mImpulseLength || other.channels != mKernels.channels)
     return false;
-  for (size_t x = 0; x < mKernels.spectra.size(); ++x) {
-    if (other.spectra[x].size() != mKernels.spectra[x].size() || other.flags[x].size() != mKernels.flags[x].size())
-      return false;
+  if (other.spectra.size() != mKernels.spectra.size() || other.channelValues != mKernels.channelValues) return false;
+  for (size_t x = 0; x < mKernels.flags.size(); ++x) {
+    if (other.flags[x].size() != mKernels.flags[x].size()) return false;
   }
   std::swap(mKernels, other);
   return true;
@@ -101,7 +105,8 @@ void FFTConvolver::Reserve(int32_t maxFrames) {
   const size_t frames = static_cast<size_t>(std::max(maxFrames, 0));
   for (auto& q : mInputFIFOs) q.Reserve(std::max(block, static_cast<size_t>(mImpulseLength)) + frames);
   for (auto& q : mOutputQueues) q.Reserve(block + frames);
-  mWorkBuffer.reserve(3 * static_cast<size_t>(mFftSize));
+  ReserveOnLargePages(mWorkBuffer, 3 * static_cast<size_t>(mFftSize));
+  mWorkBuffer.resize(3 * static_cast<size_t>(mFftSize));
 }
 
 void FFTConvolver::Reset() {
@@ -123,8 +128,12 @@ void FFTConvolver::Add(const double* const* channelData, int32_t frames, int32_t
     mProcessChannels = channels;
     // With a single partition a block's spectrum is used up within its own step, so all channels
     // share one slot instead of keeping a history each.
-    if (partitions == 1) mSingleSlot.assign(2 * static_cast<size_t>(mFftSize), 0.0);
-    else mSingleSlot.clear();
+    if (partitions == 1) {
+      ReserveOnLargePages(mSingleSlot, 2 * static_cast<size_t>(mFftSize));
+      mSingleSlot.assign(2 * static_cast<size_t>(mFftSize), 0.0);
+    } else {
+      mSingleSlot.clear();
+    }
     for (int32_t c = 0; c < kMaxChannels; ++c) {
       const size_t i = static_cast<size_t>(c);
       mHistoryPositions[i] = 0;
@@ -133,6 +142,7 @@ void FFTConvolver::Add(const double* const* channelData, int32_t frames, int32_t
         if (partitions > 1)
           mInputHistory[i].assign(2 * static_cast<size_t>(partitions) * static_cast<size_t>(mFftSize), 0.0);
         else mInputHistory[i].clear();
+        ReserveOnLargePages(mOverlap[i], static_cast<size_t>(mFftSize / 2));
         mOverlap[i].assign(static_cast<size_t>(mFftSize / 2), 0.0);
       } else {
         mInputHistory[i].clear();
@@ -230,8 +240,7 @@ void FFTConvolver::ProcessBlock(int32_t c, int32_t spectrum, bool& pairingAllowe
     const int32_t historySlot = (slot - p + partitions) % partitions;
     if (silence != nullptr && silence[historySlot] == 0) continue;
     const double* x = HistorySlot(c, historySlot);
-    const double* s =
-        mKernels.spectra[static_cast<size_t>(spectrum)].data() + 2 * static_cast<size_t>(p) * static_cast<size_t>(n);
+    const double* s = mKernels.Spectra(spectrum) + 2 * static_cast<size_t>(p) * static_cast<size_t>(n);
     if (!any) {
       for (int32_t k = 0; k < n; ++k) {
         work[2 * k] = x[2 * k] * s[2 * k] - x[2 * k + 1] * s[2 * k + 1];
@@ -286,10 +295,11 @@ void FFTConvolver::Advance(int32_t frames) {
 }
 
 size_t FFTConvolver::BytesUsed() const {
-  size_t bytes = sizeof(*this) + (mWorkBuffer.capacity() + mSingleSlot.capacity()) * sizeof(double);
+  size_t bytes =
+      sizeof(*this) + (mWorkBuffer.capacity() + mSingleSlot.capacity() + mKernels.spectra.capacity()) * sizeof(double);
   for (int32_t c = 0; c < kMaxChannels; ++c) {
     const size_t i = static_cast<size_t>(c);
-    bytes += (mKernels.spectra[i].capacity() + mInputHistory[i].capacity() + mOverlap[i].capacity()) * sizeof(double);
+    bytes += (mInputHistory[i].capacity() + mOverlap[i].capacity()) * sizeof(double);
     bytes += mKernels.flags[i].capacity() + mHistoryFlags[i].capacity();
     bytes += mInputFIFOs[i].BytesUsed() + mOutputQueues[i].BytesUsed();
   }

@@ -32,9 +32,13 @@ void MakeWindow(double* window, int32_t length);
 double FlushTiny(double x);
 
 // Transformed impulses: per channel, the spectra of its partitions and whether each is silent
-// (0), carries only the next channel's impulse (1) or its own (2).
+// (0), carries only the next channel's impulse (1) or its own (2). The channels' spectra lie in
+// one buffer, channelValues apart: one large allocation, which large pages can back.
 struct ConvolverKernels {
-  std::array<std::vector<double>, ImpulseBuffer::kMaxChannels> spectra;
+  const double* Spectra(int32_t channel) const { return spectra.data() + static_cast<size_t>(channel) * channelValues; }
+
+  std::vector<double> spectra;
+  size_t channelValues = 0;
   std::array<std::vector<uint8_t>, ImpulseBuffer::kMaxChannels> flags;
   int32_t channels = 1;
   int32_t fftSize = 0;
@@ -48,13 +52,17 @@ public:
   FFTConvolver();
 
   // Transforms the impulses (scaled by 1/fftSize) into `kernels`; allocates only when they grow.
-  static void TransformImpulse(const ImpulseBuffer& impulse, int32_t fftSize, ConvolverKernels& kernels);
+  static void TransformImpulse(const ImpulseView& impulse, int32_t fftSize, ConvolverKernels& kernels);
   // Transforms the impulses (scaled by 1/fftSize) and returns fftSize / 2, the added delay.
-  int32_t SetImpulse(const ImpulseBuffer& impulse, int32_t fftSize);
+  int32_t SetImpulse(const ImpulseView& impulse, int32_t fftSize);
+  int32_t SetImpulse(const ImpulseBuffer& impulse, int32_t fftSize) {
+    return SetImpulse(ImpulseView::Of(impulse), fftSize);
+  }
   // Exchanges the loaded impulses with `other` of the same FFT size, length and channel count,
   // keeping the stream; false (and nothing exchanged) when they differ. Allocates nothing.
   bool SwapKernels(ConvolverKernels& other);
-  // Sizes the queues for blocks of up to maxFrames, so that processing does not allocate.
+  // Sizes the queues and the work buffer for blocks of up to maxFrames and writes them once, so
+  // that processing neither allocates nor makes pages resident.
   void Reserve(int32_t maxFrames);
   void Reset();
   void ForgetChannelCount() { mProcessChannels = -1; }

@@ -8,11 +8,21 @@
 #include <cstring>
 #include <vector>
 
+#include "LargePages.h"
+
 namespace ferrolith {
 
 class FFTConvolverQueue {
 public:
-  void Reserve(size_t samples) { mData.reserve(samples); }
+  // Room for samples, all of it written once (what the queue holds stays), so that its pages are
+  // resident before the first appends: their first write is slow, and must not fall to the audio
+  // thread.
+  void Reserve(size_t samples) {
+    const size_t held = mData.size();
+    ReserveOnLargePages(mData, samples);
+    mData.resize(mData.capacity());
+    mData.resize(held);
+  }
   void Append(const double* samples, size_t count) {
     if (mRead == mData.size()) Clear();
     if (mData.size() + count > mData.capacity() && mRead > 0) Compact();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <new>
 
+#include "LargePages.h"
+
 namespace ferrolith {
 
 void ImpulseBuffer::SetChannels(int32_t n) {
@@ -26,7 +28,10 @@ void ImpulseBuffer::SetChannels(int32_t n) {
 int32_t ImpulseBuffer::SetLength(int32_t n) {
   n = std::max(n, 0);
   try {
-    for (int32_t c = 0; c < channelCount; ++c) channels[static_cast<size_t>(c)].resize(static_cast<size_t>(n), 0.0);
+    for (int32_t c = 0; c < channelCount; ++c) {
+      ReserveOnLargePages(channels[static_cast<size_t>(c)], static_cast<size_t>(n));
+      channels[static_cast<size_t>(c)].resize(static_cast<size_t>(n), 0.0);
+    }
   } catch (const std::bad_alloc&) {
     for (auto& channel : channels) {
       channel.clear();

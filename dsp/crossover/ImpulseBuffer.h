@@ -2,6 +2,7 @@
 // Up to six impulse responses of one common length, handed to the FFT convolver.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -20,6 +21,24 @@ struct ImpulseBuffer {
   // the length never allocates.
   int32_t SetLength(int32_t n);
   int32_t Length() const { return static_cast<int32_t>(channels[0].size()); }
+};
+
+// Where the impulses of up to six channels lie, without owning them: one impulse may serve
+// several channels.
+struct ImpulseView {
+  std::array<const double*, ImpulseBuffer::kMaxChannels> data{};
+  std::array<int32_t, ImpulseBuffer::kMaxChannels> lengths{};
+  int32_t channelCount = 0;
+
+  static ImpulseView Of(const ImpulseBuffer& impulse) {
+    ImpulseView view;
+    view.channelCount = impulse.channelCount;
+    for (std::size_t c = 0; c < impulse.channels.size(); ++c) {
+      view.data[c] = impulse.channels[c].data();
+      view.lengths[c] = static_cast<int32_t>(impulse.channels[c].size());
+    }
+    return view;
+  }
 };
 
 } // namespace ferrolith

@@ -5,6 +5,7 @@
 #include <complex>
 
 #include "ComplexFFT.h"
+#include "LargePages.h"
 
 namespace ferrolith {
 
@@ -16,11 +17,12 @@ void LinearPhaseKernels::Prepare(double rate, int32_t factor) {
   mFactor = powerOfTwo;
   mKernelLength = kBaseKernelLength * mFactor;
   const size_t n = static_cast<size_t>(mKernelLength);
+  ReserveOnLargePages(mFftScratch, 2 * n);
   mFftScratch.assign(2 * n, 0.0);
   mBinOrder.resize(n);
   for (size_t p = 0; p < n; ++p) mBinOrder[p] = FFTBinOfPosition(static_cast<int32_t>(p), mKernelLength);
   ResetCrossoverBank(mBank);
-  mImpulse.SetChannels(kChannels);
+  mImpulse.SetChannels(kBands);
   mImpulse.SetLength(mKernelLength);
   for (auto& channel : mImpulse.channels) std::fill(channel.begin(), channel.end(), 0.0);
   mDesigned = false;
@@ -36,11 +38,18 @@ void LinearPhaseKernels::Design(int32_t slopeIndex, double crossover1_Hz, double
   ResetCrossoverBank(mBank);
   SetupCrossoverBank(mBank, slopeIndex, crossover1_Hz, crossover2_Hz, mRate * mFactor);
   DesignMagnitudes(slopeIndex);
-  for (int32_t band = 0; band < 3; ++band) {
-    MakeLinearPhaseKernel(mImpulse.channels[static_cast<size_t>(2 * band)]);
-    // Left and right of a band share its kernel; the splits feed left, right, left, right, ...
-    mImpulse.channels[static_cast<size_t>(2 * band + 1)] = mImpulse.channels[static_cast<size_t>(2 * band)];
+  for (int32_t band = 0; band < kBands; ++band) MakeLinearPhaseKernel(mImpulse.channels[static_cast<size_t>(band)]);
+}
+
+// Left and right of a band share its kernel.
+ImpulseView LinearPhaseKernels::Impulse() const {
+  ImpulseView view;
+  view.channelCount = kChannels;
+  for (size_t c = 0; c < static_cast<size_t>(kChannels); ++c) {
+    view.data[c] = mImpulse.channels[c / 2].data();
+    view.lengths[c] = static_cast<int32_t>(mImpulse.channels[c / 2].size());
   }
+  return view;
 }
 
 namespace {
@@ -57,8 +66,8 @@ std::complex<double> CascadeResponse(const BiquadCascade& cascade, int32_t secti
 
 } // namespace
 
-// The magnitudes of the bank's three bands at the n frequency bins, in natural order, into the
-// left channel of each band's kernel pair.
+// The magnitudes of the bank's three bands at the n frequency bins, in natural order, into each
+// band's kernel.
 void LinearPhaseKernels::DesignMagnitudes(int32_t slopeIndex) {
   const int32_t n = mKernelLength;
   const int32_t sections = BiquadCascade::SectionsRun(slopeIndex > 0 ? 1 : 0);
@@ -70,8 +79,8 @@ void LinearPhaseKernels::DesignMagnitudes(int32_t slopeIndex) {
     const double high = std::abs(hp1 * CascadeResponse(mBank.hp2, sections, z1));
     for (int32_t bin : {k, (n - k) % n}) {
       mImpulse.channels[0][static_cast<size_t>(bin)] = low;
-      mImpulse.channels[2][static_cast<size_t>(bin)] = mid;
-      mImpulse.channels[4][static_cast<size_t>(bin)] = high;
+      mImpulse.channels[1][static_cast<size_t>(bin)] = mid;
+      mImpulse.channels[2][static_cast<size_t>(bin)] = high;
     }
   }
 }

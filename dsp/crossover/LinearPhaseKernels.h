@@ -35,14 +35,15 @@ class LinearPhaseKernels {
 public:
   static constexpr int32_t kBaseKernelLength = 2048;
   static constexpr int32_t kMaxFactor = 256;
-  static constexpr int32_t kChannels = 6; // low L, low R, mid L, mid R, high L, high R
+  static constexpr int32_t kBands = 3;
+  static constexpr int32_t kChannels = 2 * kBands; // low L, low R, mid L, mid R, high L, high R
 
   // Sizes the kernels for base rate and factor (a power of two up to 256, rounded down) and
   // silences them.
   void Prepare(double rate, int32_t factor);
   void Release() { *this = LinearPhaseKernels(); }
 
-  // Designs the kernels into Impulse(), left and right of a band alike.
+  // Designs the band kernels (one per band: left and right alike).
   void Design(int32_t slopeIndex, double crossover1_Hz, double crossover2_Hz);
   // The last Design was for these settings (exact comparison: a NaN never matches).
   bool Matches(int32_t slopeIndex, double crossover1_Hz, double crossover2_Hz) const {
@@ -53,15 +54,16 @@ public:
   double Rate() const { return mRate; }
   int32_t Factor() const { return mFactor; }
   int32_t KernelLength() const { return mKernelLength; }
-  const ImpulseBuffer& Impulse() const { return mImpulse; }
-  const double* Kernel(int32_t band) const { return mImpulse.channels[static_cast<size_t>(2 * band)].data(); }
+  // The kernels of the six channels the splits feed: left, right, left, right, ...
+  ImpulseView Impulse() const;
+  const double* Kernel(int32_t band) const { return mImpulse.channels[static_cast<size_t>(band)].data(); }
   size_t BytesUsed() const;
 
 private:
   void DesignMagnitudes(int32_t slopeIndex);
   void MakeLinearPhaseKernel(std::vector<double>& kernel);
 
-  ImpulseBuffer mImpulse; // the kernels: low, low, mid, mid, high, high
+  ImpulseBuffer mImpulse; // the kernels: low, mid, high
   int32_t mKernelLength = kBaseKernelLength;
   std::vector<double> mFftScratch;
   std::vector<int32_t> mBinOrder; // frequency bin at each position of the FFT's permuted order

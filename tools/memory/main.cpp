@@ -11,7 +11,10 @@
 //   ferrolith-memory switch [--block B] [--set ...] --change NAME=VALUE [--unpaced]
 //     one instance fed blocks at real-time pace (unless --unpaced) for 2 s, then the change as
 //     automation in a block, then 3 s more; prints the longest process() call before and after
-//     the change, and the block after the change whose latency report moved.
+//     the change, and the block after the change whose latency report moved, with the time from
+//     the change's block to the end of that block (switching the linear-phase crossover on at
+//     real-time pace: how long building it took, to within a block, unless the 0.5 s bound came
+//     first).
 
 #include <algorithm>
 #include <atomic>
@@ -230,8 +233,10 @@ int Switch(Host& host, const Options& options) {
   double longestAfter = 0.0;
   long longestAt = 0;
   long movedAfter = -1;
+  double movedAfterMs = 0.0;
   host::ParameterChangeList changes;
   const auto start = Clock::now();
+  auto changed = start;
   for (long b = 0; b < blocks; ++b) {
     if (options.paced) std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(period * b));
     const auto latency = plugin.Processor()->getLatencySamples();
@@ -241,6 +246,7 @@ int Switch(Host& host, const Options& options) {
       changes.Add(info.id, 0, normalized);
     }
     const auto begin = Clock::now();
+    if (b == changeAt) changed = begin;
     plugin.Process(input, out, options.block, changes.Empty() ? nullptr : &changes);
     const double ms = Milliseconds(Clock::now() - begin);
     host.runLoop.Fire();
@@ -249,13 +255,15 @@ int Switch(Host& host, const Options& options) {
       longestAfter = ms;
       longestAt = b - changeAt;
     } else if (b < changeAt && b >= changeAt / 2) longestBefore = std::max(longestBefore, ms);
-    if (b >= changeAt && movedAfter < 0 && plugin.Processor()->getLatencySamples() != latency)
+    if (b >= changeAt && movedAfter < 0 && plugin.Processor()->getLatencySamples() != latency) {
       movedAfter = b - changeAt;
+      movedAfterMs = Milliseconds(Clock::now() - changed);
+    }
   }
   std::printf("block %d, %s: longest process() call %.2f ms in the second before the change, %.2f ms from it on "
               "(block %ld after it); ",
               options.block, options.paced ? "real-time pace" : "unpaced", longestBefore, longestAfter, longestAt);
-  if (movedAfter >= 0) std::printf("latency moved in block %ld after it\n", movedAfter);
+  if (movedAfter >= 0) std::printf("latency moved in block %ld after it, %.0f ms after it\n", movedAfter, movedAfterMs);
   else std::printf("latency did not move\n");
   return 0;
 }
