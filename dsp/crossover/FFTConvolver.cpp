@@ -37,7 +37,8 @@ int32_t FFTConvolver::Partitions() const {
   return h > 0 ? (mImpulseLength + h - 1) / h : 0;
 }
 
-void FFTConvolver::TransformImpulse(const ImpulseView& impulse, int32_t size, ConvolverKernels& kernels) {
+void FFTConvolver::TransformImpulse(const ImpulseView& impulse, int32_t size, ConvolverKernels& kernels,
+                                    WorkSpread spread) {
   kernels.channels = impulse.channelCount;
   int32_t length = 0;
   for (int32_t x = 0; x < kernels.channels; ++x) length = std::max(length, impulse.lengths[static_cast<size_t>(x)]);
@@ -50,52 +51,66 @@ void FFTConvolver::TransformImpulse(const ImpulseView& impulse, int32_t size, Co
   const size_t values = kernels.channelValues * static_cast<size_t>(kernels.channels);
   ReserveOnLargePages(kernels.spectra, values);
   kernels.spectra.resize(values);
-  for (int32_t x = 0; x < kernels.channels; ++x) {
-    double* spectra = kernels.spectra.data() + static_cast<size_t>(x) * kernels.channelValues;
-    auto& flags = kernels.flags[static_cast<size_t>(x)];
-    flags.resize(static_cast<size_t>(partitions));
-    const double* own = impulse.data[static_cast<size_t>(x)];
-    const int32_t ownLength = impulse.lengths[static_cast<size_t>(x)];
-    const double* partner = x < kernels.channels - 1 ? impulse.data[static_cast<size_t>(x + 1)] : nullptr;
-    const int32_t partnerLength = partner != nullptr ? impulse.lengths[static_cast<size_t>(x + 1)] : 0;
-    for (int32_t b = 0; b < partitions; ++b) {
-      double* part = spectra + 2 * static_cast<size_t>(b) * static_cast<size_t>(size);
-      std::fill(part, part + 2 * static_cast<size_t>(size), 0.0);
-      const int32_t first = b * h;
-      const int32_t end = std::min(first + h, length);
-      double ownPeak = 0.0, partnerPeak = 0.0;
-      for (int32_t j = 0; first + j < end; ++j) {
-        const int32_t i = first + j;
-        const double a = i < ownLength ? own[i] : 0.0;
-        const double p = i < partnerLength ? partner[i] : 0.0;
-        part[2 * j] = FlushTiny(a * scale);
-        part[2 * j + 1] = FlushTiny(p * scale);
-        ownPeak = std::max(ownPeak, std::fabs(a));
-        partnerPeak = std::max(partnerPeak, std::fabs(p));
-      }
-      const uint8_t flag = ownPeak > kImpulseSilence ? 2 : partnerPeak > kImpulseSilence ? 1 : 0;
-      flags[static_cast<size_t>(b)] = flag;
-      if (flag != 0) ComplexFFT(part, size, 0);
-    }
-  }
+  // The channels are independent: at high factors each is a transform of millions of points.
+  RunInParallel(
+      kernels.channels,
+      [&](int32_t x) {
+        double* spectra = kernels.spectra.data() + static_cast<size_t>(x) * kernels.channelValues;
+        auto& flags = kernels.flags[static_cast<size_t>(x)];
+        flags.resize(static_cast<size_t>(partitions));
+        const double* own = impulse.data[static_cast<size_t>(x)];
+        const int32_t ownLength = impulse.lengths[static_cast<size_t>(x)];
+        const double* partner = x < kernels.channels - 1 ? impulse.data[static_cast<size_t>(x + 1)] : nullptr;
+        const int32_t partnerLength = partner != nullptr ? impulse.lengths[static_cast<size_t>(x + 1)] : 0;
+        for (int32_t b = 0; b < partitions; ++b) {
+          double* part = spectra + 2 * static_cast<size_t>(b) * static_cast<size_t>(size);
+          std::fill(part, part + 2 * static_cast<size_t>(size), 0.0);
+          const int32_t first = b * h;
+          const int32_t end = std::min(first + h, length);
+          double ownPeak = 0.0, partnerPeak = 0.0;
+          for (int32_t j = 0; first + j < end; ++j) {
+            const int32_t i = first + j;
+            const double a = i < ownLength ? own[i] : 0.0;
+            const double p = i < partnerLength ? partner[i] : 0.0;
+            part[2 * j] = FlushTiny(a * scale);
+            part[2 * j + 1] = FlushTiny(p * scale);
+            ownPeak = std::max(ownPeak, std::fabs(a));
+            partnerPeak = std::max(partnerPeak, std::fabs(p));
+          }
+          const uint8_t flag = ownPeak > kImpulseSilence ? 2 : partnerPeak > kImpulseSilence ? 1 : 0;
+          flags[static_cast<size_t>(b)] = flag;
+          if (flag != 0) ComplexFFT(part, size, 0);
+        }
+      },
+      SpreadFor(static_cast<size_t>(size), spread));
 }
 
-int32_t FFTConvolver::SetImpulse(const ImpulseView& impulse, int32_t size) {
-  TransformImpulse(impulse, size, mKernels);
+int32_t FFTConvolver::SetImpulse(const ImpulseView& impulse, int32_t size, WorkSpread spread) {
+  TransformImpulse(impulse, size, mKernels, spread);
   mImpulseLength = mKernels.impulseLength;
   mFftSize = size;
   return size / 2;
 }
 
 bool FFTConvolver::SwapKernels(ConvolverKernels& other) {
-  if (other.fftSize != mFftSize || other.impulseLength != mImpulseLength || other.channels != mKernels.channels)
+  if (other.fftSize != mFftSize || other.impulseLength != mImpulseLength) return false;
+  const int32_t partitions = Partitions();
+  if (other.channels < 1 ||
+      other.channelValues != 2 * static_cast<size_t>(partitions) * static_cast<size_t>(mFftSize) ||
+      other.spectra.size() != other.channelValues * static_cast<size_t>(other.channels))
     return false;
-  if (other.spectra.size() != mKernels.spectra.size() || other.channelValues != mKernels.channelValues) return false;
-  for (size_t x = 0; x < mKernels.flags.size(); ++x) {
-    if (other.flags[x].size() != mKernels.flags[x].size()) return false;
+  for (int32_t x = 0; x < other.channels; ++x) {
+    if (other.flags[static_cast<size_t>(x)].size() != static_cast<size_t>(partitions)) return false;
   }
   std::swap(mKernels, other);
   return true;
+}
+
+void FFTConvolver::SizeStream(int32_t fftSize, int32_t impulseLength) {
+  if (fftSize == mFftSize && impulseLength == mImpulseLength) return;
+  mKernels = ConvolverKernels();
+  mFftSize = fftSize;
+  mImpulseLength = impulseLength;
 }
 
 void FFTConvolver::Reserve(int32_t maxFrames) {
@@ -235,7 +250,9 @@ void FFTConvolver::ProcessBlock(int32_t c, int32_t spectrum, bool& pairingAllowe
   const bool useImpulseFlags = impulseFlagList.size() == static_cast<size_t>(partitions);
   double* work = mWorkBuffer.data();
   bool any = false;
-  for (int32_t p = 0; p < partitions; ++p) {
+  // A stream sized before its kernels arrived plays silence meanwhile.
+  const int32_t kernelPartitions = KernelsLoaded() ? partitions : 0;
+  for (int32_t p = 0; p < kernelPartitions; ++p) {
     if (useImpulseFlags && impulseFlagList[static_cast<size_t>(p)] < threshold) continue;
     const int32_t historySlot = (slot - p + partitions) % partitions;
     if (silence != nullptr && silence[historySlot] == 0) continue;

@@ -20,6 +20,7 @@
 
 #include "FFTConvolverQueue.h"
 #include "ImpulseBuffer.h"
+#include "ParallelWork.h"
 
 namespace ferrolith {
 
@@ -51,16 +52,23 @@ public:
 
   FFTConvolver();
 
-  // Transforms the impulses (scaled by 1/fftSize) into `kernels`; allocates only when they grow.
-  static void TransformImpulse(const ImpulseView& impulse, int32_t fftSize, ConvolverKernels& kernels);
+  // Transforms the impulses (scaled by 1/fftSize) into `kernels`; allocates only when they grow
+  // (and, with WorkSpread::kFewCores, starts threads: the channels are transformed in parallel).
+  static void TransformImpulse(const ImpulseView& impulse, int32_t fftSize, ConvolverKernels& kernels,
+                               WorkSpread spread);
   // Transforms the impulses (scaled by 1/fftSize) and returns fftSize / 2, the added delay.
-  int32_t SetImpulse(const ImpulseView& impulse, int32_t fftSize);
+  int32_t SetImpulse(const ImpulseView& impulse, int32_t fftSize, WorkSpread spread = WorkSpread::kCallerOnly);
   int32_t SetImpulse(const ImpulseBuffer& impulse, int32_t fftSize) {
     return SetImpulse(ImpulseView::Of(impulse), fftSize);
   }
-  // Exchanges the loaded impulses with `other` of the same FFT size, length and channel count,
-  // keeping the stream; false (and nothing exchanged) when they differ. Allocates nothing.
+  // Exchanges the loaded impulses with `other`, transformed for the stream's FFT size and impulse
+  // length, keeping the stream; false (and nothing exchanged) when they were made for another.
+  // Allocates nothing.
   bool SwapKernels(ConvolverKernels& other);
+  // Sizes the stream for impulses of impulseLength samples at fftSize. Impulses of another size
+  // are freed: until SetImpulse or SwapKernels brings new ones the output is silent, so that
+  // they can be transformed elsewhere meanwhile.
+  void SizeStream(int32_t fftSize, int32_t impulseLength);
   // Sizes the queues and the work buffer for blocks of up to maxFrames and writes them once, so
   // that processing neither allocates nor makes pages resident.
   void Reserve(int32_t maxFrames);
@@ -80,6 +88,7 @@ public:
 
 private:
   int32_t Partitions() const;
+  bool KernelsLoaded() const { return mKernels.fftSize == mFftSize && mKernels.impulseLength == mImpulseLength; }
   void ProcessBlock(int32_t c, int32_t spectrum, bool& pairingAllowed);
   double* HistorySlot(int32_t c, int32_t slot);
 

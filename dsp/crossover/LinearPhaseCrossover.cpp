@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "ComplexFFT.h"
+#include "LargePages.h"
 
 namespace ferrolith {
 
@@ -11,25 +12,41 @@ LinearPhaseCrossover::LinearPhaseCrossover() { InitFFTTables(); }
 
 void LinearPhaseCrossover::Prepare(double rate, int32_t factor, int32_t maxBlock) {
   mKernels.Prepare(rate, factor);
-  SizeFor(rate, maxBlock);
+  SizeStream(rate, mKernels.Factor(), mKernels.KernelLength(), maxBlock);
+  // Silent kernels transform to nothing, but this sizes their spectra, so that loading real ones
+  // later only overwrites.
+  mConvolver.SetImpulse(mKernels.Impulse(), 2 * mKernels.KernelLength(), WorkSpread::kFewCores);
 }
 
 void LinearPhaseCrossover::PrepareBuilt(double rate, int32_t factor, int32_t maxBlock, int32_t slopeIndex,
                                         double crossover1_Hz, double crossover2_Hz) {
-  mKernels.Prepare(rate, factor);
-  mKernels.Design(slopeIndex, crossover1_Hz, crossover2_Hz);
-  SizeFor(rate, maxBlock);
+  const int32_t kernelFactor = LinearPhaseKernels::FactorFor(factor);
+  const int32_t kernelLength = kBaseKernelLength * kernelFactor;
+  // The kernels (design and transforms) and the stream's buffers do not depend on each other:
+  // built side by side, the kernels are loaded once both are done.
+  ConvolverKernels spectra;
+  RunInParallel(2, [&](int32_t job) {
+    if (job == 0) {
+      mKernels.Prepare(rate, factor);
+      mKernels.Design(slopeIndex, crossover1_Hz, crossover2_Hz, WorkSpread::kFewCores);
+      FFTConvolver::TransformImpulse(mKernels.Impulse(), 2 * kernelLength, spectra, WorkSpread::kFewCores);
+    } else {
+      SizeStream(rate, kernelFactor, kernelLength, maxBlock);
+    }
+  });
+  mConvolver.SwapKernels(spectra);
 }
 
-void LinearPhaseCrossover::SizeFor(double rate, int32_t maxBlock) {
-  if (rate != mRate || mKernels.Factor() != mFactor) mRestartRequested = true;
+void LinearPhaseCrossover::SizeStream(double rate, int32_t factor, int32_t kernelLength, int32_t maxBlock) {
+  if (rate != mRate || factor != mFactor) mRestartRequested = true;
   mRate = rate;
-  mFactor = mKernels.Factor();
+  mFactor = factor;
   mMaxFrames = std::max(maxBlock, 1) * mFactor;
-  for (auto& band : mBandOutputs) band.assign(static_cast<size_t>(mMaxFrames), 0.0);
-  // Size the convolver now (silent kernels transform to nothing), so that loading real ones
-  // later only overwrites; kernels designed already are transformed once, here.
-  mConvolver.SetImpulse(mKernels.Impulse(), 2 * mKernels.KernelLength());
+  for (auto& band : mBandOutputs) {
+    ReserveOnLargePages(band, static_cast<size_t>(mMaxFrames));
+    band.assign(static_cast<size_t>(mMaxFrames), 0.0);
+  }
+  mConvolver.SizeStream(2 * kernelLength, kernelLength);
   mConvolver.Reserve(mMaxFrames);
   if (mRestartRequested) {
     mConvolver.ForgetChannelCount();
@@ -52,8 +69,8 @@ void LinearPhaseCrossover::PreRoll() {
   static const std::array<double, 1024> zeros{};
   std::array<const double*, kChannels> pointers;
   pointers.fill(zeros.data());
-  for (int32_t done = 0; done < mKernels.KernelLength();) {
-    const int32_t n = std::min<int32_t>(static_cast<int32_t>(zeros.size()), mKernels.KernelLength() - done);
+  for (int32_t done = 0; done < mConvolver.ImpulseLength();) {
+    const int32_t n = std::min<int32_t>(static_cast<int32_t>(zeros.size()), mConvolver.ImpulseLength() - done);
     mConvolver.Add(pointers.data(), n, kChannels);
     done += n;
   }

@@ -6,8 +6,9 @@
 // A crossover holds nothing until Prepare: an engine keeps one prepared only while its chain
 // uses the split (at 256x a prepared crossover holds over 100 MiB).
 //
-// Threading: Prepare and Release allocate (main thread, on an instance the audio thread is not
-// using: under the processing lock, or a spare prepared for a change of factor). Build,
+// Threading: Prepare, PrepareBuilt and Release allocate and may start threads (main thread, on an
+// instance the audio thread is not using: under the processing lock, or a spare prepared for a
+// change of factor). Build,
 // Adopt, RestartStream and Split allocate nothing, so they may run on the audio thread; so may
 // moving or swapping whole instances. Build takes long at high factors: while the stream runs,
 // kernels are designed elsewhere into a LinearPhaseKernelSet and adopted between blocks.
@@ -36,7 +37,8 @@ public:
   // silences the kernels until the next Build. A change of rate or factor also restarts the
   // convolver's stream.
   void Prepare(double rate, int32_t factor, int32_t maxBlock);
-  // Prepare and Build in one, transforming the kernels once (the long part at high factors).
+  // Prepare and Build in one, transforming the kernels once (the long part at high factors),
+  // with the kernels and the stream's buffers built side by side on a few cores.
   void PrepareBuilt(double rate, int32_t factor, int32_t maxBlock, int32_t slopeIndex, double crossover1_Hz,
                     double crossover2_Hz);
   // Frees all buffers; Prepare must run again before the crossover is used.
@@ -73,8 +75,9 @@ public:
   size_t BytesUsed() const;
 
 private:
-  // Prepare's part after the kernels were sized (and perhaps designed).
-  void SizeFor(double rate, int32_t maxBlock);
+  // Everything but the kernels: the band outputs and the convolver's stream for kernels of
+  // kernelLength samples, restarted when rate or factor changed. Touches no kernel.
+  void SizeStream(double rate, int32_t factor, int32_t kernelLength, int32_t maxBlock);
   void PreRoll();
 
   FFTConvolver mConvolver;

@@ -9,18 +9,43 @@
 
 namespace ferrolith {
 
-void LinearPhaseKernels::Prepare(double rate, int32_t factor) {
-  InitFFTTables();
+namespace {
+
+// Pieces of a loop over the bins that can run on several cores.
+constexpr int32_t kPieces = 8;
+
+template <typename Body>
+void ForEachPiece(int32_t n, WorkSpread spread, const Body& body) {
+  RunInParallel(
+      kPieces,
+      [&](int32_t piece) {
+        body(static_cast<int32_t>(static_cast<int64_t>(n) * piece / kPieces),
+             static_cast<int32_t>(static_cast<int64_t>(n) * (piece + 1) / kPieces));
+      },
+      SpreadFor(static_cast<std::size_t>(n), spread));
+}
+
+} // namespace
+
+int32_t LinearPhaseKernels::FactorFor(int32_t factor) {
   int32_t powerOfTwo = 1;
   while (powerOfTwo < kMaxFactor && powerOfTwo * 2 <= factor) powerOfTwo *= 2;
+  return powerOfTwo;
+}
+
+void LinearPhaseKernels::Prepare(double rate, int32_t factor) {
+  InitFFTTables();
   mRate = rate;
-  mFactor = powerOfTwo;
+  mFactor = FactorFor(factor);
   mKernelLength = kBaseKernelLength * mFactor;
   const size_t n = static_cast<size_t>(mKernelLength);
   ReserveOnLargePages(mFftScratch, 2 * n);
   mFftScratch.assign(2 * n, 0.0);
+  ReserveOnLargePages(mBinOrder, n);
   mBinOrder.resize(n);
-  for (size_t p = 0; p < n; ++p) mBinOrder[p] = FFTBinOfPosition(static_cast<int32_t>(p), mKernelLength);
+  ForEachPiece(mKernelLength, WorkSpread::kFewCores, [this](int32_t first, int32_t end) {
+    for (int32_t p = first; p < end; ++p) mBinOrder[static_cast<size_t>(p)] = FFTBinOfPosition(p, mKernelLength);
+  });
   ResetCrossoverBank(mBank);
   mImpulse.SetChannels(kBands);
   mImpulse.SetLength(mKernelLength);
@@ -28,7 +53,7 @@ void LinearPhaseKernels::Prepare(double rate, int32_t factor) {
   mDesigned = false;
 }
 
-void LinearPhaseKernels::Design(int32_t slopeIndex, double crossover1_Hz, double crossover2_Hz) {
+void LinearPhaseKernels::Design(int32_t slopeIndex, double crossover1_Hz, double crossover2_Hz, WorkSpread spread) {
   if (mFactor < 1) return; // not prepared
   mCrossover1 = crossover1_Hz;
   mCrossover2 = crossover2_Hz;
@@ -37,7 +62,7 @@ void LinearPhaseKernels::Design(int32_t slopeIndex, double crossover1_Hz, double
 
   ResetCrossoverBank(mBank);
   SetupCrossoverBank(mBank, slopeIndex, crossover1_Hz, crossover2_Hz, mRate * mFactor);
-  DesignMagnitudes(slopeIndex);
+  DesignMagnitudes(slopeIndex, spread);
   for (int32_t band = 0; band < kBands; ++band) MakeLinearPhaseKernel(mImpulse.channels[static_cast<size_t>(band)]);
 }
 
@@ -68,21 +93,23 @@ std::complex<double> CascadeResponse(const BiquadCascade& cascade, int32_t secti
 
 // The magnitudes of the bank's three bands at the n frequency bins, in natural order, into each
 // band's kernel.
-void LinearPhaseKernels::DesignMagnitudes(int32_t slopeIndex) {
+void LinearPhaseKernels::DesignMagnitudes(int32_t slopeIndex, WorkSpread spread) {
   const int32_t n = mKernelLength;
   const int32_t sections = BiquadCascade::SectionsRun(slopeIndex > 0 ? 1 : 0);
-  for (int32_t k = 0; k <= n / 2; ++k) {
-    const std::complex<double> z1 = std::polar(1.0, -2.0 * 3.14159265358979323846 * k / n);
-    const std::complex<double> hp1 = CascadeResponse(mBank.hp1, sections, z1);
-    const double low = std::abs(CascadeResponse(mBank.lp1, sections, z1)); // its all-pass has gain 1
-    const double mid = std::abs(hp1 * CascadeResponse(mBank.lp2, sections, z1));
-    const double high = std::abs(hp1 * CascadeResponse(mBank.hp2, sections, z1));
-    for (int32_t bin : {k, (n - k) % n}) {
-      mImpulse.channels[0][static_cast<size_t>(bin)] = low;
-      mImpulse.channels[1][static_cast<size_t>(bin)] = mid;
-      mImpulse.channels[2][static_cast<size_t>(bin)] = high;
+  ForEachPiece(n / 2 + 1, spread, [&](int32_t first, int32_t end) {
+    for (int32_t k = first; k < end; ++k) {
+      const std::complex<double> z1 = std::polar(1.0, -2.0 * 3.14159265358979323846 * k / n);
+      const std::complex<double> hp1 = CascadeResponse(mBank.hp1, sections, z1);
+      const double low = std::abs(CascadeResponse(mBank.lp1, sections, z1)); // its all-pass has gain 1
+      const double mid = std::abs(hp1 * CascadeResponse(mBank.lp2, sections, z1));
+      const double high = std::abs(hp1 * CascadeResponse(mBank.hp2, sections, z1));
+      for (int32_t bin : {k, (n - k) % n}) {
+        mImpulse.channels[0][static_cast<size_t>(bin)] = low;
+        mImpulse.channels[1][static_cast<size_t>(bin)] = mid;
+        mImpulse.channels[2][static_cast<size_t>(bin)] = high;
+      }
     }
-  }
+  });
 }
 
 // Replaces the magnitudes (natural bin order) by the symmetric kernel centred on sample n / 2,
@@ -110,8 +137,8 @@ size_t LinearPhaseKernels::BytesUsed() const {
 void LinearPhaseKernelSet::Design(const LinearPhaseKernelRequest& request) {
   if (kernels.Rate() != request.rate || kernels.Factor() != request.factor)
     kernels.Prepare(request.rate, request.factor);
-  kernels.Design(request.slope, request.crossover1_Hz, request.crossover2_Hz);
-  FFTConvolver::TransformImpulse(kernels.Impulse(), 2 * kernels.KernelLength(), spectra);
+  kernels.Design(request.slope, request.crossover1_Hz, request.crossover2_Hz, WorkSpread::kFewCores);
+  FFTConvolver::TransformImpulse(kernels.Impulse(), 2 * kernels.KernelLength(), spectra, WorkSpread::kFewCores);
 }
 
 void LinearPhaseKernelSet::Release() {

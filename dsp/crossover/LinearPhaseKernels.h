@@ -18,6 +18,7 @@
 #include "CrossoverBank.h"
 #include "FFTConvolver.h"
 #include "ImpulseBuffer.h"
+#include "ParallelWork.h"
 
 namespace ferrolith {
 
@@ -38,13 +39,15 @@ public:
   static constexpr int32_t kBands = 3;
   static constexpr int32_t kChannels = 2 * kBands; // low L, low R, mid L, mid R, high L, high R
 
-  // Sizes the kernels for base rate and factor (a power of two up to 256, rounded down) and
-  // silences them.
+  // The factor kernels are designed for: a power of two up to 256, rounded down.
+  static int32_t FactorFor(int32_t factor);
+  // Sizes the kernels for base rate and FactorFor(factor) and silences them (on a few cores).
   void Prepare(double rate, int32_t factor);
   void Release() { *this = LinearPhaseKernels(); }
 
-  // Designs the band kernels (one per band: left and right alike).
-  void Design(int32_t slopeIndex, double crossover1_Hz, double crossover2_Hz);
+  // Designs the band kernels (one per band: left and right alike); kFewCores starts threads.
+  void Design(int32_t slopeIndex, double crossover1_Hz, double crossover2_Hz,
+              WorkSpread spread = WorkSpread::kCallerOnly);
   // The last Design was for these settings (exact comparison: a NaN never matches).
   bool Matches(int32_t slopeIndex, double crossover1_Hz, double crossover2_Hz) const {
     return mDesigned && slopeIndex == mSlope && crossover1_Hz == mCrossover1 && crossover2_Hz == mCrossover2;
@@ -60,7 +63,7 @@ public:
   size_t BytesUsed() const;
 
 private:
-  void DesignMagnitudes(int32_t slopeIndex);
+  void DesignMagnitudes(int32_t slopeIndex, WorkSpread spread);
   void MakeLinearPhaseKernel(std::vector<double>& kernel);
 
   ImpulseBuffer mImpulse; // the kernels: low, mid, high

@@ -8,21 +8,27 @@
 // Allocates (main thread or a worker, never the audio thread).
 
 #include <cstddef>
+#include <type_traits>
 #include <vector>
+
+#include "ParallelWork.h"
 
 namespace ferrolith {
 
 // Asks for 2 MiB pages over the whole 2 MiB steps inside [data, data + bytes).
 void AdviseLargePages(void* data, std::size_t bytes);
 
-// Room for at least n values, on large pages where new room spans some; call it before the
-// resize or assign that writes them. Does nothing (no allocation, no system call) when the room
-// is there already.
+// Room for at least n values, on large pages where new room spans some, and made resident by
+// writing it once on a few cores (MakeResident): the serial resize or assign that then writes
+// the values finds the pages there. Call it before that resize or assign. Does nothing (no
+// allocation, no system call) when the room is there already.
 template <typename T>
 void ReserveOnLargePages(std::vector<T>& buffer, std::size_t n) {
+  static_assert(std::is_trivially_copyable_v<T>, "the new room is written as bytes before its values");
   if (n <= buffer.capacity()) return;
   buffer.reserve(n);
   AdviseLargePages(buffer.data(), buffer.capacity() * sizeof(T));
+  MakeResident(buffer.data() + buffer.size(), (buffer.capacity() - buffer.size()) * sizeof(T));
 }
 
 } // namespace ferrolith

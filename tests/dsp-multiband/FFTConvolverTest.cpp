@@ -14,16 +14,12 @@ namespace {
 
 using Channels = std::array<std::vector<double>, 6>;
 
-// Loads the impulse, pre-rolls one impulse length of zeros and streams input through in blocks,
-// reading min(block, Avail) samples per block as the crossover does.
-Channels Convolve(const ImpulseBuffer& impulse, int32_t fftSize, const Channels& input, int32_t block,
-                  bool noPairing = false, int32_t* smallestAvail = nullptr, FFTConvolver* use = nullptr) {
-  FFTConvolver local;
-  FFTConvolver& conv = use != nullptr ? *use : local;
-  conv.SetImpulse(impulse, fftSize);
+// Pre-rolls one impulse length of zeros and streams input through in blocks, reading
+// min(block, Avail) samples per block as the crossover does.
+Channels Stream(FFTConvolver& conv, int32_t length, const Channels& input, int32_t block, bool noPairing = false,
+                int32_t* smallestAvail = nullptr) {
   conv.Reset();
   conv.ForgetChannelCount();
-  const int32_t length = impulse.Length();
   std::vector<double> zeros(static_cast<size_t>(length), 0.0);
   std::array<const double*, 6> pointers;
   pointers.fill(zeros.data());
@@ -42,6 +38,15 @@ Channels Convolve(const ImpulseBuffer& impulse, int32_t fftSize, const Channels&
     conv.Advance(k);
   }
   return output;
+}
+
+// Loads the impulse and streams the input through it.
+Channels Convolve(const ImpulseBuffer& impulse, int32_t fftSize, const Channels& input, int32_t block,
+                  bool noPairing = false, int32_t* smallestAvail = nullptr, FFTConvolver* use = nullptr) {
+  FFTConvolver local;
+  FFTConvolver& conv = use != nullptr ? *use : local;
+  conv.SetImpulse(impulse, fftSize);
+  return Stream(conv, impulse.Length(), input, block, noPairing, smallestAvail);
 }
 
 Channels Noise(size_t length, unsigned seed) {
@@ -96,6 +101,43 @@ TEST(FFTConvolverTest, PartitionedConvolutionMatchesTheDirectSum) {
     }
     EXPECT_LT(worst, 1e-11) << c;
   }
+}
+
+TEST(FFTConvolverTest, AStreamSizedAheadIsSilentUntilKernelsOfItsSizeAreSwappedIn) {
+  ImpulseBuffer impulse;
+  impulse.SetChannels(6);
+  impulse.SetLength(700);
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> dist(-1.0, 1.0);
+  for (auto& c : impulse.channels)
+    for (auto& v : c) v = dist(rng);
+  const Channels input = Noise(5000, 4);
+  const Channels loadedFirst = Convolve(impulse, 1024, input, 256);
+
+  // Sized and fed before any kernels arrive: silence, and nothing held back.
+  FFTConvolver waiting;
+  waiting.SizeStream(1024, impulse.Length());
+  waiting.Reserve(256);
+  const Channels silent = Stream(waiting, impulse.Length(), input, 256);
+  for (size_t c = 0; c < 6; ++c) {
+    ASSERT_EQ(silent[c].size(), input[c].size());
+    for (double v : silent[c]) ASSERT_EQ(v, 0.0);
+  }
+
+  // Kernels transformed elsewhere load only when made for the stream's FFT size and length.
+  ConvolverKernels otherSize, matching;
+  FFTConvolver::TransformImpulse(ImpulseView::Of(impulse), 2048, otherSize, WorkSpread::kCallerOnly);
+  FFTConvolver::TransformImpulse(ImpulseView::Of(impulse), 1024, matching, WorkSpread::kFewCores);
+  FFTConvolver swapped;
+  swapped.SizeStream(1024, impulse.Length());
+  EXPECT_FALSE(swapped.SwapKernels(otherSize));
+  EXPECT_TRUE(swapped.SwapKernels(matching));
+  // Spread over cores (at a size where they are) or not, transforms are the same to the last bit.
+  ConvolverKernels spread, serial;
+  FFTConvolver::TransformImpulse(ImpulseView::Of(impulse), 1 << 16, spread, WorkSpread::kFewCores);
+  FFTConvolver::TransformImpulse(ImpulseView::Of(impulse), 1 << 16, serial, WorkSpread::kCallerOnly);
+  EXPECT_EQ(spread.spectra, serial.spectra);
+  EXPECT_EQ(Stream(swapped, impulse.Length(), input, 256), loadedFirst);
 }
 
 TEST(FFTConvolverTest, IdenticalChannelPairsShareTransforms) {

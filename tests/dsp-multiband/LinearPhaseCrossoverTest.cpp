@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <limits>
@@ -96,6 +97,31 @@ TEST(LinearPhaseCrossoverTest, SplitOfAToneDelaysBy1Point5KernelLengths) {
     for (size_t t = static_cast<size_t>(delay + n); t < sums.size(); ++t)
       worst = std::max(worst, std::fabs(sums[t] - input[t - static_cast<size_t>(delay)]));
     EXPECT_LT(worst, 1e-9) << factor;
+  }
+}
+
+TEST(LinearPhaseCrossoverTest, BuiltInOneStepOnSeveralCoresSplitsExactlyAsBuiltInTurn) {
+  // At 64x the steps are large enough to be spread over cores.
+  for (int32_t factor : {1, 64}) {
+    auto inTurn = Prepared(48000.0, factor, 256, 0, 400.0, 6000.0);
+    LinearPhaseCrossover oneStep;
+    oneStep.PrepareBuilt(48000.0, factor, 256, 0, 400.0, 6000.0);
+    ASSERT_TRUE(oneStep.Matches(0, 400.0, 6000.0));
+    EXPECT_EQ(oneStep.LatencySamples(), inTurn->LatencySamples());
+    const int32_t block = 256 * factor;
+    std::vector<double> left(static_cast<size_t>(block)), right(static_cast<size_t>(block));
+    for (int32_t b = 0; b < 24; ++b) {
+      for (int32_t i = 0; i < block; ++i) {
+        const double t = static_cast<double>(b * block + i);
+        left[static_cast<size_t>(i)] = std::sin(0.002 * t) + 0.3 * std::sin(0.9 * t);
+        right[static_cast<size_t>(i)] = b < 12 ? 0.5 * std::sin(0.05 * t) : left[static_cast<size_t>(i)];
+      }
+      inTurn->Split(left.data(), right.data(), block);
+      oneStep.Split(left.data(), right.data(), block);
+      for (int32_t c = 0; c < LinearPhaseCrossover::kChannels; ++c)
+        ASSERT_TRUE(std::equal(oneStep.BandOutput(c), oneStep.BandOutput(c) + block, inTurn->BandOutput(c)))
+            << "factor " << factor << " block " << b << " channel " << c;
+    }
   }
 }
 

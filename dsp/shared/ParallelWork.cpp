@@ -1,0 +1,74 @@
+#include "ParallelWork.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <thread>
+#include <vector>
+
+namespace ferrolith {
+
+namespace {
+
+constexpr std::size_t kPage = 4096;
+// Pieces of whole 2 MiB pages, so that no two threads fault the same large page.
+constexpr std::size_t kPiece = std::size_t{2} << 20;
+
+std::atomic<int32_t> helpersFree{kWorkHelpers};
+
+// Takes up to `wanted` helpers from the pool.
+int32_t TakeHelpers(int32_t wanted) {
+  int32_t free = helpersFree.load(std::memory_order_relaxed);
+  for (;;) {
+    const int32_t taken = std::clamp(std::min(wanted, free), 0, kWorkHelpers);
+    if (taken == 0 || helpersFree.compare_exchange_weak(free, free - taken, std::memory_order_acq_rel)) return taken;
+  }
+}
+
+} // namespace
+
+void RunOnFewCores(int32_t count, const std::function<void(int32_t)>& job) {
+  if (count <= 0) return;
+  const auto cores = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+  // One core is left to the audio thread that plays on meanwhile.
+  const int32_t helpers = TakeHelpers(std::min(count, cores - 1) - 1);
+  std::atomic<int32_t> next{0};
+  const auto work = [&] {
+    for (int32_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) job(i);
+  };
+  std::vector<std::thread> started;
+  try {
+    started.reserve(static_cast<std::size_t>(helpers));
+    while (static_cast<int32_t>(started.size()) < helpers) started.emplace_back(work);
+  } catch (const std::exception&) {
+    // Fewer helpers: the jobs are shared among those that started.
+  }
+  work();
+  for (auto& helper : started) helper.join();
+  helpersFree.fetch_add(helpers, std::memory_order_acq_rel);
+}
+
+void MakeResident(void* data, std::size_t bytes) {
+  auto* begin = static_cast<unsigned char*>(data);
+  if (begin == nullptr || bytes == 0) return;
+  const auto touch = [](unsigned char* from, unsigned char* to) {
+    for (unsigned char* p = from; p < to; p += kPage) *p = 0;
+    to[-1] = 0; // the last page, where the steps from an unaligned start miss it
+  };
+  const auto pieces = static_cast<int32_t>((bytes + kPiece - 1) / kPiece);
+  if (pieces < 2) {
+    touch(begin, begin + bytes);
+    return;
+  }
+  // Piece boundaries on whole large pages of the address space.
+  const auto address = reinterpret_cast<std::uintptr_t>(begin);
+  const std::uintptr_t firstBoundary = (address + kPiece - 1) & ~(kPiece - 1);
+  RunInParallel(pieces + 1, [&](int32_t piece) {
+    const std::uintptr_t from = piece == 0 ? address : firstBoundary + (static_cast<std::size_t>(piece) - 1) * kPiece;
+    const std::uintptr_t to = std::min(address + bytes, piece == 0 ? firstBoundary : from + kPiece);
+    if (from < to) touch(reinterpret_cast<unsigned char*>(from), reinterpret_cast<unsigned char*>(to));
+  });
+}
+
+} // namespace ferrolith
