@@ -15,14 +15,17 @@ constexpr std::size_t kPage = 4096;
 // Pieces of whole 2 MiB pages, so that no two threads fault the same large page.
 constexpr std::size_t kPiece = std::size_t{2} << 20;
 
-std::atomic<int32_t> helpersFree{kWorkHelpers};
+std::atomic<int32_t> helpersBusy{0};
 
-// Takes up to `wanted` helpers from the pool.
+// Takes up to `wanted` helpers from the pool, which holds kWorkHelpers threads but never more
+// than the cores less two: one for the audio thread that plays on meanwhile, one for the caller.
 int32_t TakeHelpers(int32_t wanted) {
-  int32_t free = helpersFree.load(std::memory_order_relaxed);
+  const auto cores = static_cast<int32_t>(std::thread::hardware_concurrency());
+  const int32_t pool = std::clamp(cores - 2, 0, kWorkHelpers);
+  int32_t busy = helpersBusy.load(std::memory_order_relaxed);
   for (;;) {
-    const int32_t taken = std::clamp(std::min(wanted, free), 0, kWorkHelpers);
-    if (taken == 0 || helpersFree.compare_exchange_weak(free, free - taken, std::memory_order_acq_rel)) return taken;
+    const int32_t taken = std::clamp(std::min(wanted, pool - busy), 0, kWorkHelpers);
+    if (taken == 0 || helpersBusy.compare_exchange_weak(busy, busy + taken, std::memory_order_acq_rel)) return taken;
   }
 }
 
@@ -30,9 +33,7 @@ int32_t TakeHelpers(int32_t wanted) {
 
 void RunOnFewCores(int32_t count, const std::function<void(int32_t)>& job) {
   if (count <= 0) return;
-  const auto cores = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
-  // One core is left to the audio thread that plays on meanwhile.
-  const int32_t helpers = TakeHelpers(std::min(count, cores - 1) - 1);
+  const int32_t helpers = TakeHelpers(count - 1);
   std::atomic<int32_t> next{0};
   const auto work = [&] {
     for (int32_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) job(i);
@@ -46,7 +47,7 @@ void RunOnFewCores(int32_t count, const std::function<void(int32_t)>& job) {
   }
   work();
   for (auto& helper : started) helper.join();
-  helpersFree.fetch_add(helpers, std::memory_order_acq_rel);
+  helpersBusy.fetch_sub(helpers, std::memory_order_acq_rel);
 }
 
 void MakeResident(void* data, std::size_t bytes) {

@@ -2,9 +2,11 @@
 // Long preparations on a worker thread (the linear-phase crossover's at high factors) spread
 // over a few cores. Most of such a preparation is the first write to each page of fresh memory
 // and a handful of independent transforms, which all scale with cores. The helper threads come
-// from one pool of kWorkHelpers for the whole process, so that instances preparing at once (a
-// session loading) never take a whole machine from the hosts' audio threads; a call that finds
-// the pool empty runs its jobs on its own thread.
+// from one pool for the whole process, of kWorkHelpers but never more than the cores less two
+// (one for an audio thread that plays on meanwhile, one for the thread that asks), so that
+// instances preparing at once (a session loading) never take a whole machine from the host's
+// audio threads; a call that finds the pool empty runs its jobs on its own thread, and with two
+// cores every call does.
 //
 // Starts threads (which allocates): main thread or a worker, never the audio thread.
 
@@ -27,8 +29,8 @@ constexpr WorkSpread SpreadFor(std::size_t points, WorkSpread allowed) {
 }
 
 // Runs job(0) .. job(count - 1), each once, on the caller and the helpers the pool can spare (at
-// most one fewer than the jobs, and two fewer than the cores: one is left to the audio thread),
-// and returns when all have run. Jobs must not throw; they may call RunInParallel themselves.
+// most one fewer than the jobs), and returns when all have run. Jobs must not throw; they may
+// call RunInParallel themselves.
 void RunOnFewCores(int32_t count, const std::function<void(int32_t)>& job);
 
 // RunOnFewCores, or with kCallerOnly the jobs in turn on the caller (no allocation).
