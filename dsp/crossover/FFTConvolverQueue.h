@@ -14,15 +14,10 @@ namespace ferrolith {
 
 class FFTConvolverQueue {
 public:
-  // Room for samples, all of it written once (what the queue holds stays), so that its pages are
-  // resident before the first appends: their first write is slow, and must not fall to the audio
-  // thread.
-  void Reserve(size_t samples) {
-    const size_t held = mData.size();
-    ReserveOnLargePages(mData, samples);
-    mData.resize(mData.capacity());
-    mData.resize(held);
-  }
+  // Room for samples, made resident by ReserveOnLargePages (what the queue holds stays), so that
+  // the first appends find their pages there: a first write is slow, and must not fall to the
+  // audio thread.
+  void Reserve(size_t samples) { ReserveOnLargePages(mData, samples); }
   void Append(const double* samples, size_t count) {
     if (mRead == mData.size()) Clear();
     if (mData.size() + count > mData.capacity() && mRead > 0) Compact();

@@ -49,6 +49,18 @@ Channels Convolve(const ImpulseBuffer& impulse, int32_t fftSize, const Channels&
   return Stream(conv, impulse.Length(), input, block, noPairing, smallestAvail);
 }
 
+// Six impulses of uniform noise in [-1, 1), drawn channel after channel.
+ImpulseBuffer RandomImpulse(int32_t length, unsigned seed) {
+  ImpulseBuffer impulse;
+  impulse.SetChannels(6);
+  impulse.SetLength(length);
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> dist(-1.0, 1.0);
+  for (auto& c : impulse.channels)
+    for (auto& v : c) v = dist(rng);
+  return impulse;
+}
+
 Channels Noise(size_t length, unsigned seed) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> dist(-1.0, 1.0);
@@ -104,13 +116,7 @@ TEST(FFTConvolverTest, PartitionedConvolutionMatchesTheDirectSum) {
 }
 
 TEST(FFTConvolverTest, AStreamSizedAheadIsSilentUntilKernelsOfItsSizeAreSwappedIn) {
-  ImpulseBuffer impulse;
-  impulse.SetChannels(6);
-  impulse.SetLength(700);
-  std::mt19937 rng(11);
-  std::uniform_real_distribution<double> dist(-1.0, 1.0);
-  for (auto& c : impulse.channels)
-    for (auto& v : c) v = dist(rng);
+  const ImpulseBuffer impulse = RandomImpulse(700, 11);
   const Channels input = Noise(5000, 4);
   const Channels loadedFirst = Convolve(impulse, 1024, input, 256);
 
@@ -141,13 +147,7 @@ TEST(FFTConvolverTest, AStreamSizedAheadIsSilentUntilKernelsOfItsSizeAreSwappedI
 }
 
 TEST(FFTConvolverTest, IdenticalChannelPairsShareTransforms) {
-  ImpulseBuffer impulse;
-  impulse.SetChannels(6);
-  impulse.SetLength(256);
-  std::mt19937 rng(9);
-  std::uniform_real_distribution<double> dist(-1.0, 1.0);
-  for (auto& c : impulse.channels)
-    for (auto& v : c) v = dist(rng);
+  const ImpulseBuffer impulse = RandomImpulse(256, 9);
   Channels input = Noise(3000, 3);
   input[1] = input[0];
   input[3] = input[2];
