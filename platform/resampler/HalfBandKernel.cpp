@@ -527,10 +527,18 @@ bool KernelPathAvailable(KernelPath path) {
   return false;
 }
 
+// A build configured with FERROLITH_VECTOR_PATH_LIMIT, to measure a narrower path on a processor
+// that has a wider one, picks no wider path than that.
+#ifdef FERROLITH_VECTOR_PATH_LIMIT
+constexpr auto kWidestPath = static_cast<KernelPath>(FERROLITH_VECTOR_PATH_LIMIT);
+#else
+constexpr auto kWidestPath = KernelPath::kAvx512;
+#endif
+
 KernelPath BestKernelPath() {
   static const KernelPath best = [] {
-    if (KernelPathAvailable(KernelPath::kAvx512)) return KernelPath::kAvx512;
-    if (KernelPathAvailable(KernelPath::kAvx2)) return KernelPath::kAvx2;
+    if (kWidestPath >= KernelPath::kAvx512 && KernelPathAvailable(KernelPath::kAvx512)) return KernelPath::kAvx512;
+    if (kWidestPath >= KernelPath::kAvx2 && KernelPathAvailable(KernelPath::kAvx2)) return KernelPath::kAvx2;
     return KernelPath::kPortable;
   }();
   return best;
