@@ -115,17 +115,21 @@ void SplitAvx2(const double* input, int n, int phase, double* first, double* sec
   SplitWith<Avx2Ops>(input, n, phase, first, second);
 }
 
+// Six vectors of outputs a block: each vector's sum is a chain of multiply-adds, one per tap, and
+// six chains side by side keep the multiply-add units busy through each one's latency, where four
+// left them waiting (the first stage's 48 taps measured a fifth faster at 2x and 4x); eight spill
+// out of AVX2's sixteen registers.
 void UpAvx2(const double* taps, int halfLength, const double* stream, int n, double* out) {
-  UpWith<Avx2Ops, 4>(taps, halfLength, stream, n, out);
+  UpWith<Avx2Ops, 6>(taps, halfLength, stream, n, out);
 }
 
 void DownAvx2(const double* taps, int halfLength, const double* stream, const double* centre, int n, double* out) {
-  DownWith<Avx2Ops, 4>(taps, halfLength, stream, centre, n, out);
+  DownWith<Avx2Ops, 6>(taps, halfLength, stream, centre, n, out);
 }
 
 void DownSplitAvx2(const double* taps, int halfLength, const double* stream, const double* centre, int n, int phase,
                    double* first, double* second) {
-  DownSplitWith<Avx2Ops, 4>(taps, halfLength, stream, centre, n, phase, first, second);
+  DownSplitWith<Avx2Ops, 6>(taps, halfLength, stream, centre, n, phase, first, second);
 }
 
 } // namespace avx2
