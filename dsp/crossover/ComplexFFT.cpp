@@ -14,8 +14,14 @@ constexpr int kMinTableLog = 4;     // N = 16
 constexpr int kMaxTableLog = 20;    // N = 1,048,576
 constexpr int kEighthTableLog = 10; // from N = 1024 only an eighth of the circle is stored
 
-// Entry k - 1 of table log2(N) holds (cos 2 pi k / N, sin 2 pi k / N).
-std::array<std::vector<double>, kMaxTableLog + 1> twiddles;
+using TwiddleTables = std::array<std::vector<double>, kMaxTableLog + 1>;
+
+// Entry k - 1 of table log2(N) holds (cos 2 pi k / N, sin 2 pi k / N). Never destroyed: a
+// preparation's helper may still transform while the process's exit handlers run.
+TwiddleTables& Twiddles() {
+  static TwiddleTables* const tables = new TwiddleTables;
+  return *tables;
+}
 std::once_flag tablesFilled;
 
 int Log2(int32_t n) {
@@ -43,7 +49,7 @@ class PassTwiddles {
 public:
   explicit PassTwiddles(int32_t n) : mN(n) {
     const int log = Log2(mN);
-    if (log >= kMinTableLog) mTable = twiddles[static_cast<size_t>(log)].data();
+    if (log >= kMinTableLog) mTable = Twiddles()[static_cast<size_t>(log)].data();
     mEighthTable = log >= kEighthTableLog;
   }
   Complex operator()(int32_t k) const {
@@ -146,7 +152,7 @@ void InitFFTTables() {
     for (int log = kMinTableLog; log <= kMaxTableLog; ++log) {
       const int32_t n = 1 << log;
       const int32_t entries = log >= kEighthTableLog ? n / 8 - 1 : n / 4 - 1;
-      auto& table = twiddles[static_cast<size_t>(log)];
+      auto& table = Twiddles()[static_cast<size_t>(log)];
       table.resize(2 * static_cast<size_t>(entries));
       for (int32_t k = 1; k <= entries; ++k) {
         const double angle = 2.0 * 3.14159265358979323846 * k / n;

@@ -34,7 +34,11 @@ void LinearPhaseCrossover::PrepareBuilt(double rate, int32_t factor, int32_t max
       SizeStream(rate, kernelFactor, kernelLength, maxBlock);
     }
   });
-  mConvolver.SwapKernels(spectra);
+  // The spectra were made for the stream just sized; should they not fit it, the kernels are
+  // transformed again in place rather than left out (a split that reports kernels and plays
+  // silence).
+  if (!mConvolver.SwapKernels(spectra))
+    mConvolver.SetImpulse(mKernels.Impulse(), 2 * kernelLength, WorkSpread::kFewCores);
 }
 
 void LinearPhaseCrossover::SizeStream(double rate, int32_t factor, int32_t kernelLength, int32_t maxBlock) {

@@ -6,6 +6,7 @@
 
 #include "ComplexFFT.h"
 #include "LargePages.h"
+#include "PreparationStop.h"
 
 namespace ferrolith {
 
@@ -63,7 +64,10 @@ void LinearPhaseKernels::Design(int32_t slopeIndex, double crossover1_Hz, double
   ResetCrossoverBank(mBank);
   SetupCrossoverBank(mBank, slopeIndex, crossover1_Hz, crossover2_Hz, mRate * mFactor);
   DesignMagnitudes(slopeIndex, spread);
-  for (int32_t band = 0; band < kBands; ++band) MakeLinearPhaseKernel(mImpulse.channels[static_cast<size_t>(band)]);
+  for (int32_t band = 0; band < kBands; ++band) {
+    ThrowIfPreparationAbandoned();
+    MakeLinearPhaseKernel(mImpulse.channels[static_cast<size_t>(band)]);
+  }
 }
 
 // Left and right of a band share its kernel.
