@@ -18,7 +18,8 @@
 //   block. A new factor is prepared by the same worker (the split again, if its chain is in
 //   use) while the old factor keeps playing; then the output fades out and the factor switches
 //   within the block. Either waits for the worker only once the old sound has played for
-//   kFactorWaitSeconds of audio.
+//   kFactorWaitSeconds of audio, asleep, and in real time for kFactorWaitLimitSeconds at most
+//   in all; a main thread that needs the processing lock ends the wait (SuspendWorkerWaits).
 //   New linear-phase kernels are designed by the engine's kernel worker thread while the old
 //   ones keep playing, and swapped in at the first block after the worker finished. Offline
 //   (BlockContext::renderingOffline) the block that meets a change prepares it itself or waits

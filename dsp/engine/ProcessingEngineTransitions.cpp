@@ -133,8 +133,8 @@ bool ProcessingEngine::TakeServingFactor(int32_t wanted, bool splitWanted) {
 // it), until the product serves, the build fails, the main thread wants the processing lock, or
 // in real time the change's waits reach kFactorWaitLimitSeconds.
 void ProcessingEngine::AwaitFactor(int32_t wanted, bool splitWanted, bool offline) {
-  const auto limit = std::chrono::duration_cast<std::chrono::nanoseconds>(
-      std::chrono::duration<double>(kFactorWaitLimitSeconds));
+  const auto limit =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(kFactorWaitLimitSeconds));
   for (;;) {
     const uint32_t events = mFactorWorker.Events();
     if (TakeServingFactor(wanted, splitWanted) || mFactorWorker.NewestRequestFailed() ||

@@ -122,8 +122,7 @@ private:
   }
   void RaiseAbandonedThrough(uint64_t number) {
     uint64_t through = mAbandonedThrough.load(std::memory_order_acquire);
-    while (through < number &&
-           !mAbandonedThrough.compare_exchange_weak(through, number, std::memory_order_acq_rel)) {
+    while (through < number && !mAbandonedThrough.compare_exchange_weak(through, number, std::memory_order_acq_rel)) {
     }
   }
 

@@ -62,10 +62,11 @@ void RunOnFewCores(int32_t count, const std::function<void(int32_t)>& job) {
   std::vector<std::thread> started;
   try {
     started.reserve(static_cast<std::size_t>(helpers));
-    while (static_cast<int32_t>(started.size()) < helpers) started.emplace_back([&, ticket] {
-      AdoptPreparationTicket(ticket);
-      work();
-    });
+    while (static_cast<int32_t>(started.size()) < helpers)
+      started.emplace_back([&, ticket] {
+        AdoptPreparationTicket(ticket);
+        work();
+      });
   } catch (const std::exception&) {
     // Fewer helpers: the jobs are shared among those that started.
   }

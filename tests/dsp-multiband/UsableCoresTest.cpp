@@ -23,7 +23,7 @@ TEST(UsableCores, QuotasReadAsTheSystemWritesThem) {
     std::optional<double> cpus;
   };
   const Case cases[] = {
-      {"max 100000\n", nullptr, std::nullopt}, {"150000 100000\n", nullptr, 1.5}, {"200000 100000", nullptr, 2.0},
+      {"max 100000\n", nullptr, std::nullopt}, {"150000 100000\n", nullptr, 1.5},  {"200000 100000", nullptr, 2.0},
       {"garbage\n", nullptr, std::nullopt},    {"-1\n", "100000\n", std::nullopt}, {"50000\n", "100000\n", 0.5},
       {"400000\n", "100000\n", 4.0},           {"100000\n", "0\n", std::nullopt},
   };
@@ -43,7 +43,7 @@ TEST(UsableCores, TheMaskAndTheQuotaLimitTheHelpers) {
   const Case cases[] = {
       {8, std::nullopt, 8, 5}, // the pool's own limit
       {2, std::nullopt, 2, 0}, // taskset -c 2,3: the caller and the audio thread, no helper
-      {3, std::nullopt, 3, 1}, {8, 2.0, 2, 0}, {8, 2.9, 2, 0}, {8, 4.0, 4, 2},
+      {3, std::nullopt, 3, 1}, {8, 2.0, 2, 0},  {8, 2.9, 2, 0},          {8, 4.0, 4, 2},
       {8, 0.5, 1, 0},          {2, 16.0, 2, 0}, {0, std::nullopt, 1, 0},
   };
   for (const Case& c : cases) {
