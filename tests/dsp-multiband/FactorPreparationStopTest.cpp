@@ -91,21 +91,27 @@ TEST(FactorPreparationStop, AChangeThatFollowsAChangeUnderWayWaitsABoundedTimeIn
   HeldBuilds held;
   p.engine.SetFactorDesignHook([&] { held.Hook(); });
   p.context.osIndex = 2;
-  Clock::duration waited{};
-  int blocks = 0;
-  for (; blocks * kBlock < static_cast<int>(0.4 * kRate); ++blocks) waited += p.Block();
+  std::vector<double> seconds; // each block's
+  auto play = [&] { seconds.push_back(std::chrono::duration<double>(p.Block()).count()); };
+  while (seconds.size() * kBlock < static_cast<std::size_t>(0.4 * kRate)) play();
   ASSERT_TRUE(Await([&] { return held.entered.load() == 1; }));
   p.context.osIndex = 3;
-  waited += p.Block();
-  ++blocks;
+  play();
   EXPECT_TRUE(Await([&] { return held.entered.load() == 2; })) << "the stale build went on";
-  for (; blocks * kBlock < static_cast<int>(3.0 * kRate); ++blocks) waited += p.Block();
+  while (seconds.size() * kBlock < static_cast<std::size_t>(3.0 * kRate)) play();
   EXPECT_EQ(p.engine.OversamplingFactor(), 1) << "the old factor plays on";
   EXPECT_GT(p.Peak(), 0.1);
-  // The bound, with room for a loaded machine's scheduling of 280 blocks.
+  // What the blocks waited: their time beyond one and a half times the longest of the usual
+  // blocks (every fourth carries the chain's transforms; all are slow under the sanitizers). The
+  // bound, with room for a loaded machine's scheduling.
+  std::vector<double> sorted = seconds;
+  const std::size_t usual = sorted.size() * 9 / 10;
+  std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(usual), sorted.end());
+  double waited = 0.0;
+  for (double block : seconds) waited += std::max(0.0, block - 1.5 * sorted[usual]);
   const double limit = ProcessingEngine::kFactorWaitLimitSeconds;
-  EXPECT_LT(std::chrono::duration<double>(waited).count(), limit + 1.0);
-  EXPECT_GT(std::chrono::duration<double>(waited).count(), limit * 0.9) << "the blocks at the bound waited";
+  EXPECT_LT(waited, limit + 0.5);
+  EXPECT_GT(waited, limit * 0.8) << "the blocks at the bound waited";
 
   held.released = true;
   EXPECT_TRUE(Await([&] {
@@ -173,6 +179,15 @@ TEST(FactorPreparationStop, MemoryRefusedDuringABuildLeavesTheOldSoundAndIsRepor
   }
 }
 
+// A host whose own exit takes a while after every static object is destroyed (other libraries'
+// teardown): registered before any static object of the program is made, this exit handler runs
+// after all are destroyed, and there waits when a test asks it to.
+std::atomic<bool> slowExit{false};
+void WaitWhenAsked() {
+  if (slowExit.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+}
+__attribute__((constructor(101))) void RegisterSlowExit() { (void)std::atexit(WaitWhenAsked); }
+
 // A host that exits (exit() on any thread) while an instance it never destroyed builds the 256x
 // split: the build stops before the exit handlers free what its helpers use. The sanitizers
 // report any use after free or race at exit in the child's exit status.
@@ -180,6 +195,7 @@ TEST(FactorPreparationStopDeathTest, ExitWhileABuildRunsIsClean) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
+        slowExit = true;
         static LinearPhaseEngine* const alive = new LinearPhaseEngine; // never destroyed
         std::atomic<bool> started{false};
         alive->engine.SetFactorDesignHook([&] { started = true; });
