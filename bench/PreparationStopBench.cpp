@@ -67,8 +67,24 @@ void DestructionDuringBuild() {
   }
   double sum = 0.0;
   for (double t : times) sum += t;
-  std::printf("destroying an engine during its 256x build (10 runs, 0-360 ms into it): mean %.1f ms, max %.1f ms\n",
+  std::printf("destroying an engine during its 256x build (10 runs, 0-360 ms into it): mean %.1f ms, max %.1f ms (",
               sum / static_cast<double>(times.size()), *std::max_element(times.begin(), times.end()));
+  for (double t : times) std::printf(" %.0f", t);
+  std::printf(" )\n");
+}
+
+// For comparison: the same engine destroyed with the 256x split built and playing, no build
+// running (what freeing its memory costs).
+void DestructionAfterBuild() {
+  Player player;
+  while (player.engine->OversamplingFactor() != 256) {
+    player.Block(8);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  for (int i = 0; i < 20; ++i) player.Block(8);
+  const auto start = Clock::now();
+  player.engine.reset();
+  std::printf("destroying an engine playing the built 256x split: %.1f ms\n", Milliseconds(Clock::now() - start));
 }
 
 // Blocks at real-time pace: 256x asked for, 128x from 0.4 s on, until 128x plays (or 10 s).
@@ -96,6 +112,7 @@ void ChangeFollowsChange() {
 
 int main() {
   DestructionDuringBuild();
+  DestructionAfterBuild();
   for (int run = 0; run < 3; ++run) ChangeFollowsChange();
   return 0;
 }

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <vector>
 
+#include "PreparationStop.h"
+
 namespace ferrolith {
 
 namespace {
@@ -13,6 +15,9 @@ constexpr double kSqrtHalf = 0.70710678118654752440;
 constexpr int kMinTableLog = 4;     // N = 16
 constexpr int kMaxTableLog = 20;    // N = 1,048,576
 constexpr int kEighthTableLog = 10; // from N = 1024 only an eighth of the circle is stored
+// Sub-transforms from this size on (a few milliseconds each) look whether the build they work
+// for was abandoned: a whole transform of a million points takes tens of milliseconds.
+constexpr int32_t kStopCheckSize = 1 << 16;
 
 using TwiddleTables = std::array<std::vector<double>, kMaxTableLog + 1>;
 
@@ -64,6 +69,7 @@ private:
 
 void Forward(double* v, int32_t n) {
   if (n < 2) return;
+  if (n >= kStopCheckSize) ThrowIfPreparationAbandoned();
   if (n == 2) {
     const double r = v[0] - v[2], i = v[1] - v[3];
     v[0] += v[2];
@@ -107,6 +113,7 @@ void Forward(double* v, int32_t n) {
 
 void Inverse(double* v, int32_t n) {
   if (n < 2) return;
+  if (n >= kStopCheckSize) ThrowIfPreparationAbandoned();
   if (n == 2) {
     Forward(v, 2);
     return;

@@ -5,6 +5,7 @@
 
 #include "ComplexFFT.h"
 #include "LargePages.h"
+#include "PreparationStop.h"
 
 namespace ferrolith {
 
@@ -74,6 +75,7 @@ void LinearPhaseCrossover::PreRoll() {
   std::array<const double*, kChannels> pointers;
   pointers.fill(zeros.data());
   for (int32_t done = 0; done < mConvolver.ImpulseLength();) {
+    ThrowIfPreparationAbandoned(); // half a million samples per channel at 256x
     const int32_t n = std::min<int32_t>(static_cast<int32_t>(zeros.size()), mConvolver.ImpulseLength() - done);
     mConvolver.Add(pointers.data(), n, kChannels);
     done += n;
