@@ -61,42 +61,43 @@ void AwaitBuildsStarted(int32_t count) {
   while (buildsStarted.load() < count) std::this_thread::sleep_for(std::chrono::microseconds(100));
 }
 
-TEST(DesignWorker, DestroyingItStopsABuildUnderWay) {
+// The worker answers with a product designed for `order`, which goes back to it.
+void ExpectDesignedFor(Worker& worker, const Order& order) {
+  Product* product = AwaitProduct(worker);
+  ASSERT_NE(product, nullptr);
+  EXPECT_EQ(product->designed, order);
+  worker.ReturnSet();
+}
+
+// A worker busy with a build that runs until it is abandoned.
+void StartEndlessBuild(Worker& worker) {
   buildsStarted = 0;
-  auto worker = std::make_unique<Worker>();
-  worker->Start();
-  worker->Request({1, Outcome::kEndless});
+  worker.Start();
+  worker.Request({1, Outcome::kEndless});
   AwaitBuildsStarted(1);
+}
+
+TEST(DesignWorker, DestroyingItStopsABuildUnderWay) {
+  auto worker = std::make_unique<Worker>();
+  StartEndlessBuild(*worker);
   worker.reset(); // returns only once the build has stopped
 }
 
 TEST(DesignWorker, ARequestThatMakesTheBuildUselessStopsIt) {
-  buildsStarted = 0;
   Worker worker;
-  worker.Start();
-  worker.Request({1, Outcome::kEndless});
-  AwaitBuildsStarted(1);
+  StartEndlessBuild(worker);
   worker.Request({2, Outcome::kFinishes}, true);
-  Product* product = AwaitProduct(worker);
-  ASSERT_NE(product, nullptr);
-  EXPECT_EQ(product->designed, (Order{2, Outcome::kFinishes}));
-  worker.ReturnSet();
+  ExpectDesignedFor(worker, {2, Outcome::kFinishes});
 }
 
 TEST(DesignWorker, AbandonDropsTheRunningBuildAndTheWorkerServesTheNextRequest) {
-  buildsStarted = 0;
   Worker worker;
-  worker.Start();
-  worker.Request({1, Outcome::kEndless});
-  AwaitBuildsStarted(1);
+  StartEndlessBuild(worker);
   const uint32_t finished = worker.DesignsFinished();
   worker.Abandon(); // a new setup: the build is stale
   worker.Request({3, Outcome::kFinishes});
-  Product* product = AwaitProduct(worker);
-  ASSERT_NE(product, nullptr);
-  EXPECT_EQ(product->designed, (Order{3, Outcome::kFinishes}));
+  ExpectDesignedFor(worker, {3, Outcome::kFinishes});
   EXPECT_EQ(worker.DesignsFinished(), finished + 1) << "the abandoned build published nothing";
-  worker.ReturnSet();
 }
 
 TEST(DesignWorker, AFailedBuildIsReportedAndTheWorkerGoesOn) {
@@ -107,10 +108,7 @@ TEST(DesignWorker, AFailedBuildIsReportedAndTheWorkerGoesOn) {
   EXPECT_TRUE(worker.NewestRequestFailed());
   worker.Request({2, Outcome::kFinishes});
   EXPECT_FALSE(worker.NewestRequestFailed()) << "a new request has not failed";
-  Product* product = AwaitProduct(worker);
-  ASSERT_NE(product, nullptr);
-  EXPECT_EQ(product->designed, (Order{2, Outcome::kFinishes}));
-  worker.ReturnSet();
+  ExpectDesignedFor(worker, {2, Outcome::kFinishes});
 }
 
 // The audio thread holds the product (taken, not yet handed back) when the instance goes, with a
@@ -127,11 +125,8 @@ TEST(DesignWorker, DestroyingItWhileTheProductIsTakenDoesNotHang) {
 
 // A thread that waits for an answer can be woken by a third thread that needs it.
 TEST(DesignWorker, WakeWaitersEndsAWait) {
-  buildsStarted = 0;
   Worker worker;
-  worker.Start();
-  worker.Request({1, Outcome::kEndless});
-  AwaitBuildsStarted(1);
+  StartEndlessBuild(worker);
   std::thread waker([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     worker.WakeWaiters();
