@@ -72,6 +72,21 @@ void DownSplitPortable(const double* taps, int halfLength, const double* stream,
   }
 }
 
+// Each tap count the designs give the later stages, with its own build.
+template <template <int> typename Run, typename... Args>
+[[gnu::always_inline]] inline bool WithFewTaps(int halfLength, Args... args) {
+  switch (halfLength) {
+    case 2: Run<2>::Go(args...); return true;
+    case 3: Run<3>::Go(args...); return true;
+    case 4: Run<4>::Go(args...); return true;
+    case 5: Run<5>::Go(args...); return true;
+    case 6: Run<6>::Go(args...); return true;
+    case 7: Run<7>::Go(args...); return true;
+    case 8: Run<8>::Go(args...); return true;
+    default: return false;
+  }
+}
+
 #if defined(__clang__)
 #pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
 #else
@@ -131,6 +146,86 @@ void DownSplitAvx2(const double* taps, int halfLength, const double* stream, con
                    double* first, double* second) {
   DownSplitWith<Avx2Ops, 6>(taps, halfLength, stream, centre, n, phase, first, second);
 }
+
+// The later stages (two to eight taps, one step per stride) with their tap count built in: the
+// taps' broadcasts stay in registers across the blocks, and the loop over the strides, which at
+// two taps cost as much as the sums, is gone. The sums are FoldedBlocks', operation for operation.
+template <int kTaps>
+struct FewTaps {
+  static constexpr int kBlocks = kTaps <= 4 ? 8 : 4; // the taps and the blocks share the sixteen registers
+  static constexpr int kStep = kBlocks * Avx2Ops::kWidth;
+  Avx2Ops::V tap[kTaps];
+
+  explicit FewTaps(const double* taps) {
+    for (int i = 0; i < kTaps; ++i) tap[i] = Avx2Ops::Broadcast(taps[i]);
+  }
+  [[gnu::always_inline]] void Folded(const double* stream, int j, Avx2Ops::V (&acc)[kBlocks]) const {
+    constexpr int w = Avx2Ops::kWidth;
+    const double* newer = stream + 2 * kTaps - 1 + j;
+    const double* older = stream + j;
+    for (int b = 0; b < kBlocks; ++b) acc[b] = Avx2Ops::Zero();
+    for (int i = 0; i < kTaps; ++i)
+      for (int b = 0; b < kBlocks; ++b)
+        acc[b] =
+            Avx2Ops::MulAdd(tap[i], Avx2Ops::Add(Avx2Ops::Load(newer + b * w - i), Avx2Ops::Load(older + b * w + i)),
+                            acc[b]);
+  }
+};
+
+template <int kTaps>
+struct UpFewTaps {
+  static void Go(const double* taps, const double* stream, int n, double* out) {
+    using Sums = FewTaps<kTaps>;
+    const Sums sums(taps);
+    int j = 0;
+    for (; j + Sums::kStep <= n; j += Sums::kStep) {
+      Avx2Ops::V acc[Sums::kBlocks];
+      sums.Folded(stream, j, acc);
+      for (int b = 0; b < Sums::kBlocks; ++b)
+        Avx2Ops::StoreInterleaved(out + 2 * (j + 4 * b), acc[b], Avx2Ops::Load(stream + j + 4 * b + kTaps));
+    }
+    UpWith<Avx2Ops, 6>(taps, kTaps, stream + j, n - j, out + 2 * j);
+  }
+};
+
+template <int kTaps>
+struct DownFewTaps {
+  static void Go(const double* taps, const double* stream, const double* centre, int n, double* out) {
+    using Sums = FewTaps<kTaps>;
+    const Sums sums(taps);
+    const Avx2Ops::V half = Avx2Ops::Broadcast(0.5);
+    int j = 0;
+    for (; j + Sums::kStep <= n; j += Sums::kStep) {
+      Avx2Ops::V acc[Sums::kBlocks];
+      sums.Folded(stream, j, acc);
+      for (int b = 0; b < Sums::kBlocks; ++b)
+        Avx2Ops::Store(out + j + 4 * b, Avx2Ops::Mul(half, Avx2Ops::Add(acc[b], Avx2Ops::Load(centre + j + 4 * b))));
+    }
+    DownWith<Avx2Ops, 6>(taps, kTaps, stream + j, centre + j, n - j, out + j);
+  }
+};
+
+template <int kTaps>
+struct DownSplitFewTaps {
+  static void Go(const double* taps, const double* stream, const double* centre, int n, int phase, double* first,
+                 double* second) {
+    using Sums = FewTaps<kTaps>;
+    const Sums sums(taps);
+    const Avx2Ops::V half = Avx2Ops::Broadcast(0.5);
+    int j = 0;
+    for (; j + Sums::kStep <= n; j += Sums::kStep) {
+      Avx2Ops::V acc[Sums::kBlocks];
+      sums.Folded(stream, j, acc);
+      for (int b = 0; b < Sums::kBlocks; b += 2) {
+        const int k = j + 4 * b;
+        Avx2Ops::SplitStore(Avx2Ops::Mul(half, Avx2Ops::Add(acc[b], Avx2Ops::Load(centre + k))),
+                            Avx2Ops::Mul(half, Avx2Ops::Add(acc[b + 1], Avx2Ops::Load(centre + k + 4))), phase,
+                            first + k / 2, second + k / 2);
+      }
+    }
+    DownSplitWith<Avx2Ops, 6>(taps, kTaps, stream + j, centre + j, n - j, phase, first + j / 2, second + j / 2);
+  }
+};
 
 } // namespace avx2
 
@@ -439,21 +534,6 @@ void DownPairsSplitAvx512(const double* taps, const double* pairs, int n, int of
   }
 }
 
-// Each tap count the designs give the later stages, with its own build.
-template <template <int> typename Run, typename... Args>
-[[gnu::always_inline]] inline bool WithFewTaps(int halfLength, Args... args) {
-  switch (halfLength) {
-    case 2: Run<2>::Go(args...); return true;
-    case 3: Run<3>::Go(args...); return true;
-    case 4: Run<4>::Go(args...); return true;
-    case 5: Run<5>::Go(args...); return true;
-    case 6: Run<6>::Go(args...); return true;
-    case 7: Run<7>::Go(args...); return true;
-    case 8: Run<8>::Go(args...); return true;
-    default: return false;
-  }
-}
-
 template <int kTaps>
 struct UpAligned {
   static void Go(const double* taps, const double* stream, int before, int n, double* out) {
@@ -552,7 +632,10 @@ void HalfBandUp(KernelPath path, const double* taps, int halfLength, const doubl
                 double* out) {
   switch (path) {
     case KernelPath::kAvx512: return avx512::UpAvx512(taps, halfLength, stream, before, n, out);
-    case KernelPath::kAvx2: return avx2::UpAvx2(taps, halfLength, stream, n, out);
+    case KernelPath::kAvx2:
+      if (!WithFewTaps<avx2::UpFewTaps>(halfLength, taps, stream, n, out))
+        avx2::UpAvx2(taps, halfLength, stream, n, out);
+      return;
     case KernelPath::kPortable: return UpPortable(taps, halfLength, stream, n, out);
   }
 }
@@ -561,7 +644,10 @@ void HalfBandDown(KernelPath path, const double* taps, int halfLength, const dou
                   const double* centre, int n, double* out) {
   switch (path) {
     case KernelPath::kAvx512: return avx512::DownAvx512(taps, halfLength, stream, before, centre, n, out);
-    case KernelPath::kAvx2: return avx2::DownAvx2(taps, halfLength, stream, centre, n, out);
+    case KernelPath::kAvx2:
+      if (!WithFewTaps<avx2::DownFewTaps>(halfLength, taps, stream, centre, n, out))
+        avx2::DownAvx2(taps, halfLength, stream, centre, n, out);
+      return;
     case KernelPath::kPortable: return DownPortable(taps, halfLength, stream, centre, n, out);
   }
 }
@@ -571,7 +657,10 @@ void HalfBandDownSplit(KernelPath path, const double* taps, int halfLength, cons
   switch (path) {
     case KernelPath::kAvx512:
       return avx512::DownSplitAvx512(taps, halfLength, stream, before, centre, n, phase, first, second);
-    case KernelPath::kAvx2: return avx2::DownSplitAvx2(taps, halfLength, stream, centre, n, phase, first, second);
+    case KernelPath::kAvx2:
+      if (!WithFewTaps<avx2::DownSplitFewTaps>(halfLength, taps, stream, centre, n, phase, first, second))
+        avx2::DownSplitAvx2(taps, halfLength, stream, centre, n, phase, first, second);
+      return;
     case KernelPath::kPortable: return DownSplitPortable(taps, halfLength, stream, centre, n, phase, first, second);
   }
 }
