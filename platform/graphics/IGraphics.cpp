@@ -26,6 +26,7 @@ IGraphics::IGraphics(IEditorDelegate& delegate, int width, int height, int fps, 
       mDrawScale(scale > 0.f ? scale : 1.f), mMinScale(mDrawScale), mMaxScale(mDrawScale),
       mResourcePath(DefaultResourcePath()), mDialog(std::make_unique<IDialogControl>()),
       mFileChooser(std::make_unique<desktop::FileChooser>(desktop::DesktopSession::OfProcess())),
+      mOpenings(std::make_unique<DesktopOpenings>()),
       mFonts(std::make_unique<FontStore>()), mSVGRasters(std::make_unique<SVGRasterCache>()),
       mGradientRasters(std::make_unique<GradientRasterCache>()), mMeasureCr(MakeMeasureContext()) {
   mDialog->AttachTo(*this, mDelegate, -1, "");
@@ -229,6 +230,7 @@ void IGraphics::SetAllControlsDirty() { SetRegionDirty(GetBounds()); }
 
 void IGraphics::OnTimer(double nowMs) {
   mFileChooser->Poll();
+  mOpenings->Poll();
   if (!mTooltipsEnabled || !mMouseOver || mMouseOver->GetTooltip().empty()) return;
   // No tooltip over a menu, a dialog or a text entry, nor while a drag lasts; the rest that
   // shows one starts again when they end.
@@ -458,7 +460,9 @@ bool IGraphics::WantsKeyboard() const {
   return IsDialogOpen() || IsPopupMenuOpen() || (mTextEntry && mTextEntry->IsActive());
 }
 
-bool IGraphics::OpenURL(const char* url) { return url && OpenWithDesktop(url); }
+bool IGraphics::OpenURL(const char* url, std::function<void()> onFailure) {
+  return url && mOpenings->Open(url, std::move(onFailure));
+}
 
 void IGraphics::HideMouseCursor(bool hide, bool lock) {
   if (hide == mCursorHidden) return;

@@ -30,6 +30,7 @@ struct DesktopSession;
 
 namespace iplug::igraphics {
 
+class DesktopOpenings;
 class FontStore;
 class GradientRasterCache;
 class SVGRasterCache;
@@ -147,7 +148,8 @@ public:
   // outside them is touched.
   void Draw(cairo_t* cr, const std::vector<IRECT>& regions);
   void Draw(cairo_t* cr, const IRECT& region) { Draw(cr, std::vector<IRECT>{region}); }
-  // The periodic tick of the back end (monotonic milliseconds): tooltips.
+  // The periodic tick of the back end (monotonic milliseconds): tooltips, and the answers of
+  // the file chooser and the desktop's opener.
   void OnTimer(double nowMs);
 
   // --- Events from the back end, in editor points -------------------------------------------
@@ -197,8 +199,11 @@ public:
   bool IsDialogOpen() const;
   // True while an in-window widget reads the keyboard.
   bool WantsKeyboard() const;
-  // Opens an https address or an existing absolute path with the desktop's opener.
-  bool OpenURL(const char* url);
+  // Opens an https address or an existing absolute path with the desktop's opener, without
+  // waiting for it. False when refused or when no opener could be started; an opener that
+  // starts but then fails is told later, in OnTimer, through `onFailure` (never once the
+  // graphics is gone).
+  bool OpenURL(const char* url, std::function<void()> onFailure = nullptr);
   void SetCursor(ECursor cursor);
   // Controls that drag a value hide the pointer from mouse down to mouse up; `lock` returns it
   // to where the drag began when it shows again.
@@ -334,6 +339,7 @@ private:
   std::unique_ptr<IPopupMenuControl> mPopupMenu;
   std::unique_ptr<IDialogControl> mDialog;
   std::unique_ptr<desktop::FileChooser> mFileChooser;
+  std::unique_ptr<DesktopOpenings> mOpenings;
   std::string mDropRefusalTitle, mDropRefusalText;
 
   IControl* mCapture = nullptr;
