@@ -68,9 +68,12 @@ IGraphics* CreatePlugGraphics(IEditorDelegate& delegate, int width, int height, 
 // --- Size and scale ------------------------------------------------------------------------
 
 void IGraphics::Resize(int width, int height, float scale) {
-  width = std::max(width, kMinSize);
-  height = std::max(height, kMinSize);
   scale = std::clamp(scale, mMinScale, mMaxScale);
+  const bool keepScale = scale == mDrawScale && (width != mWidth || height != mHeight);
+  const EditorExtent fit = FitToRoom({width, height, scale}, std::min(mMinScale, 1.f), mWindowRoom, keepScale);
+  width = std::max(fit.width, kMinSize);
+  height = std::max(fit.height, kMinSize);
+  scale = fit.scale;
   if (width == mWidth && height == mHeight && scale == mDrawScale) return;
   const bool sizeChanged = width != mWidth || height != mHeight;
   mWidth = width;
@@ -83,6 +86,11 @@ void IGraphics::Resize(int width, int height, float scale) {
   if (mCornerResizer) mCornerResizer->OnRescale();
   SetAllControlsDirty();
   if (mView) mView->OnGraphicsResized();
+}
+
+void IGraphics::SetWindowRoom(const WindowRoom& room) {
+  mWindowRoom = room;
+  Resize(mWidth, mHeight, mDrawScale);
 }
 
 void IGraphics::SetScaleLimits(float minScale, float maxScale) {

@@ -15,6 +15,7 @@
 #include "ILayer.h"
 #include "IPopupMenu.h"
 #include "ISVG.h"
+#include "ScreenFit.h"
 #include "IVStyle.h"
 
 typedef struct _cairo cairo_t;
@@ -79,9 +80,16 @@ public:
   int WindowHeight() const;
   IRECT GetBounds() const { return {0.f, 0.f, static_cast<float>(mWidth), static_cast<float>(mHeight)}; }
 
-  // Size and drawing scale; the scale is kept within the limits. Controls keep their
-  // rectangles; every control hears OnRescale, the corner resizer also OnResize.
+  // Size and drawing scale; the scale is kept within the limits, and the window within the room
+  // the desktop gives it (SetWindowRoom): a scale that would not fit becomes the largest that
+  // does, though never below the smaller of the minimum scale and 1, and a size change at an
+  // unchanged scale is cut to the room. Controls keep their rectangles; every control hears
+  // OnRescale, the corner resizer also OnResize.
   void Resize(int width, int height, float scale);
+  // The room for the window, in window units (pixels of the host's content scale 1); the editor
+  // is fitted into it at once.
+  void SetWindowRoom(const WindowRoom& room);
+  const WindowRoom& GetWindowRoom() const { return mWindowRoom; }
   void SetScaleLimits(float minScale, float maxScale);
   float GetMinScale() const { return mMinScale; }
   float GetMaxScale() const { return mMaxScale; }
@@ -327,6 +335,7 @@ private:
   int mWidth, mHeight, mFPS;
   float mDrawScale;
   float mMinScale = 1.f, mMaxScale = 1.f;
+  WindowRoom mWindowRoom;
   EUIResizerMode mResizerMode = EUIResizerMode::Scale;
   bool mResizingInProcess = false;
   bool mLayoutOnResize = false;

@@ -16,6 +16,7 @@
 
 #include "X11DropTarget.h"
 #include "X11ErrorScope.h"
+#include "X11WorkArea.h"
 
 namespace iplug::igraphics {
 
@@ -122,6 +123,10 @@ std::unique_ptr<X11EditorWindow> X11EditorWindow::Create(IGraphics& graphics, un
   Display* display = OpenDisplayWithRetries();
   if (!display) return nullptr;
   if (contentScale < 1.f || !std::isfinite(contentScale)) contentScale = 1.f;
+  // A window taller or wider than the desktop's room would put its resizing corner out of reach.
+  const int askedWidth = graphics.WindowWidth(), askedHeight = graphics.WindowHeight();
+  graphics.SetWindowRoom(RoomAtContentScale(QueryWorkArea(display), contentScale));
+  const bool fitted = graphics.WindowWidth() != askedWidth || graphics.WindowHeight() != askedHeight;
   const auto w = static_cast<unsigned>(std::lround(static_cast<float>(graphics.WindowWidth()) * contentScale));
   const auto h = static_cast<unsigned>(std::lround(static_cast<float>(graphics.WindowHeight()) * contentScale));
   XSetWindowAttributes attributes{};
@@ -141,7 +146,11 @@ std::unique_ptr<X11EditorWindow> X11EditorWindow::Create(IGraphics& graphics, un
       return nullptr;
     }
   }
-  return std::unique_ptr<X11EditorWindow>(new X11EditorWindow(graphics, display, window, parentWindow, contentScale));
+  std::unique_ptr<X11EditorWindow> editor(new X11EditorWindow(graphics, display, window, parentWindow, contentScale));
+  // The host asked for the size before the room was known: it hears the fitted one at the first
+  // tick, outside its own call.
+  editor->mHostSizeDue = fitted;
+  return editor;
 }
 
 X11EditorWindow::X11EditorWindow(IGraphics& graphics, Display* display, unsigned long window, unsigned long parent,
@@ -202,6 +211,10 @@ void X11EditorWindow::DestroySurfaces() {
 void X11EditorWindow::SetContentScale(float contentScale) {
   if (contentScale < 1.f || !std::isfinite(contentScale) || contentScale == mContentScale) return;
   mContentScale = contentScale;
+  {
+    X11ErrorScope errors(mDisplay);
+    mGraphics.SetWindowRoom(RoomAtContentScale(QueryWorkArea(mDisplay), mContentScale));
+  }
   OnGraphicsResized();
 }
 
@@ -314,6 +327,7 @@ void X11EditorWindow::OnFrameTimer() {
   if (mGraphics.IsFileChooserOpen() && HostWindowWithdrawn()) mGraphics.CloseFileChooser();
   const double now = NowMs();
   mGraphics.OnTimer(now);
+  if (mHostSizeDue) TellHostSize();
   FollowHostSize(now);
   UpdateKeyboardFocus();
   RedrawDirty();

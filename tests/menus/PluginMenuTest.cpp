@@ -157,6 +157,23 @@ TEST_F(PluginMenu, ScaleItemsStoreTheirIndexAndSetTheScale) {
   EXPECT_FLOAT_EQ(editor.Graphics().GetDrawScale(), 1.25f);
 }
 
+TEST_F(PluginMenu, AScaleTheDesktopHasNoRoomForStopsAtTheLargestThatFits) {
+  editor.Graphics().SetWindowRoom({1920, 1200});
+  for (const char* text : {"300%", "200%"}) {
+    OpenMenu();
+    ASSERT_TRUE(Choose(editor, {"GUI scale", text}));
+    editor.Idle();
+    EXPECT_FLOAT_EQ(editor.Graphics().GetDrawScale(), 1.66f) << text;
+    // The parameter, and what the session stores, show the scale the editor took.
+    EXPECT_DOUBLE_EQ(Value(kGUIScale), 1.66) << text;
+  }
+  OpenMenu();
+  ASSERT_TRUE(Choose(editor, {"GUI scale", "150%"}));
+  editor.Idle();
+  EXPECT_FLOAT_EQ(editor.Graphics().GetDrawScale(), 1.5f);
+  EXPECT_DOUBLE_EQ(Value(kGUIScale), 1.5);
+}
+
 TEST_F(PluginMenu, ScaleCommandsResetAndMinimise) {
   plug.SetParameterAndNotify(kGUIScale, false, 2.0);
   OpenMenu();
