@@ -163,8 +163,8 @@ float IVPeakLevelControlOrv<NValues, NSamples>::LabelColumnWidth() const {
   if (!(mPlotRect.H() > kMinLabelledHeight)) return 0.f;
   IRECT box;
   // Before the control is attached, a width the label style's digits never exceed.
-  const float width = GetUI() ? GetUI()->MeasureText(mStyle.labelText, kWidestLabel, box)
-                              : 1.8f * mStyle.labelText.size;
+  const float width =
+      GetUI() ? GetUI()->MeasureText(mStyle.labelText, kWidestLabel, box) : 1.8f * mStyle.labelText.size;
   return width + kLabelGap;
 }
 

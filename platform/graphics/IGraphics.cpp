@@ -26,9 +26,9 @@ IGraphics::IGraphics(IEditorDelegate& delegate, int width, int height, int fps, 
       mDrawScale(scale > 0.f ? scale : 1.f), mMinScale(mDrawScale), mMaxScale(mDrawScale),
       mResourcePath(DefaultResourcePath()), mDialog(std::make_unique<IDialogControl>()),
       mFileChooser(std::make_unique<desktop::FileChooser>(desktop::DesktopSession::OfProcess())),
-      mOpenings(std::make_unique<DesktopOpenings>()),
-      mFonts(std::make_unique<FontStore>()), mSVGRasters(std::make_unique<SVGRasterCache>()),
-      mGradientRasters(std::make_unique<GradientRasterCache>()), mMeasureCr(MakeMeasureContext()) {
+      mOpenings(std::make_unique<DesktopOpenings>()), mFonts(std::make_unique<FontStore>()),
+      mSVGRasters(std::make_unique<SVGRasterCache>()), mGradientRasters(std::make_unique<GradientRasterCache>()),
+      mMeasureCr(MakeMeasureContext()) {
   mDialog->AttachTo(*this, mDelegate, -1, "");
   mDelegate.SetParameterValueFeed(ValueFeed{this});
   mDelegate.SetControlMessageFeed(MessageFeed{this});

@@ -15,8 +15,8 @@
 #include "ILayer.h"
 #include "IPopupMenu.h"
 #include "ISVG.h"
-#include "ScreenFit.h"
 #include "IVStyle.h"
+#include "ScreenFit.h"
 
 typedef struct _cairo cairo_t;
 

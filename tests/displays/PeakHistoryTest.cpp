@@ -91,8 +91,7 @@ TEST_P(PeakHistoryTest, InfiniteModeHalvesByLargerAndInvertedTraceBySmaller) {
   display->Configure(EditorConfig(true));
   // An independent model of the columns: values 1..n then halving.
   const int n = display->HistoryLength(), half = n / 2;
-  for (int i = 1; i <= n; ++i)
-    Send(Record(static_cast<float>(i) / 1000.f, 0.f, 1.f - static_cast<float>(i) / 1000.f));
+  for (int i = 1; i <= n; ++i) Send(Record(static_cast<float>(i) / 1000.f, 0.f, 1.f - static_cast<float>(i) / 1000.f));
   EXPECT_EQ(display->FillIndex(), n);
   Send(Record(0.9f, 0.f, 0.05f));
   EXPECT_EQ(display->FillIndex(), half + 1);

@@ -314,8 +314,11 @@ TEST_P(SpectrumTest, ThePointersReadoutLeavesTheLabelsAlone) {
   };
   const std::vector<int> before = labelPixels();
   const float y48 = p.B - 0.5f * p.H();
-  const std::pair<float, float> pointers[] = {{XOf(665.0), y48}, {XOf(665.0), p.B - 2.f}, {p.L + 3.f, p.B - 0.3f * p.H()},
-                                              {XOf(200.0), p.B - 8.f}, {p.R - 2.f, p.T + 1.f}};
+  const std::pair<float, float> pointers[] = {{XOf(665.0), y48},
+                                              {XOf(665.0), p.B - 2.f},
+                                              {p.L + 3.f, p.B - 0.3f * p.H()},
+                                              {XOf(200.0), p.B - 8.f},
+                                              {p.R - 2.f, p.T + 1.f}};
   for (const auto& [x, y] : pointers) {
     editor->view.MouseMove(x, y);
     editor->view.RenderDirty();
@@ -331,4 +334,3 @@ TEST_P(SpectrumTest, ThePointersReadoutLeavesTheLabelsAlone) {
 INSTANTIATE_TEST_SUITE_P(Scales, SpectrumTest, ::testing::Values(1.f, 2.f));
 
 } // namespace
-

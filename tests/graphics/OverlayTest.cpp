@@ -421,9 +421,9 @@ TEST(DesktopOpener, AnOpenerThatStartsButFailsIsReportedAtALaterPoll) {
     const char* body;
     bool failureReported;
   } cases[] = {
-      {"exit 3", true},                       // xdg-open: no method available
-      {"/bin/sleep 0.3; exit 4", true},            // failing only after a while
-      {"kill -TERM $$", true},                // ended by a signal
+      {"exit 3", true},                 // xdg-open: no method available
+      {"/bin/sleep 0.3; exit 4", true}, // failing only after a while
+      {"kill -TERM $$", true},          // ended by a signal
       {"exit 0", false},
       {"/bin/sleep 0.3; exit 0", false},
   };

@@ -16,14 +16,14 @@ TEST(ScreenFit, AScaleWithoutRoomStopsAtTheLargestThatFits) {
     WindowRoom room;
     EditorExtent expected;
   } cases[] = {
-      {{960, 720, 1.5f}, {1920, 1200}, {960, 720, 1.5f}},   // fits: unchanged
-      {{960, 720, 3.0f}, {1920, 1200}, {960, 720, 1.66f}},  // 1195 px tall, not 1200.0 rounded up
-      {{960, 720, 1.9f}, {1920, 1200}, {960, 720, 1.66f}},  // a fast drag's 1,368 px
-      {{960, 720, 2.5f}, {1920, 1080}, {960, 720, 1.5f}},   // exactly 1080 tall fits
-      {{960, 720, 3.0f}, {2560, 1410}, {960, 720, 1.95f}},  // a work area less a panel
-      {{960, 720, 3.0f}, {1280, 2000}, {960, 720, 1.33f}},  // the width decides
-      {{960, 720, 2.0f}, {800, 600}, {960, 720, 1.0f}},     // never below the floor
-      {{960, 720, 3.0f}, {}, {960, 720, 3.0f}},             // room unknown: nothing limited
+      {{960, 720, 1.5f}, {1920, 1200}, {960, 720, 1.5f}},  // fits: unchanged
+      {{960, 720, 3.0f}, {1920, 1200}, {960, 720, 1.66f}}, // 1195 px tall, not 1200.0 rounded up
+      {{960, 720, 1.9f}, {1920, 1200}, {960, 720, 1.66f}}, // a fast drag's 1,368 px
+      {{960, 720, 2.5f}, {1920, 1080}, {960, 720, 1.5f}},  // exactly 1080 tall fits
+      {{960, 720, 3.0f}, {2560, 1410}, {960, 720, 1.95f}}, // a work area less a panel
+      {{960, 720, 3.0f}, {1280, 2000}, {960, 720, 1.33f}}, // the width decides
+      {{960, 720, 2.0f}, {800, 600}, {960, 720, 1.0f}},    // never below the floor
+      {{960, 720, 3.0f}, {}, {960, 720, 3.0f}},            // room unknown: nothing limited
   };
   for (const Case& c : cases) {
     const EditorExtent fit = FitToRoom(c.wanted, 1.f, c.room, false);
