@@ -24,6 +24,9 @@ bool HasControlCharacters(const std::string& s) {
 // waits for it and writes one byte, its exit code (127 when it could not be started, 128 plus
 // the signal that ended it), into `statusFd`.
 [[noreturn]] void WatchOpener(char* const argv[], int statusFd) {
+  // The host's sockets, files and pipes stay the host's, however long the opener runs.
+  if (statusFd > 3) close_range(3, static_cast<unsigned>(statusFd) - 1, 0);
+  close_range(static_cast<unsigned>(statusFd) + 1, ~0U, 0);
   struct sigaction defaults {};
   defaults.sa_handler = SIG_DFL;
   // A host that ignores SIGCHLD would have the opener reaped before it could be waited for.
@@ -37,7 +40,6 @@ bool HasControlCharacters(const std::string& s) {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    close_range(3, ~0U, 0); // the host's sockets, files and pipes stay the host's
     execv(argv[0], argv);
     _exit(127);
   }

@@ -123,10 +123,6 @@ std::unique_ptr<X11EditorWindow> X11EditorWindow::Create(IGraphics& graphics, un
   Display* display = OpenDisplayWithRetries();
   if (!display) return nullptr;
   if (contentScale < 1.f || !std::isfinite(contentScale)) contentScale = 1.f;
-  // A window taller or wider than the desktop's room would put its resizing corner out of reach.
-  const int askedWidth = graphics.WindowWidth(), askedHeight = graphics.WindowHeight();
-  graphics.SetWindowRoom(RoomAtContentScale(QueryWorkArea(display), contentScale));
-  const bool fitted = graphics.WindowWidth() != askedWidth || graphics.WindowHeight() != askedHeight;
   const auto w = static_cast<unsigned>(std::lround(static_cast<float>(graphics.WindowWidth()) * contentScale));
   const auto h = static_cast<unsigned>(std::lround(static_cast<float>(graphics.WindowHeight()) * contentScale));
   XSetWindowAttributes attributes{};
@@ -146,11 +142,7 @@ std::unique_ptr<X11EditorWindow> X11EditorWindow::Create(IGraphics& graphics, un
       return nullptr;
     }
   }
-  std::unique_ptr<X11EditorWindow> editor(new X11EditorWindow(graphics, display, window, parentWindow, contentScale));
-  // The host asked for the size before the room was known: it hears the fitted one at the first
-  // tick, outside its own call.
-  editor->mHostSizeDue = fitted;
-  return editor;
+  return std::unique_ptr<X11EditorWindow>(new X11EditorWindow(graphics, display, window, parentWindow, contentScale));
 }
 
 X11EditorWindow::X11EditorWindow(IGraphics& graphics, Display* display, unsigned long window, unsigned long parent,
@@ -211,10 +203,7 @@ void X11EditorWindow::DestroySurfaces() {
 void X11EditorWindow::SetContentScale(float contentScale) {
   if (contentScale < 1.f || !std::isfinite(contentScale) || contentScale == mContentScale) return;
   mContentScale = contentScale;
-  {
-    X11ErrorScope errors(mDisplay);
-    mGraphics.SetWindowRoom(RoomAtContentScale(QueryWorkArea(mDisplay), mContentScale));
-  }
+  mRoomDue = true;
   OnGraphicsResized();
 }
 
@@ -327,7 +316,7 @@ void X11EditorWindow::OnFrameTimer() {
   if (mGraphics.IsFileChooserOpen() && HostWindowWithdrawn()) mGraphics.CloseFileChooser();
   const double now = NowMs();
   mGraphics.OnTimer(now);
-  if (mHostSizeDue) TellHostSize();
+  FitIntoWorkArea();
   FollowHostSize(now);
   UpdateKeyboardFocus();
   RedrawDirty();
@@ -337,6 +326,16 @@ void X11EditorWindow::OnFrameTimer() {
   // them waits for the server again; what that reads waits for the next tick, so a stream of
   // events never holds the host's loop here.
   if (XEventsQueued(mDisplay, QueuedAlready) > 0) ProcessEvents();
+}
+
+// A window taller or wider than the desktop's room would put its resizing corner out of reach.
+// Fitted at a tick rather than when the window opens or the content scale changes: a scale that
+// changes reaches the plug-in's parameter and the host, which must not hear of it from inside
+// its own call.
+void X11EditorWindow::FitIntoWorkArea() {
+  if (!mRoomDue) return;
+  mRoomDue = false;
+  mGraphics.SetWindowRoom(RoomAtContentScale(QueryWorkArea(mDisplay), mContentScale));
 }
 
 // A host sizes the window it embeds the editor in, and ours with it, in its own time: a quick

@@ -231,6 +231,9 @@ TEST_F(X11Editor, StaysWithinTheWorkAreaTheWindowManagerGives) {
   host->PublishWorkArea(1900, 1100);
   plug->GetParam(editortest::kGUIScale)->Set(2.0);
   ASSERT_EQ(view->attached(ParentHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+  // Fitted at the first tick, not inside the host's call: the scale it changes reaches the host.
+  EXPECT_FLOAT_EQ(plug->GetUI()->GetDrawScale(), 2.f);
+  EXPECT_TRUE(frame.resizes.empty());
   frame.Pump();
   const float fitted = 1.52f; // 720 x 1.52 = 1,094; 1.53 would be 1,102
   EXPECT_FLOAT_EQ(plug->GetUI()->GetDrawScale(), fitted);
