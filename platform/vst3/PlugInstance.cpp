@@ -173,14 +173,17 @@ void PlugInstance::OnIdleTick() {
 
 void PlugInstance::ServeWithoutRunLoop() {
   PlaceIdleTimer();
-  if (mIdleTimer.GetSource() == IdleTimer::Source::kNone) OnIdleTick();
+  if (mIdleTimer.GetSource() != IdleTimer::Source::kNone) return;
+  mServing = true;
+  OnIdleTick();
+  mServing = false;
 }
 
 bool PlugInstance::EnterHostCall(bool serves) {
   if (!IsMainThread()) return false;
-  // Only the outermost call serves: one nested in it runs while the host answers a notice (its
-  // restartComponent re-activating the instance) or inside the host's own sequence of calls.
-  if (serves && mHostCallDepth == 0) ServeWithoutRunLoop();
+  // Only a call that is not nested serves, and never one the host makes while it answers what
+  // serving told it (Ardour re-activates the instance inside its restartComponent).
+  if (serves && mHostCallDepth == 0 && !mServing) ServeWithoutRunLoop();
   ++mHostCallDepth;
   return true;
 }

@@ -246,6 +246,7 @@ private:
   std::atomic<bool> mHostBypass{false};
   std::atomic<Steinberg::int32> mPendingRestartFlags{0};
   int mHostCallDepth = 0;                 // main-thread calls of the host on the stack
+  bool mServing = false;                  // ServeWithoutRunLoop is telling the host
   std::vector<PendingEdit> mPendingEdits; // in order; main thread
   std::vector<double> mShownValues; // normalised values the editor shows; NaN: unknown
 

@@ -123,7 +123,7 @@ ParamValue PLUGIN_API PlugInstance::plainParamToNormalized(ParamID id, ParamValu
 }
 
 ParamValue PLUGIN_API PlugInstance::getParamNormalized(ParamID id) {
-  // Serves nothing: hosts read the values inside their own state restore and inside their answer
+  // Serves nothing: hosts read the values inside their own state restores and inside their answer
   // to restartComponent, where a call back would re-enter them.
   if (id == kBypassParamId) return mHostBypass.load() ? 1.0 : 0.0;
   const IParam* param = ParamById(id);
@@ -133,7 +133,8 @@ ParamValue PLUGIN_API PlugInstance::getParamNormalized(ParamID id) {
 tresult PLUGIN_API PlugInstance::setParamNormalized(ParamID id, ParamValue value) {
   // The processor side may receive the same change through process(); here the value and the
   // editor follow the host.
-  const HostCallScope call(*this, HostCallScope::Serves::kYes);
+  // Serves nothing: Ardour calls it from inside its preset load, for every value the load changed.
+  const HostCallScope call(*this);
   if (!std::isfinite(value)) return kInvalidArgument;
   if (id == kBypassParamId) {
     // A host may bypass through the controller alone: the engine takes it at the next block.

@@ -134,6 +134,17 @@ void SetStateOnBoth(Rig& rig, const std::vector<uint8_t>& state, bool controller
 // The plug-in finds a new latency when it prepares, as after a change it made meanwhile.
 void AskForLatency(Rig& rig, double normalized) { rig.Plug().GetParam(testplug::kLatency)->SetNormalized(normalized); }
 
+// The host's automation of the latency parameter, processed on an audio thread of its own.
+void FindLatencyOnTheAudioThread(Rig& rig) {
+  std::thread audio([&] {
+    ParameterChangeList changes;
+    changes.Add(testplug::kLatency, 0, kLatency128);
+    std::vector<std::vector<float>> none, out;
+    EXPECT_EQ(rig.plugin->Process(none, out, 0, &changes), kResultOk);
+  });
+  audio.join();
+}
+
 const std::vector<EntryCase>& EntryCases() {
   static const std::vector<uint8_t> newLatency = SavedState(0.25, kLatency128);
   static const std::vector<uint8_t> sameLatency = SavedState(0.25, 0.0);
@@ -202,17 +213,18 @@ const std::vector<EntryCase>& EntryCases() {
        [](Rig& r) { EXPECT_EQ(r.plugin->Controller()->setParamNormalized(testplug::kMode, 0.5), kResultOk); },
        0,
        {{Call::kBegin, testplug::kMix, 0.0}, {Call::kPerform, testplug::kMix, 0.5}, {Call::kEnd, testplug::kMix, 0.0}}},
-      // A latency found on the audio thread waits; a handler set again meanwhile hears it only
-      // at the tick.
+      // Ardour sets every value its preset load changed from inside that load: a latency found
+      // on the audio thread before waits for the tick all the same.
+      {"SetParamNormalizedWithNoticePending",
+       [](Rig& r) {
+         FindLatencyOnTheAudioThread(r);
+         EXPECT_EQ(r.plugin->Controller()->setParamNormalized(testplug::kGain, 0.5), kResultOk);
+       },
+       kLatencyChanged, {}},
+      // A handler set again while a notice waits hears it only at the tick.
       {"SetComponentHandlerWithNoticePending",
        [](Rig& r) {
-         std::thread audio([&] {
-           ParameterChangeList changes;
-           changes.Add(testplug::kLatency, 0, kLatency128);
-           std::vector<std::vector<float>> none, out;
-           EXPECT_EQ(r.plugin->Process(none, out, 0, &changes), kResultOk);
-         });
-         audio.join();
+         FindLatencyOnTheAudioThread(r);
          r.plugin->Controller()->setComponentHandler(nullptr);
          r.plugin->Controller()->setComponentHandler(&r.handler);
        },
