@@ -248,7 +248,7 @@ private:
   int mHostCallDepth = 0;                 // main-thread calls of the host on the stack
   bool mServing = false;                  // ServeWithoutRunLoop is telling the host
   std::vector<PendingEdit> mPendingEdits; // in order; main thread
-  std::vector<double> mShownValues; // normalised values the editor shows; NaN: unknown
+  std::vector<double> mShownValues;       // normalised values the editor shows; NaN: unknown
 
   bool mInputBusActive = true;
   bool mOutputBusActive = true;

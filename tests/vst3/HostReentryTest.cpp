@@ -149,35 +149,41 @@ const std::vector<EntryCase>& EntryCases() {
   static const std::vector<uint8_t> newLatency = SavedState(0.25, kLatency128);
   static const std::vector<uint8_t> sameLatency = SavedState(0.25, 0.0);
   static const std::vector<EntryCase> cases = {
-      {"ComponentSetStateNewLatency", [](Rig& r) { SetStateOnBoth(r, newLatency, false); },
-       kParamValuesChanged | kLatencyChanged, {}},
+      {"ComponentSetStateNewLatency",
+       [](Rig& r) { SetStateOnBoth(r, newLatency, false); },
+       kParamValuesChanged | kLatencyChanged,
+       {}},
       {"ComponentSetStateSameLatency", [](Rig& r) { SetStateOnBoth(r, sameLatency, false); }, kParamValuesChanged, {}},
       {"ControllerSetStateNewLatency",
        [](Rig& r) {
          ByteStream stream(newLatency);
          EXPECT_EQ(r.plugin->Controller()->setState(&stream), kResultOk);
        },
-       kParamValuesChanged | kLatencyChanged, {}},
+       kParamValuesChanged | kLatencyChanged,
+       {}},
       // Ardour's preset load: every call of it inside one lock of the host's, values read last.
       {"PresetLoadSequenceNewLatency",
        [](Rig& r) {
          SetStateOnBoth(r, newLatency, true);
          for (int i = 0; i < testplug::kNumParams; ++i) r.plugin->Controller()->getParamNormalized(ParamID(i));
        },
-       kParamValuesChanged | kLatencyChanged, {}},
+       kParamValuesChanged | kLatencyChanged,
+       {}},
       {"PresetLoadSequenceSameLatency", [](Rig& r) { SetStateOnBoth(r, sameLatency, true); }, kParamValuesChanged, {}},
       {"SetComponentStateAlone",
        [](Rig& r) {
          ByteStream stream(newLatency);
          EXPECT_EQ(r.plugin->Controller()->setComponentState(&stream), kResultOk);
        },
-       0, {}},
+       0,
+       {}},
       {"SetActiveNewLatency",
        [](Rig& r) {
          AskForLatency(r, kLatency128);
          EXPECT_EQ(r.plugin->Component()->setActive(true), kResultOk);
        },
-       kLatencyChanged, {}},
+       kLatencyChanged,
+       {}},
       {"SetActiveSameLatency", [](Rig& r) { EXPECT_EQ(r.plugin->Component()->setActive(true), kResultOk); }, 0, {}},
       {"SetupProcessingNewLatency",
        [](Rig& r) {
@@ -185,29 +191,36 @@ const std::vector<EntryCase>& EntryCases() {
          ProcessSetup setup{kRealtime, kSample32, 128, 48000.0};
          EXPECT_EQ(r.plugin->Processor()->setupProcessing(setup), kResultOk);
        },
-       kLatencyChanged, {}},
+       kLatencyChanged,
+       {}},
       {"SetupProcessingSameLatency",
        [](Rig& r) {
          ProcessSetup setup{kRealtime, kSample32, 128, 48000.0};
          EXPECT_EQ(r.plugin->Processor()->setupProcessing(setup), kResultOk);
        },
-       0, {}},
+       0,
+       {}},
       {"SetBusArrangements",
        [](Rig& r) {
          SpeakerArrangement arr = SpeakerArr::kStereo;
          EXPECT_EQ(r.plugin->Processor()->setBusArrangements(&arr, 1, &arr, 1), kResultTrue);
        },
-       0, {}},
+       0,
+       {}},
       {"InitializeAgain",
        [](Rig& r) {
          HostApplication other("Binding Test Host");
          EXPECT_EQ(r.plugin->Controller()->initialize(&other), kResultOk);
          EXPECT_EQ(r.plugin->Controller()->terminate(), kResultOk);
        },
-       0, {}},
+       0,
+       {}},
       {"SetParamNormalizedNewLatency",
-       [](Rig& r) { EXPECT_EQ(r.plugin->Controller()->setParamNormalized(testplug::kLatency, kLatency128), kResultOk); },
-       kLatencyChanged, {}},
+       [](Rig& r) {
+         EXPECT_EQ(r.plugin->Controller()->setParamNormalized(testplug::kLatency, kLatency128), kResultOk);
+       },
+       kLatencyChanged,
+       {}},
       // The plug-in moves a linked parameter of its own when the host sets the mode.
       {"SetParamNormalizedLinkedEdit",
        [](Rig& r) { EXPECT_EQ(r.plugin->Controller()->setParamNormalized(testplug::kMode, 0.5), kResultOk); },
@@ -220,7 +233,8 @@ const std::vector<EntryCase>& EntryCases() {
          FindLatencyOnTheAudioThread(r);
          EXPECT_EQ(r.plugin->Controller()->setParamNormalized(testplug::kGain, 0.5), kResultOk);
        },
-       kLatencyChanged, {}},
+       kLatencyChanged,
+       {}},
       // A handler set again while a notice waits hears it only at the tick.
       {"SetComponentHandlerWithNoticePending",
        [](Rig& r) {
@@ -228,12 +242,14 @@ const std::vector<EntryCase>& EntryCases() {
          r.plugin->Controller()->setComponentHandler(nullptr);
          r.plugin->Controller()->setComponentHandler(&r.handler);
        },
-       kLatencyChanged, {}},
+       kLatencyChanged,
+       {}},
       {"CreateView",
        [](Rig& r) {
          if (IPlugView* view = r.plugin->Controller()->createView(ViewType::kEditor)) view->release();
        },
-       0, {}},
+       0,
+       {}},
   };
   return cases;
 }
