@@ -274,40 +274,34 @@ void ExpectHeardExactly(const ComponentHandler& handler, const EntryCase& c) {
   }
 }
 
-class HostReentry : public ::testing::TestWithParam<EntryCase> {};
-
-TEST_P(HostReentry, WithARunLoopNothingReachesTheHostInsideItsCallAndTheTickDeliversIt) {
-  Rig rig(true);
+// Makes the call under test inside its mark, expects nothing heard there, then lets the host's
+// tick (with a run loop) or its next serving call (marked kNext, without) deliver it, once.
+void FindThenDeliver(const EntryCase& c, bool runLoop) {
+  Rig rig(runLoop);
   ASSERT_TRUE(rig.plugin);
   rig.SetUp();
   {
     const HostCallMark mark(rig.handler, kFinding);
-    GetParam().call(rig);
+    c.call(rig);
   }
   EXPECT_TRUE(rig.handler.heardIn.empty()) << "the host was called back inside its own call";
-  rig.Tick(0);
-  for (const int mark : rig.handler.heardIn) EXPECT_EQ(mark, 0) << "the tick runs outside every call of the host";
-  ExpectHeardExactly(rig.handler, GetParam());
+  const int deliveredIn = runLoop ? 0 : kNext;
+  rig.Tick(deliveredIn);
+  for (const int mark : rig.handler.heardIn) EXPECT_EQ(mark, deliveredIn) << "delivered inside another call";
+  ExpectHeardExactly(rig.handler, c);
   rig.Forget();
-  rig.Tick(0);
+  rig.Tick(deliveredIn);
   EXPECT_TRUE(rig.handler.heardIn.empty()) << "a notice was delivered twice";
 }
 
+class HostReentry : public ::testing::TestWithParam<EntryCase> {};
+
+TEST_P(HostReentry, WithARunLoopNothingReachesTheHostInsideItsCallAndTheTickDeliversIt) {
+  FindThenDeliver(GetParam(), true);
+}
+
 TEST_P(HostReentry, WithoutARunLoopTheHostsNextServingCallDeliversItBeforeItStarts) {
-  Rig rig(false);
-  ASSERT_TRUE(rig.plugin);
-  rig.SetUp();
-  {
-    const HostCallMark mark(rig.handler, kFinding);
-    GetParam().call(rig);
-  }
-  EXPECT_TRUE(rig.handler.heardIn.empty()) << "the host was called back inside its own call";
-  rig.Tick(kNext);
-  for (const int mark : rig.handler.heardIn) EXPECT_EQ(mark, kNext);
-  ExpectHeardExactly(rig.handler, GetParam());
-  rig.Forget();
-  rig.Tick(kNext);
-  EXPECT_TRUE(rig.handler.heardIn.empty()) << "a notice was delivered twice";
+  FindThenDeliver(GetParam(), false);
 }
 
 INSTANTIATE_TEST_SUITE_P(EntryPoints, HostReentry, ::testing::ValuesIn(EntryCases()),
