@@ -12,7 +12,6 @@
 namespace ferrolith {
 
 namespace {
-constexpr double kSilence = 1e-12;
 constexpr double kImpulseSilence = 1e-15;
 } // namespace
 
@@ -118,8 +117,11 @@ void FFTConvolver::Reserve(int32_t maxFrames) {
   // the request before a block of fftSize / 2 is added.
   const size_t block = static_cast<size_t>(mFftSize / 2);
   const size_t frames = static_cast<size_t>(std::max(maxFrames, 0));
-  for (auto& q : mInputFIFOs) q.Reserve(std::max(block, static_cast<size_t>(mImpulseLength)) + frames);
-  for (auto& q : mOutputQueues) q.Reserve(block + frames);
+  // Spread work holds a block more of each: the block being worked on, and a block that the
+  // channels worked on first have finished ahead of the others.
+  const size_t held = mSpread ? 2 * block : block;
+  for (auto& q : mInputFIFOs) q.Reserve(std::max(held, static_cast<size_t>(mImpulseLength)) + frames);
+  for (auto& q : mOutputQueues) q.Reserve(held + frames);
   ReserveOnLargePages(mWorkBuffer, 3 * static_cast<size_t>(mFftSize));
   mWorkBuffer.resize(3 * static_cast<size_t>(mFftSize));
 }
@@ -134,6 +136,7 @@ void FFTConvolver::Reset() {
     std::fill(mOverlap[static_cast<size_t>(c)].begin(), mOverlap[static_cast<size_t>(c)].end(), 0.0);
     mHistoryPositions[static_cast<size_t>(c)] = 0;
   }
+  ResetSpread();
 }
 
 void FFTConvolver::Add(const double* const* channelData, int32_t frames, int32_t channels) {
@@ -141,9 +144,11 @@ void FFTConvolver::Add(const double* const* channelData, int32_t frames, int32_t
   const int32_t partitions = Partitions();
   if (channels != mProcessChannels) {
     mProcessChannels = channels;
+    mSpreadLaidOut = mSpread;
+    if (mSpread) LayOutSpread(channels, partitions);
     // With a single partition a block's spectrum is used up within its own step, so all channels
     // share one slot instead of keeping a history each.
-    if (partitions == 1) {
+    if (partitions == 1 && !mSpread) {
       ReserveOnLargePages(mSingleSlot, 2 * static_cast<size_t>(mFftSize));
       mSingleSlot.assign(2 * static_cast<size_t>(mFftSize), 0.0);
     } else {
@@ -154,7 +159,7 @@ void FFTConvolver::Add(const double* const* channelData, int32_t frames, int32_t
       mHistoryPositions[i] = 0;
       mHistoryFlags[i].assign(static_cast<size_t>(partitions), 0);
       if (c < channels) {
-        if (partitions > 1)
+        if (partitions > 1 && !mSpread)
           mInputHistory[i].assign(2 * static_cast<size_t>(partitions) * static_cast<size_t>(mFftSize), 0.0);
         else mInputHistory[i].clear();
         ReserveOnLargePages(mOverlap[i], static_cast<size_t>(mFftSize / 2));
@@ -172,10 +177,13 @@ void FFTConvolver::Add(const double* const* channelData, int32_t frames, int32_t
     if (!hasImpulse) mOutputQueues[i].Append(channelData[c], static_cast<size_t>(frames));
     else if (!mOverlap[i].empty()) mInputFIFOs[i].Append(channelData[c], static_cast<size_t>(frames));
   }
+  if (hasImpulse && mSpreadLaidOut && channels > 0) mQueued += frames;
 }
 
 int32_t FFTConvolver::Avail(int32_t wanted, bool noPairing) {
-  if (Partitions() > 0 && mImpulseLength > 0) {
+  if (Partitions() > 0 && mImpulseLength > 0 && mSpreadLaidOut) {
+    AdvanceSpread();
+  } else if (Partitions() > 0 && mImpulseLength > 0) {
     mWorkBuffer.resize(3 * static_cast<size_t>(mFftSize)); // product spectrum, then two output blocks
     const size_t h = static_cast<size_t>(mFftSize / 2);
     for (int32_t c = 0; c < mProcessChannels; ++c) {
@@ -312,8 +320,9 @@ void FFTConvolver::Advance(int32_t frames) {
 }
 
 size_t FFTConvolver::BytesUsed() const {
-  size_t bytes =
-      sizeof(*this) + (mWorkBuffer.capacity() + mSingleSlot.capacity() + mKernels.spectra.capacity()) * sizeof(double);
+  size_t bytes = sizeof(*this) + (mWorkBuffer.capacity() + mSingleSlot.capacity() + mKernels.spectra.capacity() +
+                                  mSpreadSlots.capacity()) *
+                                     sizeof(double);
   for (int32_t c = 0; c < kMaxChannels; ++c) {
     const size_t i = static_cast<size_t>(c);
     bytes += (mInputHistory[i].capacity() + mOverlap[i].capacity()) * sizeof(double);

@@ -10,6 +10,12 @@
 // of transforms ("pairing"): the impulse spectrum of channel x carries channel x + 1's impulse in
 // its imaginary part. Silent impulse partitions and silent input blocks cost nothing.
 //
+// Spread work (SpreadWork): each block's transforms and products run a slice per call while the
+// next block arrives, and are finished when it is complete, so that no call does a whole block's
+// work at once. The stream then delays by half the FFT size more: a pre-roll of at least the FFT
+// size lets every block of n added samples yield n output samples. The output is the same bit for
+// bit as without spreading, one block later (pairing aside, which spreading does without).
+//
 // Not thread-safe. After Reserve (and the pre-roll) it allocates nothing while the FFT size,
 // the channel count and the block length stay within what was reserved. Impulse spectra can be
 // transformed elsewhere (another thread, into ConvolverKernels) and swapped in between blocks.
@@ -21,6 +27,7 @@
 #include "FFTConvolverQueue.h"
 #include "ImpulseBuffer.h"
 #include "ParallelWork.h"
+#include "SteppedFFT.h"
 
 namespace ferrolith {
 
@@ -72,6 +79,9 @@ public:
   // Sizes the queues and the work buffer for blocks of up to maxFrames and writes them once, so
   // that processing neither allocates nor makes pages resident.
   void Reserve(int32_t maxFrames);
+  // Spread each block's work over the next block's arrival (see above); takes effect at the next
+  // ForgetChannelCount.
+  void SpreadWork(bool spread) { mSpread = spread; }
   void Reset();
   void ForgetChannelCount() { mProcessChannels = -1; }
   void Add(const double* const* channelData, int32_t frames, int32_t channels);
@@ -87,10 +97,26 @@ public:
   size_t BytesUsed() const;
 
 private:
+  // Input blocks no louder than this are silent: neither transformed nor multiplied.
+  static constexpr double kSilence = 1e-12;
+
   int32_t Partitions() const;
   bool KernelsLoaded() const { return mKernels.fftSize == mFftSize && mKernels.impulseLength == mImpulseLength; }
   void ProcessBlock(int32_t c, int32_t spectrum, bool& pairingAllowed);
   double* HistorySlot(int32_t c, int32_t slot);
+  // Spread work (FFTConvolverSpread.cpp).
+  void LayOutSpread(int32_t channels, int32_t partitions);
+  void ResetSpread();
+  void AdvanceSpread();
+  void RunSpreadStep();
+  void LoadSpreadBlock(int32_t c);
+  void MultiplySpreadBlock(int32_t c, int32_t first, int32_t end);
+  void FinishSpreadBlock(int32_t c);
+  int64_t SpreadChannelCost() const;
+  double* SpreadSlot(int32_t slot) {
+    return mSpreadSlots.data() + 2 * static_cast<size_t>(slot) * static_cast<size_t>(mFftSize);
+  }
+  int32_t SpreadHistorySlot(int32_t c, int32_t back) const;
 
   ConvolverKernels mKernels;
   int32_t mFftSize = 0;
@@ -105,6 +131,26 @@ private:
   std::array<std::vector<double>, kMaxChannels> mOverlap;
   std::vector<double> mWorkBuffer;
   std::array<const double*, kMaxChannels> mOutputPointers{};
+
+  // Spread work: every channel's older input spectra in slots of one pool, the block being worked
+  // on in a slot of its own (exchanged with the channel's oldest after its products), and where
+  // the work stands.
+  enum class SpreadPhase : uint8_t { kLoad, kForward, kMultiply, kInverse, kFinish };
+  bool mSpread = false;
+  bool mSpreadLaidOut = false;
+  SteppedFFT mForwardSteps;
+  SteppedFFT mInverseSteps;
+  std::vector<double> mSpreadSlots;
+  std::vector<uint8_t> mSpreadSlotFlags;                         // 0 silent, 2 transformed
+  std::array<std::vector<int32_t>, kMaxChannels> mSpreadHistory; // slots, newest at the head
+  int32_t mSpreadCurrent = 0;                                    // the block being worked on
+  int32_t mQueued = 0;                                           // samples per channel added and not yet in a block
+  bool mPending = false;                                         // a block is being worked on
+  int64_t mDone = 0;                                             // its work done so far
+  int32_t mChannel = 0;                                          // where its work stands
+  SpreadPhase mPhase = SpreadPhase::kLoad;
+  int32_t mStep = 0;
+  bool mProductLive = false; // the channel's product has a term
 };
 
 } // namespace ferrolith

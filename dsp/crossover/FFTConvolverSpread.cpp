@@ -1,0 +1,205 @@
+// The FFT convolver's spread work: the block that was completed last is transformed, multiplied
+// and transformed back a slice per call while the next block arrives, in step with its arrival,
+// and finished when it is complete. The arithmetic is ProcessBlock's without pairing.
+
+#include <algorithm>
+#include <cmath>
+
+#include "FFTConvolver.h"
+#include "LargePages.h"
+
+namespace ferrolith {
+
+namespace {
+// Products are formed in slices of this many points.
+constexpr int32_t kMultiplySlice = 4096;
+} // namespace
+
+void FFTConvolver::LayOutSpread(int32_t channels, int32_t partitions) {
+  const int32_t older = std::max(partitions - 1, 0);
+  const size_t slots = static_cast<size_t>(channels) * static_cast<size_t>(older) + 1;
+  const size_t values = 2 * slots * static_cast<size_t>(mFftSize);
+  ReserveOnLargePages(mSpreadSlots, values);
+  mSpreadSlots.resize(values);
+  mSpreadSlotFlags.assign(slots, 0);
+  int32_t slot = 0;
+  for (int32_t c = 0; c < kMaxChannels; ++c) {
+    auto& history = mSpreadHistory[static_cast<size_t>(c)];
+    history.clear();
+    if (c >= channels) continue;
+    for (int32_t j = 0; j < older; ++j) history.push_back(slot++);
+  }
+  mSpreadCurrent = slot;
+  mForwardSteps.Plan(mFftSize, 0);
+  mInverseSteps.Plan(mFftSize, 1);
+  ResetSpread();
+}
+
+void FFTConvolver::ResetSpread() {
+  std::fill(mSpreadSlotFlags.begin(), mSpreadSlotFlags.end(), 0);
+  mQueued = 0;
+  mPending = false;
+  mDone = 0;
+  mChannel = 0;
+  mPhase = SpreadPhase::kLoad;
+  mStep = 0;
+}
+
+int64_t FFTConvolver::SpreadChannelCost() const {
+  const int64_t n = mFftSize;
+  return n + mForwardSteps.TotalCost() + 2 * n * Partitions() + mInverseSteps.TotalCost() + n / 2;
+}
+
+int32_t FFTConvolver::SpreadHistorySlot(int32_t c, int32_t back) const {
+  const auto& history = mSpreadHistory[static_cast<size_t>(c)];
+  const int32_t older = static_cast<int32_t>(history.size());
+  return history[static_cast<size_t>((mHistoryPositions[static_cast<size_t>(c)] + back - 1) % older)];
+}
+
+void FFTConvolver::AdvanceSpread() {
+  if (mProcessChannels <= 0 || mForwardSteps.Size() != mFftSize) return;
+  mWorkBuffer.resize(3 * static_cast<size_t>(mFftSize)); // product spectrum, then an output block
+  const int32_t h = mFftSize / 2;
+  const int64_t total = SpreadChannelCost() * mProcessChannels;
+  for (;;) {
+    if (!mPending) {
+      if (mQueued < h) return;
+      mQueued -= h;
+      mPending = true;
+      mDone = 0;
+      mChannel = 0;
+      mPhase = SpreadPhase::kLoad;
+      mStep = 0;
+    }
+    // As much of the block's work as the next block has arrived, all of it once that is complete.
+    const int64_t target = mQueued >= h ? total : total * mQueued / h;
+    while (mPending && mDone < target) RunSpreadStep();
+    if (mPending) return;
+  }
+}
+
+void FFTConvolver::RunSpreadStep() {
+  const int32_t c = mChannel;
+  const bool inputLive = mSpreadSlotFlags[static_cast<size_t>(mSpreadCurrent)] != 0;
+  switch (mPhase) {
+    case SpreadPhase::kLoad:
+      LoadSpreadBlock(c);
+      mDone += mFftSize;
+      mPhase = SpreadPhase::kForward;
+      break;
+    case SpreadPhase::kForward:
+      if (inputLive) mForwardSteps.Run(SpreadSlot(mSpreadCurrent), mStep);
+      mDone += mForwardSteps.Cost(mStep);
+      if (++mStep == mForwardSteps.Steps()) {
+        mPhase = SpreadPhase::kMultiply;
+        mStep = 0;
+      }
+      break;
+    case SpreadPhase::kMultiply: {
+      const int32_t first = mStep * kMultiplySlice;
+      const int32_t end = std::min(first + kMultiplySlice, mFftSize);
+      MultiplySpreadBlock(c, first, end);
+      mDone += 2 * static_cast<int64_t>(end - first) * Partitions();
+      ++mStep;
+      if (end == mFftSize) {
+        mPhase = SpreadPhase::kInverse;
+        mStep = 0;
+      }
+      break;
+    }
+    case SpreadPhase::kInverse:
+      if (mProductLive) mInverseSteps.Run(mWorkBuffer.data(), mStep);
+      mDone += mInverseSteps.Cost(mStep);
+      if (++mStep == mInverseSteps.Steps()) {
+        mPhase = SpreadPhase::kFinish;
+        mStep = 0;
+      }
+      break;
+    case SpreadPhase::kFinish:
+      FinishSpreadBlock(c);
+      mDone += mFftSize / 2;
+      mPhase = SpreadPhase::kLoad;
+      if (++mChannel == mProcessChannels) mPending = false;
+      break;
+  }
+}
+
+void FFTConvolver::LoadSpreadBlock(int32_t c) {
+  const size_t i = static_cast<size_t>(c);
+  const size_t h = static_cast<size_t>(mFftSize / 2);
+  double* block = SpreadSlot(mSpreadCurrent);
+  const double* taken = mInputFIFOs[i].Front();
+  bool nonSilent = false;
+  for (size_t j = 0; j < h; ++j) {
+    const double x = FlushTiny(taken[j]);
+    block[2 * j] = x;
+    block[2 * j + 1] = 0.0;
+    nonSilent = nonSilent || std::fabs(x) > kSilence;
+  }
+  mInputFIFOs[i].Consume(h);
+  if (nonSilent) std::fill(block + 2 * h, block + 2 * static_cast<size_t>(mFftSize), 0.0);
+  mSpreadSlotFlags[static_cast<size_t>(mSpreadCurrent)] = nonSilent ? 2 : 0;
+}
+
+// Points first .. end - 1 of the sum of the products of the block's and older blocks' spectra
+// with the impulse's partitions, term by term in ProcessBlock's order.
+void FFTConvolver::MultiplySpreadBlock(int32_t c, int32_t first, int32_t end) {
+  const int32_t n = mFftSize;
+  const int32_t partitions = Partitions();
+  const int32_t spectrum = std::min(c, mKernels.channels - 1);
+  const auto& impulseFlagList = mKernels.flags[static_cast<size_t>(spectrum)];
+  const bool useImpulseFlags = impulseFlagList.size() == static_cast<size_t>(partitions);
+  double* work = mWorkBuffer.data();
+  bool any = false;
+  const int32_t kernelPartitions = KernelsLoaded() ? partitions : 0;
+  for (int32_t p = 0; p < kernelPartitions; ++p) {
+    if (useImpulseFlags && impulseFlagList[static_cast<size_t>(p)] < 2) continue;
+    const int32_t slot = p == 0 ? mSpreadCurrent : SpreadHistorySlot(c, p);
+    if (mSpreadSlotFlags[static_cast<size_t>(slot)] == 0) continue;
+    const double* x = SpreadSlot(slot);
+    const double* s = mKernels.Spectra(spectrum) + 2 * static_cast<size_t>(p) * static_cast<size_t>(n);
+    if (!any) {
+      for (int32_t k = first; k < end; ++k) {
+        work[2 * k] = x[2 * k] * s[2 * k] - x[2 * k + 1] * s[2 * k + 1];
+        work[2 * k + 1] = x[2 * k] * s[2 * k + 1] + x[2 * k + 1] * s[2 * k];
+      }
+      any = true;
+    } else {
+      for (int32_t k = first; k < end; ++k) {
+        work[2 * k] += x[2 * k] * s[2 * k] - x[2 * k + 1] * s[2 * k + 1];
+        work[2 * k + 1] += x[2 * k] * s[2 * k + 1] + x[2 * k + 1] * s[2 * k];
+      }
+    }
+  }
+  mProductLive = any;
+}
+
+// Overlap-adds the block's output, queues it, and keeps the block's spectrum as the newest of the
+// channel's older ones, its oldest slot taking the next block.
+void FFTConvolver::FinishSpreadBlock(int32_t c) {
+  const size_t i = static_cast<size_t>(c);
+  const size_t h = static_cast<size_t>(mFftSize / 2);
+  double* work = mWorkBuffer.data();
+  double* tail = mOverlap[i].data();
+  double* out = work + 2 * static_cast<size_t>(mFftSize);
+  if (mProductLive) {
+    for (size_t j = 0; j < h; ++j) {
+      out[j] = work[2 * j] + tail[j];
+      tail[j] = work[2 * (h + j)];
+    }
+  } else {
+    for (size_t j = 0; j < h; ++j) { // a product of zeros, as ProcessBlock adds it
+      out[j] = 0.0 + tail[j];
+      tail[j] = 0.0;
+    }
+  }
+  mOutputQueues[i].Append(out, h);
+  auto& history = mSpreadHistory[i];
+  const int32_t older = static_cast<int32_t>(history.size());
+  if (older == 0) return;
+  int32_t& head = mHistoryPositions[i];
+  head = (head + older - 1) % older;
+  std::swap(history[static_cast<size_t>(head)], mSpreadCurrent);
+}
+
+} // namespace ferrolith
