@@ -1,0 +1,158 @@
+// ferrolith_call_times: how evenly the engine's work falls on the host's calls. For each chain
+// (IIR or linear-phase three-band split), factor and host block it switches the chain on while
+// playing, plays on until the switch is done and a second more (steady state), then times every
+// call over the next seconds of 48 kHz stereo noise at -6 dBFS, unpaced, and prints the mean,
+// median, 99th percentile and longest call. Pin it to one core (taskset -c N): the kernel and
+// factor workers then share that core too, as the switch's building is not what is measured.
+//
+//   ferrolith_call_times [--chains iir,lp] [--factors 1,8,32] [--blocks 64,256,512,2048] [--seconds S]
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ProcessingEngine.h"
+
+using namespace ferrolith;
+
+namespace {
+
+constexpr double kRate = 48000.0;
+
+struct Options {
+  std::vector<std::string> chains{"iir", "lp"};
+  std::vector<int> factors{1, 2, 4, 8, 16, 32, 64, 128, 256};
+  std::vector<int> blocks{64, 256, 512, 2048};
+  double seconds = 2.0;
+};
+
+std::vector<std::string> SplitList(const std::string& text) {
+  std::vector<std::string> items;
+  std::stringstream stream(text);
+  for (std::string item; std::getline(stream, item, ',');)
+    if (!item.empty()) items.push_back(item);
+  return items;
+}
+
+std::vector<int> NumberList(const std::string& text) {
+  std::vector<int> numbers;
+  for (const auto& item : SplitList(text)) numbers.push_back(std::atoi(item.c_str()));
+  return numbers;
+}
+
+bool ReadOptions(int argc, char** argv, Options& options) {
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string name = argv[i], value = argv[i + 1];
+    if (name == "--chains") options.chains = SplitList(value);
+    else if (name == "--factors") options.factors = NumberList(value);
+    else if (name == "--blocks") options.blocks = NumberList(value);
+    else if (name == "--seconds") options.seconds = std::atof(value.c_str());
+    else return false;
+  }
+  return argc % 2 == 1;
+}
+
+int OsIndexOf(int factor) {
+  int index = 0;
+  while ((1 << index) < factor) ++index;
+  return index;
+}
+
+// Plays stereo noise through an engine in blocks of one size.
+class Player {
+public:
+  Player(int block, int osIndex)
+      : mBlock(block), mLeft(static_cast<size_t>(block)), mRight(mLeft), mOutLeft(mLeft), mOutRight(mLeft) {
+    mEngine.SeedDriftGenerator(1);
+    EngineSetup setup;
+    setup.sampleRate = kRate;
+    setup.maxBlockSize = block;
+    setup.osIndex = osIndex;
+    mSettings.enableMultiBand = 1;
+    mEngine.Prepare(setup, mSettings);
+    mContext.osIndex = osIndex;
+  }
+  GlobalSettings& Settings() { return mSettings; }
+  const ProcessingEngine& Engine() const { return mEngine; }
+
+  // One block; returns its duration in milliseconds.
+  double Play() {
+    for (int i = 0; i < mBlock; ++i) {
+      mLeft[static_cast<size_t>(i)] = Noise();
+      mRight[static_cast<size_t>(i)] = Noise();
+    }
+    const double* in[2] = {mLeft.data(), mRight.data()};
+    double* out[2] = {mOutLeft.data(), mOutRight.data()};
+    const auto start = std::chrono::steady_clock::now();
+    mEngine.Process(in, out, 2, 2, mBlock, mSettings, mContext);
+    const auto end = std::chrono::steady_clock::now();
+    return std::chrono::duration<double, std::milli>(end - start).count();
+  }
+  void PlaySeconds(double seconds) {
+    for (int64_t done = 0; static_cast<double>(done) < seconds * kRate; done += mBlock) Play();
+  }
+
+private:
+  double Noise() {
+    mSeed = mSeed * 1664525u + 1013904223u;
+    return (static_cast<double>(mSeed >> 8) / 8388608.0 - 1.0) * 0.5;
+  }
+
+  ProcessingEngine mEngine;
+  GlobalSettings mSettings;
+  BlockContext mContext;
+  int mBlock;
+  uint32_t mSeed = 1u;
+  std::vector<double> mLeft, mRight, mOutLeft, mOutRight;
+};
+
+void Measure(const std::string& chain, int factor, int block, double seconds) {
+  const int osIndex = OsIndexOf(factor);
+  Player player(block, osIndex);
+  player.PlaySeconds(0.5);
+  player.Settings().mbLinearPhaseMode = chain == "lp" ? 1 : 0;
+  // The switch is done when the latency has moved to the new chain's (at most a few seconds of
+  // audio: the old chain plays on while the workers build, then the block waits for them).
+  for (int b = 0; b < 100000 && player.Engine().LatencySamples() != player.Engine().LatencyFor(player.Settings()); ++b)
+    player.Play();
+  player.PlaySeconds(1.0);
+  const int calls = std::max(400, static_cast<int>(seconds * kRate / block));
+  std::vector<double> times(static_cast<size_t>(calls));
+  for (auto& t : times) t = player.Play();
+  std::vector<double> sorted = times;
+  std::sort(sorted.begin(), sorted.end());
+  double sum = 0.0;
+  for (double t : times) sum += t;
+  const double mean = sum / calls;
+  const double median = sorted[sorted.size() / 2];
+  const double p99 = sorted[static_cast<size_t>(0.99 * static_cast<double>(sorted.size() - 1))];
+  const double longest = sorted.back();
+  const double blockMs = 1000.0 * block / kRate;
+  std::printf("| %s | %dx | %d | %.3f | %.3f | %.3f | %.3f | %.0f %% | %s |\n", chain == "lp" ? "linear phase" : "IIR",
+              factor, block, mean, median, p99, longest, 100.0 * longest / blockMs,
+              longest <= 2.5 * mean + 0.5 ? "yes" : "no");
+  std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!ReadOptions(argc, argv, options)) {
+    std::fprintf(stderr,
+                 "usage: ferrolith_call_times [--chains iir,lp] [--factors 1,8,...] [--blocks 64,...] [--seconds S]\n");
+    return 2;
+  }
+  std::printf(
+      "| chain | factor | block | mean ms | median | 99th pct | longest | longest / block | longest <= 2.5 mean "
+      "+ 0.5 ms |\n|---|---|---|---|---|---|---|---|---|\n");
+  for (const auto& chain : options.chains)
+    for (int factor : options.factors)
+      for (int block : options.blocks) Measure(chain, factor, block, options.seconds);
+  return 0;
+}
