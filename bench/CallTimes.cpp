@@ -2,10 +2,14 @@
 // (IIR or linear-phase three-band split), factor and host block it switches the chain on while
 // playing, plays on until the switch is done and a second more (steady state), then times every
 // call over the next seconds of 48 kHz stereo noise at -6 dBFS, unpaced, and prints the mean,
-// median, 99th percentile and longest call. Pin it to one core (taskset -c N): the kernel and
-// factor workers then share that core too, as the switch's building is not what is measured.
+// median, 99th percentile and longest call. The figures are the calling thread's processor time,
+// so that other programs' turns on the core do not count on a busy machine; the longest call's
+// wall time is printed beside them. Pin it to one core (taskset -c N): the kernel and factor
+// workers then share that core too, as the switch's building is not what is measured.
 //
 //   ferrolith_call_times [--chains iir,lp] [--factors 1,8,32] [--blocks 64,256,512,2048] [--seconds S]
+
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -80,24 +84,34 @@ public:
   GlobalSettings& Settings() { return mSettings; }
   const ProcessingEngine& Engine() const { return mEngine; }
 
-  // One block; returns its duration in milliseconds.
-  double Play() {
+  struct Time {
+    double processor = 0.0; // milliseconds of this thread's processor time
+    double wall = 0.0;
+  };
+  // One block and how long it took.
+  Time Play() {
     for (int i = 0; i < mBlock; ++i) {
       mLeft[static_cast<size_t>(i)] = Noise();
       mRight[static_cast<size_t>(i)] = Noise();
     }
     const double* in[2] = {mLeft.data(), mRight.data()};
     double* out[2] = {mOutLeft.data(), mOutRight.data()};
+    const double processorStart = ThreadMilliseconds();
     const auto start = std::chrono::steady_clock::now();
     mEngine.Process(in, out, 2, 2, mBlock, mSettings, mContext);
     const auto end = std::chrono::steady_clock::now();
-    return std::chrono::duration<double, std::milli>(end - start).count();
+    return {ThreadMilliseconds() - processorStart, std::chrono::duration<double, std::milli>(end - start).count()};
   }
   void PlaySeconds(double seconds) {
     for (int64_t done = 0; static_cast<double>(done) < seconds * kRate; done += mBlock) Play();
   }
 
 private:
+  static double ThreadMilliseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return 1e3 * static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_nsec);
+  }
   double Noise() {
     mSeed = mSeed * 1664525u + 1013904223u;
     return (static_cast<double>(mSeed >> 8) / 8388608.0 - 1.0) * 0.5;
@@ -123,7 +137,12 @@ void Measure(const std::string& chain, int factor, int block, double seconds) {
   player.PlaySeconds(1.0);
   const int calls = std::max(400, static_cast<int>(seconds * kRate / block));
   std::vector<double> times(static_cast<size_t>(calls));
-  for (auto& t : times) t = player.Play();
+  double longestWall = 0.0;
+  for (auto& t : times) {
+    const auto time = player.Play();
+    t = time.processor;
+    longestWall = std::max(longestWall, time.wall);
+  }
   std::vector<double> sorted = times;
   std::sort(sorted.begin(), sorted.end());
   double sum = 0.0;
@@ -133,9 +152,9 @@ void Measure(const std::string& chain, int factor, int block, double seconds) {
   const double p99 = sorted[static_cast<size_t>(0.99 * static_cast<double>(sorted.size() - 1))];
   const double longest = sorted.back();
   const double blockMs = 1000.0 * block / kRate;
-  std::printf("| %s | %dx | %d | %.3f | %.3f | %.3f | %.3f | %.0f %% | %s |\n", chain == "lp" ? "linear phase" : "IIR",
-              factor, block, mean, median, p99, longest, 100.0 * longest / blockMs,
-              longest <= 2.5 * mean + 0.5 ? "yes" : "no");
+  std::printf("| %s | %dx | %d | %.3f | %.3f | %.3f | %.3f | %.0f %% | %s | %.3f |\n",
+              chain == "lp" ? "linear phase" : "IIR", factor, block, mean, median, p99, longest,
+              100.0 * longest / blockMs, longest <= 2.5 * mean + 0.5 ? "yes" : "no", longestWall);
   std::fflush(stdout);
 }
 
