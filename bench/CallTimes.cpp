@@ -135,7 +135,7 @@ void Measure(const std::string& chain, int factor, int block, double seconds) {
   for (int b = 0; b < 100000 && player.Engine().LatencySamples() != player.Engine().LatencyFor(player.Settings()); ++b)
     player.Play();
   player.PlaySeconds(1.0);
-  const int calls = std::max(400, static_cast<int>(seconds * kRate / block));
+  const int calls = std::max(200, static_cast<int>(seconds * kRate / block));
   std::vector<double> times(static_cast<size_t>(calls));
   double longestWall = 0.0;
   for (auto& t : times) {
