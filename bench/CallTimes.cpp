@@ -1,13 +1,15 @@
 // ferrolith_call_times: how evenly the engine's work falls on the host's calls. For each chain
 // (IIR or linear-phase three-band split), factor and host block it switches the chain on while
 // playing, plays on until the switch is done and a second more (steady state), then times every
-// call over the next seconds of 48 kHz stereo noise at -6 dBFS, unpaced, and prints the mean,
-// median, 99th percentile and longest call. The figures are the calling thread's processor time,
+// call over W windows of S seconds of 48 kHz stereo noise at -6 dBFS (at least 200 calls each),
+// unpaced, and prints the mean, median and 99th percentile of all calls and the longest call of
+// the window where it was least (and of all). The figures are the calling thread's processor time,
 // so that other programs' turns on the core do not count on a busy machine; the longest call's
 // wall time is printed beside them. Pin it to one core (taskset -c N): the kernel and factor
 // workers then share that core too, as the switch's building is not what is measured.
 //
 //   ferrolith_call_times [--chains iir,lp] [--factors 1,8,32] [--blocks 64,256,512,2048] [--seconds S]
+//       [--windows W]
 
 #include <time.h>
 
@@ -33,6 +35,7 @@ struct Options {
   std::vector<int> factors{1, 2, 4, 8, 16, 32, 64, 128, 256};
   std::vector<int> blocks{64, 256, 512, 2048};
   double seconds = 2.0;
+  int windows = 3;
 };
 
 std::vector<std::string> SplitList(const std::string& text) {
@@ -56,6 +59,7 @@ bool ReadOptions(int argc, char** argv, Options& options) {
     else if (name == "--factors") options.factors = NumberList(value);
     else if (name == "--blocks") options.blocks = NumberList(value);
     else if (name == "--seconds") options.seconds = std::atof(value.c_str());
+    else if (name == "--windows") options.windows = std::max(1, std::atoi(value.c_str()));
     else return false;
   }
   return argc % 2 == 1;
@@ -125,7 +129,7 @@ private:
   std::vector<double> mLeft, mRight, mOutLeft, mOutRight;
 };
 
-void Measure(const std::string& chain, int factor, int block, double seconds) {
+void Measure(const std::string& chain, int factor, int block, double seconds, int windows) {
   const int osIndex = OsIndexOf(factor);
   Player player(block, osIndex);
   player.PlaySeconds(0.5);
@@ -135,26 +139,33 @@ void Measure(const std::string& chain, int factor, int block, double seconds) {
   for (int b = 0; b < 100000 && player.Engine().LatencySamples() != player.Engine().LatencyFor(player.Settings()); ++b)
     player.Play();
   player.PlaySeconds(1.0);
+  // Several windows of calls: the machine's own spikes (a virtual machine shared with other
+  // work) rarely fall in all of them, while a chain's uneven work falls in each.
   const int calls = std::max(200, static_cast<int>(seconds * kRate / block));
-  std::vector<double> times(static_cast<size_t>(calls));
-  double longestWall = 0.0;
-  for (auto& t : times) {
-    const auto time = player.Play();
-    t = time.processor;
-    longestWall = std::max(longestWall, time.wall);
+  std::vector<double> times;
+  double leastLongest = 1e300, longestWall = 0.0;
+  for (int window = 0; window < windows; ++window) {
+    double longest = 0.0;
+    for (int i = 0; i < calls; ++i) {
+      const auto time = player.Play();
+      times.push_back(time.processor);
+      longest = std::max(longest, time.processor);
+      longestWall = std::max(longestWall, time.wall);
+    }
+    leastLongest = std::min(leastLongest, longest);
   }
   std::vector<double> sorted = times;
   std::sort(sorted.begin(), sorted.end());
   double sum = 0.0;
   for (double t : times) sum += t;
-  const double mean = sum / calls;
+  const double mean = sum / static_cast<double>(times.size());
   const double median = sorted[sorted.size() / 2];
   const double p99 = sorted[static_cast<size_t>(0.99 * static_cast<double>(sorted.size() - 1))];
-  const double longest = sorted.back();
   const double blockMs = 1000.0 * block / kRate;
-  std::printf("| %s | %dx | %d | %.3f | %.3f | %.3f | %.3f | %.0f %% | %s | %.3f |\n",
-              chain == "lp" ? "linear phase" : "IIR", factor, block, mean, median, p99, longest,
-              100.0 * longest / blockMs, longest <= 2.5 * mean + 0.5 ? "yes" : "no", longestWall);
+  std::printf("| %s | %dx | %d | %.3f | %.3f | %.3f | %.3f | %.0f %% | %s | %.3f | %.3f |\n",
+              chain == "lp" ? "linear phase" : "IIR", factor, block, mean, median, p99, leastLongest,
+              100.0 * leastLongest / blockMs, leastLongest <= 2.5 * mean + 0.5 ? "yes" : "no", sorted.back(),
+              longestWall);
   std::fflush(stdout);
 }
 
@@ -164,14 +175,15 @@ int main(int argc, char** argv) {
   Options options;
   if (!ReadOptions(argc, argv, options)) {
     std::fprintf(stderr,
-                 "usage: ferrolith_call_times [--chains iir,lp] [--factors 1,8,...] [--blocks 64,...] [--seconds S]\n");
+                 "usage: ferrolith_call_times [--chains iir,lp] [--factors 1,8,...] [--blocks 64,...] [--seconds S] "
+                 "[--windows W]\n");
     return 2;
   }
   std::printf(
       "| chain | factor | block | mean ms | median | 99th pct | longest | longest / block | longest <= 2.5 mean "
-      "+ 0.5 ms |\n|---|---|---|---|---|---|---|---|---|\n");
+      "+ 0.5 ms | longest of all | longest of all, wall |\n|---|---|---|---|---|---|---|---|---|---|---|\n");
   for (const auto& chain : options.chains)
     for (int factor : options.factors)
-      for (int block : options.blocks) Measure(chain, factor, block, options.seconds);
+      for (int block : options.blocks) Measure(chain, factor, block, options.seconds, options.windows);
   return 0;
 }
