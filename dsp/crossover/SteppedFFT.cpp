@@ -1,6 +1,7 @@
 #include "SteppedFFT.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "ComplexFFT.h"
 
@@ -11,12 +12,6 @@ namespace {
 // run in slices of this many butterflies.
 constexpr int32_t kWholeSize = 1024;
 constexpr int32_t kPassSlice = 1024;
-
-int32_t Log2(int32_t n) {
-  int32_t log = 0;
-  while ((1 << log) < n) ++log;
-  return log;
-}
 } // namespace
 
 void SteppedFFT::Plan(int32_t size, int32_t inverse) {
@@ -64,7 +59,8 @@ void SteppedFFT::AddPass(int32_t offset, int32_t size) {
 
 // A split-radix transform of n points touches about 2/3 n log2 n of them.
 void SteppedFFT::AddWhole(int32_t offset, int32_t size) {
-  mSteps.push_back({offset, size, 0, 0, std::max<int64_t>(1, 2 * static_cast<int64_t>(size) * Log2(size) / 3)});
+  const int64_t log2 = std::bit_width(static_cast<uint32_t>(size)) - 1;
+  mSteps.push_back({offset, size, 0, 0, std::max<int64_t>(1, 2 * static_cast<int64_t>(size) * log2 / 3)});
 }
 
 void SteppedFFT::Run(double* buffer, int32_t step) const {
