@@ -175,7 +175,9 @@ void FFTConvolver::Add(const double* const* channelData, int32_t frames, int32_t
   for (int32_t c = 0; c < channels; ++c) {
     const size_t i = static_cast<size_t>(c);
     if (!hasImpulse) mOutputQueues[i].Append(channelData[c], static_cast<size_t>(frames));
-    else if (!mOverlap[i].empty()) mInputFIFOs[i].Append(channelData[c], static_cast<size_t>(frames));
+    // A channel that shares another's input spectra needs no queue of its own.
+    else if (!mOverlap[i].empty() && !(mSpreadLaidOut && SpreadSourceOf(c) != c))
+      mInputFIFOs[i].Append(channelData[c], static_cast<size_t>(frames));
   }
   if (hasImpulse && mSpreadLaidOut && channels > 0) mQueued += frames;
 }

@@ -15,6 +15,8 @@
 // work at once. The stream then delays by half the FFT size more: a pre-roll of at least the FFT
 // size lets every block of n added samples yield n output samples. The output is the same bit for
 // bit as without spreading, one block later (pairing aside, which spreading does without).
+// Channels the owner declares fed alike (channel c as c - inputPeriod) share their input's
+// transforms and older spectra.
 //
 // Not thread-safe. After Reserve (and the pre-roll) it allocates nothing while the FFT size,
 // the channel count and the block length stay within what was reserved. Impulse spectra can be
@@ -79,9 +81,13 @@ public:
   // Sizes the queues and the work buffer for blocks of up to maxFrames and writes them once, so
   // that processing neither allocates nor makes pages resident.
   void Reserve(int32_t maxFrames);
-  // Spread each block's work over the next block's arrival (see above); takes effect at the next
-  // ForgetChannelCount.
-  void SpreadWork(bool spread) { mSpread = spread; }
+  // Spread each block's work over the next block's arrival (see above); with inputPeriod p > 0 the
+  // caller promises that channel c (c >= p) is always fed what channel c - p is. Takes effect at
+  // the next ForgetChannelCount.
+  void SpreadWork(bool spread, int32_t inputPeriod = 0) {
+    mSpread = spread;
+    mInputPeriod = inputPeriod;
+  }
   void Reset();
   void ForgetChannelCount() { mProcessChannels = -1; }
   void Add(const double* const* channelData, int32_t frames, int32_t channels);
@@ -112,7 +118,11 @@ private:
   void LoadSpreadBlock(int32_t c);
   void MultiplySpreadBlock(int32_t c, int32_t first, int32_t end);
   void FinishSpreadBlock(int32_t c);
-  int64_t SpreadChannelCost() const;
+  void KeepSpreadSpectrum(int32_t source);
+  int32_t SpreadSources() const;
+  // The channel whose input channel c shares (itself when it shares none).
+  int32_t SpreadSourceOf(int32_t c) const { return c % SpreadSources(); }
+  int64_t SpreadCost() const;
   double* SpreadSlot(int32_t slot) {
     return mSpreadSlots.data() + 2 * static_cast<size_t>(slot) * static_cast<size_t>(mFftSize);
   }
@@ -132,17 +142,18 @@ private:
   std::vector<double> mWorkBuffer;
   std::array<const double*, kMaxChannels> mOutputPointers{};
 
-  // Spread work: every channel's older input spectra in slots of one pool, the block being worked
-  // on in a slot of its own (exchanged with the channel's oldest after its products), and where
-  // the work stands.
+  // Spread work: every input's older spectra in slots of one pool, the block being worked on in a
+  // slot of its own (exchanged with the input's oldest once every channel fed by it has its
+  // products), and where the work stands.
   enum class SpreadPhase : uint8_t { kLoad, kForward, kMultiply, kInverse, kFinish };
   bool mSpread = false;
+  int32_t mInputPeriod = 0;
   bool mSpreadLaidOut = false;
   SteppedFFT mForwardSteps;
   SteppedFFT mInverseSteps;
   std::vector<double> mSpreadSlots;
   std::vector<uint8_t> mSpreadSlotFlags;                         // 0 silent, 2 transformed
-  std::array<std::vector<int32_t>, kMaxChannels> mSpreadHistory; // slots, newest at the head
+  std::array<std::vector<int32_t>, kMaxChannels> mSpreadHistory; // per input: slots, newest at the head
   int32_t mSpreadCurrent = 0;                                    // the block being worked on
   int32_t mQueued = 0;                                           // samples per channel added and not yet in a block
   bool mPending = false;                                         // a block is being worked on

@@ -1,6 +1,8 @@
 // The FFT convolver's spread work: the block that was completed last is transformed, multiplied
 // and transformed back a slice per call while the next block arrives, in step with its arrival,
-// and finished when it is complete. The arithmetic is ProcessBlock's without pairing.
+// and finished when it is complete. The arithmetic is ProcessBlock's without pairing. The work
+// goes input by input: the input's block is loaded and transformed once, then every channel fed
+// by it forms its products, transforms them back and queues its output.
 
 #include <algorithm>
 #include <cmath>
@@ -15,9 +17,14 @@ namespace {
 constexpr int32_t kMultiplySlice = 4096;
 } // namespace
 
+int32_t FFTConvolver::SpreadSources() const {
+  return mInputPeriod > 0 ? std::min(mInputPeriod, std::max(mProcessChannels, 1)) : std::max(mProcessChannels, 1);
+}
+
 void FFTConvolver::LayOutSpread(int32_t channels, int32_t partitions) {
   const int32_t older = std::max(partitions - 1, 0);
-  const size_t slots = static_cast<size_t>(channels) * static_cast<size_t>(older) + 1;
+  const int32_t sources = SpreadSources();
+  const size_t slots = static_cast<size_t>(sources) * static_cast<size_t>(older) + 1;
   const size_t values = 2 * slots * static_cast<size_t>(mFftSize);
   ReserveOnLargePages(mSpreadSlots, values);
   mSpreadSlots.resize(values);
@@ -26,7 +33,7 @@ void FFTConvolver::LayOutSpread(int32_t channels, int32_t partitions) {
   for (int32_t c = 0; c < kMaxChannels; ++c) {
     auto& history = mSpreadHistory[static_cast<size_t>(c)];
     history.clear();
-    if (c >= channels) continue;
+    if (c >= std::min(sources, channels)) continue;
     for (int32_t j = 0; j < older; ++j) history.push_back(slot++);
   }
   mSpreadCurrent = slot;
@@ -45,22 +52,27 @@ void FFTConvolver::ResetSpread() {
   mStep = 0;
 }
 
-int64_t FFTConvolver::SpreadChannelCost() const {
+// A block's work: per input its load and forward transform, per channel its products, inverse
+// transform and output.
+int64_t FFTConvolver::SpreadCost() const {
   const int64_t n = mFftSize;
-  return n + mForwardSteps.TotalCost() + 2 * n * Partitions() + mInverseSteps.TotalCost() + n / 2;
+  const int64_t perInput = n + mForwardSteps.TotalCost();
+  const int64_t perChannel = 2 * n * Partitions() + mInverseSteps.TotalCost() + n / 2;
+  return SpreadSources() * perInput + mProcessChannels * perChannel;
 }
 
 int32_t FFTConvolver::SpreadHistorySlot(int32_t c, int32_t back) const {
-  const auto& history = mSpreadHistory[static_cast<size_t>(c)];
+  const int32_t source = SpreadSourceOf(c);
+  const auto& history = mSpreadHistory[static_cast<size_t>(source)];
   const int32_t older = static_cast<int32_t>(history.size());
-  return history[static_cast<size_t>((mHistoryPositions[static_cast<size_t>(c)] + back - 1) % older)];
+  return history[static_cast<size_t>((mHistoryPositions[static_cast<size_t>(source)] + back - 1) % older)];
 }
 
 void FFTConvolver::AdvanceSpread() {
   if (mProcessChannels <= 0 || mForwardSteps.Size() != mFftSize) return;
   mWorkBuffer.resize(3 * static_cast<size_t>(mFftSize)); // product spectrum, then an output block
   const int32_t h = mFftSize / 2;
-  const int64_t total = SpreadChannelCost() * mProcessChannels;
+  const int64_t total = SpreadCost();
   for (;;) {
     if (!mPending) {
       if (mQueued < h) return;
@@ -115,12 +127,21 @@ void FFTConvolver::RunSpreadStep() {
         mStep = 0;
       }
       break;
-    case SpreadPhase::kFinish:
+    case SpreadPhase::kFinish: {
       FinishSpreadBlock(c);
       mDone += mFftSize / 2;
-      mPhase = SpreadPhase::kLoad;
-      if (++mChannel == mProcessChannels) mPending = false;
+      // The next channel fed by the same input, else the next input.
+      const int32_t source = SpreadSourceOf(c);
+      mChannel = c + SpreadSources();
+      mPhase = SpreadPhase::kMultiply;
+      if (mChannel >= mProcessChannels) {
+        KeepSpreadSpectrum(source);
+        mChannel = source + 1;
+        mPhase = SpreadPhase::kLoad;
+        if (mChannel == SpreadSources()) mPending = false;
+      }
       break;
+    }
   }
 }
 
@@ -174,8 +195,7 @@ void FFTConvolver::MultiplySpreadBlock(int32_t c, int32_t first, int32_t end) {
   mProductLive = any;
 }
 
-// Overlap-adds the block's output, queues it, and keeps the block's spectrum as the newest of the
-// channel's older ones, its oldest slot taking the next block.
+// Overlap-adds the channel's output for the block and queues it.
 void FFTConvolver::FinishSpreadBlock(int32_t c) {
   const size_t i = static_cast<size_t>(c);
   const size_t h = static_cast<size_t>(mFftSize / 2);
@@ -194,10 +214,15 @@ void FFTConvolver::FinishSpreadBlock(int32_t c) {
     }
   }
   mOutputQueues[i].Append(out, h);
-  auto& history = mSpreadHistory[i];
+}
+
+// Keeps the block's spectrum as the newest of the input's older ones, its oldest slot taking the
+// next block.
+void FFTConvolver::KeepSpreadSpectrum(int32_t source) {
+  auto& history = mSpreadHistory[static_cast<size_t>(source)];
   const int32_t older = static_cast<int32_t>(history.size());
   if (older == 0) return;
-  int32_t& head = mHistoryPositions[i];
+  int32_t& head = mHistoryPositions[static_cast<size_t>(source)];
   head = (head + older - 1) % older;
   std::swap(history[static_cast<size_t>(head)], mSpreadCurrent);
 }

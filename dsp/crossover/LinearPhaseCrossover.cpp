@@ -10,7 +10,7 @@ namespace ferrolith {
 
 LinearPhaseCrossover::LinearPhaseCrossover() {
   InitFFTTables();
-  mConvolver.SpreadWork(true);
+  mConvolver.SpreadWork(true, 2); // the bands of one side take the same input
 }
 
 void LinearPhaseCrossover::Prepare(double rate, int32_t factor, int32_t maxBlock) {

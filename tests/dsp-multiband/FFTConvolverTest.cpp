@@ -175,20 +175,24 @@ Channels StreamInBlocks(FFTConvolver& conv, int32_t preRoll, const Channels& inp
 
 // Spread over the calls of any host, in blocks that divide the convolver's block or not, longer
 // than it or changing from call to call, each block's work gives the output of the block
-// convolution done at once (without pairing), one block later, to the last bit.
+// convolution done at once (without pairing), one block later, to the last bit; so it does when
+// channels fed alike share their input's transforms.
 TEST(FFTConvolverTest, SpreadWorkIsTheBlockConvolutionOneBlockLaterBitForBit) {
   struct Case {
-    int32_t impulseLength, fftSize;
+    int32_t impulseLength, fftSize, inputPeriod;
   };
-  // Two partitions as the linear-phase split has them; four, one of them silent on some channels;
-  // one; and a transform large enough to be cut into passes.
-  for (const Case k : {Case{512, 512}, Case{1000, 512}, Case{128, 256}, Case{4096, 8192}}) {
+  // Two partitions as the linear-phase split has them, its sides' inputs shared or not; four, one
+  // of them silent on some channels; one; and a transform large enough to be cut into passes.
+  for (const Case k :
+       {Case{512, 512, 0}, Case{512, 512, 2}, Case{1000, 512, 3}, Case{128, 256, 0}, Case{4096, 8192, 2}}) {
     ImpulseBuffer impulse = RandomImpulse(k.impulseLength, 21);
     if (k.impulseLength == 1000)
       for (size_t c = 0; c < 6; c += 2)
         std::fill(impulse.channels[c].begin() + 300, impulse.channels[c].begin() + 600, 0.0);
     Channels input = Noise(static_cast<size_t>(6 * k.fftSize + 333), 7);
     for (auto& c : input) std::fill(c.begin() + k.fftSize, c.begin() + 2 * k.fftSize, 0.0); // a silent stretch
+    for (size_t c = static_cast<size_t>(std::max(k.inputPeriod, 1)); k.inputPeriod > 0 && c < 6; ++c)
+      input[c] = input[c % static_cast<size_t>(k.inputPeriod)];
     const int32_t h = k.fftSize / 2;
     FFTConvolver atOnce;
     atOnce.SetImpulse(impulse, k.fftSize);
@@ -197,14 +201,15 @@ TEST(FFTConvolverTest, SpreadWorkIsTheBlockConvolutionOneBlockLaterBitForBit) {
                                                      {333}, {h + 1}, {3 * h}, {5, 300, 64, 1000, 17, 256}};
     for (const auto& host : hosts) {
       FFTConvolver spread;
-      spread.SpreadWork(true);
+      spread.SpreadWork(true, k.inputPeriod);
       spread.SetImpulse(impulse, k.fftSize);
       const Channels out = StreamInBlocks(spread, k.impulseLength + h, input, host);
       for (size_t c = 0; c < 6; ++c) {
         ASSERT_EQ(out[c].size(), reference[c].size());
         for (size_t t = 0; t < out[c].size(); ++t)
           ASSERT_EQ(out[c][t], t < static_cast<size_t>(h) ? 0.0 : reference[c][t - static_cast<size_t>(h)])
-              << "fft " << k.fftSize << " host block " << host[0] << " channel " << c << " sample " << t;
+              << "fft " << k.fftSize << " input period " << k.inputPeriod << " host block " << host[0] << " channel "
+              << c << " sample " << t;
       }
     }
   }
