@@ -120,7 +120,10 @@ void FFTConvolver::Reserve(int32_t maxFrames) {
   // Spread work holds a block more of each: the block being worked on, and a block that the
   // channels worked on first have finished ahead of the others.
   const size_t held = mSpread ? 2 * block : block;
-  for (auto& q : mInputFIFOs) q.Reserve(std::max(held, static_cast<size_t>(mImpulseLength)) + frames);
+  // Channels that share another's input keep no queue of their own.
+  const int32_t queues = mSpread && mInputPeriod > 0 ? mInputPeriod : kMaxChannels;
+  for (int32_t c = 0; c < std::min(queues, kMaxChannels); ++c)
+    mInputFIFOs[static_cast<size_t>(c)].Reserve(std::max(held, static_cast<size_t>(mImpulseLength)) + frames);
   for (auto& q : mOutputQueues) q.Reserve(held + frames);
   ReserveOnLargePages(mWorkBuffer, 3 * static_cast<size_t>(mFftSize));
   mWorkBuffer.resize(3 * static_cast<size_t>(mFftSize));
