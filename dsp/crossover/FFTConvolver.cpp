@@ -235,13 +235,7 @@ void FFTConvolver::ProcessBlock(int32_t c, int32_t spectrum, bool& pairingAllowe
     }
   }
 
-  bool nonSilent = false;
-  for (size_t j = 0; j < h; ++j) {
-    const double x = FlushTiny(taken[j]);
-    block[2 * j] = x;
-    block[2 * j + 1] = 0.0;
-    nonSilent = nonSilent || std::fabs(x) > kSilence;
-  }
+  const bool nonSilent = TakeBlock(block, taken, h);
   mInputFIFOs[i].Consume(h);
   if (silence == nullptr || nonSilent) std::fill(block + 2 * h, block + 2 * static_cast<size_t>(n), 0.0);
   if (nonSilent) ComplexFFT(block, n, 0);
@@ -271,38 +265,52 @@ void FFTConvolver::ProcessBlock(int32_t c, int32_t spectrum, bool& pairingAllowe
     if (silence != nullptr && silence[historySlot] == 0) continue;
     const double* x = HistorySlot(c, historySlot);
     const double* s = mKernels.Spectra(spectrum) + 2 * static_cast<size_t>(p) * static_cast<size_t>(n);
-    if (!any) {
-      for (int32_t k = 0; k < n; ++k) {
-        work[2 * k] = x[2 * k] * s[2 * k] - x[2 * k + 1] * s[2 * k + 1];
-        work[2 * k + 1] = x[2 * k] * s[2 * k + 1] + x[2 * k + 1] * s[2 * k];
-      }
-      any = true;
-    } else {
-      for (int32_t k = 0; k < n; ++k) {
-        work[2 * k] += x[2 * k] * s[2 * k] - x[2 * k + 1] * s[2 * k + 1];
-        work[2 * k + 1] += x[2 * k] * s[2 * k + 1] + x[2 * k + 1] * s[2 * k];
-      }
-    }
+    MultiplySpectra(work, x, s, 0, n, any);
+    any = true;
   }
   if (any) ComplexFFT(work, n, 1);
   else std::fill(work, work + 2 * static_cast<size_t>(n), 0.0);
 
   // Overlap-add into the two output blocks kept after the product spectrum.
-  double* tail = mOverlap[i].data();
   double* out = work + 2 * static_cast<size_t>(n);
-  for (size_t j = 0; j < h; ++j) {
-    out[j] = work[2 * j] + tail[j];
-    tail[j] = work[2 * (h + j)];
-  }
+  OverlapAdd(out, mOverlap[i].data(), work, h, 0);
   mOutputQueues[i].Append(out, h);
   if (pairMode) {
-    double* tail2 = mOverlap[i + 1].data();
-    double* out2 = out + h;
-    for (size_t j = 0; j < h; ++j) {
-      out2[j] = work[2 * j + 1] + tail2[j];
-      tail2[j] = work[2 * (h + j) + 1];
+    OverlapAdd(out + h, mOverlap[i + 1].data(), work, h, 1);
+    mOutputQueues[i + 1].Append(out + h, h);
+  }
+}
+
+bool FFTConvolver::TakeBlock(double* block, const double* taken, size_t h) {
+  bool nonSilent = false;
+  for (size_t j = 0; j < h; ++j) {
+    const double x = FlushTiny(taken[j]);
+    block[2 * j] = x;
+    block[2 * j + 1] = 0.0;
+    nonSilent = nonSilent || std::fabs(x) > kSilence;
+  }
+  return nonSilent;
+}
+
+void FFTConvolver::MultiplySpectra(double* work, const double* x, const double* s, int32_t first, int32_t end,
+                                   bool accumulate) {
+  if (!accumulate) {
+    for (int32_t k = first; k < end; ++k) {
+      work[2 * k] = x[2 * k] * s[2 * k] - x[2 * k + 1] * s[2 * k + 1];
+      work[2 * k + 1] = x[2 * k] * s[2 * k + 1] + x[2 * k + 1] * s[2 * k];
     }
-    mOutputQueues[i + 1].Append(out2, h);
+  } else {
+    for (int32_t k = first; k < end; ++k) {
+      work[2 * k] += x[2 * k] * s[2 * k] - x[2 * k + 1] * s[2 * k + 1];
+      work[2 * k + 1] += x[2 * k] * s[2 * k + 1] + x[2 * k + 1] * s[2 * k];
+    }
+  }
+}
+
+void FFTConvolver::OverlapAdd(double* out, double* tail, const double* work, size_t h, size_t part) {
+  for (size_t j = 0; j < h; ++j) {
+    out[j] = work[2 * j + part] + tail[j];
+    tail[j] = work[2 * (h + j) + part];
   }
 }
 

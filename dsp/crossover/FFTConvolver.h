@@ -107,6 +107,14 @@ private:
   static constexpr double kSilence = 1e-12;
 
   int32_t Partitions() const;
+  // The block's samples as complex values, flushed; false when they are all silent.
+  static bool TakeBlock(double* block, const double* taken, size_t h);
+  // work (+)= x s over points first .. end - 1.
+  static void MultiplySpectra(double* work, const double* x, const double* s, int32_t first, int32_t end,
+                              bool accumulate);
+  // out = the real (part 0) or imaginary (part 1) values of the first half of work plus tail;
+  // tail = those of its second half.
+  static void OverlapAdd(double* out, double* tail, const double* work, size_t h, size_t part);
   bool KernelsLoaded() const { return mKernels.fftSize == mFftSize && mKernels.impulseLength == mImpulseLength; }
   void ProcessBlock(int32_t c, int32_t spectrum, bool& pairingAllowed);
   double* HistorySlot(int32_t c, int32_t slot);

@@ -5,7 +5,6 @@
 // by it forms its products, transforms them back and queues its output.
 
 #include <algorithm>
-#include <cmath>
 
 #include "FFTConvolver.h"
 #include "LargePages.h"
@@ -149,14 +148,7 @@ void FFTConvolver::LoadSpreadBlock(int32_t c) {
   const size_t i = static_cast<size_t>(c);
   const size_t h = static_cast<size_t>(mFftSize / 2);
   double* block = SpreadSlot(mSpreadCurrent);
-  const double* taken = mInputFIFOs[i].Front();
-  bool nonSilent = false;
-  for (size_t j = 0; j < h; ++j) {
-    const double x = FlushTiny(taken[j]);
-    block[2 * j] = x;
-    block[2 * j + 1] = 0.0;
-    nonSilent = nonSilent || std::fabs(x) > kSilence;
-  }
+  const bool nonSilent = TakeBlock(block, mInputFIFOs[i].Front(), h);
   mInputFIFOs[i].Consume(h);
   if (nonSilent) std::fill(block + 2 * h, block + 2 * static_cast<size_t>(mFftSize), 0.0);
   mSpreadSlotFlags[static_cast<size_t>(mSpreadCurrent)] = nonSilent ? 2 : 0;
@@ -179,18 +171,8 @@ void FFTConvolver::MultiplySpreadBlock(int32_t c, int32_t first, int32_t end) {
     if (mSpreadSlotFlags[static_cast<size_t>(slot)] == 0) continue;
     const double* x = SpreadSlot(slot);
     const double* s = mKernels.Spectra(spectrum) + 2 * static_cast<size_t>(p) * static_cast<size_t>(n);
-    if (!any) {
-      for (int32_t k = first; k < end; ++k) {
-        work[2 * k] = x[2 * k] * s[2 * k] - x[2 * k + 1] * s[2 * k + 1];
-        work[2 * k + 1] = x[2 * k] * s[2 * k + 1] + x[2 * k + 1] * s[2 * k];
-      }
-      any = true;
-    } else {
-      for (int32_t k = first; k < end; ++k) {
-        work[2 * k] += x[2 * k] * s[2 * k] - x[2 * k + 1] * s[2 * k + 1];
-        work[2 * k + 1] += x[2 * k] * s[2 * k + 1] + x[2 * k + 1] * s[2 * k];
-      }
-    }
+    MultiplySpectra(work, x, s, first, end, any);
+    any = true;
   }
   mProductLive = any;
 }
@@ -200,19 +182,9 @@ void FFTConvolver::FinishSpreadBlock(int32_t c) {
   const size_t i = static_cast<size_t>(c);
   const size_t h = static_cast<size_t>(mFftSize / 2);
   double* work = mWorkBuffer.data();
-  double* tail = mOverlap[i].data();
   double* out = work + 2 * static_cast<size_t>(mFftSize);
-  if (mProductLive) {
-    for (size_t j = 0; j < h; ++j) {
-      out[j] = work[2 * j] + tail[j];
-      tail[j] = work[2 * (h + j)];
-    }
-  } else {
-    for (size_t j = 0; j < h; ++j) { // a product of zeros, as ProcessBlock adds it
-      out[j] = 0.0 + tail[j];
-      tail[j] = 0.0;
-    }
-  }
+  if (!mProductLive) std::fill(work, out, 0.0); // a product of nothing, as ProcessBlock adds it
+  OverlapAdd(out, mOverlap[i].data(), work, h, 0);
   mOutputQueues[i].Append(out, h);
 }
 
