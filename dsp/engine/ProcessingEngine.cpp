@@ -33,9 +33,12 @@ void ProcessingEngine::Prepare(const EngineSetup& setup, const GlobalSettings& s
   const double fs = mSetup.sampleRate;
   const int32_t B = mSetup.maxBlockSize;
 
-  // A factor prepared or asked for while processing ran is not needed: the factor is set here.
+  // A factor prepared or asked for while processing ran is not needed: the factor is set here,
+  // and builds still running for the old setup stop.
   ReturnPreparedFactor();
   mFactorRequested = false;
+  mFactorWorker.Abandon();
+  mKernelWorker.Abandon();
   mFactorWorker.Start();
   mKernelWorker.Start();
   mKernelsRequested = false;
@@ -226,10 +229,14 @@ void ProcessingEngine::FollowLinearPhaseKernels(const GlobalSettings& settings, 
   }
   // The old kernels play on until the worker's arrive.
   const LinearPhaseKernelRequest request = mLinearPhase.RequestFor(slope, f1, f2);
-  if (mKernelsRequested && request == mKernelRequest) return;
+  if (mKernelsRequested && request == mKernelRequest) {
+    if (mKernelWorker.NewestRequestFailed()) NotePreparationFailure(mKernelFailureNoted);
+    return;
+  }
   mKernelWorker.Request(request);
   mKernelRequest = request;
   mKernelsRequested = true;
+  mKernelFailureNoted = false;
 }
 
 void ProcessingEngine::ApplySettings(const GlobalSettings& settings) {
