@@ -151,8 +151,8 @@ private:
   std::array<const double*, kMaxChannels> mOutputPointers{};
 
   // Spread work: every input's older spectra in slots of one pool, the block being worked on in a
-  // slot of its own (exchanged with the input's oldest once every channel fed by it has its
-  // products), and where the work stands.
+  // slot of its own (exchanged with the input's oldest once every channel has its products), and
+  // where the work stands.
   enum class SpreadPhase : uint8_t { kLoad, kForward, kMultiply, kInverse, kFinish };
   bool mSpread = false;
   int32_t mInputPeriod = 0;
@@ -162,7 +162,7 @@ private:
   std::vector<double> mSpreadSlots;
   std::vector<uint8_t> mSpreadSlotFlags;                         // 0 silent, 2 transformed
   std::array<std::vector<int32_t>, kMaxChannels> mSpreadHistory; // per input: slots, newest at the head
-  int32_t mSpreadCurrent = 0;                                    // the block being worked on
+  std::array<int32_t, kMaxChannels> mSpreadCurrent{};            // per input: the block being worked on
   int32_t mQueued = 0;                                           // samples per channel added and not yet in a block
   bool mPending = false;                                         // a block is being worked on
   int64_t mDone = 0;                                             // its work done so far

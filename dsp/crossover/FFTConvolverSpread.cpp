@@ -1,8 +1,9 @@
 // The FFT convolver's spread work: the block that was completed last is transformed, multiplied
 // and transformed back a slice per call while the next block arrives, in step with its arrival,
-// and finished when it is complete. The arithmetic is ProcessBlock's without pairing. The work
-// goes input by input: the input's block is loaded and transformed once, then every channel fed
-// by it forms its products, transforms them back and queues its output.
+// and finished when it is complete. The arithmetic is ProcessBlock's without pairing. Each input's
+// block is taken in and transformed once; then every channel forms its products with the kernels,
+// transforms them back and queues its output. The kernels' part comes last, so that kernels
+// swapped in while the block is worked on reach as many of its channels as they can.
 
 #include <algorithm>
 
@@ -23,7 +24,7 @@ int32_t FFTConvolver::SpreadSources() const {
 void FFTConvolver::LayOutSpread(int32_t channels, int32_t partitions) {
   const int32_t older = std::max(partitions - 1, 0);
   const int32_t sources = SpreadSources();
-  const size_t slots = static_cast<size_t>(sources) * static_cast<size_t>(older) + 1;
+  const size_t slots = static_cast<size_t>(sources) * static_cast<size_t>(older + 1);
   const size_t values = 2 * slots * static_cast<size_t>(mFftSize);
   ReserveOnLargePages(mSpreadSlots, values);
   mSpreadSlots.resize(values);
@@ -35,7 +36,7 @@ void FFTConvolver::LayOutSpread(int32_t channels, int32_t partitions) {
     if (c >= std::min(sources, channels)) continue;
     for (int32_t j = 0; j < older; ++j) history.push_back(slot++);
   }
-  mSpreadCurrent = slot;
+  for (int32_t source = 0; source < sources; ++source) mSpreadCurrent[static_cast<size_t>(source)] = slot++;
   mForwardSteps.Plan(mFftSize, 0);
   mInverseSteps.Plan(mFftSize, 1);
   ResetSpread();
@@ -90,8 +91,9 @@ void FFTConvolver::AdvanceSpread() {
 }
 
 void FFTConvolver::RunSpreadStep() {
-  const int32_t c = mChannel;
-  const bool inputLive = mSpreadSlotFlags[static_cast<size_t>(mSpreadCurrent)] != 0;
+  const int32_t c = mChannel; // the input while taking in and transforming, then the channel
+  const int32_t current = mSpreadCurrent[static_cast<size_t>(SpreadSourceOf(c))];
+  const bool inputLive = mSpreadSlotFlags[static_cast<size_t>(current)] != 0;
   switch (mPhase) {
     case SpreadPhase::kLoad:
       LoadSpreadBlock(c);
@@ -99,11 +101,12 @@ void FFTConvolver::RunSpreadStep() {
       mPhase = SpreadPhase::kForward;
       break;
     case SpreadPhase::kForward:
-      if (inputLive) mForwardSteps.Run(SpreadSlot(mSpreadCurrent), mStep);
+      if (inputLive) mForwardSteps.Run(SpreadSlot(current), mStep);
       mDone += mForwardSteps.Cost(mStep);
       if (++mStep == mForwardSteps.Steps()) {
-        mPhase = SpreadPhase::kMultiply;
         mStep = 0;
+        mChannel = c + 1 == SpreadSources() ? 0 : c + 1;
+        mPhase = mChannel == 0 ? SpreadPhase::kMultiply : SpreadPhase::kLoad;
       }
       break;
     case SpreadPhase::kMultiply: {
@@ -126,32 +129,27 @@ void FFTConvolver::RunSpreadStep() {
         mStep = 0;
       }
       break;
-    case SpreadPhase::kFinish: {
+    case SpreadPhase::kFinish:
       FinishSpreadBlock(c);
       mDone += mFftSize / 2;
-      // The next channel fed by the same input, else the next input.
-      const int32_t source = SpreadSourceOf(c);
-      mChannel = c + SpreadSources();
       mPhase = SpreadPhase::kMultiply;
-      if (mChannel >= mProcessChannels) {
-        KeepSpreadSpectrum(source);
-        mChannel = source + 1;
-        mPhase = SpreadPhase::kLoad;
-        if (mChannel == SpreadSources()) mPending = false;
+      if (++mChannel == mProcessChannels) {
+        for (int32_t source = 0; source < SpreadSources(); ++source) KeepSpreadSpectrum(source);
+        mPending = false;
       }
       break;
-    }
   }
 }
 
 void FFTConvolver::LoadSpreadBlock(int32_t c) {
   const size_t i = static_cast<size_t>(c);
   const size_t h = static_cast<size_t>(mFftSize / 2);
-  double* block = SpreadSlot(mSpreadCurrent);
+  const int32_t current = mSpreadCurrent[static_cast<size_t>(c)];
+  double* block = SpreadSlot(current);
   const bool nonSilent = TakeBlock(block, mInputFIFOs[i].Front(), h);
   mInputFIFOs[i].Consume(h);
   if (nonSilent) std::fill(block + 2 * h, block + 2 * static_cast<size_t>(mFftSize), 0.0);
-  mSpreadSlotFlags[static_cast<size_t>(mSpreadCurrent)] = nonSilent ? 2 : 0;
+  mSpreadSlotFlags[static_cast<size_t>(current)] = nonSilent ? 2 : 0;
 }
 
 // Points first .. end - 1 of the sum of the products of the block's and older blocks' spectra
@@ -167,7 +165,7 @@ void FFTConvolver::MultiplySpreadBlock(int32_t c, int32_t first, int32_t end) {
   const int32_t kernelPartitions = KernelsLoaded() ? partitions : 0;
   for (int32_t p = 0; p < kernelPartitions; ++p) {
     if (useImpulseFlags && impulseFlagList[static_cast<size_t>(p)] < 2) continue;
-    const int32_t slot = p == 0 ? mSpreadCurrent : SpreadHistorySlot(c, p);
+    const int32_t slot = p == 0 ? mSpreadCurrent[static_cast<size_t>(SpreadSourceOf(c))] : SpreadHistorySlot(c, p);
     if (mSpreadSlotFlags[static_cast<size_t>(slot)] == 0) continue;
     const double* x = SpreadSlot(slot);
     const double* s = mKernels.Spectra(spectrum) + 2 * static_cast<size_t>(p) * static_cast<size_t>(n);
@@ -196,7 +194,7 @@ void FFTConvolver::KeepSpreadSpectrum(int32_t source) {
   if (older == 0) return;
   int32_t& head = mHistoryPositions[static_cast<size_t>(source)];
   head = (head + older - 1) % older;
-  std::swap(history[static_cast<size_t>(head)], mSpreadCurrent);
+  std::swap(history[static_cast<size_t>(head)], mSpreadCurrent[static_cast<size_t>(source)]);
 }
 
 } // namespace ferrolith
