@@ -170,20 +170,28 @@ struct FewTaps {
             Avx2Ops::MulAdd(tap[i], Avx2Ops::Add(Avx2Ops::Load(newer + b * w - i), Avx2Ops::Load(older + b * w + i)),
                             acc[b]);
   }
+  // Sums each whole block of outputs from the first on and hands it to write(j, sums); returns
+  // the first output left over.
+  template <typename Write>
+  [[gnu::always_inline]] int Blocks(const double* stream, int n, Write write) const {
+    int j = 0;
+    for (; j + kStep <= n; j += kStep) {
+      Avx2Ops::V acc[kBlocks];
+      Folded(stream, j, acc);
+      write(j, acc);
+    }
+    return j;
+  }
 };
 
 template <int kTaps>
 struct UpFewTaps {
   static void Go(const double* taps, const double* stream, int n, double* out) {
-    using Sums = FewTaps<kTaps>;
-    const Sums sums(taps);
-    int j = 0;
-    for (; j + Sums::kStep <= n; j += Sums::kStep) {
-      Avx2Ops::V acc[Sums::kBlocks];
-      sums.Folded(stream, j, acc);
-      for (int b = 0; b < Sums::kBlocks; ++b)
-        Avx2Ops::StoreInterleaved(out + 2 * (j + 4 * b), acc[b], Avx2Ops::Load(stream + j + 4 * b + kTaps));
-    }
+    const int j = FewTaps<kTaps>(taps).Blocks(
+        stream, n, [&](int at, const auto& acc) __attribute__((always_inline)) {
+          for (int b = 0; b < FewTaps<kTaps>::kBlocks; ++b)
+            Avx2Ops::StoreInterleaved(out + 2 * (at + 4 * b), acc[b], Avx2Ops::Load(stream + at + 4 * b + kTaps));
+        });
     UpWith<Avx2Ops, 6>(taps, kTaps, stream + j, n - j, out + 2 * j);
   }
 };
@@ -191,16 +199,13 @@ struct UpFewTaps {
 template <int kTaps>
 struct DownFewTaps {
   static void Go(const double* taps, const double* stream, const double* centre, int n, double* out) {
-    using Sums = FewTaps<kTaps>;
-    const Sums sums(taps);
     const Avx2Ops::V half = Avx2Ops::Broadcast(0.5);
-    int j = 0;
-    for (; j + Sums::kStep <= n; j += Sums::kStep) {
-      Avx2Ops::V acc[Sums::kBlocks];
-      sums.Folded(stream, j, acc);
-      for (int b = 0; b < Sums::kBlocks; ++b)
-        Avx2Ops::Store(out + j + 4 * b, Avx2Ops::Mul(half, Avx2Ops::Add(acc[b], Avx2Ops::Load(centre + j + 4 * b))));
-    }
+    const int j = FewTaps<kTaps>(taps).Blocks(
+        stream, n, [&](int at, const auto& acc) __attribute__((always_inline)) {
+          for (int b = 0; b < FewTaps<kTaps>::kBlocks; ++b)
+            Avx2Ops::Store(out + at + 4 * b,
+                           Avx2Ops::Mul(half, Avx2Ops::Add(acc[b], Avx2Ops::Load(centre + at + 4 * b))));
+        });
     DownWith<Avx2Ops, 6>(taps, kTaps, stream + j, centre + j, n - j, out + j);
   }
 };
@@ -209,20 +214,16 @@ template <int kTaps>
 struct DownSplitFewTaps {
   static void Go(const double* taps, const double* stream, const double* centre, int n, int phase, double* first,
                  double* second) {
-    using Sums = FewTaps<kTaps>;
-    const Sums sums(taps);
     const Avx2Ops::V half = Avx2Ops::Broadcast(0.5);
-    int j = 0;
-    for (; j + Sums::kStep <= n; j += Sums::kStep) {
-      Avx2Ops::V acc[Sums::kBlocks];
-      sums.Folded(stream, j, acc);
-      for (int b = 0; b < Sums::kBlocks; b += 2) {
-        const int k = j + 4 * b;
-        Avx2Ops::SplitStore(Avx2Ops::Mul(half, Avx2Ops::Add(acc[b], Avx2Ops::Load(centre + k))),
-                            Avx2Ops::Mul(half, Avx2Ops::Add(acc[b + 1], Avx2Ops::Load(centre + k + 4))), phase,
-                            first + k / 2, second + k / 2);
-      }
-    }
+    const int j = FewTaps<kTaps>(taps).Blocks(
+        stream, n, [&](int at, const auto& acc) __attribute__((always_inline)) {
+          for (int b = 0; b < FewTaps<kTaps>::kBlocks; b += 2) {
+            const int k = at + 4 * b;
+            Avx2Ops::SplitStore(Avx2Ops::Mul(half, Avx2Ops::Add(acc[b], Avx2Ops::Load(centre + k))),
+                                Avx2Ops::Mul(half, Avx2Ops::Add(acc[b + 1], Avx2Ops::Load(centre + k + 4))), phase,
+                                first + k / 2, second + k / 2);
+          }
+        });
     DownSplitWith<Avx2Ops, 6>(taps, kTaps, stream + j, centre + j, n - j, phase, first + j / 2, second + j / 2);
   }
 };
