@@ -34,7 +34,10 @@ void ProcessingEngine::Prepare(const EngineSetup& setup, const GlobalSettings& s
   const int32_t B = mSetup.maxBlockSize;
 
   // A factor prepared or asked for while processing ran is not needed: the factor is set here.
+  // What the worker finished meanwhile was made for the old setup and goes back unplayed (one
+  // it finishes later is refused by the blocks, being made for another setup).
   ReturnPreparedFactor();
+  if (mFactorWorker.TakeResult()) mFactorWorker.ReturnSet();
   mFactorRequested = false;
   mFactorWorker.Start();
   mKernelWorker.Start();
@@ -150,6 +153,11 @@ void ProcessingEngine::UpdateLatencyAndCrossover(const GlobalSettings& settings)
 }
 
 void ProcessingEngine::Restart(const GlobalSettings& settings) {
+  // The ramps start as a new instance's do: from no earlier target, so that the first block
+  // computes its gains the same way (a ramp to where it stands) and the render repeats a fresh
+  // instance's to the last bit.
+  for (ClipStage& stage : mStages) stage.ForgetTargets();
+  for (ParamSmoother* ramp : {&mBypassRamp, &mDeltaRamp, &mMbOutputVolume}) *ramp = ParamSmoother();
   mBypassRamp.Reset(1.0 - settings.bypassMode, mSetup.maxBlockSize);
   mActiveChain = ChainOf(settings);
   mChainOutputFade = 1.0;
