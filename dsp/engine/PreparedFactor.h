@@ -31,9 +31,12 @@ struct PreparedFactor {
   void Design(const FactorRequest& request);
   void Release();
   bool Matches(const FactorRequest& request) const { return isDesigned && designedFor == request; }
-  // Made for this factor and this use of the split (the kernels then follow the settings).
-  bool Serves(int32_t factor, bool splitInUse) const {
-    return designedFor.factor == factor && designedFor.withKernels == splitInUse;
+  // Made for the setup the request is for (rate and largest block, which size the split's
+  // stream), its factor and its use of the split. The crossover frequencies may differ: the
+  // kernels then follow the settings through the kernel worker.
+  bool Serves(const FactorRequest& wanted) const {
+    return isDesigned && designedFor.rate == wanted.rate && designedFor.maxBlock == wanted.maxBlock &&
+           designedFor.factor == wanted.factor && designedFor.withKernels == wanted.withKernels;
   }
 
   LinearPhaseCrossover crossover;

@@ -72,9 +72,9 @@ void ProcessingEngine::FollowFactor(const GlobalSettings& settings, const BlockC
     if (mFactorWorker.TakeResult()) mFactorWorker.ReturnSet();
     return;
   }
-  if (mPreparedFactor && mPreparedFactor->Serves(wanted, splitWanted)) return;
-  ReturnPreparedFactor();
   const FactorRequest request = FactorRequestFor(wanted, settings);
+  if (mPreparedFactor && mPreparedFactor->Serves(request)) return;
+  ReturnPreparedFactor();
   if (!mFactorRequested) mFactorWaitFrames = 0;
   if (!mFactorRequested || !(request == mFactorRequest)) {
     mFactorWorker.Request(request);
@@ -92,8 +92,9 @@ void ProcessingEngine::FollowFactor(const GlobalSettings& settings, const BlockC
   for (;;) {
     if (PreparedFactor* product = mFactorWorker.TakeResult()) {
       // A split for the wanted factor serves even when its crossover frequencies changed since
-      // it was asked for: the kernels then follow through the kernel worker.
-      if (product->Serves(wanted, splitWanted)) {
+      // it was asked for: the kernels then follow through the kernel worker. One made for an
+      // earlier setup (another rate or block size) goes back.
+      if (product->Serves(request)) {
         if (wanted == mFactor) AdoptSplit(*product);
         else mPreparedFactor = product;
         return;
