@@ -10,6 +10,7 @@
 
 #include "DesignWorker.h"
 #include "LinearPhaseCrossover.h"
+#include "ProcessingSeams.h"
 
 namespace ferrolith {
 
@@ -23,11 +24,15 @@ struct FactorRequest {
   int32_t slope = 0;
   double crossover1_Hz = 0.0;
   double crossover2_Hz = 0.0;
+  // What the chain will write of the oversampler's buffers at the factor: made resident before
+  // the product is handed over, so that the audio thread meets no fresh page there.
+  WorkRooms room{};
   bool operator==(const FactorRequest&) const = default;
 };
 
 struct PreparedFactor {
-  // Builds a fresh crossover for the request (allocates; long at high factors), or none.
+  // Builds a fresh crossover for the request (allocates; long at high factors), or none, and
+  // makes the request's room resident.
   void Design(const FactorRequest& request);
   void Release();
   bool Matches(const FactorRequest& request) const { return isDesigned && designedFor == request; }

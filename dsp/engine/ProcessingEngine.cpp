@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "DspMath.h"
+#include "LargePages.h"
 
 namespace ferrolith {
 
@@ -87,11 +88,17 @@ void ProcessingEngine::Prepare(const EngineSetup& setup, const GlobalSettings& s
     mLinearPhase.Build(settings.mbFilterSlope, settings.mb0CrossOverFreq, settings.mb1CrossOverFreq);
   }
   mActiveChain = ChainOf(settings);
+  PopulateChainRoom(mActiveChain == Chain::kMultiBandLinearPhase);
   mCurveView.Prepare(mProcessingRate);
   mFactorSwitchesSeen = mFactorSwitches.load(std::memory_order_acquire);
   PublishReadouts();
   mIsPrepared = true;
   mStreamStarted = false;
+}
+
+void ProcessingEngine::PopulateChainRoom(bool linearPhase) const {
+  for (const WorkRoom& room : mOversampler->RoomFor(mFactor, FramesPerPass(mFactor, linearPhase, mSetup.maxBlockSize)))
+    PopulateInPlace(room.data, room.bytes);
 }
 
 int32_t ProcessingEngine::SupportedFactor(int32_t osIndex) const {

@@ -248,6 +248,15 @@ private:
   // Block start: has the factor the block asks for prepared, and takes it once it is ready.
   void FollowFactor(const GlobalSettings& settings, const BlockContext& context);
   FactorRequest FactorRequestFor(int32_t factor, const GlobalSettings& settings) const;
+  // Base-rate samples the chain takes at once at the factor: at high factors up-sampling, the
+  // chain and down-sampling walk a block in sub-blocks, but the linear-phase split's chain takes
+  // whole blocks of up to blockFrames.
+  static int32_t FramesPerPass(int32_t factor, bool linearPhase, int32_t blockFrames) {
+    return linearPhase ? blockFrames : std::min(blockFrames, std::max<int32_t>(1, kOversampledSubBlock / factor));
+  }
+  // Main thread: makes resident what the chain writes of the oversampler's buffers at the factor
+  // in use, so that the first blocks meet no fresh page.
+  void PopulateChainRoom(bool linearPhase) const;
   bool SplitChangeWanted(bool splitWanted) const;
   void AdoptSplit(PreparedFactor& product);
   void SwitchFactor(const GlobalSettings& settings);

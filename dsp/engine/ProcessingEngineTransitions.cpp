@@ -35,6 +35,7 @@ FactorRequest ProcessingEngine::FactorRequestFor(int32_t factor, const GlobalSet
     request.crossover1_Hz = settings.mb0CrossOverFreq;
     request.crossover2_Hz = settings.mb1CrossOverFreq;
   }
+  request.room = mOversampler->RoomFor(factor, FramesPerPass(factor, request.withKernels, mSetup.maxBlockSize));
   return request;
 }
 
