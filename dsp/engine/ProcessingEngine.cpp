@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 #include "DspMath.h"
 #include "LargePages.h"
@@ -218,33 +219,39 @@ void ProcessingEngine::FollowSettings(const GlobalSettings& settings, const Bloc
   FollowLinearPhaseKernels(settings, context.renderingOffline);
 }
 
+// Adopts what the kernel worker finished, if anything. Until the newest request is answered, it
+// is still on its way; an older answer is nearer the settings than what plays, unless it was
+// designed for an earlier factor (dropped).
+void ProcessingEngine::TakeLinearPhaseKernels() {
+  LinearPhaseKernelSet* set = mKernelWorker.TakeResult();
+  if (!set) return;
+  const bool answered = set->Matches(mKernelRequest);
+  mLinearPhase.Adopt(*set);
+  mKernelWorker.ReturnSet();
+  if (answered) mKernelsRequested = false;
+}
+
 void ProcessingEngine::FollowLinearPhaseKernels(const GlobalSettings& settings, bool offline) {
-  if (!offline) {
-    if (LinearPhaseKernelSet* set = mKernelWorker.TakeResult()) {
-      // Until the newest request is answered, it is still on its way; an older answer is nearer
-      // the settings than what plays, unless it was designed for an earlier factor (dropped).
-      const bool answered = set->Matches(mKernelRequest);
-      mLinearPhase.Adopt(*set);
-      mKernelWorker.ReturnSet();
-      if (answered) mKernelsRequested = false;
-    }
-  }
+  TakeLinearPhaseKernels();
   // Until the factor worker has built the split, there are no kernels to change.
   if (ChainOf(settings) != Chain::kMultiBandLinearPhase || !mLinearPhase.IsPrepared()) return;
   const int32_t slope = settings.mbFilterSlope;
   const double f1 = settings.mb0CrossOverFreq;
   const double f2 = settings.mb1CrossOverFreq;
   if (mLinearPhase.Matches(slope, f1, f2)) return;
-  if (offline) {
-    mLinearPhase.Build(slope, f1, f2);
-    return;
-  }
-  // The old kernels play on until the worker's arrive.
+  // The old kernels play on until the worker's arrive (the worker, not the split in use, holds
+  // the design's scratch). Offline the block waits for them, so the change lands where it does
+  // in any render.
   const LinearPhaseKernelRequest request = mLinearPhase.RequestFor(slope, f1, f2);
-  if (mKernelsRequested && request == mKernelRequest) return;
-  mKernelWorker.Request(request);
-  mKernelRequest = request;
-  mKernelsRequested = true;
+  if (!mKernelsRequested || !(request == mKernelRequest)) {
+    mKernelWorker.Request(request);
+    mKernelRequest = request;
+    mKernelsRequested = true;
+  }
+  while (offline && mKernelsRequested) {
+    std::this_thread::yield();
+    TakeLinearPhaseKernels();
+  }
 }
 
 void ProcessingEngine::ApplySettings(const GlobalSettings& settings) {

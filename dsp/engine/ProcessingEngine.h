@@ -244,6 +244,7 @@ private:
   // Block start: applies what changed and brings the linear-phase kernels up to the settings.
   void FollowSettings(const GlobalSettings& settings, const BlockContext& context);
   void FollowLinearPhaseKernels(const GlobalSettings& settings, bool offline);
+  void TakeLinearPhaseKernels();
   void StartFactor(int32_t factor, const GlobalSettings& settings);
   // Block start: has the factor the block asks for prepared, and takes it once it is ready.
   void FollowFactor(const GlobalSettings& settings, const BlockContext& context);
