@@ -290,6 +290,10 @@ bool FerrolithEditor::OnMenuAction(int action) {
 
 void FerrolithEditor::IdleUpdateMenus(IGraphics& g) {
   if (mPlug.mAboutRequested.exchange(false)) g.ShowMessageBox("About", mPlug.AboutText().c_str());
+  // Told once the editor is open; until then the failure waits in the engine.
+  if (mPlug.mEngine.TakePreparationFailure())
+    g.ShowMessageBox("Oversampling", "Not enough memory to prepare the oversampling factor or the linear-phase "
+                                     "crossover asked for: the previous sound plays on.");
   // The automatic check waits for the network on its own thread; a build without a version
   // service makes none.
   BackgroundUpdateCheck& autoCheck = BackgroundUpdateCheck::Process();

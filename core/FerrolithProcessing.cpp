@@ -11,7 +11,11 @@ namespace ferrolith {
 
 void Ferrolith::ResetProcessing() {
   {
+    // A block that waits for the factor worker holds the processing lock meanwhile: it stops
+    // waiting, so the host's thread here waits for no more than the rest of that block.
+    mEngine.SuspendWorkerWaits();
     std::lock_guard lock(mDspMutex);
+    mEngine.ResumeWorkerWaits();
     mNumInputChannels = NInChannels();
     mNumOutputChannels = NOutChannels();
 

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <vector>
 
+#include "PreparationStop.h"
+
 namespace ferrolith {
 
 namespace {
@@ -13,9 +15,18 @@ constexpr double kSqrtHalf = 0.70710678118654752440;
 constexpr int kMinTableLog = 4;     // N = 16
 constexpr int kMaxTableLog = 20;    // N = 1,048,576
 constexpr int kEighthTableLog = 10; // from N = 1024 only an eighth of the circle is stored
+// Sub-transforms from this size on (a few milliseconds each) look whether the build they work
+// for was abandoned: a whole transform of a million points takes tens of milliseconds.
+constexpr int32_t kStopCheckSize = 1 << 16;
 
-// Entry k - 1 of table log2(N) holds (cos 2 pi k / N, sin 2 pi k / N).
-std::array<std::vector<double>, kMaxTableLog + 1> twiddles;
+using TwiddleTables = std::array<std::vector<double>, kMaxTableLog + 1>;
+
+// Entry k - 1 of table log2(N) holds (cos 2 pi k / N, sin 2 pi k / N). Never destroyed: a
+// preparation's helper may still transform while the process's exit handlers run.
+TwiddleTables& Twiddles() {
+  static TwiddleTables* const tables = new TwiddleTables;
+  return *tables;
+}
 std::once_flag tablesFilled;
 
 int Log2(int32_t n) {
@@ -43,7 +54,7 @@ class PassTwiddles {
 public:
   explicit PassTwiddles(int32_t n) : mN(n) {
     const int log = Log2(mN);
-    if (log >= kMinTableLog) mTable = twiddles[static_cast<size_t>(log)].data();
+    if (log >= kMinTableLog) mTable = Twiddles()[static_cast<size_t>(log)].data();
     mEighthTable = log >= kEighthTableLog;
   }
   Complex operator()(int32_t k) const {
@@ -58,6 +69,7 @@ private:
 
 void Forward(double* v, int32_t n) {
   if (n < 2) return;
+  if (n >= kStopCheckSize) ThrowIfPreparationAbandoned();
   if (n == 2) {
     const double r = v[0] - v[2], i = v[1] - v[3];
     v[0] += v[2];
@@ -101,6 +113,7 @@ void Forward(double* v, int32_t n) {
 
 void Inverse(double* v, int32_t n) {
   if (n < 2) return;
+  if (n >= kStopCheckSize) ThrowIfPreparationAbandoned();
   if (n == 2) {
     Forward(v, 2);
     return;
@@ -146,7 +159,7 @@ void InitFFTTables() {
     for (int log = kMinTableLog; log <= kMaxTableLog; ++log) {
       const int32_t n = 1 << log;
       const int32_t entries = log >= kEighthTableLog ? n / 8 - 1 : n / 4 - 1;
-      auto& table = twiddles[static_cast<size_t>(log)];
+      auto& table = Twiddles()[static_cast<size_t>(log)];
       table.resize(2 * static_cast<size_t>(entries));
       for (int32_t k = 1; k <= entries; ++k) {
         const double angle = 2.0 * 3.14159265358979323846 * k / n;

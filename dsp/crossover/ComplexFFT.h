@@ -18,6 +18,8 @@ void InitFFTTables();
 
 // buffer: size complex values. inverse 0 = forward (negative exponent), else inverse. Sizes that
 // are not a power of two in 2 .. 2^20 leave the buffer untouched. InitFFTTables must have run.
+// On a thread working for a build that was abandoned, a large transform stops part-way by
+// throwing PreparationAbandoned (PreparationStop.h); on any other thread it never throws.
 void ComplexFFT(double* buffer, int32_t size, int32_t inverse);
 
 // Which frequency bin the forward transform leaves at position p of a transform of the given size.

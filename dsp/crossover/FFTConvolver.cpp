@@ -8,6 +8,7 @@
 
 #include "ComplexFFT.h"
 #include "LargePages.h"
+#include "PreparationStop.h"
 
 namespace ferrolith {
 
@@ -63,6 +64,7 @@ void FFTConvolver::TransformImpulse(const ImpulseView& impulse, int32_t size, Co
         const double* partner = x < kernels.channels - 1 ? impulse.data[static_cast<size_t>(x + 1)] : nullptr;
         const int32_t partnerLength = partner != nullptr ? impulse.lengths[static_cast<size_t>(x + 1)] : 0;
         for (int32_t b = 0; b < partitions; ++b) {
+          ThrowIfPreparationAbandoned();
           double* part = spectra + 2 * static_cast<size_t>(b) * static_cast<size_t>(size);
           std::fill(part, part + 2 * static_cast<size_t>(size), 0.0);
           const int32_t first = b * h;

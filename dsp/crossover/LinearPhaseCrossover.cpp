@@ -5,6 +5,7 @@
 
 #include "ComplexFFT.h"
 #include "LargePages.h"
+#include "PreparationStop.h"
 
 namespace ferrolith {
 
@@ -35,7 +36,11 @@ void LinearPhaseCrossover::PrepareBuilt(double rate, int32_t factor, int32_t max
       SizeStream(rate, kernelFactor, kernelLength, maxBlock);
     }
   });
-  mConvolver.SwapKernels(spectra);
+  // The spectra were made for the stream just sized; should they not fit it, the kernels are
+  // transformed again in place rather than left out (a split that reports kernels and plays
+  // silence).
+  if (!mConvolver.SwapKernels(spectra))
+    mConvolver.SetImpulse(mKernels.Impulse(), 2 * kernelLength, WorkSpread::kFewCores);
 }
 
 void LinearPhaseCrossover::SizeStream(double rate, int32_t factor, int32_t kernelLength, int32_t maxBlock) {
@@ -71,6 +76,7 @@ void LinearPhaseCrossover::PreRoll() {
   std::array<const double*, kChannels> pointers;
   pointers.fill(zeros.data());
   for (int32_t done = 0; done < mConvolver.ImpulseLength();) {
+    ThrowIfPreparationAbandoned(); // half a million samples per channel at 256x
     const int32_t n = std::min<int32_t>(static_cast<int32_t>(zeros.size()), mConvolver.ImpulseLength() - done);
     mConvolver.Add(pointers.data(), n, kChannels);
     done += n;

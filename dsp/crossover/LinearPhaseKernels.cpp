@@ -6,6 +6,7 @@
 
 #include "ComplexFFT.h"
 #include "LargePages.h"
+#include "PreparationStop.h"
 
 namespace ferrolith {
 
@@ -13,6 +14,8 @@ namespace {
 
 // Pieces of a loop over the bins that can run on several cores.
 constexpr int32_t kPieces = 8;
+// Samples between two looks at whether the build was abandoned, in the serial loops.
+constexpr int32_t kStopCheckSamples = 1 << 16;
 
 template <typename Body>
 void ForEachPiece(int32_t n, WorkSpread spread, const Body& body) {
@@ -74,7 +77,10 @@ void LinearPhaseKernels::Design(int32_t slopeIndex, double crossover1_Hz, double
   ResetCrossoverBank(mBank);
   SetupCrossoverBank(mBank, slopeIndex, crossover1_Hz, crossover2_Hz, mRate * mFactor);
   DesignMagnitudes(slopeIndex, spread);
-  for (int32_t band = 0; band < kBands; ++band) MakeLinearPhaseKernel(mImpulse.channels[static_cast<size_t>(band)]);
+  for (int32_t band = 0; band < kBands; ++band) {
+    ThrowIfPreparationAbandoned();
+    MakeLinearPhaseKernel(mImpulse.channels[static_cast<size_t>(band)]);
+  }
 }
 
 // Left and right of a band share its kernel.
@@ -134,6 +140,7 @@ void LinearPhaseKernels::MakeLinearPhaseKernel(std::vector<double>& kernel) {
   }
   ComplexFFT(scratch, n, 1);
   for (int32_t i = 0; i < n; ++i) {
+    if (i % kStopCheckSamples == 0) ThrowIfPreparationAbandoned(); // a cosine per sample: long at 256x
     const int32_t j = (i + n / 2) % n;
     kernel[static_cast<size_t>(j)] = scratch[2 * i] / n * SquaredHann(j, n + 1);
   }

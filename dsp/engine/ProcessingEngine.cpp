@@ -1,8 +1,8 @@
 #include "ProcessingEngine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
-#include <thread>
 
 #include "DspMath.h"
 #include "LargePages.h"
@@ -35,12 +35,15 @@ void ProcessingEngine::Prepare(const EngineSetup& setup, const GlobalSettings& s
   const double fs = mSetup.sampleRate;
   const int32_t B = mSetup.maxBlockSize;
 
-  // A factor prepared or asked for while processing ran is not needed: the factor is set here.
-  // What the worker finished meanwhile was made for the old setup and goes back unplayed (one
-  // it finishes later is refused by the blocks, being made for another setup).
+  // A factor prepared or asked for while processing ran is not needed: the factor is set here,
+  // and builds still running for the old setup stop. What the worker finished meanwhile was made
+  // for the old setup and goes back unplayed (one it finishes later is refused by the blocks,
+  // being made for another setup).
   ReturnPreparedFactor();
   if (mFactorWorker.TakeResult()) mFactorWorker.ReturnSet();
   mFactorRequested = false;
+  mFactorWorker.Abandon();
+  mKernelWorker.Abandon();
   mFactorWorker.Start();
   mKernelWorker.Start();
   mKernelsRequested = false;
@@ -247,11 +250,17 @@ void ProcessingEngine::FollowLinearPhaseKernels(const GlobalSettings& settings, 
     mKernelWorker.Request(request);
     mKernelRequest = request;
     mKernelsRequested = true;
+    mKernelFailureNoted = false;
   }
-  while (offline && mKernelsRequested) {
-    std::this_thread::yield();
+  // Offline asleep on the worker's events until the kernels are in, their design failed or the
+  // main thread wants the processing lock (the old kernels then play on).
+  while (offline && mKernelsRequested && !mKernelWorker.NewestRequestFailed() &&
+         mWorkerWaitsSuspended.load(std::memory_order_acquire) == 0) {
+    const uint32_t events = mKernelWorker.Events();
     TakeLinearPhaseKernels();
+    if (mKernelsRequested) mKernelWorker.AwaitEvent(events, std::chrono::seconds(1));
   }
+  if (mKernelsRequested && mKernelWorker.NewestRequestFailed()) NotePreparationFailure(mKernelFailureNoted);
 }
 
 void ProcessingEngine::ApplySettings(const GlobalSettings& settings) {

@@ -18,7 +18,8 @@
 //   block. A new factor is prepared by the same worker (the split again, if its chain is in
 //   use) while the old factor keeps playing; then the output fades out and the factor switches
 //   within the block. Either waits for the worker only once the old sound has played for
-//   kFactorWaitSeconds of audio.
+//   kFactorWaitSeconds of audio, asleep, and in real time for kFactorWaitLimitSeconds at most
+//   in all; a main thread that needs the processing lock ends the wait (SuspendWorkerWaits).
 //   New linear-phase kernels are designed by the engine's kernel worker thread while the old
 //   ones keep playing, and swapped in at the first block after the worker finished. Offline
 //   (BlockContext::renderingOffline) the block that meets a change prepares it itself or waits
@@ -38,6 +39,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -97,6 +99,10 @@ public:
   // linear-phase split, plays on for while the factor worker prepares the new one in real time;
   // then the block waits for the worker. Offline the first block waits.
   static constexpr double kFactorWaitSeconds = 0.5;
+  // In real time, the longest the blocks of one change wait for the factor worker, all waits
+  // together, whatever changes follow while it is under way (wall-clock seconds). Past it the
+  // old sound plays on until the worker is done.
+  static constexpr double kFactorWaitLimitSeconds = 0.5;
   static constexpr int32_t kInfiniteSpeedIndex = 6;
   // Channels passed on when a long block is cut into pieces.
   static constexpr int32_t kMaxPieceChannels = 32;
@@ -130,6 +136,13 @@ public:
   // Main thread: after the audio thread has switched factors, re-times the curve view. True when
   // a switch completed since the last call.
   bool CollectOversamplingChange();
+  // Any thread, around taking a lock the audio thread holds while it processes: a block waiting
+  // for the factor worker stops waiting at once, and none starts to, until ResumeWorkerWaits.
+  void SuspendWorkerWaits();
+  void ResumeWorkerWaits();
+  // Main thread: a preparation failed (memory refused) since the last call; the sound before it
+  // plays on.
+  bool TakePreparationFailure() { return mPreparationFailed.exchange(false, std::memory_order_acq_rel); }
   // The factor an oversampling index gives (1 for an index the oversampler does not offer).
   int32_t SupportedFactor(int32_t osIndex) const;
 
@@ -263,6 +276,11 @@ private:
   void SwitchFactor(const GlobalSettings& settings);
   // Hands a prepared factor that will not be switched to back to the worker.
   void ReturnPreparedFactor();
+  // Audio thread: waits for the factor worker's answer to the newest request, where allowed.
+  void AwaitFactor(const FactorRequest& request, bool offline);
+  bool TakeServingFactor(const FactorRequest& request);
+  // Audio thread: a worker's build failed; reported once per request.
+  void NotePreparationFailure(bool& noted);
   // Piece start: the factor and settings followed and the ramps' targets set; true while a
   // prepared factor waits for the output to fade out.
   bool FollowFactorAndSettings(const GlobalSettings& settings, const BlockContext& context);
@@ -377,6 +395,13 @@ private:
   // Once they reach kFactorWaitSeconds of audio the block waits for the worker, so a change is
   // heard within a bounded number of blocks however fast or slow the host delivers them.
   int64_t mFactorWaitFrames = 0;
+  // Wall-clock time the blocks have waited for the worker since the change was asked for
+  // (kFactorWaitLimitSeconds bounds it in real time).
+  std::chrono::nanoseconds mFactorWaited{0};
+  bool mFactorFailureNoted = false;
+  bool mKernelFailureNoted = false;
+  std::atomic<int32_t> mWorkerWaitsSuspended{0};
+  std::atomic<bool> mPreparationFailed{false};
   double mFactorOutputFade = 1.0;
   double mFactorInputFade = 1.0;
   // Switches completed, and the processing rate of the last; read by the main thread.

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
-#include <thread>
 #include <utility>
 
 #include "ProcessingEngine.h"
@@ -62,6 +62,20 @@ void ProcessingEngine::AdoptSplit(PreparedFactor& product) {
   mLinearPhaseClean = true; // prepared from scratch
 }
 
+namespace {
+
+// A build for `running` would serve `next` too: they differ in nothing but the kernels' settings,
+// which the kernel worker follows once the split is in.
+bool ServesToo(const FactorRequest& running, const FactorRequest& next) {
+  FactorRequest same = running;
+  same.slope = next.slope;
+  same.crossover1_Hz = next.crossover1_Hz;
+  same.crossover2_Hz = next.crossover2_Hz;
+  return same == next;
+}
+
+} // namespace
+
 void ProcessingEngine::FollowFactor(const GlobalSettings& settings, const BlockContext& context) {
   const int32_t wanted = context.osIndex < 0 ? mFactor : SupportedFactor(context.osIndex);
   const bool splitWanted = ChainOf(settings) == Chain::kMultiBandLinearPhase;
@@ -76,36 +90,79 @@ void ProcessingEngine::FollowFactor(const GlobalSettings& settings, const BlockC
   const FactorRequest request = FactorRequestFor(wanted, settings);
   if (mPreparedFactor && mPreparedFactor->Serves(request)) return;
   ReturnPreparedFactor();
-  if (!mFactorRequested) mFactorWaitFrames = 0;
+  if (!mFactorRequested) {
+    mFactorWaitFrames = 0;
+    mFactorWaited = std::chrono::nanoseconds(0);
+  }
   if (!mFactorRequested || !(request == mFactorRequest)) {
-    mFactorWorker.Request(request);
+    // A build still running for an earlier request that would not serve this one stops, so the
+    // worker turns to this one at once rather than after it.
+    mFactorWorker.Request(request, mFactorRequested && !ServesToo(mFactorRequest, request));
     mFactorRequest = request;
     mFactorRequested = true;
+    mFactorFailureNoted = false;
   }
   // Offline the block waits for the worker, so the change lands where it did in any render; in
   // real time it waits once the old sound has played on for kFactorWaitSeconds of audio, so
-  // the change lands within a bounded number of blocks however the host paces them. Answers to
-  // earlier requests go back; the worker designs the newest after them. Freeing the split is
-  // heard nowhere and never waited for in real time.
+  // the change lands within a bounded number of blocks however the host paces them, and all its
+  // blocks together wait at most kFactorWaitLimitSeconds. Answers to earlier requests go back;
+  // the worker designs the newest after them. Freeing the split is heard nowhere and never
+  // waited for in real time.
   const bool heard = wanted != mFactor || splitWanted;
   const bool mayWait = context.renderingOffline ||
                        (heard && static_cast<double>(mFactorWaitFrames) >= kFactorWaitSeconds * mSetup.sampleRate);
+  if (!TakeServingFactor(request) && mayWait) AwaitFactor(request, context.renderingOffline);
+  if (mFactorWorker.NewestRequestFailed()) NotePreparationFailure(mFactorFailureNoted);
+}
+
+// Audio thread: takes the worker's product if it serves the setup in force, the wanted factor and
+// use of the split (even when the crossover frequencies changed since it was asked for: the
+// kernels then follow through the kernel worker); older answers, and one made for an earlier
+// setup (another rate or block size), go back.
+bool ProcessingEngine::TakeServingFactor(const FactorRequest& request) {
+  PreparedFactor* product = mFactorWorker.TakeResult();
+  if (!product) return false;
+  if (!product->Serves(request)) {
+    mFactorWorker.ReturnSet();
+    return false;
+  }
+  if (request.factor == mFactor) AdoptSplit(*product);
+  else mPreparedFactor = product;
+  return true;
+}
+
+// Audio thread: asleep on the worker's events (the CPU is left to the worker, which may share
+// it), until the product serves, the build fails, the main thread wants the processing lock, or
+// in real time the change's waits reach kFactorWaitLimitSeconds.
+void ProcessingEngine::AwaitFactor(const FactorRequest& request, bool offline) {
+  const auto limit =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(kFactorWaitLimitSeconds));
   for (;;) {
-    if (PreparedFactor* product = mFactorWorker.TakeResult()) {
-      // A split for the wanted factor serves even when its crossover frequencies changed since
-      // it was asked for: the kernels then follow through the kernel worker. One made for an
-      // earlier setup (another rate or block size) goes back.
-      if (product->Serves(request)) {
-        if (wanted == mFactor) AdoptSplit(*product);
-        else mPreparedFactor = product;
-        return;
-      }
-      mFactorWorker.ReturnSet();
-    }
-    if (!mayWait) return;
-    std::this_thread::yield();
+    const uint32_t events = mFactorWorker.Events();
+    if (TakeServingFactor(request) || mFactorWorker.NewestRequestFailed() ||
+        mWorkerWaitsSuspended.load(std::memory_order_acquire) > 0)
+      return;
+    const std::chrono::nanoseconds left = offline ? std::chrono::seconds(1) : limit - mFactorWaited;
+    if (left.count() <= 0) return;
+    const auto start = std::chrono::steady_clock::now();
+    mFactorWorker.AwaitEvent(events, left);
+    if (!offline) mFactorWaited += std::chrono::steady_clock::now() - start;
   }
 }
+
+void ProcessingEngine::NotePreparationFailure(bool& noted) {
+  if (noted) return;
+  noted = true;
+  mPreparationFailed.store(true, std::memory_order_release);
+}
+
+void ProcessingEngine::SuspendWorkerWaits() {
+  mWorkerWaitsSuspended.fetch_add(1, std::memory_order_acq_rel);
+  mFactorWorker.WakeWaiters();
+  mKernelWorker.WakeWaiters();
+}
+
+void ProcessingEngine::ResumeWorkerWaits() { mWorkerWaitsSuspended.fetch_sub(1, std::memory_order_acq_rel); }
 
 // Audio thread, output faded out: the new factor starts from silence.
 void ProcessingEngine::SwitchFactor(const GlobalSettings& settings) {

@@ -9,19 +9,32 @@
 // hands the product, now holding the old parts, back with ReturnSet. The worker then frees that
 // storage unless a newer request waits.
 //
+// A build can be abandoned (PreparationStop.h): by a request that makes it useless
+// (Request(..., true)), by Abandon (a new setup), by the destructor and at process exit. It then
+// stops within a few milliseconds and frees what it built. A build that fails (an allocation
+// refused) frees what it built and publishes nothing: NewestRequestFailed tells the audio thread,
+// which keeps what it plays. Nothing a build throws leaves the worker.
+//
 // Product needs: Design(const Order&) (the long part), Matches(const Order&) (already
 // designed for it) and Release() (frees its storage); Order is what a design is for.
 //
-// Threads: Start and the destructor on the main thread; Request, TakeResult and ReturnSet on the
-// audio thread, which never waits and never allocates in them (they are atomic operations and a
-// wake-up of the worker); DesignsFinished from any thread.
+// Threads: Start and the destructor on the main thread; Request, TakeResult, ReturnSet and
+// NewestRequestFailed on the audio thread, which never allocates in them (they are atomic
+// operations and a wake-up of the worker); AwaitEvent blocks whoever calls it (the audio thread
+// only where it may wait); Abandon, WakeWaiters, Events and DesignsFinished from any thread.
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <exception>
 #include <functional>
+#include <limits>
 #include <thread>
 #include <utility>
+
+#include "FutexWait.h"
+#include "PreparationStop.h"
 
 namespace ferrolith {
 
@@ -32,6 +45,7 @@ public:
   ~DesignWorker() {
     if (!mThread.joinable()) return;
     mStop.store(true, std::memory_order_release);
+    RaiseAbandonedThrough(std::numeric_limits<uint64_t>::max()); // a running build stops too
     Wake();
     mThread.join();
   }
@@ -43,11 +57,26 @@ public:
     if (!mThread.joinable()) mThread = std::thread([this] { Run(); });
   }
 
-  // Audio thread: asks for a design; replaces a request the worker has not taken yet.
-  void Request(const Order& request) {
-    mSlots[static_cast<std::size_t>(mWriteSlot)] = request;
+  // Audio thread: asks for a design; replaces a request the worker has not taken yet. With
+  // `abandonRunning` a build for an earlier request stops unfinished (its product would not
+  // serve), so the worker turns to this one at once instead of after it.
+  void Request(const Order& request, bool abandonRunning = false) {
+    const uint64_t number = mRequestsMade.load(std::memory_order_relaxed) + 1;
+    mSlots[static_cast<std::size_t>(mWriteSlot)] = {request, number};
+    mRequestsMade.store(number, std::memory_order_release);
     mWriteSlot = mMiddle.exchange(mWriteSlot | kFresh, std::memory_order_acq_rel) & ~kFresh;
+    if (abandonRunning) RaiseAbandonedThrough(number - 1);
     Wake();
+  }
+  // Any thread: the build running now, and every request made so far, are dropped unfinished;
+  // the worker then waits for the next request. For a new setup, which makes them stale.
+  void Abandon() {
+    RaiseAbandonedThrough(mRequestsMade.load(std::memory_order_acquire));
+    Wake();
+  }
+  // Audio thread: the newest request's build failed (memory refused); no product comes for it.
+  bool NewestRequestFailed() const {
+    return mFailedRequest.load(std::memory_order_acquire) == mRequestsMade.load(std::memory_order_relaxed);
   }
   // Audio thread: the finished product, or nullptr. A product taken must be handed back.
   Product* TakeResult() {
@@ -63,6 +92,13 @@ public:
   // Products published since the start, taken or not; once the count has grown, the next
   // TakeResult finds one. Any thread.
   uint32_t DesignsFinished() const { return mDesignsFinished.load(std::memory_order_acquire); }
+  // Counts products published, builds failed and WakeWaiters calls. Any thread.
+  uint32_t Events() const { return mEvents.load(std::memory_order_acquire); }
+  // Blocks the caller (asleep, leaving the CPU to the worker) until Events() differs from
+  // `seen` or `limit` has passed; it may return early, so callers look again.
+  void AwaitEvent(uint32_t seen, std::chrono::nanoseconds limit) const { WaitWhileEqual(mEvents, seen, limit); }
+  // Any thread: ends an AwaitEvent at once (someone else needs the waiting thread).
+  void WakeWaiters() { Signal(); }
   // Runs on the worker thread at the start of each design (tests hold the worker there). Set it
   // before the first request.
   void SetDesignHook(std::function<void()> hook) { mDesignHook = std::move(hook); }
@@ -71,19 +107,59 @@ private:
   enum State : int32_t { kWorkerOwns, kReady, kTaken };
   static constexpr int32_t kFresh = 4; // in mMiddle: the slot holds a request not yet read
 
+  struct Slot {
+    Order order{};
+    uint64_t number = 0;
+  };
+
   void Wake() {
     mWake.fetch_add(1, std::memory_order_release);
     mWake.notify_one();
   }
+  void Signal() {
+    mEvents.fetch_add(1, std::memory_order_acq_rel);
+    WakeAllWaiting(mEvents);
+  }
+  void RaiseAbandonedThrough(uint64_t number) {
+    uint64_t through = mAbandonedThrough.load(std::memory_order_acquire);
+    while (through < number && !mAbandonedThrough.compare_exchange_weak(through, number, std::memory_order_acq_rel)) {
+    }
+  }
 
-  // Worker: takes the product back from the audio thread unless it is swapping it just now.
-  void ReclaimProduct() {
+  // Worker: takes the product back from the audio thread unless it is swapping it just now;
+  // false when the worker is to stop meanwhile.
+  bool ReclaimProduct() {
     for (;;) {
       int32_t state = kReady;
-      if (mState.compare_exchange_strong(state, kWorkerOwns, std::memory_order_acq_rel)) return;
-      if (state == kWorkerOwns) return;
+      if (mState.compare_exchange_strong(state, kWorkerOwns, std::memory_order_acq_rel)) return true;
+      if (state == kWorkerOwns) return true;
+      if (mStop.load(std::memory_order_acquire)) return false;
       std::this_thread::yield(); // the audio thread holds it for a few blocks at most
     }
+  }
+
+  // Worker: designs for the request unless it was abandoned before or while it runs.
+  void Build(const Slot& slot) {
+    const PreparationTicket ticket{&mAbandonedThrough, slot.number};
+    if (ticket.Abandoned()) return;
+    try {
+      const PreparationScope scope(ticket);
+      if (mDesignHook) mDesignHook();
+      // A product swapped out earlier may be a finished design of this very request.
+      if (!mProduct.Matches(slot.order)) mProduct.Design(slot.order);
+    } catch (const PreparationAbandoned&) {
+      mProduct.Release();
+      return;
+    } catch (const std::exception&) {
+      // Memory refused (or threads): what plays goes on, and the asker learns of it.
+      mProduct.Release();
+      mFailedRequest.store(slot.number, std::memory_order_release);
+      Signal();
+      return;
+    }
+    mState.store(kReady, std::memory_order_release);
+    mDesignsFinished.fetch_add(1, std::memory_order_acq_rel);
+    Signal();
   }
 
   void Run() {
@@ -98,19 +174,15 @@ private:
         continue;
       }
       mReadSlot = mMiddle.exchange(mReadSlot, std::memory_order_acq_rel) & ~kFresh;
-      const Order request = mSlots[static_cast<std::size_t>(mReadSlot)];
-      ReclaimProduct();
-      if (mDesignHook) mDesignHook();
-      // A product swapped out earlier may be a finished design of this very request.
-      if (!mProduct.Matches(request)) mProduct.Design(request);
-      mState.store(kReady, std::memory_order_release);
-      mDesignsFinished.fetch_add(1, std::memory_order_acq_rel);
+      const Slot slot = mSlots[static_cast<std::size_t>(mReadSlot)];
+      if (!ReclaimProduct()) return;
+      Build(slot);
     }
   }
 
   // Requests travel through three slots: the audio thread writes one, the worker reads another,
   // and the third is exchanged between them, so neither ever waits for the other.
-  std::array<Order, 3> mSlots{};
+  std::array<Slot, 3> mSlots{};
   int32_t mWriteSlot = 0;          // audio thread
   int32_t mReadSlot = 1;           // worker
   std::atomic<int32_t> mMiddle{2}; // slot index, plus kFresh
@@ -120,6 +192,10 @@ private:
   std::atomic<uint32_t> mWake{0};
   std::atomic<bool> mStop{false};
   std::atomic<uint32_t> mDesignsFinished{0};
+  std::atomic<uint32_t> mEvents{0};
+  std::atomic<uint64_t> mRequestsMade{0};     // written by the audio thread
+  std::atomic<uint64_t> mAbandonedThrough{0}; // requests numbered up to this one are dropped
+  std::atomic<uint64_t> mFailedRequest{0};
   std::function<void()> mDesignHook;
   std::thread mThread;
 };

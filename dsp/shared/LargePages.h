@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ParallelWork.h"
+#include "PreparationStop.h"
 
 namespace ferrolith {
 
@@ -27,11 +28,13 @@ void PopulateInPlace(const void* data, std::size_t bytes);
 // Room for at least n values, on large pages where new room spans some, and made resident by
 // writing it once on a few cores (MakeResident): the serial resize or assign that then writes
 // the values finds the pages there. Call it before that resize or assign. Does nothing (no
-// allocation, no system call) when the room is there already.
+// allocation, no system call) when the room is there already. A build abandoned meanwhile
+// unwinds from here (PreparationStop.h).
 template <typename T>
 void ReserveOnLargePages(std::vector<T>& buffer, std::size_t n) {
   static_assert(std::is_trivially_copyable_v<T>, "the new room is written as bytes before its values");
   if (n <= buffer.capacity()) return;
+  ThrowIfPreparationAbandoned();
   buffer.reserve(n);
   AdviseLargePages(buffer.data(), buffer.capacity() * sizeof(T));
   MakeResident(buffer.data() + buffer.size(), (buffer.capacity() - buffer.size()) * sizeof(T));

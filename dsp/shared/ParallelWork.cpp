@@ -4,8 +4,12 @@
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <mutex>
 #include <thread>
 #include <vector>
+
+#include "PreparationStop.h"
+#include "UsableCores.h"
 
 namespace ferrolith {
 
@@ -18,10 +22,10 @@ constexpr std::size_t kPiece = std::size_t{2} << 20;
 std::atomic<int32_t> helpersBusy{0};
 
 // Takes up to `wanted` helpers from the pool, which holds kWorkHelpers threads but never more
-// than the cores less two: one for the audio thread that plays on meanwhile, one for the caller.
+// than the usable cores less two: one for the audio thread that plays on meanwhile, one for the
+// caller.
 int32_t TakeHelpers(int32_t wanted) {
-  const auto cores = static_cast<int32_t>(std::thread::hardware_concurrency());
-  const int32_t pool = std::clamp(cores - 2, 0, kWorkHelpers);
+  const int32_t pool = HelperPoolSize(UsableCores());
   int32_t busy = helpersBusy.load(std::memory_order_relaxed);
   for (;;) {
     const int32_t taken = std::clamp(std::min(wanted, pool - busy), 0, kWorkHelpers);
@@ -31,23 +35,45 @@ int32_t TakeHelpers(int32_t wanted) {
 
 } // namespace
 
+int32_t HelperPoolSize(int32_t usableCores) { return std::clamp(usableCores - 2, 0, kWorkHelpers); }
+
 void RunOnFewCores(int32_t count, const std::function<void(int32_t)>& job) {
   if (count <= 0) return;
   const int32_t helpers = TakeHelpers(count - 1);
+  // The caller's build may be abandoned: its helpers check the same ticket.
+  const PreparationTicket ticket = CurrentPreparationTicket();
   std::atomic<int32_t> next{0};
+  // The first job that throws (an allocation that fails, an abandoned build) ends the list: the
+  // jobs not begun are dropped and the exception goes to the caller once every helper is back.
+  std::exception_ptr failure;
+  std::mutex failureLock;
   const auto work = [&] {
-    for (int32_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) job(i);
+    for (int32_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
+      try {
+        ThrowIfPreparationAbandoned();
+        job(i);
+      } catch (...) {
+        const std::lock_guard lock(failureLock);
+        if (!failure) failure = std::current_exception();
+        next.store(count);
+      }
+    }
   };
   std::vector<std::thread> started;
   try {
     started.reserve(static_cast<std::size_t>(helpers));
-    while (static_cast<int32_t>(started.size()) < helpers) started.emplace_back(work);
+    while (static_cast<int32_t>(started.size()) < helpers)
+      started.emplace_back([&, ticket] {
+        AdoptPreparationTicket(ticket);
+        work();
+      });
   } catch (const std::exception&) {
     // Fewer helpers: the jobs are shared among those that started.
   }
   work();
   for (auto& helper : started) helper.join();
   helpersBusy.fetch_sub(helpers, std::memory_order_acq_rel);
+  if (failure) std::rethrow_exception(failure);
 }
 
 void MakeResident(void* data, std::size_t bytes) {

@@ -2,8 +2,9 @@
 // Long preparations on a worker thread (the linear-phase crossover's at high factors) spread
 // over a few cores. Most of such a preparation is the first write to each page of fresh memory
 // and a handful of independent transforms, which all scale with cores. The helper threads come
-// from one pool for the whole process, of kWorkHelpers but never more than the cores less two
-// (one for an audio thread that plays on meanwhile, one for the thread that asks), so that
+// from one pool for the whole process, of kWorkHelpers but never more than the usable cores
+// (UsableCores: affinity mask and CPU quota) less two (one for an audio thread that plays on
+// meanwhile, one for the thread that asks), so that
 // instances preparing at once (a session loading) never take a whole machine from the host's
 // audio threads; a call that finds the pool empty runs its jobs on its own thread, and with two
 // cores every call does.
@@ -18,6 +19,9 @@ namespace ferrolith {
 
 inline constexpr int32_t kWorkHelpers = 5;
 
+// Helpers the pool holds with this many usable cores.
+int32_t HelperPoolSize(int32_t usableCores);
+
 // Where a step that could be spread runs: on the caller alone (a step the audio thread may take,
 // which starts no threads) or on a few cores.
 enum class WorkSpread : bool { kCallerOnly, kFewCores };
@@ -29,8 +33,10 @@ constexpr WorkSpread SpreadFor(std::size_t points, WorkSpread allowed) {
 }
 
 // Runs job(0) .. job(count - 1), each once, on the caller and the helpers the pool can spare (at
-// most one fewer than the jobs), and returns when all have run. Jobs must not throw; they may
-// call RunInParallel themselves.
+// most one fewer than the jobs), and returns when all have run. Jobs may call RunInParallel
+// themselves. A job that throws ends the list (jobs not begun are dropped) and its exception
+// reaches the caller after every helper has returned; so does a build's abandonment
+// (PreparationStop.h), which the helpers see as their caller does.
 void RunOnFewCores(int32_t count, const std::function<void(int32_t)>& job);
 
 // RunOnFewCores, or with kCallerOnly the jobs in turn on the caller (no allocation).

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <new>
+#include <thread>
 #include <vector>
 
 #include "ParallelWork.h"
+#include "PreparationStop.h"
 
 using namespace ferrolith;
 
@@ -50,6 +54,61 @@ TEST(ParallelWork, MakeResidentWritesEveryPageOfUnalignedRangesAndNothingBeside)
       }
     }
   }
+}
+
+// A job that throws (memory refused on a helper) must not end the process: the other helpers
+// finish or drop their jobs, and the exception reaches the caller, on whichever thread it arose.
+TEST(ParallelWork, AJobThatThrowsReachesTheCallerAfterEveryHelperReturned) {
+  for (int32_t thrower : {0, 5, 63}) {
+    std::atomic<int32_t> running{0};
+    std::atomic<int32_t> ran{0};
+    bool caught = false;
+    try {
+      RunInParallel(64, [&](int32_t job) {
+        running.fetch_add(1);
+        if (job == thrower) {
+          running.fetch_sub(1);
+          throw std::bad_alloc();
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        ran.fetch_add(1);
+        running.fetch_sub(1);
+      });
+    } catch (const std::bad_alloc&) {
+      caught = true;
+    }
+    EXPECT_TRUE(caught) << thrower;
+    EXPECT_EQ(running.load(), 0) << "a helper still ran a job after the call returned";
+    EXPECT_LT(ran.load(), 64);
+  }
+}
+
+// A build abandoned while its jobs run stops on every thread it was spread over; threads without
+// a ticket (the main thread, the audio thread) are never stopped.
+TEST(ParallelWork, AnAbandonedBuildStopsOnTheHelpersToo) {
+  std::atomic<uint64_t> abandonedThrough{0};
+  std::atomic<int32_t> started{0};
+  bool stopped = false;
+  std::thread worker([&] {
+    const PreparationScope scope(PreparationTicket{&abandonedThrough, 1});
+    try {
+      RunInParallel(4, [&](int32_t) {
+        started.fetch_add(1);
+        for (;;) {
+          ThrowIfPreparationAbandoned();
+          std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+      });
+    } catch (const PreparationAbandoned&) {
+      stopped = true;
+    }
+  });
+  while (started.load() == 0) std::this_thread::yield();
+  abandonedThrough.store(1);
+  worker.join();
+  EXPECT_TRUE(stopped);
+  EXPECT_FALSE(PreparationAbandonedHere()) << "this thread works for no build";
+  EXPECT_NO_THROW(ThrowIfPreparationAbandoned());
 }
 
 } // namespace

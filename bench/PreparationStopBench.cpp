@@ -1,0 +1,118 @@
+// What a linear-phase preparation under way costs the threads that do not run it: how long
+// destroying an engine takes while its factor worker builds the 256x split, and how long the
+// audio thread's blocks wait when the factor changes again while the first change is built
+// (256x asked for, then 128x 0.4 s later, at real-time pace). Not a test: it prints figures.
+// Run with
+//   cmake --build <build> --target ferrolith_preparation_stop_bench && <build>/bench/ferrolith_preparation_stop_bench
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "ProcessingEngine.h"
+
+using namespace ferrolith;
+
+namespace {
+
+constexpr double kRate = 48000.0;
+constexpr int kBlock = 512;
+using Clock = std::chrono::steady_clock;
+
+double Milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+struct Player {
+  Player() {
+    settings.enableMultiBand = 1;
+    settings.mbLinearPhaseMode = 1;
+    EngineSetup setup;
+    setup.sampleRate = kRate;
+    setup.maxBlockSize = kBlock;
+    engine = std::make_unique<ProcessingEngine>();
+    engine->Prepare(setup, settings);
+    for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = 0.25 * std::sin(0.05 * static_cast<double>(i));
+  }
+  Clock::duration Block(int osIndex) {
+    context.osIndex = osIndex;
+    const double* in[2] = {tone.data(), tone.data()};
+    double* out[2] = {left.data(), right.data()};
+    const auto start = Clock::now();
+    engine->Process(in, out, 2, 2, kBlock, settings, context);
+    return Clock::now() - start;
+  }
+
+  GlobalSettings settings;
+  BlockContext context;
+  std::unique_ptr<ProcessingEngine> engine;
+  std::array<double, kBlock> tone{};
+  std::array<double, kBlock> left{};
+  std::array<double, kBlock> right{};
+};
+
+// The engine is destroyed 0, 40, ... 360 ms after 256x was asked for, inside the build.
+void DestructionDuringBuild() {
+  std::vector<double> times;
+  for (int i = 0; i < 10; ++i) {
+    Player player;
+    player.Block(8);
+    std::this_thread::sleep_for(std::chrono::milliseconds(40 * i));
+    const auto start = Clock::now();
+    player.engine.reset();
+    times.push_back(Milliseconds(Clock::now() - start));
+  }
+  double sum = 0.0;
+  for (double t : times) sum += t;
+  std::printf("destroying an engine during its 256x build (10 runs, 0-360 ms into it): mean %.1f ms, max %.1f ms (",
+              sum / static_cast<double>(times.size()), *std::max_element(times.begin(), times.end()));
+  for (double t : times) std::printf(" %.0f", t);
+  std::printf(" )\n");
+}
+
+// For comparison: the same engine destroyed with the 256x split built and playing, no build
+// running (what freeing its memory costs).
+void DestructionAfterBuild() {
+  Player player;
+  while (player.engine->OversamplingFactor() != 256) {
+    player.Block(8);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  for (int i = 0; i < 20; ++i) player.Block(8);
+  const auto start = Clock::now();
+  player.engine.reset();
+  std::printf("destroying an engine playing the built 256x split: %.1f ms\n", Milliseconds(Clock::now() - start));
+}
+
+// Blocks at real-time pace: 256x asked for, 128x from 0.4 s on, until 128x plays (or 10 s).
+void ChangeFollowsChange() {
+  Player player;
+  Clock::duration longest{};
+  Clock::duration total{};
+  const auto start = Clock::now();
+  int64_t played = 0;
+  while (player.engine->OversamplingFactor() != 128 && played < static_cast<int64_t>(10 * kRate)) {
+    std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(
+                                              std::chrono::duration<double>(static_cast<double>(played) / kRate)));
+    const Clock::duration took = player.Block(played < static_cast<int64_t>(0.4 * kRate) ? 8 : 7);
+    longest = std::max(longest, took);
+    total += took;
+    played += kBlock;
+  }
+  std::printf("256x then 128x 0.4 s later, real-time pace: longest block %.1f ms, all blocks %.1f ms, "
+              "128x playing after %.2f s of audio (%.2f s wall)\n",
+              Milliseconds(longest), Milliseconds(total), static_cast<double>(played) / kRate,
+              std::chrono::duration<double>(Clock::now() - start).count());
+}
+
+} // namespace
+
+int main() {
+  DestructionDuringBuild();
+  DestructionAfterBuild();
+  for (int run = 0; run < 3; ++run) ChangeFollowsChange();
+  return 0;
+}
