@@ -43,13 +43,13 @@ std::string StepsName(const char* steps) {
   std::string name;
   for (const char* c = steps; *c; ++c) {
     switch (*c) {
-    case '+': name += "On"; break;
-    case '-': name += "Off"; break;
-    case 's': name += "Stop"; break;
-    case 'r': name += "Rate"; break;
-    case 'b': name += "Block"; break;
-    case 'a': name += "Start"; break;
-    default: name += "Pause"; break;
+      case '+': name += "On"; break;
+      case '-': name += "Off"; break;
+      case 's': name += "Stop"; break;
+      case 'r': name += "Rate"; break;
+      case 'b': name += "Block"; break;
+      case 'a': name += "Start"; break;
+      default: name += "Pause"; break;
     }
   }
   return name;
@@ -155,13 +155,19 @@ protected:
     const auto pause = std::chrono::milliseconds(c.osIndex >= 8 ? 800 : 200);
     for (const char* step = c.steps; *step; ++step) {
       switch (*step) {
-      case '+': Switch(true); break;
-      case '-': Switch(false); break;
-      case 's': plugin->Stop(); break;
-      case 'r': rate = kNewRate; ASSERT_TRUE(plugin->SetUp(rate, block, c.offline)); break;
-      case 'b': block = NewBlockFor(c.osIndex); ASSERT_TRUE(plugin->SetUp(rate, block, c.offline)); break;
-      case 'a': ASSERT_TRUE(plugin->Resume()); break;
-      default: std::this_thread::sleep_for(pause); break;
+        case '+': Switch(true); break;
+        case '-': Switch(false); break;
+        case 's': plugin->Stop(); break;
+        case 'r':
+          rate = kNewRate;
+          ASSERT_TRUE(plugin->SetUp(rate, block, c.offline));
+          break;
+        case 'b':
+          block = NewBlockFor(c.osIndex);
+          ASSERT_TRUE(plugin->SetUp(rate, block, c.offline));
+          break;
+        case 'a': ASSERT_TRUE(plugin->Resume()); break;
+        default: std::this_thread::sleep_for(pause); break;
       }
     }
   }
@@ -203,7 +209,8 @@ TEST_P(SetupChangeTest, ImpulseComesOutAtTheReportedLatency) {
   for (size_t at = 0; at < signal.size(); at += static_cast<size_t>(block)) Block(signal, at, block);
 
   const auto heard = output.begin() + static_cast<std::ptrdiff_t>(start);
-  const auto peak = std::max_element(heard, output.end(), [](double a, double b) { return std::fabs(a) < std::fabs(b); });
+  const auto peak =
+      std::max_element(heard, output.end(), [](double a, double b) { return std::fabs(a) < std::fabs(b); });
   EXPECT_EQ(peak - heard, reported) << "where the impulse is heard";
   EXPECT_NEAR(*peak, kImpulse, 0.05 * kImpulse) << "the impulse's size";
   EXPECT_EQ(latency(), reported) << "the latency moved while the impulse played";

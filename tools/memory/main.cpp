@@ -17,7 +17,9 @@
 //     real-time pace: how long building it took, to within a block, unless the 0.5 s bound came
 //     first). Then the minor page faults taken on the audio thread inside process() (fresh pages
 //     made resident there): in the first block, in the second before the change and from the
-//     change on (getrusage(RUSAGE_THREAD) around each call).
+//     change on (getrusage(RUSAGE_THREAD) around each call); and the process's resident memory
+//     just before the change and the most it reached after it, sampled at every block (what a
+//     change holds meanwhile, such as a second set of linear-phase kernels).
 
 #include <algorithm>
 #include <atomic>
@@ -230,8 +232,7 @@ int Switch(Host& host, const Options& options) {
   Steinberg::Vst::ParamValue normalized = 0.0;
   const bool reblock = options.change.first.empty();
   if (!session || !session.Apply(options.settings, error) ||
-      (!reblock &&
-       !session.Plugin().ReadValue(options.change.first, options.change.second, info, normalized, error))) {
+      (!reblock && !session.Plugin().ReadValue(options.change.first, options.change.second, info, normalized, error))) {
     std::cerr << "ferrolith-memory: " << error << "\n";
     return 1;
   }
@@ -250,6 +251,8 @@ int Switch(Host& host, const Options& options) {
   long faultsBefore = 0;
   long faultsAfter = 0;
   long faultsLargest = 0;
+  double residentBefore = 0.0;
+  double residentMost = 0.0;
   double longestBefore = 0.0;
   double longestAfter = 0.0;
   long longestAt = 0;
@@ -264,6 +267,7 @@ int Switch(Host& host, const Options& options) {
     if (options.paced)
       std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(period * (b - paceFrom)));
     const auto latency = plugin.Processor()->getLatencySamples();
+    if (b == changeAt) residentBefore = ResidentMiB();
     changes.Clear();
     if (b == changeAt && reblock) {
       plugin.Stop();
@@ -289,6 +293,7 @@ int Switch(Host& host, const Options& options) {
     if (b == 0) faultsFirst = taken;
     else if (b < changeAt && b >= changeAt / 2) faultsBefore += taken;
     else if (b >= changeAt) {
+      residentMost = std::max(residentMost, ResidentMiB());
       faultsAfter += taken;
       faultsLargest = std::max(faultsLargest, taken);
     }
@@ -312,6 +317,7 @@ int Switch(Host& host, const Options& options) {
               "the change %ld, from the change on %ld (%.2f MiB; at most %ld in one block)\n",
               faultsFirst, static_cast<double>(faultsFirst) * mib, faultsBefore, faultsAfter,
               static_cast<double>(faultsAfter) * mib, faultsLargest);
+  std::printf("resident %.1f MiB just before the change, at most %.1f MiB from it on\n", residentBefore, residentMost);
   return 0;
 }
 
