@@ -10,17 +10,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "HostApplication.h"
 #include "HostedPlugin.h"
 #include "ParameterChangeList.h"
-#include "Vst3Module.h"
+#include "ProductBundleTest.h"
 
 namespace {
 
@@ -90,25 +88,8 @@ constexpr int kSplitLatency = 3072;
 // was heard, kept small at 256x.
 int NewBlockFor(int osIndex) { return osIndex == 3 ? 8192 : 2048; }
 
-class SetupChangeTest : public ::testing::TestWithParam<SetupCase> {
+class SetupChangeTest : public ProductBundleTest<SetupCase> {
 protected:
-  static void SetUpTestSuite() {
-    std::string error;
-    module = ferrolith::host::Vst3Module::Load(FERROLITH_PRODUCT_BUNDLE, error);
-  }
-  static void TearDownTestSuite() { module.reset(); }
-
-  void SetUp() override {
-    ASSERT_TRUE(std::filesystem::exists(FERROLITH_PRODUCT_BUNDLE)) << "the product bundle is not built";
-    ASSERT_TRUE(module) << "the product bundle does not load";
-    ASSERT_TRUE(module->FindAudioModule(classInfo));
-  }
-
-  ParamID Id(const std::string& title) const {
-    ParameterInfo info{};
-    EXPECT_TRUE(plugin->FindParameter(title, info)) << title;
-    return info.id;
-  }
   void Set(const std::string& title, double plain) {
     const ParamID id = Id(title);
     plugin->Controller()->setParamNormalized(id, plugin->Controller()->plainParamToNormalized(id, plain));
@@ -172,17 +153,11 @@ protected:
     }
   }
 
-  static std::unique_ptr<ferrolith::host::Vst3Module> module;
-  ferrolith::host::HostApplication host{"Ferrolith Test Host"};
-  PClassInfo2 classInfo;
-  std::unique_ptr<ferrolith::host::HostedPlugin> plugin;
   double rate = kRate;
   int block = kBlock;
   bool linearPhaseOn = false;
   std::vector<double> output;
 };
-
-std::unique_ptr<ferrolith::host::Vst3Module> SetupChangeTest::module;
 
 TEST_P(SetupChangeTest, ImpulseComesOutAtTheReportedLatency) {
   const SetupCase& c = GetParam();
