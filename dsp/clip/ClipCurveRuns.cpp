@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <immintrin.h>
 
 #include "DspMath.h"
@@ -36,8 +37,8 @@ template <typename V, typename M, int kLanes>
     zero[l] = 0.0;
     one[l] = 1.0;
     magnitude[l] = INT64_MAX;
-    x[l] = in[l];
   }
+  std::memcpy(&x, in, sizeof x);
   x = (x - x == zero) ? x : zero; // non-finite samples as silence
   const V u = x * c.inverseCeiling;
   const M above = u > one;
@@ -51,11 +52,10 @@ template <typename V, typename M, int kLanes>
   const V clipValue = clipped ? one : zero;
   const V amount = clipped ? zero : distance;
   const V result = y * c.ceiling;
-  for (int l = 0; l < kLanes; ++l) {
-    out[l] = result[l];
-    clipValues[l] = clipValue[l];
-    amountValues[l] = amount[l];
-  }
+  // Whole vectors stored: lane by lane, the stores would each be a store of their own.
+  std::memcpy(out, &result, sizeof result);
+  std::memcpy(clipValues, &clipValue, sizeof clipValue);
+  std::memcpy(amountValues, &amount, sizeof amount);
 }
 
 // The portable steps: pairs, then a last single sample.
@@ -82,11 +82,35 @@ void RunPortable(const SeriesTanh& c, const double* in, double* out, double* cli
   SeriesTanhTail(c, in, out, clipValues, amountValues, 0, count);
 }
 
-__attribute__((target("avx2"))) void RunAvx2(const SeriesTanh& c, const double* in, double* out, double* clipValues,
+// SeriesTanhLanes for four samples, written with the set's own selections: the clamp as a minimum
+// and a maximum (a < b ? a : b, as the instructions select), and the clip flag and the amount as
+// masks of their values, where the vector extensions' selections come out as blends.
+__attribute__((target("avx2"))) inline void SeriesTanhQuad(const SeriesTanh& c, const double* in, double* out,
+                                                           double* clipValues, double* amountValues) {
+  const __m256d zero = _mm256_setzero_pd();
+  const __m256d one = _mm256_set1_pd(1.0);
+  const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(INT64_MAX));
+  __m256d x = _mm256_loadu_pd(in);
+  // Non-finite samples as silence, so u is never NaN.
+  x = _mm256_and_pd(_mm256_cmp_pd(_mm256_sub_pd(x, x), zero, _CMP_EQ_OQ), x);
+  const __m256d u = x * c.inverseCeiling;
+  const __m256d clipped = _mm256_cmp_pd(_mm256_and_pd(u, magnitude), one, _CMP_GT_OQ);
+  const __m256d inside = _mm256_max_pd(_mm256_min_pd(u, one), _mm256_set1_pd(-1.0));
+  __m256d shaped = c.k * inside;
+  dspmath::ApplyTanhSeries(shaped);
+  shaped *= c.inverseTanhK;
+  const __m256d y = _mm256_blendv_pd(shaped, inside, clipped);
+  _mm256_storeu_pd(out, y * c.ceiling);
+  _mm256_storeu_pd(clipValues, _mm256_and_pd(clipped, one));
+  _mm256_storeu_pd(amountValues, _mm256_andnot_pd(clipped, _mm256_and_pd(shaped - u, magnitude)));
+}
+
+__attribute__((target("avx2"))) void RunAvx2(const SeriesTanh& curve, const double* in, double* out, double* clipValues,
                                              double* amountValues, int32_t count) {
+  // A copy the stores cannot alias, so that its values stay in registers through the loop.
+  const SeriesTanh c = curve;
   int32_t i = 0;
-  for (; i + 3 < count; i += 4)
-    SeriesTanhLanes<Quad, QuadMask, 4>(c, in + i, out + i, clipValues + i, amountValues + i);
+  for (; i + 3 < count; i += 4) SeriesTanhQuad(c, in + i, out + i, clipValues + i, amountValues + i);
   SeriesTanhTail(c, in, out, clipValues, amountValues, i, count);
 }
 

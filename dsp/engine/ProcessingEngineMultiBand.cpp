@@ -33,6 +33,7 @@ std::array<double, kNumBands> BandGains(const GlobalSettings& settings) {
 }
 
 using Pair = double __attribute__((vector_size(16)));
+using Quad = double __attribute__((vector_size(32)));
 using Octet = double __attribute__((vector_size(64)));
 
 // out[i] = g * (the sum of gain[k] * bands[k][i]) for the first whole vectors of count samples,
@@ -56,16 +57,33 @@ template <typename V>
   return i;
 }
 
-// The eight-wide form; the file is built without contraction, so no product fuses with its sum.
+// The eight- and four-wide forms; the file is built without contraction, so no product fuses with
+// its sum.
 __attribute__((target("avx512f"))) int32_t SumBandOctets(const std::array<double, kNumBands>& gain, double g,
                                                          const std::array<const double*, kNumBands>& bands, double* out,
                                                          int32_t count) {
   return SumBandVectors<Octet>(gain, g, bands, out, count);
 }
 
+__attribute__((target("avx2"))) int32_t SumBandQuads(const std::array<double, kNumBands>& gain, double g,
+                                                     const std::array<const double*, kNumBands>& bands, double* out,
+                                                     int32_t count) {
+  return SumBandVectors<Quad>(gain, g, bands, out, count);
+}
+
+int32_t SumBandsOnPath(VectorPath path, const std::array<double, kNumBands>& gain, double g,
+                       const std::array<const double*, kNumBands>& bands, double* out, int32_t count) {
+  switch (path) {
+    case VectorPath::kAvx512: return SumBandOctets(gain, g, bands, out, count);
+    case VectorPath::kAvx2: return SumBandQuads(gain, g, bands, out, count);
+    case VectorPath::kPortable: break;
+  }
+  return 0;
+}
+
 void SumBands(const std::array<double, kNumBands>& gain, double g, const std::array<const double*, kNumBands>& bands,
               double* out, int32_t count) {
-  int32_t i = BestVectorPath() == VectorPath::kAvx512 ? SumBandOctets(gain, g, bands, out, count) : 0;
+  int32_t i = SumBandsOnPath(BestVectorPath(), gain, g, bands, out, count);
   const std::array<const double*, kNumBands> rest{bands[0] + i, bands[1] + i, bands[2] + i};
   i += SumBandVectors<Pair>(gain, g, rest, out + i, count - i);
   for (; i < count; ++i) {

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "SaturationModel.h"
+#include "VectorPath.h"
 
 // glibc's vector math has no header of its own: its functions are declared here under the
 // names the x86-64 vector function ABI gives them (d: AVX2, 4 lanes; e: AVX-512, 8 lanes), built
@@ -226,8 +227,12 @@ bool SaturationKernelPathAvailable(SaturationKernelPath path) {
 
 SaturationKernelPath BestSaturationKernelPath() {
   static const SaturationKernelPath best = [] {
-    if (SaturationKernelPathAvailable(SaturationKernelPath::kAvx512)) return SaturationKernelPath::kAvx512;
-    if (SaturationKernelPathAvailable(SaturationKernelPath::kAvx2)) return SaturationKernelPath::kAvx2;
+    // The build's limit on the engine's vector paths holds for these kernels too.
+    const auto limit = static_cast<SaturationKernelPath>(VectorPathLimit());
+    if (limit >= SaturationKernelPath::kAvx512 && SaturationKernelPathAvailable(SaturationKernelPath::kAvx512))
+      return SaturationKernelPath::kAvx512;
+    if (limit >= SaturationKernelPath::kAvx2 && SaturationKernelPathAvailable(SaturationKernelPath::kAvx2))
+      return SaturationKernelPath::kAvx2;
     return SaturationKernelPath::kPortable;
   }();
   return best;

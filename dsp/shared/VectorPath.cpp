@@ -14,13 +14,23 @@ VectorPath CheckProcessor() {
   return VectorPath::kPortable;
 }
 
-} // namespace
-
-VectorPath BestVectorPath() {
+VectorPath ProcessorVectorPath() {
   static const VectorPath best = CheckProcessor();
   return best;
 }
 
-bool RunsVectorPath(VectorPath path) { return static_cast<int>(path) <= static_cast<int>(BestVectorPath()); }
+} // namespace
+
+VectorPath VectorPathLimit() {
+#ifdef FERROLITH_VECTOR_PATH_LIMIT
+  return static_cast<VectorPath>(FERROLITH_VECTOR_PATH_LIMIT);
+#else
+  return VectorPath::kAvx512;
+#endif
+}
+
+VectorPath BestVectorPath() { return LimitedVectorPath(ProcessorVectorPath(), VectorPathLimit()); }
+
+bool RunsVectorPath(VectorPath path) { return static_cast<int>(path) <= static_cast<int>(ProcessorVectorPath()); }
 
 } // namespace ferrolith

@@ -115,17 +115,21 @@ void SplitAvx2(const double* input, int n, int phase, double* first, double* sec
   SplitWith<Avx2Ops>(input, n, phase, first, second);
 }
 
+// Six vectors of outputs a block: each vector's sum is a chain of multiply-adds, one per tap, and
+// six chains side by side keep the multiply-add units busy through each one's latency, where four
+// left them waiting (the first stage's 48 taps measured a fifth faster at 2x and 4x); eight spill
+// out of AVX2's sixteen registers.
 void UpAvx2(const double* taps, int halfLength, const double* stream, int n, double* out) {
-  UpWith<Avx2Ops, 4>(taps, halfLength, stream, n, out);
+  UpWith<Avx2Ops, 6>(taps, halfLength, stream, n, out);
 }
 
 void DownAvx2(const double* taps, int halfLength, const double* stream, const double* centre, int n, double* out) {
-  DownWith<Avx2Ops, 4>(taps, halfLength, stream, centre, n, out);
+  DownWith<Avx2Ops, 6>(taps, halfLength, stream, centre, n, out);
 }
 
 void DownSplitAvx2(const double* taps, int halfLength, const double* stream, const double* centre, int n, int phase,
                    double* first, double* second) {
-  DownSplitWith<Avx2Ops, 4>(taps, halfLength, stream, centre, n, phase, first, second);
+  DownSplitWith<Avx2Ops, 6>(taps, halfLength, stream, centre, n, phase, first, second);
 }
 
 } // namespace avx2
@@ -527,10 +531,18 @@ bool KernelPathAvailable(KernelPath path) {
   return false;
 }
 
+// A build configured with FERROLITH_VECTOR_PATH_LIMIT, to measure a narrower path on a processor
+// that has a wider one, picks no wider path than that.
+#ifdef FERROLITH_VECTOR_PATH_LIMIT
+constexpr auto kWidestPath = static_cast<KernelPath>(FERROLITH_VECTOR_PATH_LIMIT);
+#else
+constexpr auto kWidestPath = KernelPath::kAvx512;
+#endif
+
 KernelPath BestKernelPath() {
   static const KernelPath best = [] {
-    if (KernelPathAvailable(KernelPath::kAvx512)) return KernelPath::kAvx512;
-    if (KernelPathAvailable(KernelPath::kAvx2)) return KernelPath::kAvx2;
+    if (kWidestPath >= KernelPath::kAvx512 && KernelPathAvailable(KernelPath::kAvx512)) return KernelPath::kAvx512;
+    if (kWidestPath >= KernelPath::kAvx2 && KernelPathAvailable(KernelPath::kAvx2)) return KernelPath::kAvx2;
     return KernelPath::kPortable;
   }();
   return best;

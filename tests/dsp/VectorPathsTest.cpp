@@ -15,6 +15,7 @@
 
 #include "Resampler.h"
 #include "SaturationModel.h"
+#include "VectorPath.h"
 
 using namespace ferrolith;
 
@@ -253,6 +254,30 @@ TEST(VectorPaths, ResamplerPathsMatchThePortableOne) {
       ExpectClose(out, portable, "round trip", static_cast<int>(path));
     }
   }
+}
+
+// Each choice of path, the engine's loops' and both kinds of kernel's, is the widest the processor
+// runs within the build's limit (FERROLITH_VECTOR_PATH_LIMIT, which lets benchmarks measure the
+// AVX2 path on a processor with AVX-512).
+TEST(VectorPaths, BuildLimitCapsEveryChoiceOfPath) {
+  constexpr VectorPath kPortable = VectorPath::kPortable, kAvx2 = VectorPath::kAvx2, kAvx512 = VectorPath::kAvx512;
+  static_assert(LimitedVectorPath(kAvx512, kAvx2) == kAvx2 && LimitedVectorPath(kAvx512, kPortable) == kPortable &&
+                LimitedVectorPath(kAvx2, kPortable) == kPortable && LimitedVectorPath(kAvx2, kAvx512) == kAvx2 &&
+                LimitedVectorPath(kPortable, kAvx512) == kPortable && LimitedVectorPath(kAvx2, kAvx2) == kAvx2);
+  const VectorPath limit = VectorPathLimit();
+  VectorPath widest = kPortable;
+  for (auto path : kAllVectorPaths)
+    if (RunsVectorPath(path)) widest = path;
+  EXPECT_EQ(BestVectorPath(), LimitedVectorPath(widest, limit));
+
+  // The kernels ask for a few more instructions (fused multiply-adds) than the engine's paths.
+  int widestSaturation = 0, widestResampler = 0;
+  for (int path = 0; path <= static_cast<int>(limit); ++path) {
+    if (SaturationKernelPathAvailable(static_cast<SaturationKernelPath>(path))) widestSaturation = path;
+    if (resampler::KernelPathAvailable(static_cast<KernelPath>(path))) widestResampler = path;
+  }
+  EXPECT_EQ(static_cast<int>(BestSaturationKernelPath()), widestSaturation);
+  EXPECT_EQ(static_cast<int>(resampler::BestKernelPath()), widestResampler);
 }
 
 } // namespace
