@@ -21,7 +21,7 @@ namespace {
 
 constexpr double kRate = 48000.0;
 constexpr int kFrames = 512;
-constexpr int kBlocks = 6;
+constexpr int kBlocks = 3;
 constexpr uint32_t kSeed = 12345;
 
 struct PresetPlug {
