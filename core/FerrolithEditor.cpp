@@ -152,6 +152,9 @@ void FerrolithEditor::IdleUpdate() {
   if (!ui->IsPopupMenuOpen() && mPlug.mResizeRequested.exchange(false)) {
     const GlobalSettings settings = mPlug.Settings();
     ui->Resize(settings.editorWidth, settings.editorHeight, static_cast<float>(settings.guiScale));
+    // A scale the desktop has no room for stopped at the largest that fits, perhaps the one
+    // already shown: the parameter shows the scale the editor took.
+    if (std::fabs(ui->GetDrawScale() - settings.guiScale) > 0.005) SetGUIScale(ui->GetDrawScale());
   }
   if (!ui->IsPopupMenuOpen() && mPlug.mTooltipsRequested.exchange(false))
     ui->EnableTooltips(mPlug.GetParam(kTooltips_mode)->Value() > 0.0);

@@ -20,6 +20,12 @@ IColor WithAlpha(IColor c, int alpha) {
 }
 const IColor kTraceFade{127, 26, 22, 49};
 
+// Plots this tall or less carry no level labels.
+constexpr float kMinLabelledHeight = 100.f;
+// Room between a trace and the level labels beside it.
+constexpr float kLabelGap = 3.f;
+constexpr const char* kWidestLabel = "-99";
+
 // The pixels r covers wholly, at scale s.
 IRECT WholePixelsIn(const IRECT& r, float s) {
   return {std::ceil(r.L * s) / s, std::ceil(r.T * s) / s, std::floor(r.R * s) / s, std::floor(r.B * s) / s};
@@ -124,7 +130,7 @@ void IVPeakLevelControlOrv<NValues, NSamples>::Configure(const Config& config) {
 
 template <int NValues, int NSamples>
 void IVPeakLevelControlOrv<NValues, NSamples>::ResizeHistory() {
-  const float width = mPlotRect.W();
+  const float width = mTraceRect.W();
   const int n = width >= 1.f ? static_cast<int>(width) : 0;
   if (n == HistoryLength()) return;
   for (size_t t = 0; t < mTraces.size(); ++t)
@@ -140,6 +146,8 @@ void IVPeakLevelControlOrv<NValues, NSamples>::OnResize() {
   const IRECT& w = GetWidgetRect();
   mPlotRect = IRECT(w.L + kPlotInset, w.T + kPlotInset, w.R - kPlotInset, w.B - kPlotInset);
   if (mLabelAbovePlot) mPlotRect.T += 2.f * mStyle.labelText.size;
+  mTraceRect = mPlotRect;
+  mTraceRect.R = std::max(mPlotRect.L, std::floor(mPlotRect.R - LabelColumnWidth()));
   ResizeHistory();
   mTracesChanged = true;
   SetDirty(false);
@@ -148,6 +156,16 @@ void IVPeakLevelControlOrv<NValues, NSamples>::OnResize() {
 template <int NValues, int NSamples>
 float IVPeakLevelControlOrv<NValues, NSamples>::YOf(float value) const {
   return mPlotRect.B - mScale.Position(AmpToCurveDB(value)) * mPlotRect.H();
+}
+
+template <int NValues, int NSamples>
+float IVPeakLevelControlOrv<NValues, NSamples>::LabelColumnWidth() const {
+  if (!(mPlotRect.H() > kMinLabelledHeight)) return 0.f;
+  IRECT box;
+  // Before the control is attached, a width the label style's digits never exceed.
+  const float width =
+      GetUI() ? GetUI()->MeasureText(mStyle.labelText, kWidestLabel, box) : 1.8f * mStyle.labelText.size;
+  return width + kLabelGap;
 }
 
 template <int NValues, int NSamples>
@@ -165,21 +183,23 @@ template <int NValues, int NSamples>
 void IVPeakLevelControlOrv<NValues, NSamples>::DrawWidget(IGraphics& g) {
   if (!mPlotRect.HasArea()) return;
   const TraceDrawing plan = PlanTraces(g);
-  // A layer copied onto the plot covers the axis lines it holds.
-  if (plan == TraceDrawing::Whole || plan == TraceDrawing::Direct) DrawAxis(g, 0);
+  // A layer copied onto the traces' area covers the axis lines it holds; those of the label
+  // column beside it are drawn in every frame.
+  if (plan == TraceDrawing::Whole || plan == TraceDrawing::Direct) DrawAxis(g, 0, mPlotRect);
+  else DrawAxis(g, 0, IRECT(mTraceRect.R, mPlotRect.T, mPlotRect.R, mPlotRect.B));
   DrawTraces(g, plan);
   for (int j = 0; j < 2; ++j)
     if (mGainLine[static_cast<size_t>(j)].enabled) DrawGainLine(g, j);
-  DrawAxis(g, 1);
+  DrawAxis(g, 1, mPlotRect);
   if (mCursorShown) DrawCursorReadout(g);
 }
 
 template <int NValues, int NSamples>
 IRECT IVPeakLevelControlOrv<NValues, NSamples>::OpaqueRect() const {
   const IGraphics* g = GetUI();
-  if (!g || !mPlotRect.HasArea() || !mTraceLayer.ReplacesBeneath()) return {};
+  if (!g || !mTraceRect.HasArea() || !mTraceLayer.ReplacesBeneath()) return {};
   const TraceDrawing plan = PlanTraces(*g);
-  return plan == TraceDrawing::Copy || plan == TraceDrawing::Scroll ? mPlotRect : IRECT();
+  return plan == TraceDrawing::Copy || plan == TraceDrawing::Scroll ? mTraceRect : IRECT();
 }
 
 template <int NValues, int NSamples>
@@ -190,7 +210,7 @@ int IVPeakLevelControlOrv<NValues, NSamples>::ShownColumns() const {
 template <int NValues, int NSamples>
 typename IVPeakLevelControlOrv<NValues, NSamples>::TraceDrawing
 IVPeakLevelControlOrv<NValues, NSamples>::PlanTraces(const IGraphics& g) const {
-  const IRECT& p = mPlotRect;
+  const IRECT& p = mTraceRect;
   const bool current = !mTracesChanged && mTraceLayerBlend == GetBlend() && g.IsLayerCurrent(mTraceLayer, p);
   if (current && mPendingScroll == 0) return TraceDrawing::Copy;
   if (current) {
@@ -208,12 +228,12 @@ IVPeakLevelControlOrv<NValues, NSamples>::PlanTraces(const IGraphics& g) const {
 }
 
 template <int NValues, int NSamples>
-void IVPeakLevelControlOrv<NValues, NSamples>::DrawAxis(IGraphics& g, int pass) {
+void IVPeakLevelControlOrv<NValues, NSamples>::DrawAxis(IGraphics& g, int pass, const IRECT& lines) {
   const IRECT& p = mPlotRect;
-  ClipToRect(g, *this, p);
+  ClipToRect(g, *this, pass == 0 ? lines.Intersect(p) : p);
   const IText& style = mStyle.labelText;
   IRECT box;
-  g.MeasureText(style, "-99", box);
+  g.MeasureText(style, kWidestLabel, box);
   const IColor line = mStyle.GetColor(iplug::igraphics::kFG);
   for (const ScaleMark& mark : ScaleMarks(mScaleIndex)) {
     if (!mark.enabled) continue;
@@ -221,7 +241,7 @@ void IVPeakLevelControlOrv<NValues, NSamples>::DrawAxis(IGraphics& g, int pass) 
     if (pass == 0 && mark.line)
       DrawHorizontalLineInRect(g, mark.dB == 0.f ? line.WithContrast(76) : line, p, pos, GetBlend(),
                                mStyle.frameThickness);
-    if (pass == 1 && mark.label && p.H() > 100.f) {
+    if (pass == 1 && mark.label && p.H() > kMinLabelledHeight) {
       // Just above its line, where neither that line nor a ceiling at the same level strikes it
       // through, and whole inside the plot at its edges.
       const float y = p.B - pos * p.H();
@@ -234,7 +254,7 @@ void IVPeakLevelControlOrv<NValues, NSamples>::DrawAxis(IGraphics& g, int pass) 
 
 template <int NValues, int NSamples>
 void IVPeakLevelControlOrv<NValues, NSamples>::DrawTraces(IGraphics& g, TraceDrawing plan) {
-  const IRECT& p = mPlotRect;
+  const IRECT& p = mTraceRect;
   const int count = ShownColumns();
   if (plan == TraceDrawing::Direct) {
     DrawTraceSet(g, count, p.L, p.R);
@@ -273,7 +293,7 @@ void IVPeakLevelControlOrv<NValues, NSamples>::DrawTraceSet(IGraphics& g, int co
 template <int NValues, int NSamples>
 void IVPeakLevelControlOrv<NValues, NSamples>::DrawTrace(IGraphics& g, int trace, int count, float left, float right) {
   if (count < 2) return;
-  const IRECT& p = mPlotRect;
+  const IRECT& p = mTraceRect;
   // The strip on whole pixels, as ClipToRect clips it.
   const float s = g.GetDrawScale();
   const IRECT strip = IRECT(left, p.T, right, p.B).Intersect(p).Intersect(GetRECT());
@@ -361,7 +381,7 @@ std::string IVPeakLevelControlOrv<NValues, NSamples>::CursorLevelText(float y) c
 
 template <int NValues, int NSamples>
 std::string IVPeakLevelControlOrv<NValues, NSamples>::CursorAgeText(float x) const {
-  return Format("%.0fms", static_cast<double>((mPlotRect.R - x) * mMsPerColumn));
+  return Format("%.0fms", static_cast<double>((mTraceRect.R - x) * mMsPerColumn));
 }
 
 template <int NValues, int NSamples>

@@ -73,7 +73,7 @@ public:
   void OnResize() override;
   void Draw(IGraphics& g) override;
   void DrawWidget(IGraphics& g) override;
-  // The plot, in frames that only copy or scroll the traces' layer onto it.
+  // The traces' area, in frames that only copy or scroll the traces' layer onto it.
   IRECT OpaqueRect() const override;
 
   int HistoryLength() const { return static_cast<int>(mTraces[0].size()); }
@@ -81,6 +81,9 @@ public:
   bool InfiniteMode() const { return mInfiniteMode; }
   float Column(int trace, int column) const { return mTraces[static_cast<size_t>(trace)][static_cast<size_t>(column)]; }
   const IRECT& PlotRect() const { return mPlotRect; }
+  // Where the traces are drawn: the plot less the column of level labels at its right edge, so
+  // that no trace runs through a label (the whole plot where the labels are not drawn).
+  const IRECT& TraceRect() const { return mTraceRect; }
   const LevelScale& Scale() const { return mScale; }
   bool CursorShown() const { return mCursorShown; }
   // The readout texts for the pointer at (x, y): level and, in timed mode, age.
@@ -92,7 +95,9 @@ public:
 private:
   void AddRecordValues();
   void Halve();
-  void DrawAxis(IGraphics& g, int pass);
+  // Pass 0 draws the axis lines within `lines`, pass 1 the labels.
+  void DrawAxis(IGraphics& g, int pass, const IRECT& lines);
+  float LabelColumnWidth() const;
   int ShownColumns() const;
   // How a frame draws the traces: copying the layer as it is, scrolling it and drawing its ends,
   // drawing it whole, or drawing the traces straight onto the window (the layer catches up in a
@@ -111,7 +116,7 @@ private:
   void DrawCursorReadout(IGraphics& g);
 
   PeakHistoryRecord mLastRecord;
-  IRECT mPlotRect;
+  IRECT mPlotRect, mTraceRect;
   LevelScale mScale;
   int mScaleIndex = 4;
   bool mDrawBackground;

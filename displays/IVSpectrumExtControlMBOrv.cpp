@@ -28,6 +28,11 @@ constexpr std::array<float, 27> kGridFrequencies{20,   30,   40,   50,   60,   7
 // A level label is centred on its level's height, except at the plot's top and bottom edges,
 // where it stays whole inside the plot instead of being cut in half.
 constexpr float kLabelHeight = 12.f;
+// Room for the widest texts of the label style: "10k" and "500" under the plot, "-96" or
+// "20000" in the readout; the level labels end 18 units into the plot, and a gap follows.
+constexpr float kFrequencyLabelWidth = 30.f;
+constexpr float kReadoutWidth = 40.f;
+constexpr float kLevelLabelsWidth = 22.f;
 float LabelTop(const IRECT& plot, float y) {
   return std::clamp(y - kLabelHeight / 2.f, plot.T, std::max(plot.T, plot.B - kLabelHeight));
 }
@@ -219,7 +224,9 @@ void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::DrawGr
   for (const auto& [f, format] : labels) {
     const float x = p.L + std::trunc(FrequencyPosition(f) * p.W());
     const double shown = f >= 1000.f ? f / 1000.f : f;
-    g.DrawText(centred, Format(format, shown).c_str(), IRECT(x - 6.f, p.B - 12.f, x + 6.f, p.B), GetBlend());
+    g.DrawText(centred, Format(format, shown).c_str(),
+               IRECT(x - kFrequencyLabelWidth / 2.f, p.B - kLabelHeight, x + kFrequencyLabelWidth / 2.f, p.B),
+               GetBlend());
   }
 }
 
@@ -249,9 +256,11 @@ void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::DrawBa
   const IColor active = WithAlpha(mStyle.GetColor(iplug::igraphics::kX1), 191);
   const float x1 = XOfFrequency(p, static_cast<float>(mCached[kCrossover1]));
   const float x2 = XOfFrequency(p, static_cast<float>(mCached[kCrossover2]));
+  // The crossover lines end above the row of frequency labels, which they would strike through.
+  const float bottom = mDrawGrid ? p.B - kLabelHeight : p.B;
   for (const auto& [handle, x] : {std::pair{kCrossover1, x1}, std::pair{kCrossover2, x2}}) {
-    if (mHover[static_cast<size_t>(handle)]) g.DrawLine(highlight, x, p.T, x, p.B, GetBlend(), 12.f);
-    DrawDottedLine(g, dim, x, p.T, x, p.B, GetBlend(), 1.f, 10.f);
+    if (mHover[static_cast<size_t>(handle)]) g.DrawLine(highlight, x, p.T, x, bottom, GetBlend(), 12.f);
+    DrawDottedLine(g, dim, x, p.T, x, bottom, GetBlend(), 1.f, 10.f);
   }
   const std::array<std::pair<float, float>, 3> spans{std::pair{p.L, x1}, {x1, x2}, {x2, p.R}};
   for (int band = 0; band < 3; ++band) {
@@ -277,16 +286,28 @@ template <int NSignals, int NSamples, int ReservedA, int ReservedB>
 void IVSpectrumExtControlMBOrv<NSignals, NSamples, ReservedA, ReservedB>::DrawReadout(IGraphics& g) {
   const IRECT& p = mPlotRect;
   ClipToRect(g, *this, p);
-  const float cx = std::clamp(mPointerX, p.L, p.R), top = LabelTop(p, std::clamp(mPointerY, p.T, p.B));
   const auto texts = ReadoutTexts(mPointerX, mPointerY);
   IText text = mStyle.labelText;
   text.fgColor = mStyle.GetColor(iplug::igraphics::kHL);
+  // Each number in a box wide enough for it, on a shade, and clear of the labels and of one
+  // another: the frequency just above the row of frequency labels and right of the column of
+  // level labels, the levels at the pointer's height but above the frequency.
+  const IColor shade(64, 0, 0, 0);
+  const float labelsWidth = mDrawGrid ? kLevelLabelsWidth : 0.f;
+  const float half = kReadoutWidth / 2.f;
+  const float cx = std::clamp(mPointerX, p.L + labelsWidth + half, std::max(p.L + labelsWidth + half, p.R - half));
+  const float rowBottom = mDrawGrid ? p.B - kLabelHeight : p.B;
+  const float top = std::clamp(std::clamp(mPointerY, p.T, p.B) - kLabelHeight / 2.f, p.T,
+                               std::max(p.T, rowBottom - 2.f * kLabelHeight));
+  const IRECT frequencyBox(cx - half, rowBottom - kLabelHeight, cx + half, rowBottom);
+  const IRECT levelBox(p.L + labelsWidth, top, p.L + labelsWidth + kReadoutWidth, top + kLabelHeight);
+  const IRECT bandLevelBox(p.R - kReadoutWidth, top, p.R, top + kLabelHeight);
+  for (const IRECT& box : {frequencyBox, levelBox, bandLevelBox}) g.FillRect(shade, box, GetBlend());
   text.align = EAlign::Center;
-  g.DrawText(text, texts[0].c_str(), IRECT(cx - 12.f, p.B - 12.f, cx + 12.f, p.B), GetBlend());
-  text.align = EAlign::Far;
-  g.DrawText(text, texts[1].c_str(), IRECT(p.L, top, p.L + 18.f, top + kLabelHeight), GetBlend());
+  g.DrawText(text, texts[0].c_str(), frequencyBox, GetBlend());
+  g.DrawText(text, texts[1].c_str(), levelBox, GetBlend());
   text.fgColor = mBandLevelColor;
-  g.DrawText(text, texts[2].c_str(), IRECT(p.R - 12.f, top, p.R - 6.f, top + kLabelHeight), GetBlend());
+  g.DrawText(text, texts[2].c_str(), bandLevelBox, GetBlend());
 }
 
 template class IVSpectrumExtControlMBOrv<2, 4096, 0, 0>;

@@ -123,13 +123,16 @@ void ISBInfoMenuOrv::ChooseFromSubMenu(IPopupMenu& menu) {
 
 void ISBInfoMenuOrv::OpenLink(const std::string& link) {
   IGraphics* ui = GetUI();
-  const bool opened = mOpenLink ? mOpenLink(link) : ui && ui->OpenURL(link.c_str());
-  // Said rather than left silent: the usual cause is a desktop without xdg-open.
-  if (opened || !ui) return;
+  // Said rather than left silent: the usual causes are a desktop without xdg-open, or one whose
+  // xdg-open finds no program for the target (it starts, then ends with a failure).
   std::string message = "\"";
   message += SafeMenuText(link);
   message += "\" could not be opened: the desktop's opener (xdg-open) is missing or refused it.";
-  ui->ShowMessageBox(kTitle, message.c_str());
+  auto failed = [ui, message] {
+    if (ui) ui->ShowMessageBox(kTitle, message.c_str());
+  };
+  const bool started = mOpenLink ? mOpenLink(link) : ui && ui->OpenURL(link.c_str(), failed);
+  if (!started) failed();
 }
 
 void ISBInfoMenuOrv::SendAction(int action) {

@@ -1,6 +1,7 @@
 #pragma once
 // What the plug-in base may ask of the host. The format binding implements it; every call
-// reaches the host on the main thread only.
+// reaches the host on the main thread only, and never while a call of the host into the plug-in
+// is on the stack: such a request waits for the binding's next main-thread tick.
 
 namespace iplug {
 

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 namespace iplug {
 
@@ -30,6 +31,35 @@ std::string FormatFixed(double value, int decimals) {
   char buf[64];
   auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
   return std::string(buf, res.ptr);
+}
+
+std::string_view TrimSpaces(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  return true;
+}
+
+bool StartsLikeANumber(std::string_view s) {
+  if (!s.empty() && (s.front() == '+' || s.front() == '-')) s.remove_prefix(1);
+  if (!s.empty() && s.front() == '.') s.remove_prefix(1);
+  return !s.empty() && s.front() >= '0' && s.front() <= '9';
+}
+
+// Digits only, with an optional leading '+': "2", "+2"; not "2.0", "2x" or "-1".
+bool ReadWholeNumber(std::string_view s, int& number) {
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (s.empty() || s.find_first_not_of("0123456789") != std::string_view::npos) return false;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), number);
+  return ec == std::errc() && end == s.data() + s.size();
 }
 
 } // namespace
@@ -95,8 +125,9 @@ const char* IParam::GetDisplayTextAtIdx(int idx, double* value) const {
 
 bool IParam::MapDisplayText(const char* text, double* value) const {
   if (!text) return false;
+  const std::string_view wanted = TrimSpaces(text);
   for (const auto& [v, t] : mDisplayTexts)
-    if (t == text) {
+    if (EqualsIgnoringCase(t, wanted)) {
       *value = v;
       return true;
     }
@@ -130,9 +161,23 @@ std::string IParam::GetDisplay(double value) const {
   return number;
 }
 
+bool IParam::IsList() const { return mType == kTypeEnum && !mDisplayTexts.empty(); }
+
+bool IParam::ListIndexFromText(const char* text, double* value) const {
+  int index = 0;
+  if (!ReadWholeNumber(TrimSpaces(text), index) || index < mMin || index > mMax) return false;
+  // Where a label reads as a number ("2x", "1:1"), a bare number could mean that label or the
+  // position in the list: it is refused rather than guessed.
+  for (const auto& entry : mDisplayTexts)
+    if (StartsLikeANumber(entry.second)) return false;
+  *value = index;
+  return true;
+}
+
 bool IParam::StringToValue(const char* text, double* value) const {
   if (!text) return false;
   if (MapDisplayText(text, value)) return true;
+  if (IsList()) return ListIndexFromText(text, value);
   const char* begin = text;
   while (*begin == ' ') ++begin;
   if (*begin == '+') ++begin;

@@ -76,7 +76,8 @@ public:
   int NDisplayTexts() const { return static_cast<int>(mDisplayTexts.size()); }
   const char* GetDisplayText(double value) const; // nullptr when the value has none
   const char* GetDisplayTextAtIdx(int idx, double* value = nullptr) const;
-  // Finds the value whose display text is `text`; false when none matches.
+  // Finds the value whose display text is `text`, ignoring case and surrounding spaces; false
+  // when none matches.
   bool MapDisplayText(const char* text, double* value) const;
   int NSteps() const; // stepped parameters: number of steps; continuous: 0
 
@@ -98,11 +99,17 @@ public:
   // precision (and a sign when the sign flag is set).
   std::string GetDisplay(double value) const;
   std::string GetDisplay() const { return GetDisplay(Value()); }
-  // Reads a text typed by the user or the host: a display text or a number. False when the
-  // text is neither.
+  // Reads a text typed by the user or the host. A display text is matched ignoring case. A list
+  // (an enumeration with texts) then takes only a whole number within its range, as the
+  // position in the list, and that only when none of its texts reads as a number; any other
+  // text is refused. Other parameters take a number. False when the text is refused.
   bool StringToValue(const char* text, double* value) const;
+  // An enumeration whose values all show as texts.
+  bool IsList() const;
 
 private:
+  bool ListIndexFromText(const char* text, double* value) const;
+
   EParamType mType = kTypeNone;
   int mFlags = 0;
   std::string mName, mLabel, mGroup;

@@ -2,8 +2,9 @@
 // The plug-in base the product class derives from: parameters and presets, editor delegate,
 // processor, and the requests it hands to the host through the format binding.
 //
-// Calls into the host happen on the main thread only. What the audio thread finds (a latency
-// change) is recorded in an atomic request that the 20 ms idle tick on the main thread serves.
+// Calls into the host happen on the main thread only, outside the host's own calls into the
+// plug-in. What the audio thread finds (a latency change) is recorded in an atomic request that
+// the 20 ms idle tick on the main thread serves.
 
 #include <atomic>
 #include <vector>

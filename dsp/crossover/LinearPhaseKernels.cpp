@@ -157,7 +157,8 @@ void LinearPhaseKernelSet::Design(const LinearPhaseKernelRequest& request) {
     kernels.Prepare(request.rate, request.factor);
   kernels.Design(request.slope, request.crossover1_Hz, request.crossover2_Hz, WorkSpread::kFewCores);
   kernels.ReleaseScratch();
-  FFTConvolver::TransformImpulse(kernels.Impulse(), 2 * kernels.KernelLength(), spectra, WorkSpread::kFewCores);
+  FFTConvolver::TransformImpulse(kernels.Impulse(), LinearPhaseKernels::FftSizeFor(kernels.KernelLength()), spectra,
+                                 WorkSpread::kFewCores);
 }
 
 void LinearPhaseKernelSet::Release() {

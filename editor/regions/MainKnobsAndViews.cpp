@@ -17,7 +17,7 @@ constexpr float kTitleLeft = 762.f, kTitleRight = 865.2f;
 constexpr float RowTop(int row) { return kColumnTop + kRowHeight * static_cast<float>(row); }
 constexpr IRECT Cell(float left, float right, int row) { return {left, RowTop(row), right, RowTop(row + 1)}; }
 
-enum class Text { Title, Column, Row, Value, Unit };
+enum class Text { Title, Column, CentredColumn, Row, Value, Unit };
 
 // One text of an information view; a readout carries the tag the idle update writes through.
 struct InfoText {
@@ -34,10 +34,16 @@ struct InfoText {
 constexpr float kL0 = 762.f, kL1 = 787.8f, kL4 = 914.f, kL5 = 940.f;
 constexpr float kL2 = kL1 + (kL4 - kL1) / 3.f, kL3 = kL1 + 2.f * (kL4 - kL1) / 3.f;
 
+// A column head narrower than its readouts is centred over the room they take at the right of
+// their column (the widest, "-144.0", is 38 points wide), the two blanks before it (about 8
+// points) left of that room: right-aligned like "DELTA", which fills nearly all of its column,
+// "OUT" would end almost touching it.
+constexpr float kValueWidth = 38.f, kHeadBlanks = 8.f;
+
 constexpr InfoText kLoudnessView[] = {
     {kTitleLeft, kTitleRight, 0, "Loudness", Text::Title},
-    {kL1, kL2, 1, "  IN", Text::Column},
-    {kL2, kL3, 1, "  OUT", Text::Column},
+    {kL2 - kValueWidth - kHeadBlanks, kL2, 1, "  IN", Text::CentredColumn},
+    {kL3 - kValueWidth - kHeadBlanks, kL3, 1, "  OUT", Text::CentredColumn},
     {kL3, kL4, 1, "  DELTA", Text::Column},
     {kL0, kL1, 2, "  IL", Text::Row},
     {kL1, kL2, 2, "-144.0", Text::Value, kCtrlTagLoudInIL},
@@ -92,6 +98,11 @@ IText StyleOf(const EditorLook& look, Text style) {
   switch (style) {
     case Text::Title: return look.text5;
     case Text::Column: return Sized(look.text7, kInfoTextSize);
+    case Text::CentredColumn: {
+      IText head = Sized(look.text7, kInfoTextSize);
+      head.align = EAlign::Center;
+      return head;
+    }
     case Text::Row: return Sized(look.text6, kInfoTextSize);
     case Text::Value: return Sized(look.text8, kInfoTextSize);
     case Text::Unit: return look.text9;

@@ -26,8 +26,9 @@ IGraphics::IGraphics(IEditorDelegate& delegate, int width, int height, int fps, 
       mDrawScale(scale > 0.f ? scale : 1.f), mMinScale(mDrawScale), mMaxScale(mDrawScale),
       mResourcePath(DefaultResourcePath()), mDialog(std::make_unique<IDialogControl>()),
       mFileChooser(std::make_unique<desktop::FileChooser>(desktop::DesktopSession::OfProcess())),
-      mFonts(std::make_unique<FontStore>()), mSVGRasters(std::make_unique<SVGRasterCache>()),
-      mGradientRasters(std::make_unique<GradientRasterCache>()), mMeasureCr(MakeMeasureContext()) {
+      mOpenings(std::make_unique<DesktopOpenings>()), mFonts(std::make_unique<FontStore>()),
+      mSVGRasters(std::make_unique<SVGRasterCache>()), mGradientRasters(std::make_unique<GradientRasterCache>()),
+      mMeasureCr(MakeMeasureContext()) {
   mDialog->AttachTo(*this, mDelegate, -1, "");
   mDelegate.SetParameterValueFeed(ValueFeed{this});
   mDelegate.SetControlMessageFeed(MessageFeed{this});
@@ -67,9 +68,12 @@ IGraphics* CreatePlugGraphics(IEditorDelegate& delegate, int width, int height, 
 // --- Size and scale ------------------------------------------------------------------------
 
 void IGraphics::Resize(int width, int height, float scale) {
-  width = std::max(width, kMinSize);
-  height = std::max(height, kMinSize);
   scale = std::clamp(scale, mMinScale, mMaxScale);
+  const bool keepScale = scale == mDrawScale && (width != mWidth || height != mHeight);
+  const EditorExtent fit = FitToRoom({width, height, scale}, std::min(mMinScale, 1.f), mWindowRoom, keepScale);
+  width = std::max(fit.width, kMinSize);
+  height = std::max(fit.height, kMinSize);
+  scale = fit.scale;
   if (width == mWidth && height == mHeight && scale == mDrawScale) return;
   const bool sizeChanged = width != mWidth || height != mHeight;
   mWidth = width;
@@ -82,6 +86,11 @@ void IGraphics::Resize(int width, int height, float scale) {
   if (mCornerResizer) mCornerResizer->OnRescale();
   SetAllControlsDirty();
   if (mView) mView->OnGraphicsResized();
+}
+
+void IGraphics::SetWindowRoom(const WindowRoom& room) {
+  mWindowRoom = room;
+  Resize(mWidth, mHeight, mDrawScale);
 }
 
 void IGraphics::SetScaleLimits(float minScale, float maxScale) {
@@ -229,6 +238,7 @@ void IGraphics::SetAllControlsDirty() { SetRegionDirty(GetBounds()); }
 
 void IGraphics::OnTimer(double nowMs) {
   mFileChooser->Poll();
+  mOpenings->Poll();
   if (!mTooltipsEnabled || !mMouseOver || mMouseOver->GetTooltip().empty()) return;
   // No tooltip over a menu, a dialog or a text entry, nor while a drag lasts; the rest that
   // shows one starts again when they end.
@@ -458,7 +468,9 @@ bool IGraphics::WantsKeyboard() const {
   return IsDialogOpen() || IsPopupMenuOpen() || (mTextEntry && mTextEntry->IsActive());
 }
 
-bool IGraphics::OpenURL(const char* url) { return url && OpenWithDesktop(url); }
+bool IGraphics::OpenURL(const char* url, std::function<void()> onFailure) {
+  return url && mOpenings->Open(url, std::move(onFailure));
+}
 
 void IGraphics::HideMouseCursor(bool hide, bool lock) {
   if (hide == mCursorHidden) return;

@@ -16,6 +16,7 @@
 #include "IPopupMenu.h"
 #include "ISVG.h"
 #include "IVStyle.h"
+#include "ScreenFit.h"
 
 typedef struct _cairo cairo_t;
 
@@ -30,6 +31,7 @@ struct DesktopSession;
 
 namespace iplug::igraphics {
 
+class DesktopOpenings;
 class FontStore;
 class GradientRasterCache;
 class SVGRasterCache;
@@ -78,9 +80,16 @@ public:
   int WindowHeight() const;
   IRECT GetBounds() const { return {0.f, 0.f, static_cast<float>(mWidth), static_cast<float>(mHeight)}; }
 
-  // Size and drawing scale; the scale is kept within the limits. Controls keep their
-  // rectangles; every control hears OnRescale, the corner resizer also OnResize.
+  // Size and drawing scale; the scale is kept within the limits, and the window within the room
+  // the desktop gives it (SetWindowRoom): a scale that would not fit becomes the largest that
+  // does, though never below the smaller of the minimum scale and 1, and a size change at an
+  // unchanged scale is cut to the room. Controls keep their rectangles; every control hears
+  // OnRescale, the corner resizer also OnResize.
   void Resize(int width, int height, float scale);
+  // The room for the window, in window units (pixels of the host's content scale 1); the editor
+  // is fitted into it at once.
+  void SetWindowRoom(const WindowRoom& room);
+  const WindowRoom& GetWindowRoom() const { return mWindowRoom; }
   void SetScaleLimits(float minScale, float maxScale);
   float GetMinScale() const { return mMinScale; }
   float GetMaxScale() const { return mMaxScale; }
@@ -147,7 +156,8 @@ public:
   // outside them is touched.
   void Draw(cairo_t* cr, const std::vector<IRECT>& regions);
   void Draw(cairo_t* cr, const IRECT& region) { Draw(cr, std::vector<IRECT>{region}); }
-  // The periodic tick of the back end (monotonic milliseconds): tooltips.
+  // The periodic tick of the back end (monotonic milliseconds): tooltips, and the answers of
+  // the file chooser and the desktop's opener.
   void OnTimer(double nowMs);
 
   // --- Events from the back end, in editor points -------------------------------------------
@@ -197,8 +207,11 @@ public:
   bool IsDialogOpen() const;
   // True while an in-window widget reads the keyboard.
   bool WantsKeyboard() const;
-  // Opens an https address or an existing absolute path with the desktop's opener.
-  bool OpenURL(const char* url);
+  // Opens an https address or an existing absolute path with the desktop's opener, without
+  // waiting for it. False when refused or when no opener could be started; an opener that
+  // starts but then fails is told later, in OnTimer, through `onFailure` (never once the
+  // graphics is gone).
+  bool OpenURL(const char* url, std::function<void()> onFailure = nullptr);
   void SetCursor(ECursor cursor);
   // Controls that drag a value hide the pointer from mouse down to mouse up; `lock` returns it
   // to where the drag began when it shows again.
@@ -322,6 +335,7 @@ private:
   int mWidth, mHeight, mFPS;
   float mDrawScale;
   float mMinScale = 1.f, mMaxScale = 1.f;
+  WindowRoom mWindowRoom;
   EUIResizerMode mResizerMode = EUIResizerMode::Scale;
   bool mResizingInProcess = false;
   bool mLayoutOnResize = false;
@@ -334,6 +348,7 @@ private:
   std::unique_ptr<IPopupMenuControl> mPopupMenu;
   std::unique_ptr<IDialogControl> mDialog;
   std::unique_ptr<desktop::FileChooser> mFileChooser;
+  std::unique_ptr<DesktopOpenings> mOpenings;
   std::string mDropRefusalTitle, mDropRefusalText;
 
   IControl* mCapture = nullptr;

@@ -16,6 +16,7 @@
 
 #include "X11DropTarget.h"
 #include "X11ErrorScope.h"
+#include "X11WorkArea.h"
 
 namespace iplug::igraphics {
 
@@ -202,6 +203,7 @@ void X11EditorWindow::DestroySurfaces() {
 void X11EditorWindow::SetContentScale(float contentScale) {
   if (contentScale < 1.f || !std::isfinite(contentScale) || contentScale == mContentScale) return;
   mContentScale = contentScale;
+  mRoomDue = true;
   OnGraphicsResized();
 }
 
@@ -314,6 +316,7 @@ void X11EditorWindow::OnFrameTimer() {
   if (mGraphics.IsFileChooserOpen() && HostWindowWithdrawn()) mGraphics.CloseFileChooser();
   const double now = NowMs();
   mGraphics.OnTimer(now);
+  FitIntoWorkArea();
   FollowHostSize(now);
   UpdateKeyboardFocus();
   RedrawDirty();
@@ -323,6 +326,16 @@ void X11EditorWindow::OnFrameTimer() {
   // them waits for the server again; what that reads waits for the next tick, so a stream of
   // events never holds the host's loop here.
   if (XEventsQueued(mDisplay, QueuedAlready) > 0) ProcessEvents();
+}
+
+// A window taller or wider than the desktop's room would put its resizing corner out of reach.
+// Fitted at a tick rather than when the window opens or the content scale changes: a scale that
+// changes reaches the plug-in's parameter and the host, which must not hear of it from inside
+// its own call.
+void X11EditorWindow::FitIntoWorkArea() {
+  if (!mRoomDue) return;
+  mRoomDue = false;
+  mGraphics.SetWindowRoom(RoomAtContentScale(QueryWorkArea(mDisplay), mContentScale));
 }
 
 // A host sizes the window it embeds the editor in, and ours with it, in its own time: a quick

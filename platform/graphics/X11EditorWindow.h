@@ -53,6 +53,7 @@ private:
   // Asks the host to give its window the editor's size, once at a time.
   void TellHostSize();
   void FollowHostSize(double nowMs);
+  void FitIntoWorkArea();
   // Puts the keyboard focus back on the editor while it wants the keyboard.
   void ReclaimKeyboardFocus();
   // True when the host took its window off the screen other than by iconifying it (the editor's
@@ -81,6 +82,7 @@ private:
   cairo_surface_t* mBackBuffer = nullptr;
   std::function<void(int, int)> mOnResized;
   bool mHostSizeDue = false, mTellingHost = false;
+  bool mRoomDue = true; // the desktop's room is read again at the next tick
   // The window's size as the X server last reported it, and how a difference from the drawing's
   // is being settled: since when, how often the host was asked again, and the drawing's size the
   // host was last seen to keep (no further scale is taken for it).

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
+#include "HostCallScope.h"
 #include "HostName.h"
 #include "PlugViewFactory.h"
 
@@ -116,6 +118,7 @@ uint32 PLUGIN_API PlugInstance::release() {
 }
 
 tresult PLUGIN_API PlugInstance::initialize(FUnknown* context) {
+  const HostCallScope call(*this);
   // Hosts that treat the component and the controller as two objects initialise this object
   // once per role; only the first call sets things up.
   if (mInitializeCount++ > 0) return kResultOk;
@@ -140,6 +143,7 @@ void PlugInstance::IdentifyHost(FUnknown* context) {
 }
 
 tresult PLUGIN_API PlugInstance::terminate() {
+  const HostCallScope call(*this);
   if (mInitializeCount == 0) return kResultOk;
   if (--mInitializeCount > 0) return kResultOk;
   mIdleTimer.Stop();
@@ -147,6 +151,7 @@ tresult PLUGIN_API PlugInstance::terminate() {
     mComponentHandler->release();
     mComponentHandler = nullptr;
   }
+  mPendingEdits.clear();
   if (mHostContext) {
     mHostContext->release();
     mHostContext = nullptr;
@@ -155,6 +160,7 @@ tresult PLUGIN_API PlugInstance::terminate() {
 }
 
 void PlugInstance::OnIdleTick() {
+  SendPendingEdits();
   const int32 flags = mPendingRestartFlags.exchange(0);
   if (flags) RequestRestart(flags);
   try {
@@ -166,10 +172,23 @@ void PlugInstance::OnIdleTick() {
 }
 
 void PlugInstance::ServeWithoutRunLoop() {
-  if (!IsMainThread()) return;
   PlaceIdleTimer();
-  if (mIdleTimer.GetSource() == IdleTimer::Source::kNone) OnIdleTick();
+  if (mIdleTimer.GetSource() != IdleTimer::Source::kNone) return;
+  mServing = true;
+  OnIdleTick();
+  mServing = false;
 }
+
+bool PlugInstance::EnterHostCall(bool serves) {
+  if (!IsMainThread()) return false;
+  // Only a call that is not nested serves, and never one the host makes while it answers what
+  // serving told it (Ardour re-activates the instance inside its restartComponent).
+  if (serves && mHostCallDepth == 0 && !mServing) ServeWithoutRunLoop();
+  ++mHostCallDepth;
+  return true;
+}
+
+void PlugInstance::LeaveHostCall() { --mHostCallDepth; }
 
 void PlugInstance::SyncEditorValues() {
   if (!mPlug->GetParameterValueFeed()) {
@@ -185,22 +204,54 @@ void PlugInstance::SyncEditorValues() {
   }
 }
 
+bool PlugInstance::MayCallHost() const { return mComponentHandler && IsMainThread() && mHostCallDepth == 0; }
+
 void PlugInstance::RequestRestart(int32 flags) {
-  if (mComponentHandler && IsMainThread()) mComponentHandler->restartComponent(flags);
-  else mPendingRestartFlags.fetch_or(flags);
+  if (!MayCallHost()) {
+    mPendingRestartFlags.fetch_or(flags);
+    return;
+  }
+  SendPendingEdits();
+  mComponentHandler->restartComponent(flags);
+}
+
+void PlugInstance::TellHostOfEdit(const PendingEdit& edit) {
+  if (!mComponentHandler || !IsMainThread()) return;
+  if (mHostCallDepth > 0) {
+    mPendingEdits.push_back(edit);
+    return;
+  }
+  // Edits kept from a host's call go first, so the host hears every gesture in order.
+  SendPendingEdits();
+  SendEdit(edit);
+}
+
+void PlugInstance::SendPendingEdits() {
+  if (mPendingEdits.empty() || !MayCallHost()) return;
+  // The host may call in again while it hears an edit; what that call finds is kept anew.
+  const std::vector<PendingEdit> edits = std::exchange(mPendingEdits, {});
+  for (const PendingEdit& edit : edits)
+    if (mComponentHandler) SendEdit(edit);
+}
+
+void PlugInstance::SendEdit(const PendingEdit& edit) {
+  switch (edit.kind) {
+    case PendingEdit::Kind::kBegin: mComponentHandler->beginEdit(edit.id); break;
+    case PendingEdit::Kind::kPerform: mComponentHandler->performEdit(edit.id, edit.value); break;
+    case PendingEdit::Kind::kEnd: mComponentHandler->endEdit(edit.id); break;
+  }
 }
 
 void PlugInstance::BeginInformHostOfParamChange(int paramIdx) {
-  if (mComponentHandler && IsMainThread()) mComponentHandler->beginEdit(static_cast<ParamID>(paramIdx));
+  TellHostOfEdit({PendingEdit::Kind::kBegin, static_cast<ParamID>(paramIdx), 0.0});
 }
 
 void PlugInstance::InformHostOfParamChange(int paramIdx, double normalizedValue) {
-  if (mComponentHandler && IsMainThread())
-    mComponentHandler->performEdit(static_cast<ParamID>(paramIdx), normalizedValue);
+  TellHostOfEdit({PendingEdit::Kind::kPerform, static_cast<ParamID>(paramIdx), normalizedValue});
 }
 
 void PlugInstance::EndInformHostOfParamChange(int paramIdx) {
-  if (mComponentHandler && IsMainThread()) mComponentHandler->endEdit(static_cast<ParamID>(paramIdx));
+  TellHostOfEdit({PendingEdit::Kind::kEnd, static_cast<ParamID>(paramIdx), 0.0});
 }
 
 void PlugInstance::InformHostOfLatencyChange() { RequestRestart(kLatencyChanged); }

@@ -4,7 +4,10 @@
 // create function. It also carries the plug-in's requests to the host (IHostConnection).
 //
 // Threads: the thread that initialises the instance is the host's main thread; every call into
-// the host is made there. process() runs on the audio thread and never allocates.
+// the host is made there, and never while a call of the host into the instance is on the stack
+// (HostCallScope): what such a call finds reaches the host at the next main-thread tick. What
+// the editor does on an X event or a timer tick of its own reaches the host at once. process()
+// runs on the audio thread and never allocates.
 
 #include <atomic>
 #include <memory>
@@ -166,7 +169,20 @@ public:
   void InformHostOfParameterValuesChange() override;
   bool IsMainThread() const override;
 
+  // HostCallScope's side. Enter counts a main-thread call of the host and returns whether it
+  // counted it; a `serves` call that is not nested in another first sends what earlier calls
+  // left pending when the host offers no run loop.
+  bool EnterHostCall(bool serves);
+  void LeaveHostCall();
+
 private:
+  struct PendingEdit {
+    enum class Kind { kBegin, kPerform, kEnd };
+    Kind kind;
+    Steinberg::Vst::ParamID id;
+    Steinberg::Vst::ParamValue value; // kPerform only
+  };
+
   // Hosts whose bus proposals are accepted as they come, whatever they are.
   bool HostTakesAnyArrangement() const;
   // Hosts that deliver every bus channel whether or not they activated the bus.
@@ -181,15 +197,24 @@ private:
   void PlaceIdleTimer();
   bool RunIdleTimerOnHostContext();
   void OnIdleTick();
-  // Without a run loop from the host, main-thread calls from the host stand in for the idle
-  // tick, so pending host requests (a changed latency) still reach the host. They also ask for
-  // a run loop again: Ardour's component handler offers one once its editor was built.
+  // Without a run loop from the host, the start of a serving call stands in for the idle tick,
+  // so pending notices (a changed latency, edits) still reach the host, though never inside the
+  // call that found them. It also asks for a run loop again: Ardour's component handler offers
+  // one once its editor was built.
   void ServeWithoutRunLoop();
+  // Whether calling the host now is allowed: on the main thread, with a component handler and no
+  // call of the host on the stack.
+  bool MayCallHost() const;
+  // Sends an edit now when the host may be called, after any still pending; else keeps it for
+  // the next tick. Edits made off the main thread are never sent.
+  void TellHostOfEdit(const PendingEdit& edit);
+  void SendPendingEdits();
+  void SendEdit(const PendingEdit& edit);
   // While an editor is open, sends it the values that changed since the last tick (host
   // automation arrives on the audio thread, which never touches the editor).
   void SyncEditorValues();
-  // Asks the host to re-read what `flags` name: at once on the main thread, else at the next
-  // idle tick.
+  // Asks the host to re-read what `flags` name: at once when the host may be called, else at the
+  // next idle tick.
   void RequestRestart(Steinberg::int32 flags);
   void ApplyParameterChanges(Steinberg::Vst::IParameterChanges* changes);
   // The engine takes the host's bypass (audio thread, or the main thread while restoring).
@@ -220,7 +245,10 @@ private:
   // the engine takes it at the next block.
   std::atomic<bool> mHostBypass{false};
   std::atomic<Steinberg::int32> mPendingRestartFlags{0};
-  std::vector<double> mShownValues; // normalised values the editor shows; NaN: unknown
+  int mHostCallDepth = 0;                 // main-thread calls of the host on the stack
+  bool mServing = false;                  // ServeWithoutRunLoop is telling the host
+  std::vector<PendingEdit> mPendingEdits; // in order; main thread
+  std::vector<double> mShownValues;       // normalised values the editor shows; NaN: unknown
 
   bool mInputBusActive = true;
   bool mOutputBusActive = true;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "HostCallScope.h"
 #include "PlugInstance.h"
 #include "PlugViewFactory.h"
 #include "Utf16Text.h"
@@ -29,6 +30,7 @@ const IParam* PlugInstance::ParamById(ParamID id) const {
 }
 
 tresult PLUGIN_API PlugInstance::setComponentState(IBStream* /*state*/) {
+  const HostCallScope call(*this);
   return kResultOk; // the component's setState has already restored this very object
 }
 
@@ -121,7 +123,8 @@ ParamValue PLUGIN_API PlugInstance::plainParamToNormalized(ParamID id, ParamValu
 }
 
 ParamValue PLUGIN_API PlugInstance::getParamNormalized(ParamID id) {
-  ServeWithoutRunLoop();
+  // Serves nothing: hosts read the values inside their own state restores and inside their answer
+  // to restartComponent, where a call back would re-enter them.
   if (id == kBypassParamId) return mHostBypass.load() ? 1.0 : 0.0;
   const IParam* param = ParamById(id);
   return param ? param->GetNormalized() : 0.0;
@@ -130,6 +133,8 @@ ParamValue PLUGIN_API PlugInstance::getParamNormalized(ParamID id) {
 tresult PLUGIN_API PlugInstance::setParamNormalized(ParamID id, ParamValue value) {
   // The processor side may receive the same change through process(); here the value and the
   // editor follow the host.
+  // Serves nothing: Ardour calls it from inside its preset load, for every value the load changed.
+  const HostCallScope call(*this);
   if (!std::isfinite(value)) return kInvalidArgument;
   if (id == kBypassParamId) {
     // A host may bypass through the controller alone: the engine takes it at the next block.
@@ -147,11 +152,11 @@ tresult PLUGIN_API PlugInstance::setParamNormalized(ParamID id, ParamValue value
   } catch (...) {
     return kInternalError;
   }
-  ServeWithoutRunLoop();
   return kResultOk;
 }
 
 tresult PLUGIN_API PlugInstance::setComponentHandler(IComponentHandler* handler) {
+  const HostCallScope call(*this);
   if (handler == mComponentHandler) return kResultOk;
   if (handler) handler->addRef();
   // The old handler's run loop may go with it.
@@ -163,6 +168,7 @@ tresult PLUGIN_API PlugInstance::setComponentHandler(IComponentHandler* handler)
 }
 
 IPlugView* PLUGIN_API PlugInstance::createView(FIDString name) {
+  const HostCallScope call(*this, HostCallScope::Serves::kYes);
   if (!name || std::strcmp(name, ViewType::kEditor) != 0) return nullptr;
   try {
     return MakePlugView(*mPlug);
@@ -217,6 +223,7 @@ tresult PLUGIN_API PlugInstance::getProgramPitchName(ProgramListID /*listId*/, i
 UnitID PLUGIN_API PlugInstance::getSelectedUnit() { return mSelectedUnit; }
 
 tresult PLUGIN_API PlugInstance::selectUnit(UnitID unitId) {
+  const HostCallScope call(*this);
   if (unitId < 0 || unitId >= mUnits.NUnits()) return kResultFalse;
   mSelectedUnit = unitId;
   return kResultOk;

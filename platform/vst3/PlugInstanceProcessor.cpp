@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "HostCallScope.h"
 #include "PlugInstance.h"
 #include "Utf16Text.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
@@ -25,7 +26,10 @@ tresult PLUGIN_API PlugInstance::getControllerClassId(TUID /*classId*/) {
   return kResultFalse; // the component is its own controller
 }
 
-tresult PLUGIN_API PlugInstance::setIoMode(IoMode /*mode*/) { return kResultOk; }
+tresult PLUGIN_API PlugInstance::setIoMode(IoMode /*mode*/) {
+  const HostCallScope call(*this);
+  return kResultOk;
+}
 
 int32 PLUGIN_API PlugInstance::getBusCount(MediaType type, BusDirection /*dir*/) { return type == kAudio ? 1 : 0; }
 
@@ -45,24 +49,26 @@ tresult PLUGIN_API PlugInstance::getRoutingInfo(RoutingInfo& /*inInfo*/, Routing
 }
 
 tresult PLUGIN_API PlugInstance::activateBus(MediaType type, BusDirection dir, int32 index, TBool state) {
+  const HostCallScope call(*this);
   if (!IsAudioMainBus(type, index)) return kInvalidArgument;
   (dir == kInput ? mInputBusActive : mOutputBusActive) = state != 0;
   return kResultOk;
 }
 
 tresult PLUGIN_API PlugInstance::setActive(TBool state) {
+  const HostCallScope call(*this, HostCallScope::Serves::kYes);
   try {
     mPlug->SetActiveFlag(state != 0);
     mPlug->OnSetActive(state != 0);
   } catch (...) {
     return kInternalError;
   }
-  ServeWithoutRunLoop();
   return kResultOk;
 }
 
 tresult PLUGIN_API PlugInstance::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
                                                     SpeakerArrangement* outputs, int32 numOuts) {
+  const HostCallScope call(*this);
   // These hosts propose what their track has and expect it taken; the buses stay as they are
   // and process() adapts to the channels it is given.
   if (HostTakesAnyArrangement()) return kResultTrue;
@@ -90,6 +96,7 @@ uint32 PLUGIN_API PlugInstance::getLatencySamples() { return static_cast<uint32>
 uint32 PLUGIN_API PlugInstance::getTailSamples() { return kNoTail; }
 
 tresult PLUGIN_API PlugInstance::setupProcessing(ProcessSetup& setup) {
+  const HostCallScope call(*this, HostCallScope::Serves::kYes);
   if (canProcessSampleSize(setup.symbolicSampleSize) != kResultTrue) return kResultFalse;
   if (!std::isfinite(setup.sampleRate) || setup.sampleRate <= 0.0 || setup.maxSamplesPerBlock <= 0) return kResultFalse;
   try {
@@ -103,11 +110,11 @@ tresult PLUGIN_API PlugInstance::setupProcessing(ProcessSetup& setup) {
   } catch (...) {
     return kInternalError;
   }
-  ServeWithoutRunLoop();
   return kResultOk;
 }
 
 tresult PLUGIN_API PlugInstance::setProcessing(TBool state) {
+  const HostCallScope call(*this, HostCallScope::Serves::kYes);
   if (!state) {
     try {
       mPlug->ResetProcessing();
@@ -115,11 +122,12 @@ tresult PLUGIN_API PlugInstance::setProcessing(TBool state) {
       return kInternalError;
     }
   }
-  ServeWithoutRunLoop();
   return kResultOk;
 }
 
 tresult PLUGIN_API PlugInstance::process(ProcessData& data) {
+  // Counted only when a host processes on its main thread (offline renderers, our own tools).
+  const HostCallScope call(*this);
   if (data.numSamples < 0) return kInvalidArgument;
   try {
     SetBypassFromHost(mHostBypass.load()); // as the controller last heard it

@@ -1,8 +1,10 @@
 // The instance's stored state: the plug-in's own chunk followed by the 4-byte bypass value,
 // the same for the component and the controller. A restore reads the bypass value where the
 // plug-in's chunk says it ends; bytes after it are left alone (a later version may append).
-// Saves and restores are one step each, on whatever thread the host calls them.
+// Saves and restores are one step each, on whatever thread the host calls them; the host is
+// told of a restore only after its call returned.
 
+#include "HostCallScope.h"
 #include "PlugInstance.h"
 #include "StateStream.h"
 
@@ -17,12 +19,18 @@ constexpr int kBypassBytes = sizeof(int32_t);
 
 } // namespace
 
+// Neither serves pending notices: hosts save and restore inside their own locks (Ardour's preset
+// load calls setState, setComponentState, the controller's setState and getParamNormalized in
+// one sequence under a lock of its own).
 tresult PLUGIN_API PlugInstance::getState(IBStream* state) {
-  ServeWithoutRunLoop();
+  const HostCallScope call(*this);
   return WriteState(state);
 }
 
-tresult PLUGIN_API PlugInstance::setState(IBStream* state) { return ReadState(state); }
+tresult PLUGIN_API PlugInstance::setState(IBStream* state) {
+  const HostCallScope call(*this);
+  return ReadState(state);
+}
 
 tresult PlugInstance::WriteState(IBStream* state) {
   if (!state) return kInvalidArgument;
@@ -57,8 +65,9 @@ tresult PlugInstance::ReadState(IBStream* state) {
   } catch (...) {
     return kInternalError;
   }
+  // Inside the host's call: the host hears it at the next tick, or without a run loop at the
+  // start of its next serving call.
   InformHostOfParameterValuesChange();
-  ServeWithoutRunLoop();
   return kResultOk;
 }
 

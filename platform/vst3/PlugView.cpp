@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "HeadlessRenderer.h"
+#include "HostCallScope.h"
 #include "PlugViewFactory.h"
 #include "X11EditorWindow.h"
 
@@ -92,6 +93,7 @@ void PlugView::CloseWindow(bool remember) {
 }
 
 tresult PLUGIN_API PlugView::attached(void* parent, FIDString type) {
+  const HostCallScope call(mPlug);
   if (!parent || isPlatformTypeSupported(type) != kResultTrue || mWindow) return kResultFalse;
   try {
     igraphics::IGraphics* graphics = EnsureGraphics();
@@ -118,6 +120,7 @@ tresult PLUGIN_API PlugView::attached(void* parent, FIDString type) {
 }
 
 tresult PLUGIN_API PlugView::removed() {
+  const HostCallScope call(mPlug);
   // The host may destroy its run loop with its window: nothing of this view stays on it.
   if (mFrame) WithdrawPlugViewFrame(mPlug, mFrame);
   try {
@@ -160,6 +163,7 @@ ViewRect PlugView::CurrentRect() {
 }
 
 tresult PLUGIN_API PlugView::getSize(ViewRect* size) {
+  const HostCallScope call(mPlug);
   if (!size) return kInvalidArgument;
   try {
     *size = CurrentRect();
@@ -172,6 +176,7 @@ tresult PLUGIN_API PlugView::getSize(ViewRect* size) {
 tresult PLUGIN_API PlugView::onSize(ViewRect* newSize) { return newSize ? kResultOk : kInvalidArgument; }
 
 tresult PLUGIN_API PlugView::checkSizeConstraint(ViewRect* rect) {
+  const HostCallScope call(mPlug);
   if (!rect) return kInvalidArgument;
   // The size follows the drawing scale alone.
   try {
@@ -183,6 +188,7 @@ tresult PLUGIN_API PlugView::checkSizeConstraint(ViewRect* rect) {
 }
 
 tresult PLUGIN_API PlugView::setFrame(IPlugFrame* frame) {
+  const HostCallScope call(mPlug);
   if (frame != mFrame) {
     // Nothing stays on the run loop of a frame the host takes back.
     UnregisterFromRunLoop();
@@ -203,6 +209,7 @@ void PlugView::OnWindowResized(int width, int height) {
 }
 
 tresult PLUGIN_API PlugView::setContentScaleFactor(ScaleFactor factor) {
+  const HostCallScope call(mPlug);
   if (!std::isfinite(factor) || factor <= 0.f) return kInvalidArgument;
   mContentScale = std::clamp(factor, 1.f, kMaxContentScale);
   try {
@@ -224,6 +231,7 @@ tresult PLUGIN_API PlugView::findParameter(int32 xPos, int32 yPos, Vst::ParamID&
 }
 
 tresult PLUGIN_API PlugView::renderToPNG(const char* utf8Path, float scale) {
+  const HostCallScope call(mPlug);
   if (!utf8Path || mWindow) return kResultFalse;
   bool written = false;
   try {

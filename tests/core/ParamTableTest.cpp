@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <set>
 #include <string>
@@ -118,3 +119,67 @@ TEST(ParamKeyTable, ListsTheSwappableParametersOnce) {
 }
 
 } // namespace
+
+TEST_F(ParamFixture, ListTextsAreReadIgnoringCaseAndUnknownTextIsRefused) {
+  // Every text of every list reads back as its own value, in any case; no two texts of a list
+  // differ by case alone.
+  for (int idx = 0; idx < plug.NParams(); ++idx) {
+    const iplug::IParam& param = *plug.GetParam(idx);
+    if (!param.IsList()) continue;
+    for (int i = 0; i < param.NDisplayTexts(); ++i) {
+      double expected = -1.0;
+      std::string text = param.GetDisplayTextAtIdx(i, &expected);
+      for (std::string variant : {text, " " + text + " "}) {
+        for (char& c : variant) c = static_cast<char>(i % 2 ? std::toupper(c) : std::tolower(c));
+        double value = -1.0;
+        EXPECT_TRUE(param.StringToValue(variant.c_str(), &value)) << param.GetName() << " '" << variant << "'";
+        EXPECT_EQ(value, expected) << param.GetName() << " '" << variant << "'";
+      }
+    }
+  }
+
+  constexpr bool kRefused = false;
+  struct Case {
+    int idx;
+    const char* text;
+    bool read;
+    double value;
+  };
+  const Case cases[] = {
+      // Texts that read as numbers make a bare number ambiguous: only the texts are taken.
+      {kOSMode, "2x", true, 1},
+      {kOSMode, "256X", true, 8},
+      {kOSMode, "off", true, 0},
+      {kOSMode, "1x", kRefused, 0},
+      {kOSMode, "1", kRefused, 0},
+      {kOSMode, "3x", kRefused, 0},
+      {kOSMode, "512x", kRefused, 0},
+      {kOSMode, "3", kRefused, 0},
+      {kOSMode, "", kRefused, 0},
+      {kOSOfflineMode, "1:1", true, 0},
+      {kOSOfflineMode, "OFF", true, 1},
+      {kOSOfflineMode, "2", kRefused, 0},
+      // A list of words takes a whole number within its range as the position.
+      {kBypass_mode, "on", true, 1},
+      {kBypass_mode, "1", true, 1},
+      {kBypass_mode, "+0", true, 0},
+      {kBypass_mode, " 0 ", true, 0},
+      {kBypass_mode, "2", kRefused, 0},
+      {kBypass_mode, "-1", kRefused, 0},
+      {kBypass_mode, "1.0", kRefused, 0},
+      {kBypass_mode, "1x", kRefused, 0},
+      {kBypass_mode, "yes", kRefused, 0},
+      {kBigView_mode, "spectrum", true, 1},
+      // Other parameters keep reading numbers, and a value's word as that value.
+      {kClip0Ceiling_dBFS, "-3", true, -3},
+      {ClipParamIdx(0, kClipMixOffset), "dry", true, 0},
+  };
+  for (const Case& c : cases) {
+    const iplug::IParam& param = *plug.GetParam(c.idx);
+    double value = -1.0;
+    EXPECT_EQ(param.StringToValue(c.text, &value), c.read) << param.GetName() << " '" << c.text << "'";
+    if (c.read) {
+      EXPECT_EQ(value, c.value) << param.GetName() << " '" << c.text << "'";
+    }
+  }
+}

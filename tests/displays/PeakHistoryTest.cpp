@@ -67,32 +67,39 @@ struct PeakHistoryTest : ::testing::TestWithParam<float> {
 
 TEST_P(PeakHistoryTest, PlotIsOneColumnPerPixel) {
   ASSERT_FLOAT_EQ(display->PlotRect().W(), 500.f);
-  EXPECT_EQ(display->HistoryLength(), 500);
+  // The traces leave the column of level labels at the plot's right edge to them.
+  const IRECT traces = display->TraceRect();
+  EXPECT_EQ(traces.L, display->PlotRect().L);
+  EXPECT_GT(traces.R, display->PlotRect().R - 40.f);
+  EXPECT_LT(traces.R, display->PlotRect().R - 15.f);
+  EXPECT_EQ(display->HistoryLength(), static_cast<int>(traces.W()));
   EXPECT_EQ(display->Column(2, 0), 1.f); // the inverted trace rests at 0 dB
 }
 
 TEST_P(PeakHistoryTest, TimedModeScrollsInAtTheRightEdge) {
   display->Configure(EditorConfig(false));
   for (int i = 1; i <= 3; ++i) Send(Record(0.1f * static_cast<float>(i), 0.05f * static_cast<float>(i)));
-  EXPECT_FLOAT_EQ(display->Column(0, 499), 0.3f);
-  EXPECT_FLOAT_EQ(display->Column(0, 498), 0.2f);
-  EXPECT_FLOAT_EQ(display->Column(0, 497), 0.1f);
-  EXPECT_FLOAT_EQ(display->Column(1, 499), 0.15f);
-  EXPECT_FLOAT_EQ(display->Column(0, 496), 0.f);
+  const int last = display->HistoryLength() - 1;
+  EXPECT_FLOAT_EQ(display->Column(0, last), 0.3f);
+  EXPECT_FLOAT_EQ(display->Column(0, last - 1), 0.2f);
+  EXPECT_FLOAT_EQ(display->Column(0, last - 2), 0.1f);
+  EXPECT_FLOAT_EQ(display->Column(1, last), 0.15f);
+  EXPECT_FLOAT_EQ(display->Column(0, last - 3), 0.f);
 }
 
 TEST_P(PeakHistoryTest, InfiniteModeHalvesByLargerAndInvertedTraceBySmaller) {
   display->Configure(EditorConfig(true));
-  // An independent model of the columns: values 1..500 then halving.
-  for (int i = 1; i <= 500; ++i)
-    Send(Record(static_cast<float>(i) / 1000.f, 0.f, 1.f - static_cast<float>(i) / 1000.f));
-  EXPECT_EQ(display->FillIndex(), 500);
+  // An independent model of the columns: values 1..n then halving.
+  const int n = display->HistoryLength(), half = n / 2;
+  for (int i = 1; i <= n; ++i) Send(Record(static_cast<float>(i) / 1000.f, 0.f, 1.f - static_cast<float>(i) / 1000.f));
+  EXPECT_EQ(display->FillIndex(), n);
   Send(Record(0.9f, 0.f, 0.05f));
-  EXPECT_EQ(display->FillIndex(), 251);
+  EXPECT_EQ(display->FillIndex(), half + 1);
+  const float lastPair = static_cast<float>(2 * half) / 1000.f;
   const struct {
     int column;
     float out, inverted;
-  } rows[] = {{0, 0.002f, 0.998f}, {1, 0.004f, 0.996f}, {249, 0.5f, 0.5f}, {250, 0.9f, 0.05f}};
+  } rows[] = {{0, 0.002f, 0.998f}, {1, 0.004f, 0.996f}, {half - 1, lastPair, 1.f - lastPair}, {half, 0.9f, 0.05f}};
   for (const auto& row : rows) {
     EXPECT_FLOAT_EQ(display->Column(0, row.column), row.out) << row.column;
     EXPECT_FLOAT_EQ(display->Column(2, row.column), row.inverted) << row.column;
@@ -130,9 +137,10 @@ TEST_P(PeakHistoryTest, NonFiniteValuesLandOnTheFloor) {
   display->Configure(EditorConfig(false));
   const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
   Send(Record(nan, inf, -inf));
-  EXPECT_EQ(display->Column(0, 499), 0.f);
-  EXPECT_EQ(display->Column(1, 499), 0.f);
-  EXPECT_EQ(display->Column(2, 499), 0.f);
+  const int last = display->HistoryLength() - 1;
+  EXPECT_EQ(display->Column(0, last), 0.f);
+  EXPECT_EQ(display->Column(1, last), 0.f);
+  EXPECT_EQ(display->Column(2, last), 0.f);
   display->SetGainLines(nan, 0.5f);
   editor->view.RenderAll(); // draws without a non-finite coordinate
 }
@@ -141,7 +149,8 @@ TEST_P(PeakHistoryTest, ShrinkingResizeKeepsTheFillInsideTheTraces) {
   display->Configure(EditorConfig(true));
   for (int i = 0; i < 400; ++i) Send(Record(0.5f, 0.5f));
   display->SetTargetAndDrawRECTs(IRECT(100, 100, 208, 400));
-  EXPECT_EQ(display->HistoryLength(), 100);
+  EXPECT_EQ(display->HistoryLength(), static_cast<int>(display->TraceRect().W()));
+  EXPECT_LT(display->HistoryLength(), 100);
   EXPECT_LE(display->FillIndex(), display->HistoryLength());
   for (int i = 0; i < 250; ++i) {
     Send(Record(0.5f, 0.5f));
@@ -169,7 +178,7 @@ TEST_P(PeakHistoryTest, ReadoutTellsLevelAndAgeOfThePointer) {
   const IRECT p = display->PlotRect();
   EXPECT_EQ(display->CursorLevelText(p.B), "-48.0 dB");
   EXPECT_EQ(display->CursorLevelText(p.T), "6.0 dB");
-  EXPECT_EQ(display->CursorAgeText(p.R - 100.f), "1000ms");
+  EXPECT_EQ(display->CursorAgeText(display->TraceRect().R - 100.f), "1000ms");
   PeakHistory::Config squared = EditorConfig(false);
   squared.squareLaw = true;
   display->Configure(squared);
@@ -205,6 +214,36 @@ TEST_P(PeakHistoryTest, TracesAndGainLineAreDrawnInsideThePlot) {
   if (GetParam() == 2.f) {
     EXPECT_TRUE(editor->view.WritePNG(FERROLITH_TEST_OUTPUT "/peak-history@2x.png"));
   }
+}
+
+// Loud traces, filled up to the plot's top, stop short of the level labels: the label column
+// shows the same pixels as over silence, in frames that draw the traces whole and in scrolled ones.
+TEST_P(PeakHistoryTest, NoTraceRunsThroughTheLevelLabels) {
+  display->Configure(EditorConfig(false));
+  const IRECT p = display->PlotRect();
+  // From the first pixel wholly beside the traces' area.
+  const IRECT labels(display->TraceRect().R + 1.f, p.T, p.R, p.B);
+  ASSERT_GT(labels.W(), 15.f);
+  auto labelPixels = [&] {
+    std::vector<int> pixels;
+    for (float y = labels.T; y < labels.B; y += 0.5f)
+      for (float x = labels.L; x < labels.R; x += 0.5f) {
+        const IColor c = editor->At(x, y);
+        pixels.push_back(c.R + 256 * c.G + 65536 * c.B);
+      }
+    return pixels;
+  };
+  editor->view.RenderAll();
+  const std::vector<int> silent = labelPixels();
+  for (int i = 0; i < 500; ++i) {
+    Send(Record(1.9f, 1.5f)); // the output trace at +5.6 dB, near the top label
+    if (i % 50 == 0) editor->view.RenderDirty();
+  }
+  editor->view.RenderDirty();
+  EXPECT_EQ(labelPixels(), silent);
+  EXPECT_GT(editor->At(labels.L - 5.f, display->YOf(1.9f)).R, 120); // the trace reaches the column
+  editor->view.RenderAll();
+  EXPECT_EQ(labelPixels(), silent);
 }
 
 // The scrolled layer shows what drawing the whole history shows: over a backdrop that is the

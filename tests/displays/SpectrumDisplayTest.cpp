@@ -295,6 +295,42 @@ TEST_P(SpectrumTest, TinyPlotDrawsNothingAndRefusesDrags) {
   }
 }
 
+// The readout's numbers stand in boxes of their own, clear of the row of frequency labels and
+// the column of level labels, which stay as they were wherever the pointer is.
+TEST_P(SpectrumTest, ThePointersReadoutLeavesTheLabelsAlone) {
+  const IRECT p = display->PlotRect();
+  auto labelPixels = [&] {
+    std::vector<int> pixels;
+    for (float x = p.L; x < p.R; x += 1.f) {
+      const IColor c = editor->At(x, p.B - 6.f);
+      pixels.push_back(c.R + 256 * c.G + 65536 * c.B);
+    }
+    for (float y = p.T; y < p.B; y += 1.f)
+      for (float x = p.L; x < p.L + 18.f; x += 1.f) {
+        const IColor c = editor->At(x, y);
+        pixels.push_back(c.R + 256 * c.G + 65536 * c.B);
+      }
+    return pixels;
+  };
+  const std::vector<int> before = labelPixels();
+  const float y48 = p.B - 0.5f * p.H();
+  const std::pair<float, float> pointers[] = {{XOf(665.0), y48},
+                                              {XOf(665.0), p.B - 2.f},
+                                              {p.L + 3.f, p.B - 0.3f * p.H()},
+                                              {XOf(200.0), p.B - 8.f},
+                                              {p.R - 2.f, p.T + 1.f}};
+  for (const auto& [x, y] : pointers) {
+    editor->view.MouseMove(x, y);
+    editor->view.RenderDirty();
+    EXPECT_EQ(labelPixels(), before) << "pointer at " << x << ", " << y;
+  }
+  if (GetParam() == 2.f) {
+    editor->view.MouseMove(XOf(665.0), y48);
+    editor->view.RenderDirty();
+    EXPECT_TRUE(editor->view.WritePNG(FERROLITH_TEST_OUTPUT "/spectrum-readout@2x.png"));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Scales, SpectrumTest, ::testing::Values(1.f, 2.f));
 
 } // namespace

@@ -46,6 +46,37 @@ TEST_F(CornerResizer, DraggingRescalesWithinTheLimitsAndReportsEveryStep) {
   EXPECT_EQ(view->ResizeCount(), 3);
 }
 
+TEST_F(CornerResizer, NeitherADragNorAScaleRequestTakesTheWindowPastTheDesktopsRoom) {
+  Open();
+  g->SetWindowRoom({1920, 1200}); // a 1920 x 1200 screen
+  view->MouseDown(955, 715);
+  view->MouseDrag(1200, 900);
+  EXPECT_FLOAT_EQ(g->GetDrawScale(), 1.25f); // within the room: as before
+  // A fast drag far past the screen's bottom edge stops at the largest scale that fits.
+  view->MouseDrag(1500, 1433);
+  EXPECT_FLOAT_EQ(g->GetDrawScale(), 1.66f);
+  EXPECT_LE(g->WindowHeight(), 1200);
+  view->MouseDrag(5000, 5000);
+  EXPECT_FLOAT_EQ(g->GetDrawScale(), 1.66f);
+  view->MouseUp(5000, 5000);
+  // The plug-in hears the scale the editor took.
+  EXPECT_EQ(dlg.changes.back().paramIdx, kActionGUIScaleFromWindow);
+  // A scale asked for from a menu or the parameter.
+  g->Resize(kEditorWidth, kEditorHeight, 3.f);
+  EXPECT_FLOAT_EQ(g->GetDrawScale(), 1.66f);
+  g->Resize(kEditorWidth, kEditorHeight, 1.5f);
+  EXPECT_FLOAT_EQ(g->GetDrawScale(), 1.5f);
+  // A room that shrinks takes the editor with it; one that grows leaves it as it is.
+  g->SetWindowRoom({1280, 1024});
+  EXPECT_FLOAT_EQ(g->GetDrawScale(), 1.33f);
+  g->SetWindowRoom({3840, 2160});
+  EXPECT_FLOAT_EQ(g->GetDrawScale(), 1.33f);
+  // An editor opened at a scale the room has no place for shrinks to it before it shows.
+  Open(3.f);
+  g->SetWindowRoom({1920, 1200});
+  EXPECT_FLOAT_EQ(g->GetDrawScale(), 1.66f);
+}
+
 TEST_F(CornerResizer, DoubleClickSendsTheToggleAndChoosesScaleMode) {
   Open();
   g->SetResizerMode(EUIResizerMode::Size);

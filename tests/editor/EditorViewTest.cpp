@@ -226,6 +226,44 @@ TEST_F(X11Editor, OpensInTheHostWindowRescalesAndReopensAtTheRememberedScale) {
   EXPECT_EQ(view->removed(), kResultOk);
 }
 
+TEST_F(X11Editor, StaysWithinTheWorkAreaTheWindowManagerGives) {
+  // A screen 1,100 pixels tall less its panels: 200 % would be 1,440 pixels tall.
+  host->PublishWorkArea(1900, 1100);
+  plug->GetParam(editortest::kGUIScale)->Set(2.0);
+  ASSERT_EQ(view->attached(ParentHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+  // Fitted at the first tick, not inside the host's call: the scale it changes reaches the host.
+  EXPECT_FLOAT_EQ(plug->GetUI()->GetDrawScale(), 2.f);
+  EXPECT_TRUE(frame.resizes.empty());
+  frame.Pump();
+  const float fitted = 1.52f; // 720 x 1.52 = 1,094; 1.53 would be 1,102
+  EXPECT_FLOAT_EQ(plug->GetUI()->GetDrawScale(), fitted);
+  int w = 0, h = 0;
+  host->EmbeddedSize(w, h);
+  EXPECT_EQ(h, static_cast<int>(std::lround(720.f * fitted)));
+  // The host, which asked for the size before the room was known, hears the fitted one.
+  ASSERT_FALSE(frame.resizes.empty());
+  EXPECT_EQ(frame.resizes.back().getHeight(), h);
+  EXPECT_DOUBLE_EQ(plug->GetParam(editortest::kGUIScale)->Value(), static_cast<double>(fitted));
+
+  // A drag of the corner far below the screen's edge, through X events.
+  const int cornerX = w - 5, cornerY = h - 5;
+  host->SendMotion(cornerX, cornerY, false);
+  host->SendButton(cornerX, cornerY, true, 1000);
+  frame.Pump();
+  ASSERT_TRUE(plug->GetUI()->GetResizingInProcess());
+  host->SendMotion(1200, 900, true);
+  frame.Pump();
+  EXPECT_FLOAT_EQ(plug->GetUI()->GetDrawScale(), 1.25f);
+  host->SendMotion(2000, 1433, true);
+  frame.Pump();
+  host->SendButton(2000, 1433, false, 1100);
+  frame.Pump();
+  EXPECT_FLOAT_EQ(plug->GetUI()->GetDrawScale(), fitted);
+  host->EmbeddedSize(w, h);
+  EXPECT_LE(h, 1100);
+  host->RestoreWorkArea();
+}
+
 TEST_F(X11Editor, ADoubleClickOnTheResizerReachesThePluginThroughXEvents) {
   ASSERT_EQ(view->attached(ParentHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
   frame.Pump();

@@ -1,5 +1,6 @@
 #include "X11TestWindow.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace editortest {
 
@@ -18,6 +20,8 @@ struct X11TestWindow::Impl {
   Display* display = nullptr;
   Window window = 0;
   bool iconifiedByHand = false; // no window manager: WM_STATE set by the test itself
+  bool workAreaReplaced = false;
+  std::vector<long> earlierWorkArea; // empty: there was none
 };
 
 bool X11TestWindow::DisplayRequired() {
@@ -46,6 +50,7 @@ std::unique_ptr<X11TestWindow> X11TestWindow::Open(int width, int height) {
 X11TestWindow::X11TestWindow(std::unique_ptr<Impl> impl) : mImpl(std::move(impl)) {}
 
 X11TestWindow::~X11TestWindow() {
+  RestoreWorkArea();
   Destroy();
   XCloseDisplay(mImpl->display);
 }
@@ -147,6 +152,55 @@ bool WaitForViewable(Display* display, Window window, bool viewable) {
 }
 
 } // namespace
+
+namespace {
+std::vector<long> RootCardinals(Display* display, Atom property) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, remaining = 0;
+  unsigned char* data = nullptr;
+  std::vector<long> values;
+  if (XGetWindowProperty(display, DefaultRootWindow(display), property, 0, 1024, False, XA_CARDINAL, &type, &format,
+                         &count, &remaining, &data) == Success &&
+      data && format == 32) {
+    const auto* longs = reinterpret_cast<const long*>(data);
+    values.assign(longs, longs + count);
+  }
+  if (data) XFree(data);
+  return values;
+}
+
+void SetRootCardinals(Display* display, Atom property, const std::vector<long>& values) {
+  XChangeProperty(display, DefaultRootWindow(display), property, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(values.data()), static_cast<int>(values.size()));
+  XSync(display, False);
+}
+} // namespace
+
+void X11TestWindow::PublishWorkArea(int width, int height) {
+  Display* display = mImpl->display;
+  const Atom workArea = XInternAtom(display, "_NET_WORKAREA", False);
+  if (!mImpl->workAreaReplaced) mImpl->earlierWorkArea = RootCardinals(display, workArea);
+  mImpl->workAreaReplaced = true;
+  const std::vector<long> current = RootCardinals(display, XInternAtom(display, "_NET_CURRENT_DESKTOP", False));
+  const size_t desktops = current.empty() ? 1 : static_cast<size_t>(current[0]) + 1;
+  std::vector<long> values;
+  for (size_t d = 0; d < desktops; ++d) values.insert(values.end(), {0, 0, width, height});
+  SetRootCardinals(display, workArea, values);
+}
+
+void X11TestWindow::RestoreWorkArea() {
+  if (!mImpl->workAreaReplaced) return;
+  Display* display = mImpl->display;
+  const Atom workArea = XInternAtom(display, "_NET_WORKAREA", False);
+  if (mImpl->earlierWorkArea.empty()) {
+    XDeleteProperty(display, DefaultRootWindow(display), workArea);
+    XSync(display, False);
+  } else {
+    SetRootCardinals(display, workArea, mImpl->earlierWorkArea);
+  }
+  mImpl->workAreaReplaced = false;
+}
 
 void X11TestWindow::Withdraw() const {
   XWithdrawWindow(mImpl->display, mImpl->window, DefaultScreen(mImpl->display));

@@ -52,6 +52,11 @@ public:
   void Withdraw() const;
   void Iconify() const;
   void Show() const;
+  // Publishes a work area of `width` x `height` pixels on the root window (_NET_WORKAREA, for
+  // every desktop up to the current one) as a window manager with panels does, until
+  // RestoreWorkArea, or the end of this object, puts back what was there.
+  void PublishWorkArea(int width, int height);
+  void RestoreWorkArea();
   // Destroys the window (and with it the embedded one) as a host closing abruptly would.
   void Destroy();
 

@@ -380,12 +380,82 @@ TEST(DesktopOpener, OnlyHttpsAddressesAndExistingAbsolutePathsAreOpened) {
       {"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsOpenableTarget(c.target), c.openable) << c.target;
-  EXPECT_FALSE(OpenWithDesktop("; rm -rf /"));
+  DesktopOpenings openings;
+  EXPECT_FALSE(openings.Open("; rm -rf /", nullptr));
+  EXPECT_EQ(openings.NumFollowed(), 0u);
+}
+
+// A stand-in xdg-open with the given body on a private search path, for as long as it lives.
+class StandInOpener {
+public:
+  StandInOpener(const std::string& name, const std::string& body)
+      : mDir(std::filesystem::path(FERROLITH_TEST_OUTPUT) / name) {
+    std::filesystem::remove_all(mDir);
+    std::filesystem::create_directories(mDir);
+    std::ofstream(mDir / "xdg-open") << "#!/bin/sh\n" << body << "\n";
+    std::filesystem::permissions(mDir / "xdg-open", std::filesystem::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    mPath = path ? path : "";
+    setenv("PATH", mDir.c_str(), 1);
+  }
+  ~StandInOpener() { setenv("PATH", mPath.c_str(), 1); }
+  StandInOpener(const StandInOpener&) = delete;
+  StandInOpener& operator=(const StandInOpener&) = delete;
+  const std::filesystem::path& Dir() const { return mDir; }
+
+private:
+  std::filesystem::path mDir;
+  std::string mPath;
+};
+
+// Polls as the editor's tick does until no opener is followed any more (at most ten seconds).
+void PollUntilSettled(DesktopOpenings& openings) {
+  for (int i = 0; i < 1000 && openings.NumFollowed() > 0; ++i) {
+    openings.Poll();
+    if (openings.NumFollowed() > 0) poll(nullptr, 0, 10);
+  }
+}
+
+TEST(DesktopOpener, AnOpenerThatStartsButFailsIsReportedAtALaterPoll) {
+  struct Case {
+    const char* body;
+    bool failureReported;
+  } cases[] = {
+      {"exit 3", true},                 // xdg-open: no method available
+      {"/bin/sleep 0.3; exit 4", true}, // failing only after a while
+      {"kill -TERM $$", true},          // ended by a signal
+      {"exit 0", false},
+      {"/bin/sleep 0.3; exit 0", false},
+  };
+  for (const Case& c : cases) {
+    const StandInOpener opener("opener-exit-status", c.body);
+    DesktopOpenings openings;
+    int failures = 0;
+    ASSERT_TRUE(openings.Open("/tmp", [&failures] { ++failures; })) << c.body;
+    // Started, not waited for: the answer comes with a poll.
+    EXPECT_EQ(failures, 0) << c.body;
+    PollUntilSettled(openings);
+    EXPECT_EQ(openings.NumFollowed(), 0u) << c.body;
+    EXPECT_EQ(failures, c.failureReported ? 1 : 0) << c.body;
+  }
+}
+
+TEST(DesktopOpener, AnOpenerFollowedWhenTheEditorGoesIsLeftAlone) {
+  const StandInOpener opener("opener-outlived", "/bin/sleep 0.3; exit 3");
+  int failures = 0;
+  {
+    DesktopOpenings openings;
+    ASSERT_TRUE(openings.Open("/tmp", [&failures] { ++failures; }));
+    openings.Poll(); // still running: the poll does not wait for it
+    EXPECT_EQ(openings.NumFollowed(), 1u);
+  }
+  poll(nullptr, 0, 500); // the watcher finds nobody listening, and ends quietly
+  EXPECT_EQ(failures, 0);
 }
 
 TEST(DesktopOpener, StartsTheOpenerOnThePathWithTheTargetAsItsOnlyArgument) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::path(FERROLITH_TEST_OUTPUT) / "fake-opener";
+  const fs::path dir = fs::path(FERROLITH_TEST_OUTPUT) / "fake-opener-target";
   fs::remove_all(dir);
   fs::create_directories(dir / "Ferrolith manual; $(id)");
   const fs::path target = dir / "Ferrolith manual; $(id)" / "index.html";
@@ -393,15 +463,13 @@ TEST(DesktopOpener, StartsTheOpenerOnThePathWithTheTargetAsItsOnlyArgument) {
   // A stand-in xdg-open that writes its argument count and arguments into a pipe the test reads.
   const fs::path fifo = dir / "arguments";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  std::ofstream(dir / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" << fifo.string() << "'\n";
-  fs::permissions(dir / "xdg-open", fs::perms::owner_all);
+  const StandInOpener opener("fake-opener", "printf '%s\\n' \"$#\" \"$@\" > '" + fifo.string() + "'");
   const int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(fd, 0);
 
-  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
-  setenv("PATH", dir.c_str(), 1);
-  const bool started = OpenWithDesktop(target.string());
-  setenv("PATH", path.c_str(), 1);
+  DesktopOpenings openings;
+  int failures = 0;
+  const bool started = openings.Open(target.string(), [&failures] { ++failures; });
   EXPECT_TRUE(started);
 
   // Read until the opener closes the pipe; a pipe no writer has opened yet stays silent.
@@ -414,6 +482,8 @@ TEST(DesktopOpener, StartsTheOpenerOnThePathWithTheTargetAsItsOnlyArgument) {
   }
   close(fd);
   EXPECT_EQ(received, "1\n" + target.string() + "\n");
+  PollUntilSettled(openings);
+  EXPECT_EQ(failures, 0);
 }
 
 } // namespace

@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ControlTag.h"
@@ -157,6 +162,23 @@ TEST_F(PluginMenu, ScaleItemsStoreTheirIndexAndSetTheScale) {
   EXPECT_FLOAT_EQ(editor.Graphics().GetDrawScale(), 1.25f);
 }
 
+TEST_F(PluginMenu, AScaleTheDesktopHasNoRoomForStopsAtTheLargestThatFits) {
+  editor.Graphics().SetWindowRoom({1920, 1200});
+  for (const char* text : {"300%", "200%"}) {
+    OpenMenu();
+    ASSERT_TRUE(Choose(editor, {"GUI scale", text}));
+    editor.Idle();
+    EXPECT_FLOAT_EQ(editor.Graphics().GetDrawScale(), 1.66f) << text;
+    // The parameter, and what the session stores, show the scale the editor took.
+    EXPECT_DOUBLE_EQ(Value(kGUIScale), 1.66) << text;
+  }
+  OpenMenu();
+  ASSERT_TRUE(Choose(editor, {"GUI scale", "150%"}));
+  editor.Idle();
+  EXPECT_FLOAT_EQ(editor.Graphics().GetDrawScale(), 1.5f);
+  EXPECT_DOUBLE_EQ(Value(kGUIScale), 1.5);
+}
+
 TEST_F(PluginMenu, ScaleCommandsResetAndMinimise) {
   plug.SetParameterAndNotify(kGUIScale, false, 2.0);
   OpenMenu();
@@ -205,6 +227,30 @@ TEST_F(PluginMenu, ADisabledLinkOpensNothingAndAFailedOneSaysSo) {
   Menu().SetLinkOpener([](const std::string&) { return false; });
   OpenMenu();
   ASSERT_TRUE(Choose(editor, {"Open manual ..."}));
+  EXPECT_TRUE(editor.Graphics().IsDialogOpen());
+}
+
+// The desktop's own opener, which starts but then ends with xdg-open's "no method available":
+// the failure shows at a later tick, as the editor says any other failure to open.
+TEST_F(PluginMenu, AnOpenerThatStartsButCannotOpenTheManualIsReported) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(FERROLITH_TEST_OUTPUT) / "failing-opener";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(dir / "xdg-open") << "#!/bin/sh\nexit 3\n";
+  fs::permissions(dir / "xdg-open", fs::perms::owner_all);
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", dir.c_str(), 1);
+  Menu().SetLinkOpener(nullptr); // the graphics' own opener
+  OpenMenu();
+  const bool chosen = Choose(editor, {"Open manual ..."});
+  setenv("PATH", path.c_str(), 1);
+  ASSERT_TRUE(chosen);
+  EXPECT_FALSE(editor.Graphics().IsDialogOpen()); // started, not waited for
+  for (int i = 0; i < 500 && !editor.Graphics().IsDialogOpen(); ++i) {
+    editor.Graphics().OnTimer(0.0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   EXPECT_TRUE(editor.Graphics().IsDialogOpen());
 }
 

@@ -144,6 +144,9 @@ TEST(StateRestoredByTheHost, IsNotEchoedAsEditsButTheHostIsAskedToReadTheValuesA
   f.session.handler.restartFlags.clear();
   ASSERT_EQ(f.session.plugin->SetState(state), kResultOk);
   EXPECT_EQ(f.ControllerValues(), source.ControllerValues());
+  // Never inside the host's own call: this host offers no run loop, so its next call carries it.
+  EXPECT_TRUE(f.session.handler.restartFlags.empty());
+  f.session.plugin->Processor()->setProcessing(true);
   EXPECT_TRUE(f.session.handler.calls.empty());
   EXPECT_TRUE(std::any_of(f.session.handler.restartFlags.begin(), f.session.handler.restartFlags.end(),
                           [](int32 flags) { return (flags & kParamValuesChanged) != 0; }));

@@ -119,15 +119,16 @@ TEST_P(ParameterPathTest, TheChangeIsHeardStoredAndReportedAtTheBlockItIsHeard) 
   const int settle = std::max(latencyBefore, latencyAfter) + 2 * kPeriod;
   std::vector<double> signal;
   std::vector<int> reported; // the latency read after each block
-  // After each block the host reads the latency, then polls a value on its main thread (as a
-  // generic editor does): the call that carries a pending notice.
+  // After each block the host reads the latency, then confirms processing on its main thread: a
+  // call that carries a pending notice, the host offering no run loop. Reading or writing a
+  // value carries none: Ardour does both inside its own preset load.
   std::vector<int> notices;
   auto play = [&](IParameterChanges* changes) {
     const size_t start = signal.size();
     for (int i = 0; i < c.block; ++i) signal.push_back(IsImpulseAt(start + static_cast<size_t>(i)) ? kImpulse : 0.0);
     session.Play(signal, start, c.block, changes);
     reported.push_back(session.ReportedLatency());
-    session.plugin->Controller()->getParamNormalized(id);
+    session.plugin->Processor()->setProcessing(true);
     notices.push_back(session.LatencyNotices() - noticesBefore);
   };
   while (static_cast<int>(signal.size()) < settle) play(nullptr);

@@ -97,6 +97,22 @@ TEST_P(ReadoutColumns, EveryTitleRowNameAndUnitOfTheViewsFitsItsCell) {
   EXPECT_EQ(fixedTexts, 20) << "the loudness and score views' own texts";
 }
 
+TEST_P(ReadoutColumns, TheLoudnessColumnHeadsStandClearOfOneAnother) {
+  ferrolith_test::RegionsEditor editor(GetParam());
+  const auto& g = editor.Session().Graphics();
+  constexpr int kMainKnobsAndViews = 4;
+  std::vector<IRECT> heads;
+  for (IControl* c : editor.RegionControls(kMainKnobsAndViews)) {
+    const auto* text = dynamic_cast<const ITextControl*>(c);
+    if (!text) continue;
+    const std::string str = text->GetStr();
+    if (str == "  IN" || str == "  OUT" || str == "  DELTA") heads.push_back(Placed(g, *text, str));
+  }
+  ASSERT_EQ(heads.size(), 3u);
+  // Wider apart than the readouts below them (two points), so that they read as three words.
+  for (size_t i = 1; i < heads.size(); ++i) EXPECT_GE(heads[i].L - heads[i - 1].R, 4.f) << "head " << i;
+}
+
 INSTANTIATE_TEST_SUITE_P(Scales, ReadoutColumns, ::testing::Values(1.0, 1.25, 2.0, 3.0));
 
 } // namespace

@@ -229,6 +229,9 @@ TEST_F(InstanceTest, RestoredStateIsAnnouncedToThePluginAndTheHost) {
     EXPECT_EQ(seen[static_cast<size_t>(i)].paramIdx, i);
     EXPECT_EQ(seen[static_cast<size_t>(i)].source, iplug::kPresetRecall);
   }
+  // The host hears of it after its call returned: here, with no run loop, at its next call.
+  EXPECT_TRUE(handler.restartFlags.empty());
+  EXPECT_EQ(target->Component()->setActive(true), kResultOk);
   EXPECT_EQ(handler.restartFlags, std::vector<int32>{kParamValuesChanged});
   target->Controller()->setComponentHandler(nullptr);
 }

@@ -55,7 +55,25 @@ void TestPlug::ProcessAudioBlock(double** inputs, double** outputs, int nFrames)
 void TestPlug::OnParameterChange(int paramIdx, int source, int sampleOffset) {
   const iplug::IParam* param = GetParam(paramIdx);
   changes.push_back({paramIdx, source, sampleOffset, param ? param->Value() : 0.0});
-  if (paramIdx == kLatency && source == iplug::kHost) SetLatency(GetParam(kLatency)->Int());
+  if (paramIdx == kLatency && (source == iplug::kHost || source == iplug::kPresetRecall)) ReportLatencyParam();
+  // A mode the host sets through the controller on the main thread moves the mix with it, as a
+  // plug-in's own linked change: the host hears it as edits.
+  if (paramIdx == kMode && source == iplug::kHost && sampleOffset < 0 && IsMainThread())
+    SetParameterValue(kMix, GetParam(kMode)->GetNormalized());
+}
+
+void TestPlug::ResetProcessing() {
+  ++resets;
+  ReportLatencyParam();
+}
+
+void TestPlug::OnSetActive(bool active) {
+  activeCalls.push_back(active);
+  ReportLatencyParam();
+}
+
+void TestPlug::ReportLatencyParam() {
+  if (GetParam(kLatency)->Int() != GetLatency()) SetLatency(GetParam(kLatency)->Int());
 }
 
 bool TestPlug::SerializeStateChunk(iplug::IByteChunk& chunk) const {

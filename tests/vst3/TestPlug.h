@@ -23,8 +23,9 @@ public:
 
   void ProcessAudioBlock(double** inputs, double** outputs, int nFrames) override;
   void OnParameterChange(int paramIdx, int source, int sampleOffset) override;
-  void ResetProcessing() override { ++resets; }
-  void OnSetActive(bool active) override { activeCalls.push_back(active); }
+  // Finds the latency its parameter asks for, as a plug-in finds it when it prepares.
+  void ResetProcessing() override;
+  void OnSetActive(bool active) override;
   void OnBypassChange() override { ++bypassChanges; }
   void OnIdleUpdate() override { ++idleTicks; }
 
@@ -43,6 +44,10 @@ public:
 
 protected:
   int HostCodeFromName(const char* name) const override;
+
+private:
+  // Tells the host the latency the latency parameter asks for, when it differs from the last.
+  void ReportLatencyParam();
 };
 
 // Set to make the next construction throw.

@@ -23,21 +23,30 @@ public:
   std::vector<Steinberg::int32> restartFlags;
   std::vector<Edit> edits;     // the performEdits
   std::vector<EditCall> calls; // begin, perform and end, in order
+  // The host's own call into the plug-in that is on the stack, as the host marks it
+  // (HostCallMark); 0 when none. Every callback records it in `heardIn`: a non-zero mark is a
+  // callback that re-entered the host.
+  int callOnStack = 0;
+  std::vector<int> heardIn;
 
   Steinberg::tresult PLUGIN_API beginEdit(Steinberg::Vst::ParamID id) override {
+    heardIn.push_back(callOnStack);
     calls.push_back({Call::kBegin, id, 0.0});
     return Steinberg::kResultOk;
   }
   Steinberg::tresult PLUGIN_API performEdit(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override {
+    heardIn.push_back(callOnStack);
     edits.push_back({id, value});
     calls.push_back({Call::kPerform, id, value});
     return Steinberg::kResultOk;
   }
   Steinberg::tresult PLUGIN_API endEdit(Steinberg::Vst::ParamID id) override {
+    heardIn.push_back(callOnStack);
     calls.push_back({Call::kEnd, id, 0.0});
     return Steinberg::kResultOk;
   }
   Steinberg::tresult PLUGIN_API restartComponent(Steinberg::int32 flags) override {
+    heardIn.push_back(callOnStack);
     restartFlags.push_back(flags);
     return Steinberg::kResultOk;
   }
@@ -54,6 +63,22 @@ public:
   }
   Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
   Steinberg::uint32 PLUGIN_API release() override { return 1; }
+};
+
+// Marks a call of the host into the plug-in, from its start to its return, with a non-zero
+// `mark`; calls nest as the host makes them.
+class HostCallMark {
+public:
+  HostCallMark(ComponentHandler& handler, int mark) : mHandler(handler), mOuter(handler.callOnStack) {
+    handler.callOnStack = mark;
+  }
+  ~HostCallMark() { mHandler.callOnStack = mOuter; }
+  HostCallMark(const HostCallMark&) = delete;
+  HostCallMark& operator=(const HostCallMark&) = delete;
+
+private:
+  ComponentHandler& mHandler;
+  int mOuter;
 };
 
 } // namespace ferrolith::host

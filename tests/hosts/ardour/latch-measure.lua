@@ -1,5 +1,6 @@
 -- After Ardour's GUI rolled, stepped to "Drums / Hard Hit" in Ferrolith's editor and stopped:
--- what the Latch lanes hold now, along the time line, and what the plug-in plays back from them.
+-- what the lanes hold now, along the time line, in which automation state they were saved, and
+-- what the plug-in plays back from them.
 local dir = os.getenv ("FERROLITH_CHECK_DIR")
 package.path = dir .. "/?.lua;" .. package.path
 local common = require ("common")
@@ -16,6 +17,11 @@ for _, lane in ipairs (latch.lanes) do
   end
   print (string.format ("lane %s (%d points): %s", lane.name, cl:size (),
     table.concat (line, " ")))
+  local ac = proc:to_automatable ():automation_control (
+    Evoral.Parameter (ARDOUR.AutomationType.PluginAutomation, 0, index), false)
+  print (string.format ("lane %s state after the pass: %s", lane.name, ARDOUR.AutoState.Write == ac:automation_state ()
+    and "Write" or ARDOUR.AutoState.Touch == ac:automation_state () and "Touch"
+    or ARDOUR.AutoState.Latch == ac:automation_state () and "Latch" or "other"))
   print (string.format ("plug-in %s at load: %g", lane.name, ARDOUR.LuaAPI.get_processor_param (proc, index, true)))
 end
 common.roll (session, 3)
