@@ -1,5 +1,6 @@
 #include "ComplexFFT.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <mutex>
@@ -67,20 +68,11 @@ private:
   bool mEighthTable = false;
 };
 
-void Forward(double* v, int32_t n) {
-  if (n < 2) return;
-  if (n >= kStopCheckSize) ThrowIfPreparationAbandoned();
-  if (n == 2) {
-    const double r = v[0] - v[2], i = v[1] - v[3];
-    v[0] += v[2];
-    v[1] += v[3];
-    v[2] = r;
-    v[3] = i;
-    return;
-  }
+// Butterflies first .. end - 1 of the outermost pass of a forward transform of n points (n >= 4).
+void ForwardPass(double* v, int32_t n, int32_t first, int32_t end) {
   const int32_t q = n / 4;
   const PassTwiddles twiddleOf(n);
-  for (int32_t k = 0; k < q; ++k) {
+  for (int32_t k = first; k < end; ++k) {
     double* a0 = v + 2 * k;
     double* a1 = a0 + 2 * q;
     double* a2 = a1 + 2 * q;
@@ -106,24 +98,13 @@ void Forward(double* v, int32_t n) {
       a3[1] = wi * t.re - wr * t.im;
     }
   }
-  Forward(v + 4 * q, q);
-  Forward(v + 6 * q, q);
-  Forward(v, 2 * q);
 }
 
-void Inverse(double* v, int32_t n) {
-  if (n < 2) return;
-  if (n >= kStopCheckSize) ThrowIfPreparationAbandoned();
-  if (n == 2) {
-    Forward(v, 2);
-    return;
-  }
+// Butterflies first .. end - 1 of the outermost pass of an inverse transform of n points (n >= 4).
+void InversePass(double* v, int32_t n, int32_t first, int32_t end) {
   const int32_t q = n / 4;
-  Inverse(v, 2 * q);
-  Inverse(v + 4 * q, q);
-  Inverse(v + 6 * q, q);
   const PassTwiddles twiddleOf(n);
-  for (int32_t k = 0; k < q; ++k) {
+  for (int32_t k = first; k < end; ++k) {
     double* a0 = v + 2 * k;
     double* a1 = a0 + 2 * q;
     double* a2 = a1 + 2 * q;
@@ -150,6 +131,43 @@ void Inverse(double* v, int32_t n) {
   }
 }
 
+// Two points: their sum and difference, the same both ways.
+void TwoPoints(double* v) {
+  const double r = v[0] - v[2], i = v[1] - v[3];
+  v[0] += v[2];
+  v[1] += v[3];
+  v[2] = r;
+  v[3] = i;
+}
+
+void Forward(double* v, int32_t n) {
+  if (n < 2) return;
+  if (n >= kStopCheckSize) ThrowIfPreparationAbandoned();
+  if (n == 2) {
+    TwoPoints(v);
+    return;
+  }
+  const int32_t q = n / 4;
+  ForwardPass(v, n, 0, q);
+  Forward(v + 4 * q, q);
+  Forward(v + 6 * q, q);
+  Forward(v, 2 * q);
+}
+
+void Inverse(double* v, int32_t n) {
+  if (n < 2) return;
+  if (n >= kStopCheckSize) ThrowIfPreparationAbandoned();
+  if (n == 2) {
+    TwoPoints(v);
+    return;
+  }
+  const int32_t q = n / 4;
+  Inverse(v, 2 * q);
+  Inverse(v + 4 * q, q);
+  Inverse(v + 6 * q, q);
+  InversePass(v, n, 0, q);
+}
+
 bool IsSupportedSize(int32_t n) { return n >= kFFTMinSize && n <= kFFTMaxSize && (n & (n - 1)) == 0; }
 
 } // namespace
@@ -174,6 +192,14 @@ void ComplexFFT(double* buffer, int32_t size, int32_t inverse) {
   if (buffer == nullptr || !IsSupportedSize(size)) return;
   if (inverse != 0) Inverse(buffer, size);
   else Forward(buffer, size);
+}
+
+void ComplexFFTPass(double* buffer, int32_t size, int32_t inverse, int32_t first, int32_t end) {
+  if (buffer == nullptr || !IsSupportedSize(size) || size < 4) return;
+  first = std::max(first, 0);
+  end = std::min(end, size / 4);
+  if (inverse != 0) InversePass(buffer, size, first, end);
+  else ForwardPass(buffer, size, first, end);
 }
 
 int32_t FFTBinOfPosition(int32_t position, int32_t size) {

@@ -22,6 +22,13 @@ void InitFFTTables();
 // throwing PreparationAbandoned (PreparationStop.h); on any other thread it never throws.
 void ComplexFFT(double* buffer, int32_t size, int32_t inverse);
 
+// One pass of ComplexFFT's recursion, cut short, so that a long transform can be spread over
+// several calls (SteppedFFT): butterflies first .. end - 1 of the size / 4 of the outermost pass
+// of a transform of the given size (4 and up; the forward transform runs its pass before the
+// three smaller transforms at offsets 0, size / 2 and 3 size / 4 complex values, the inverse
+// after them). The butterflies are ComplexFFT's own, so the results are the same bit for bit.
+void ComplexFFTPass(double* buffer, int32_t size, int32_t inverse, int32_t first, int32_t end);
+
 // Which frequency bin the forward transform leaves at position p of a transform of the given size.
 int32_t FFTBinOfPosition(int32_t position, int32_t size);
 

@@ -13,7 +13,6 @@
 namespace ferrolith {
 
 namespace {
-constexpr double kSilence = 1e-12;
 constexpr double kImpulseSilence = 1e-15;
 } // namespace
 
@@ -120,8 +119,14 @@ void FFTConvolver::Reserve(int32_t maxFrames) {
   // the request before a block of fftSize / 2 is added.
   const size_t block = static_cast<size_t>(mFftSize / 2);
   const size_t frames = static_cast<size_t>(std::max(maxFrames, 0));
-  for (auto& q : mInputFIFOs) q.Reserve(std::max(block, static_cast<size_t>(mImpulseLength)) + frames);
-  for (auto& q : mOutputQueues) q.Reserve(block + frames);
+  // Spread work holds a block more of each: the block being worked on, and a block that the
+  // channels worked on first have finished ahead of the others.
+  const size_t held = mSpread ? 2 * block : block;
+  // Channels that share another's input keep no queue of their own.
+  const int32_t queues = mSpread && mInputPeriod > 0 ? mInputPeriod : kMaxChannels;
+  for (int32_t c = 0; c < std::min(queues, kMaxChannels); ++c)
+    mInputFIFOs[static_cast<size_t>(c)].Reserve(std::max(held, static_cast<size_t>(mImpulseLength)) + frames);
+  for (auto& q : mOutputQueues) q.Reserve(held + frames);
   ReserveOnLargePages(mWorkBuffer, 3 * static_cast<size_t>(mFftSize));
   mWorkBuffer.resize(3 * static_cast<size_t>(mFftSize));
 }
@@ -136,6 +141,7 @@ void FFTConvolver::Reset() {
     std::fill(mOverlap[static_cast<size_t>(c)].begin(), mOverlap[static_cast<size_t>(c)].end(), 0.0);
     mHistoryPositions[static_cast<size_t>(c)] = 0;
   }
+  ResetSpread();
 }
 
 void FFTConvolver::Add(const double* const* channelData, int32_t frames, int32_t channels) {
@@ -143,9 +149,11 @@ void FFTConvolver::Add(const double* const* channelData, int32_t frames, int32_t
   const int32_t partitions = Partitions();
   if (channels != mProcessChannels) {
     mProcessChannels = channels;
+    mSpreadLaidOut = mSpread;
+    if (mSpread) LayOutSpread(channels, partitions);
     // With a single partition a block's spectrum is used up within its own step, so all channels
     // share one slot instead of keeping a history each.
-    if (partitions == 1) {
+    if (partitions == 1 && !mSpread) {
       ReserveOnLargePages(mSingleSlot, 2 * static_cast<size_t>(mFftSize));
       mSingleSlot.assign(2 * static_cast<size_t>(mFftSize), 0.0);
     } else {
@@ -156,7 +164,7 @@ void FFTConvolver::Add(const double* const* channelData, int32_t frames, int32_t
       mHistoryPositions[i] = 0;
       mHistoryFlags[i].assign(static_cast<size_t>(partitions), 0);
       if (c < channels) {
-        if (partitions > 1)
+        if (partitions > 1 && !mSpread)
           mInputHistory[i].assign(2 * static_cast<size_t>(partitions) * static_cast<size_t>(mFftSize), 0.0);
         else mInputHistory[i].clear();
         ReserveOnLargePages(mOverlap[i], static_cast<size_t>(mFftSize / 2));
@@ -172,12 +180,17 @@ void FFTConvolver::Add(const double* const* channelData, int32_t frames, int32_t
   for (int32_t c = 0; c < channels; ++c) {
     const size_t i = static_cast<size_t>(c);
     if (!hasImpulse) mOutputQueues[i].Append(channelData[c], static_cast<size_t>(frames));
-    else if (!mOverlap[i].empty()) mInputFIFOs[i].Append(channelData[c], static_cast<size_t>(frames));
+    // A channel that shares another's input spectra needs no queue of its own.
+    else if (!mOverlap[i].empty() && !(mSpreadLaidOut && SpreadSourceOf(c) != c))
+      mInputFIFOs[i].Append(channelData[c], static_cast<size_t>(frames));
   }
+  if (hasImpulse && mSpreadLaidOut && channels > 0) mQueued += frames;
 }
 
 int32_t FFTConvolver::Avail(int32_t wanted, bool noPairing) {
-  if (Partitions() > 0 && mImpulseLength > 0) {
+  if (Partitions() > 0 && mImpulseLength > 0 && mSpreadLaidOut) {
+    AdvanceSpread();
+  } else if (Partitions() > 0 && mImpulseLength > 0) {
     mWorkBuffer.resize(3 * static_cast<size_t>(mFftSize)); // product spectrum, then two output blocks
     const size_t h = static_cast<size_t>(mFftSize / 2);
     for (int32_t c = 0; c < mProcessChannels; ++c) {
@@ -224,13 +237,7 @@ void FFTConvolver::ProcessBlock(int32_t c, int32_t spectrum, bool& pairingAllowe
     }
   }
 
-  bool nonSilent = false;
-  for (size_t j = 0; j < h; ++j) {
-    const double x = FlushTiny(taken[j]);
-    block[2 * j] = x;
-    block[2 * j + 1] = 0.0;
-    nonSilent = nonSilent || std::fabs(x) > kSilence;
-  }
+  const bool nonSilent = TakeBlock(block, taken, h);
   mInputFIFOs[i].Consume(h);
   if (silence == nullptr || nonSilent) std::fill(block + 2 * h, block + 2 * static_cast<size_t>(n), 0.0);
   if (nonSilent) ComplexFFT(block, n, 0);
@@ -260,38 +267,52 @@ void FFTConvolver::ProcessBlock(int32_t c, int32_t spectrum, bool& pairingAllowe
     if (silence != nullptr && silence[historySlot] == 0) continue;
     const double* x = HistorySlot(c, historySlot);
     const double* s = mKernels.Spectra(spectrum) + 2 * static_cast<size_t>(p) * static_cast<size_t>(n);
-    if (!any) {
-      for (int32_t k = 0; k < n; ++k) {
-        work[2 * k] = x[2 * k] * s[2 * k] - x[2 * k + 1] * s[2 * k + 1];
-        work[2 * k + 1] = x[2 * k] * s[2 * k + 1] + x[2 * k + 1] * s[2 * k];
-      }
-      any = true;
-    } else {
-      for (int32_t k = 0; k < n; ++k) {
-        work[2 * k] += x[2 * k] * s[2 * k] - x[2 * k + 1] * s[2 * k + 1];
-        work[2 * k + 1] += x[2 * k] * s[2 * k + 1] + x[2 * k + 1] * s[2 * k];
-      }
-    }
+    MultiplySpectra(work, x, s, 0, n, any);
+    any = true;
   }
   if (any) ComplexFFT(work, n, 1);
   else std::fill(work, work + 2 * static_cast<size_t>(n), 0.0);
 
   // Overlap-add into the two output blocks kept after the product spectrum.
-  double* tail = mOverlap[i].data();
   double* out = work + 2 * static_cast<size_t>(n);
-  for (size_t j = 0; j < h; ++j) {
-    out[j] = work[2 * j] + tail[j];
-    tail[j] = work[2 * (h + j)];
-  }
+  OverlapAdd(out, mOverlap[i].data(), work, h, 0);
   mOutputQueues[i].Append(out, h);
   if (pairMode) {
-    double* tail2 = mOverlap[i + 1].data();
-    double* out2 = out + h;
-    for (size_t j = 0; j < h; ++j) {
-      out2[j] = work[2 * j + 1] + tail2[j];
-      tail2[j] = work[2 * (h + j) + 1];
+    OverlapAdd(out + h, mOverlap[i + 1].data(), work, h, 1);
+    mOutputQueues[i + 1].Append(out + h, h);
+  }
+}
+
+bool FFTConvolver::TakeBlock(double* block, const double* taken, size_t h) {
+  bool nonSilent = false;
+  for (size_t j = 0; j < h; ++j) {
+    const double x = FlushTiny(taken[j]);
+    block[2 * j] = x;
+    block[2 * j + 1] = 0.0;
+    nonSilent = nonSilent || std::fabs(x) > kSilence;
+  }
+  return nonSilent;
+}
+
+void FFTConvolver::MultiplySpectra(double* work, const double* x, const double* s, int32_t first, int32_t end,
+                                   bool accumulate) {
+  if (!accumulate) {
+    for (int32_t k = first; k < end; ++k) {
+      work[2 * k] = x[2 * k] * s[2 * k] - x[2 * k + 1] * s[2 * k + 1];
+      work[2 * k + 1] = x[2 * k] * s[2 * k + 1] + x[2 * k + 1] * s[2 * k];
     }
-    mOutputQueues[i + 1].Append(out2, h);
+  } else {
+    for (int32_t k = first; k < end; ++k) {
+      work[2 * k] += x[2 * k] * s[2 * k] - x[2 * k + 1] * s[2 * k + 1];
+      work[2 * k + 1] += x[2 * k] * s[2 * k + 1] + x[2 * k + 1] * s[2 * k];
+    }
+  }
+}
+
+void FFTConvolver::OverlapAdd(double* out, double* tail, const double* work, size_t h, size_t part) {
+  for (size_t j = 0; j < h; ++j) {
+    out[j] = work[2 * j + part] + tail[j];
+    tail[j] = work[2 * (h + j) + part];
   }
 }
 
@@ -314,8 +335,9 @@ void FFTConvolver::Advance(int32_t frames) {
 }
 
 size_t FFTConvolver::BytesUsed() const {
-  size_t bytes =
-      sizeof(*this) + (mWorkBuffer.capacity() + mSingleSlot.capacity() + mKernels.spectra.capacity()) * sizeof(double);
+  size_t bytes = sizeof(*this) + (mWorkBuffer.capacity() + mSingleSlot.capacity() + mKernels.spectra.capacity() +
+                                  mSpreadSlots.capacity()) *
+                                     sizeof(double);
   for (int32_t c = 0; c < kMaxChannels; ++c) {
     const size_t i = static_cast<size_t>(c);
     bytes += (mInputHistory[i].capacity() + mOverlap[i].capacity()) * sizeof(double);

@@ -10,6 +10,14 @@
 // of transforms ("pairing"): the impulse spectrum of channel x carries channel x + 1's impulse in
 // its imaginary part. Silent impulse partitions and silent input blocks cost nothing.
 //
+// Spread work (SpreadWork): each block's transforms and products run a slice per call while the
+// next block arrives, and are finished when it is complete, so that no call does a whole block's
+// work at once. The stream then delays by half the FFT size more: a pre-roll of at least the FFT
+// size lets every block of n added samples yield n output samples. The output is the same bit for
+// bit as without spreading, one block later (pairing aside, which spreading does without).
+// Channels the owner declares fed alike (channel c as c - inputPeriod) share their input's
+// transforms and older spectra.
+//
 // Not thread-safe. After Reserve (and the pre-roll) it allocates nothing while the FFT size,
 // the channel count and the block length stay within what was reserved. Impulse spectra can be
 // transformed elsewhere (another thread, into ConvolverKernels) and swapped in between blocks.
@@ -21,6 +29,7 @@
 #include "FFTConvolverQueue.h"
 #include "ImpulseBuffer.h"
 #include "ParallelWork.h"
+#include "SteppedFFT.h"
 
 namespace ferrolith {
 
@@ -72,6 +81,13 @@ public:
   // Sizes the queues and the work buffer for blocks of up to maxFrames and writes them once, so
   // that processing neither allocates nor makes pages resident.
   void Reserve(int32_t maxFrames);
+  // Spread each block's work over the next block's arrival (see above); with inputPeriod p > 0 the
+  // caller promises that channel c (c >= p) is always fed what channel c - p is. Takes effect at
+  // the next ForgetChannelCount.
+  void SpreadWork(bool spread, int32_t inputPeriod = 0) {
+    mSpread = spread;
+    mInputPeriod = inputPeriod;
+  }
   void Reset();
   void ForgetChannelCount() { mProcessChannels = -1; }
   void Add(const double* const* channelData, int32_t frames, int32_t channels);
@@ -87,10 +103,38 @@ public:
   size_t BytesUsed() const;
 
 private:
+  // Input blocks no louder than this are silent: neither transformed nor multiplied.
+  static constexpr double kSilence = 1e-12;
+
   int32_t Partitions() const;
+  // The block's samples as complex values, flushed; false when they are all silent.
+  static bool TakeBlock(double* block, const double* taken, size_t h);
+  // work (+)= x s over points first .. end - 1.
+  static void MultiplySpectra(double* work, const double* x, const double* s, int32_t first, int32_t end,
+                              bool accumulate);
+  // out = the real (part 0) or imaginary (part 1) values of the first half of work plus tail;
+  // tail = those of its second half.
+  static void OverlapAdd(double* out, double* tail, const double* work, size_t h, size_t part);
   bool KernelsLoaded() const { return mKernels.fftSize == mFftSize && mKernels.impulseLength == mImpulseLength; }
   void ProcessBlock(int32_t c, int32_t spectrum, bool& pairingAllowed);
   double* HistorySlot(int32_t c, int32_t slot);
+  // Spread work (FFTConvolverSpread.cpp).
+  void LayOutSpread(int32_t channels, int32_t partitions);
+  void ResetSpread();
+  void AdvanceSpread();
+  void RunSpreadStep();
+  void LoadSpreadBlock(int32_t c);
+  void MultiplySpreadBlock(int32_t c, int32_t first, int32_t end);
+  void FinishSpreadBlock(int32_t c);
+  void KeepSpreadSpectrum(int32_t source);
+  int32_t SpreadSources() const;
+  // The channel whose input channel c shares (itself when it shares none).
+  int32_t SpreadSourceOf(int32_t c) const { return c % SpreadSources(); }
+  int64_t SpreadCost() const;
+  double* SpreadSlot(int32_t slot) {
+    return mSpreadSlots.data() + 2 * static_cast<size_t>(slot) * static_cast<size_t>(mFftSize);
+  }
+  int32_t SpreadHistorySlot(int32_t c, int32_t back) const;
 
   ConvolverKernels mKernels;
   int32_t mFftSize = 0;
@@ -105,6 +149,27 @@ private:
   std::array<std::vector<double>, kMaxChannels> mOverlap;
   std::vector<double> mWorkBuffer;
   std::array<const double*, kMaxChannels> mOutputPointers{};
+
+  // Spread work: every input's older spectra in slots of one pool, the block being worked on in a
+  // slot of its own (exchanged with the input's oldest once every channel has its products), and
+  // where the work stands.
+  enum class SpreadPhase : uint8_t { kLoad, kForward, kMultiply, kInverse, kFinish };
+  bool mSpread = false;
+  int32_t mInputPeriod = 0;
+  bool mSpreadLaidOut = false;
+  SteppedFFT mForwardSteps;
+  SteppedFFT mInverseSteps;
+  std::vector<double> mSpreadSlots;
+  std::vector<uint8_t> mSpreadSlotFlags;                         // 0 silent, 2 transformed
+  std::array<std::vector<int32_t>, kMaxChannels> mSpreadHistory; // per input: slots, newest at the head
+  std::array<int32_t, kMaxChannels> mSpreadCurrent{};            // per input: the block being worked on
+  int32_t mQueued = 0;                                           // samples per channel added and not yet in a block
+  bool mPending = false;                                         // a block is being worked on
+  int64_t mDone = 0;                                             // its work done so far
+  int32_t mChannel = 0;                                          // where its work stands
+  SpreadPhase mPhase = SpreadPhase::kLoad;
+  int32_t mStep = 0;
+  bool mProductLive = false; // the channel's product has a term
 };
 
 } // namespace ferrolith

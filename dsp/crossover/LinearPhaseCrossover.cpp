@@ -9,14 +9,18 @@
 
 namespace ferrolith {
 
-LinearPhaseCrossover::LinearPhaseCrossover() { InitFFTTables(); }
+LinearPhaseCrossover::LinearPhaseCrossover() {
+  InitFFTTables();
+  mConvolver.SpreadWork(true, 2); // the bands of one side take the same input
+}
 
 void LinearPhaseCrossover::Prepare(double rate, int32_t factor, int32_t maxBlock) {
   mKernels.Prepare(rate, factor);
   SizeStream(rate, mKernels.Factor(), mKernels.KernelLength(), maxBlock);
   // Silent kernels transform to nothing, but this sizes their spectra, so that loading real ones
   // later only overwrites.
-  mConvolver.SetImpulse(mKernels.Impulse(), 2 * mKernels.KernelLength(), WorkSpread::kFewCores);
+  mConvolver.SetImpulse(mKernels.Impulse(), LinearPhaseKernels::FftSizeFor(mKernels.KernelLength()),
+                        WorkSpread::kFewCores);
 }
 
 void LinearPhaseCrossover::PrepareBuilt(double rate, int32_t factor, int32_t maxBlock, int32_t slopeIndex,
@@ -30,7 +34,8 @@ void LinearPhaseCrossover::PrepareBuilt(double rate, int32_t factor, int32_t max
     if (job == 0) {
       mKernels.Prepare(rate, factor);
       mKernels.Design(slopeIndex, crossover1_Hz, crossover2_Hz, WorkSpread::kFewCores);
-      FFTConvolver::TransformImpulse(mKernels.Impulse(), 2 * kernelLength, spectra, WorkSpread::kFewCores);
+      FFTConvolver::TransformImpulse(mKernels.Impulse(), LinearPhaseKernels::FftSizeFor(kernelLength), spectra,
+                                     WorkSpread::kFewCores);
     } else {
       SizeStream(rate, kernelFactor, kernelLength, maxBlock);
     }
@@ -39,7 +44,7 @@ void LinearPhaseCrossover::PrepareBuilt(double rate, int32_t factor, int32_t max
   // transformed again in place rather than left out (a split that reports kernels and plays
   // silence).
   if (!mConvolver.SwapKernels(spectra))
-    mConvolver.SetImpulse(mKernels.Impulse(), 2 * kernelLength, WorkSpread::kFewCores);
+    mConvolver.SetImpulse(mKernels.Impulse(), LinearPhaseKernels::FftSizeFor(kernelLength), WorkSpread::kFewCores);
 }
 
 void LinearPhaseCrossover::SizeStream(double rate, int32_t factor, int32_t kernelLength, int32_t maxBlock) {
@@ -51,7 +56,7 @@ void LinearPhaseCrossover::SizeStream(double rate, int32_t factor, int32_t kerne
     ReserveOnLargePages(band, static_cast<size_t>(mMaxFrames));
     band.assign(static_cast<size_t>(mMaxFrames), 0.0);
   }
-  mConvolver.SizeStream(2 * kernelLength, kernelLength);
+  mConvolver.SizeStream(LinearPhaseKernels::FftSizeFor(kernelLength), kernelLength);
   mConvolver.Reserve(mMaxFrames);
   if (mRestartRequested) {
     mConvolver.ForgetChannelCount();
@@ -68,8 +73,9 @@ void LinearPhaseCrossover::RestartStream() {
   mRestartRequested = false;
 }
 
-// One kernel length of silence on every channel: from then on every block of n added samples
-// yields n output samples.
+// One kernel length of silence on every channel, the convolver's FFT size: from then on every
+// block of n added samples yields n output samples, each half kernel's work spread over the
+// arrival of the next.
 void LinearPhaseCrossover::PreRoll() {
   static const std::array<double, 1024> zeros{};
   std::array<const double*, kChannels> pointers;
@@ -85,7 +91,7 @@ void LinearPhaseCrossover::PreRoll() {
 void LinearPhaseCrossover::Build(int32_t slopeIndex, double crossover1_Hz, double crossover2_Hz) {
   if (mFactor < 1 || Matches(slopeIndex, crossover1_Hz, crossover2_Hz)) return;
   mKernels.Design(slopeIndex, crossover1_Hz, crossover2_Hz);
-  mConvolver.SetImpulse(mKernels.Impulse(), 2 * mKernels.KernelLength());
+  mConvolver.SetImpulse(mKernels.Impulse(), LinearPhaseKernels::FftSizeFor(mKernels.KernelLength()));
   if (mRestartRequested) RestartStream();
 }
 
@@ -121,7 +127,7 @@ void LinearPhaseCrossover::Split(const double* left, const double* right, int32_
 
 int32_t LinearPhaseCrossover::LatencySamples() const {
   if (mFactor < 1) return 0;
-  return (mConvolver.FftSize() / 2 + mKernels.KernelLength() / 2) / mFactor;
+  return (mConvolver.ImpulseLength() + mKernels.KernelLength() / 2) / mFactor;
 }
 
 size_t LinearPhaseCrossover::BytesUsed() const {

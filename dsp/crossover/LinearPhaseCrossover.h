@@ -1,7 +1,8 @@
 #pragma once
 // Three-band linear-phase splitter: the band kernels of LinearPhaseKernels run through the FFT
-// convolver as six channels (three bands x left, right). The split delays by 1.5 kernel lengths
-// at the processing rate, 3072 base-rate samples at every oversampling factor.
+// convolver as six channels (three bands x left, right), in blocks of half a kernel whose work is
+// spread over the host's blocks. The split delays by 1.5 kernel lengths at the processing rate,
+// 3072 base-rate samples at every oversampling factor.
 //
 // A crossover holds nothing until Prepare: an engine keeps one prepared only while its chain
 // uses the split (at 256x a prepared crossover holds over 100 MiB).
@@ -27,8 +28,9 @@ public:
   static constexpr int32_t kBaseKernelLength = LinearPhaseKernels::kBaseKernelLength;
   static constexpr int32_t kMaxFactor = LinearPhaseKernels::kMaxFactor;
   static constexpr int32_t kChannels = LinearPhaseKernels::kChannels;
-  // Delay of the split in base-rate samples, whatever the rate and factor: half the FFT (one
-  // kernel length) and half a kernel.
+  // Delay of the split in base-rate samples, whatever the rate and factor: the convolver's (one
+  // kernel length: a block of half a kernel gathered, then worked on while the next arrives) and
+  // half a kernel.
   static constexpr int32_t kLatencySamples = kBaseKernelLength + kBaseKernelLength / 2;
 
   LinearPhaseCrossover();

@@ -145,7 +145,8 @@ void LinearPhaseKernelSet::Design(const LinearPhaseKernelRequest& request) {
   if (kernels.Rate() != request.rate || kernels.Factor() != request.factor)
     kernels.Prepare(request.rate, request.factor);
   kernels.Design(request.slope, request.crossover1_Hz, request.crossover2_Hz, WorkSpread::kFewCores);
-  FFTConvolver::TransformImpulse(kernels.Impulse(), 2 * kernels.KernelLength(), spectra, WorkSpread::kFewCores);
+  FFTConvolver::TransformImpulse(kernels.Impulse(), LinearPhaseKernels::FftSizeFor(kernels.KernelLength()), spectra,
+                                 WorkSpread::kFewCores);
 }
 
 void LinearPhaseKernelSet::Release() {

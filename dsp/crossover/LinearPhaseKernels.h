@@ -41,6 +41,10 @@ public:
 
   // The factor kernels are designed for: a power of two up to 256, rounded down.
   static int32_t FactorFor(int32_t factor);
+  // The convolver's FFT size for kernels of the given length: two partitions of half a kernel, so
+  // that each half block's work can be spread over the arrival of the next within the split's
+  // delay of one kernel length.
+  static constexpr int32_t FftSizeFor(int32_t kernelLength) { return kernelLength; }
   // Sizes the kernels for base rate and FactorFor(factor) and silences them (on a few cores).
   void Prepare(double rate, int32_t factor);
   void Release() { *this = LinearPhaseKernels(); }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ComplexFFT.h"
+#include "SteppedFFT.h"
 
 using namespace ferrolith;
 
@@ -95,6 +96,29 @@ TEST_F(ComplexFFTTest, MatchesDirectTransformAtEverySize) {
     double roundTrip = 0.0;
     for (size_t i = 0; i < v.size(); ++i) roundTrip = std::max(roundTrip, std::fabs(v[i] / n - x[i]));
     EXPECT_LT(roundTrip, 1e-13 * log) << "size " << n;
+  }
+}
+
+// Cut into steps, both ways, small (one step) and large (passes in slices), the transform is
+// ComplexFFT's to the last bit.
+TEST_F(ComplexFFTTest, SteppedTransformIsTheSameBitForBit) {
+  for (int32_t size : {2, 1024, 4096, 1 << 16}) {
+    for (int32_t inverse : {0, 1}) {
+      SteppedFFT steps;
+      steps.Plan(size, inverse);
+      std::vector<double> whole = RandomSignal(size, 17), stepped = whole;
+      ComplexFFT(whole.data(), size, inverse);
+      int64_t cost = 0;
+      for (int32_t s = 0; s < steps.Steps(); ++s) {
+        steps.Run(stepped.data(), s);
+        cost += steps.Cost(s);
+      }
+      EXPECT_EQ(stepped, whole) << size << " " << inverse;
+      EXPECT_EQ(cost, steps.TotalCost());
+      if (size > 1024) {
+        EXPECT_GT(steps.Steps(), size / 1024) << "large transforms come in many steps";
+      }
+    }
   }
 }
 

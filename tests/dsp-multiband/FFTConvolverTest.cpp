@@ -146,6 +146,75 @@ TEST(FFTConvolverTest, AStreamSizedAheadIsSilentUntilKernelsOfItsSizeAreSwappedI
   EXPECT_EQ(Stream(swapped, impulse.Length(), input, 256), loadedFirst);
 }
 
+// Pre-rolls `preRoll` zeros and streams input through in blocks whose lengths cycle through
+// `lengths`, checking that every block is answered in full.
+Channels StreamInBlocks(FFTConvolver& conv, int32_t preRoll, const Channels& input,
+                        const std::vector<int32_t>& lengths) {
+  conv.Reset();
+  conv.ForgetChannelCount();
+  std::vector<double> zeros(static_cast<size_t>(preRoll), 0.0);
+  std::array<const double*, 6> pointers;
+  pointers.fill(zeros.data());
+  conv.Add(pointers.data(), preRoll, 6);
+  Channels output;
+  const size_t total = input[0].size();
+  size_t start = 0;
+  for (size_t call = 0; start < total; ++call) {
+    const int32_t n =
+        static_cast<int32_t>(std::min(total - start, static_cast<size_t>(lengths[call % lengths.size()])));
+    for (size_t c = 0; c < 6; ++c) pointers[c] = input[c].data() + start;
+    conv.Add(pointers.data(), n, 6);
+    EXPECT_GE(conv.Avail(n, true), n) << "call " << call;
+    const auto& out = conv.Get();
+    for (size_t c = 0; c < 6; ++c) output[c].insert(output[c].end(), out[c], out[c] + n);
+    conv.Advance(n);
+    start += static_cast<size_t>(n);
+  }
+  return output;
+}
+
+// Spread over the calls of any host, in blocks that divide the convolver's block or not, longer
+// than it or changing from call to call, each block's work gives the output of the block
+// convolution done at once (without pairing), one block later, to the last bit; so it does when
+// channels fed alike share their input's transforms.
+TEST(FFTConvolverTest, SpreadWorkIsTheBlockConvolutionOneBlockLaterBitForBit) {
+  struct Case {
+    int32_t impulseLength, fftSize, inputPeriod;
+  };
+  // Two partitions as the linear-phase split has them, its sides' inputs shared or not; four, one
+  // of them silent on some channels; one; and a transform large enough to be cut into passes.
+  for (const Case k :
+       {Case{512, 512, 0}, Case{512, 512, 2}, Case{1000, 512, 3}, Case{128, 256, 0}, Case{4096, 8192, 2}}) {
+    ImpulseBuffer impulse = RandomImpulse(k.impulseLength, 21);
+    if (k.impulseLength == 1000)
+      for (size_t c = 0; c < 6; c += 2)
+        std::fill(impulse.channels[c].begin() + 300, impulse.channels[c].begin() + 600, 0.0);
+    Channels input = Noise(static_cast<size_t>(6 * k.fftSize + 333), 7);
+    for (auto& c : input) std::fill(c.begin() + k.fftSize, c.begin() + 2 * k.fftSize, 0.0); // a silent stretch
+    for (size_t c = static_cast<size_t>(std::max(k.inputPeriod, 1)); k.inputPeriod > 0 && c < 6; ++c)
+      input[c] = input[c % static_cast<size_t>(k.inputPeriod)];
+    const int32_t h = k.fftSize / 2;
+    FFTConvolver atOnce;
+    atOnce.SetImpulse(impulse, k.fftSize);
+    const Channels reference = StreamInBlocks(atOnce, k.impulseLength, input, {h});
+    const std::vector<std::vector<int32_t>> hosts = {{1},   {64},    {h},     {100},
+                                                     {333}, {h + 1}, {3 * h}, {5, 300, 64, 1000, 17, 256}};
+    for (const auto& host : hosts) {
+      FFTConvolver spread;
+      spread.SpreadWork(true, k.inputPeriod);
+      spread.SetImpulse(impulse, k.fftSize);
+      const Channels out = StreamInBlocks(spread, k.impulseLength + h, input, host);
+      for (size_t c = 0; c < 6; ++c) {
+        ASSERT_EQ(out[c].size(), reference[c].size());
+        for (size_t t = 0; t < out[c].size(); ++t)
+          ASSERT_EQ(out[c][t], t < static_cast<size_t>(h) ? 0.0 : reference[c][t - static_cast<size_t>(h)])
+              << "fft " << k.fftSize << " input period " << k.inputPeriod << " host block " << host[0] << " channel "
+              << c << " sample " << t;
+      }
+    }
+  }
+}
+
 TEST(FFTConvolverTest, IdenticalChannelPairsShareTransforms) {
   const ImpulseBuffer impulse = RandomImpulse(256, 9);
   Channels input = Noise(3000, 3);

@@ -125,6 +125,36 @@ TEST(LinearPhaseCrossoverTest, BuiltInOneStepOnSeveralCoresSplitsExactlyAsBuiltI
   }
 }
 
+// The convolver's work is spread over the host's calls by the samples they bring, so the split is
+// the same to the last bit whatever the host's blocks, down to a sample and changing from call to
+// call up to the longest prepared.
+TEST(LinearPhaseCrossoverTest, SplitIsTheSameWhateverTheHostBlocks) {
+  const int32_t factor = 2, maxBlock = 512;
+  const size_t total = 6 * 2048 * factor;
+  std::vector<double> left(total), right(total);
+  for (size_t i = 0; i < total; ++i) {
+    left[i] = std::sin(0.003 * static_cast<double>(i)) + 0.2 * std::sin(0.7 * static_cast<double>(i));
+    right[i] = 0.5 * std::sin(0.02 * static_cast<double>(i));
+  }
+  auto Render = [&](const std::vector<int32_t>& blocks) {
+    auto x = Prepared(48000.0, factor, maxBlock, 1, 400.0, 6000.0);
+    std::vector<std::vector<double>> out(LinearPhaseCrossover::kChannels);
+    size_t start = 0;
+    for (size_t call = 0; start < total; ++call) {
+      const int32_t n =
+          static_cast<int32_t>(std::min(total - start, static_cast<size_t>(blocks[call % blocks.size()] * factor)));
+      x->Split(left.data() + start, right.data() + start, n);
+      for (int32_t c = 0; c < LinearPhaseCrossover::kChannels; ++c)
+        out[static_cast<size_t>(c)].insert(out[static_cast<size_t>(c)].end(), x->BandOutput(c), x->BandOutput(c) + n);
+      start += static_cast<size_t>(n);
+    }
+    return out;
+  };
+  const auto reference = Render({maxBlock});
+  for (const auto& blocks : std::vector<std::vector<int32_t>>{{64}, {1}, {300}, {7, 512, 129, 64, 500, 1}})
+    EXPECT_TRUE(Render(blocks) == reference) << "host blocks from " << blocks[0];
+}
+
 TEST(LinearPhaseCrossoverTest, RebuildAndSplitAllocateNothing) {
   auto x = Prepared(48000.0, 2, 256);
   std::vector<double> block(512, 0.3);
