@@ -89,6 +89,9 @@ public:
   // Runs on the engine's kernel worker at the start of each linear-phase kernel design; set
   // before processing starts (tests hold the worker there).
   void SetKernelDesignHook(std::function<void()> hook) { mEngine.SetKernelDesignHook(std::move(hook)); }
+  // Makes the saturation drift repeatable from here on (tests); otherwise seeded from the
+  // processor time.
+  void SeedDriftGenerator(uint32_t seed) { mEngine.SeedDriftGenerator(seed); }
   // Tests: holds the settings lock as a main-thread writer of the mirrors does, briefly, in use.
   std::unique_lock<std::mutex> HoldSettingsLock() { return std::unique_lock(mSettingsMutex); }
   RecordQueues& Queues() { return mQueues; }

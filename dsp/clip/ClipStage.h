@@ -54,6 +54,9 @@ public:
   // Units prepared for the rate, ramps start at the settings' present values with the given
   // length.
   void Reset(double rate, int32_t rampLength, const ClipStageSettings& settings, DriftGenerator& drift);
+  // Forgets the targets the ramps last headed for, as a new stage has none: after the next
+  // Reset the first block ramps (in place) as a new instance's first block does.
+  void ForgetTargets() { mSmoothers = {}; }
 
   // Block start: the ramps head for the settings' values.
   void SetTargets(const ClipStageSettings& settings);

@@ -34,6 +34,7 @@ void LinearPhaseCrossover::PrepareBuilt(double rate, int32_t factor, int32_t max
     if (job == 0) {
       mKernels.Prepare(rate, factor);
       mKernels.Design(slopeIndex, crossover1_Hz, crossover2_Hz, WorkSpread::kFewCores);
+      mKernels.ReleaseScratch();
       FFTConvolver::TransformImpulse(mKernels.Impulse(), LinearPhaseKernels::FftSizeFor(kernelLength), spectra,
                                      WorkSpread::kFewCores);
     } else {
@@ -91,6 +92,7 @@ void LinearPhaseCrossover::PreRoll() {
 void LinearPhaseCrossover::Build(int32_t slopeIndex, double crossover1_Hz, double crossover2_Hz) {
   if (mFactor < 1 || Matches(slopeIndex, crossover1_Hz, crossover2_Hz)) return;
   mKernels.Design(slopeIndex, crossover1_Hz, crossover2_Hz);
+  mKernels.ReleaseScratch();
   mConvolver.SetImpulse(mKernels.Impulse(), LinearPhaseKernels::FftSizeFor(mKernels.KernelLength()));
   if (mRestartRequested) RestartStream();
 }

@@ -7,9 +7,9 @@
 // A crossover holds nothing until Prepare: an engine keeps one prepared only while its chain
 // uses the split (at 256x a prepared crossover holds over 100 MiB).
 //
-// Threading: Prepare, PrepareBuilt and Release allocate and may start threads (main thread, on an
-// instance the audio thread is not using: under the processing lock, or a spare prepared for a
-// change of factor). Build,
+// Threading: Prepare, PrepareBuilt, Build and Release allocate and may start threads (main thread,
+// on an instance the audio thread is not using: under the processing lock, or a spare prepared
+// for a change of factor); Build allocates only the design's scratch, freed before it returns.
 // Adopt, RestartStream and Split allocate nothing, so they may run on the audio thread; so may
 // moving or swapping whole instances. Build takes long at high factors: while the stream runs,
 // kernels are designed elsewhere into a LinearPhaseKernelSet and adopted between blocks.

@@ -41,14 +41,7 @@ void LinearPhaseKernels::Prepare(double rate, int32_t factor) {
   mRate = rate;
   mFactor = FactorFor(factor);
   mKernelLength = kBaseKernelLength * mFactor;
-  const size_t n = static_cast<size_t>(mKernelLength);
-  ReserveOnLargePages(mFftScratch, 2 * n);
-  mFftScratch.assign(2 * n, 0.0);
-  ReserveOnLargePages(mBinOrder, n);
-  mBinOrder.resize(n);
-  ForEachPiece(mKernelLength, WorkSpread::kFewCores, [this](int32_t first, int32_t end) {
-    for (int32_t p = first; p < end; ++p) mBinOrder[static_cast<size_t>(p)] = FFTBinOfPosition(p, mKernelLength);
-  });
+  ReleaseScratch();
   ResetCrossoverBank(mBank);
   mImpulse.SetChannels(kBands);
   mImpulse.SetLength(mKernelLength);
@@ -56,8 +49,26 @@ void LinearPhaseKernels::Prepare(double rate, int32_t factor) {
   mDesigned = false;
 }
 
+void LinearPhaseKernels::PrepareScratch(WorkSpread spread) {
+  const size_t n = static_cast<size_t>(mKernelLength);
+  if (mBinOrder.size() == n) return;
+  ReserveOnLargePages(mFftScratch, 2 * n);
+  mFftScratch.assign(2 * n, 0.0);
+  ReserveOnLargePages(mBinOrder, n);
+  mBinOrder.resize(n);
+  ForEachPiece(mKernelLength, spread, [this](int32_t first, int32_t end) {
+    for (int32_t p = first; p < end; ++p) mBinOrder[static_cast<size_t>(p)] = FFTBinOfPosition(p, mKernelLength);
+  });
+}
+
+void LinearPhaseKernels::ReleaseScratch() {
+  mFftScratch = std::vector<double>();
+  mBinOrder = std::vector<int32_t>();
+}
+
 void LinearPhaseKernels::Design(int32_t slopeIndex, double crossover1_Hz, double crossover2_Hz, WorkSpread spread) {
   if (mFactor < 1) return; // not prepared
+  PrepareScratch(spread);
   mCrossover1 = crossover1_Hz;
   mCrossover2 = crossover2_Hz;
   mSlope = slopeIndex;
@@ -145,6 +156,7 @@ void LinearPhaseKernelSet::Design(const LinearPhaseKernelRequest& request) {
   if (kernels.Rate() != request.rate || kernels.Factor() != request.factor)
     kernels.Prepare(request.rate, request.factor);
   kernels.Design(request.slope, request.crossover1_Hz, request.crossover2_Hz, WorkSpread::kFewCores);
+  kernels.ReleaseScratch();
   FFTConvolver::TransformImpulse(kernels.Impulse(), LinearPhaseKernels::FftSizeFor(kernels.KernelLength()), spectra,
                                  WorkSpread::kFewCores);
 }

@@ -8,9 +8,10 @@
 // responses and windowing those instead smears each band differently and leaves the sum up to
 // 1.5 dB uneven near a low crossover at 48 dB per octave.)
 //
-// Prepare and Release allocate; Design allocates nothing but takes long at high factors (it is
-// the cost of a crossover change in the linear-phase chain). Moving or swapping whole instances
-// allocates nothing.
+// Prepare, Release and Design allocate; Design takes long at high factors (it is the cost of a
+// crossover change in the linear-phase chain). The design's scratch (10 MiB at 256x) exists only
+// from a Design until ReleaseScratch, so that kernels in use hold none. Moving or swapping whole
+// instances allocates nothing.
 
 #include <cstdint>
 #include <vector>
@@ -49,9 +50,12 @@ public:
   void Prepare(double rate, int32_t factor);
   void Release() { *this = LinearPhaseKernels(); }
 
-  // Designs the band kernels (one per band: left and right alike); kFewCores starts threads.
+  // Designs the band kernels (one per band: left and right alike), making the design's scratch
+  // when it is not there; kFewCores starts threads.
   void Design(int32_t slopeIndex, double crossover1_Hz, double crossover2_Hz,
               WorkSpread spread = WorkSpread::kCallerOnly);
+  // Frees the design's scratch; the kernels stay.
+  void ReleaseScratch();
   // The last Design was for these settings (exact comparison: a NaN never matches).
   bool Matches(int32_t slopeIndex, double crossover1_Hz, double crossover2_Hz) const {
     return mDesigned && slopeIndex == mSlope && crossover1_Hz == mCrossover1 && crossover2_Hz == mCrossover2;
@@ -67,6 +71,7 @@ public:
   size_t BytesUsed() const;
 
 private:
+  void PrepareScratch(WorkSpread spread);
   void DesignMagnitudes(int32_t slopeIndex, WorkSpread spread);
   void MakeLinearPhaseKernel(std::vector<double>& kernel);
 
@@ -84,9 +89,9 @@ private:
 };
 
 // Kernels designed and transformed for the convolver, ready to be swapped into a running
-// LinearPhaseCrossover of the same rate and factor.
+// LinearPhaseCrossover of the same rate and factor (without the design's scratch).
 struct LinearPhaseKernelSet {
-  // Allocates when rate or factor differ from the last design's.
+  // Allocates.
   void Design(const LinearPhaseKernelRequest& request);
   void Release();
   bool Matches(const LinearPhaseKernelRequest& request) const;

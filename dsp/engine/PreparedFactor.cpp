@@ -1,5 +1,7 @@
 #include "PreparedFactor.h"
 
+#include "LargePages.h"
+
 namespace ferrolith {
 
 void PreparedFactor::Design(const FactorRequest& request) {
@@ -8,6 +10,7 @@ void PreparedFactor::Design(const FactorRequest& request) {
   if (request.withKernels)
     crossover.PrepareBuilt(request.rate, request.factor, request.maxBlock, request.slope, request.crossover1_Hz,
                            request.crossover2_Hz);
+  for (const WorkRoom& room : request.room) PopulateInPlace(room.data, room.bytes);
   designedFor = request;
   isDesigned = true;
 }

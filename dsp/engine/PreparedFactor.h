@@ -10,6 +10,7 @@
 
 #include "DesignWorker.h"
 #include "LinearPhaseCrossover.h"
+#include "ProcessingSeams.h"
 
 namespace ferrolith {
 
@@ -23,17 +24,24 @@ struct FactorRequest {
   int32_t slope = 0;
   double crossover1_Hz = 0.0;
   double crossover2_Hz = 0.0;
+  // What the chain will write of the oversampler's buffers at the factor: made resident before
+  // the product is handed over, so that the audio thread meets no fresh page there.
+  WorkRooms room{};
   bool operator==(const FactorRequest&) const = default;
 };
 
 struct PreparedFactor {
-  // Builds a fresh crossover for the request (allocates; long at high factors), or none.
+  // Builds a fresh crossover for the request (allocates; long at high factors), or none, and
+  // makes the request's room resident.
   void Design(const FactorRequest& request);
   void Release();
   bool Matches(const FactorRequest& request) const { return isDesigned && designedFor == request; }
-  // Made for this factor and this use of the split (the kernels then follow the settings).
-  bool Serves(int32_t factor, bool splitInUse) const {
-    return designedFor.factor == factor && designedFor.withKernels == splitInUse;
+  // Made for the setup the request is for (rate and largest block, which size the split's
+  // stream), its factor and its use of the split. The crossover frequencies may differ: the
+  // kernels then follow the settings through the kernel worker.
+  bool Serves(const FactorRequest& wanted) const {
+    return isDesigned && designedFor.rate == wanted.rate && designedFor.maxBlock == wanted.maxBlock &&
+           designedFor.factor == wanted.factor && designedFor.withKernels == wanted.withKernels;
   }
 
   LinearPhaseCrossover crossover;

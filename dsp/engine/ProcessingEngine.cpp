@@ -1,9 +1,11 @@
 #include "ProcessingEngine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "DspMath.h"
+#include "LargePages.h"
 
 namespace ferrolith {
 
@@ -34,8 +36,11 @@ void ProcessingEngine::Prepare(const EngineSetup& setup, const GlobalSettings& s
   const int32_t B = mSetup.maxBlockSize;
 
   // A factor prepared or asked for while processing ran is not needed: the factor is set here,
-  // and builds still running for the old setup stop.
+  // and builds still running for the old setup stop. What the worker finished meanwhile was made
+  // for the old setup and goes back unplayed (one it finishes later is refused by the blocks,
+  // being made for another setup).
   ReturnPreparedFactor();
+  if (mFactorWorker.TakeResult()) mFactorWorker.ReturnSet();
   mFactorRequested = false;
   mFactorWorker.Abandon();
   mKernelWorker.Abandon();
@@ -87,11 +92,17 @@ void ProcessingEngine::Prepare(const EngineSetup& setup, const GlobalSettings& s
     mLinearPhase.Build(settings.mbFilterSlope, settings.mb0CrossOverFreq, settings.mb1CrossOverFreq);
   }
   mActiveChain = ChainOf(settings);
+  PopulateChainRoom(mActiveChain == Chain::kMultiBandLinearPhase);
   mCurveView.Prepare(mProcessingRate);
   mFactorSwitchesSeen = mFactorSwitches.load(std::memory_order_acquire);
   PublishReadouts();
   mIsPrepared = true;
   mStreamStarted = false;
+}
+
+void ProcessingEngine::PopulateChainRoom(bool linearPhase) const {
+  for (const WorkRoom& room : mOversampler->RoomFor(mFactor, FramesPerPass(mFactor, linearPhase, mSetup.maxBlockSize)))
+    PopulateInPlace(room.data, room.bytes);
 }
 
 int32_t ProcessingEngine::SupportedFactor(int32_t osIndex) const {
@@ -153,6 +164,11 @@ void ProcessingEngine::UpdateLatencyAndCrossover(const GlobalSettings& settings)
 }
 
 void ProcessingEngine::Restart(const GlobalSettings& settings) {
+  // The ramps start as a new instance's do: from no earlier target, so that the first block
+  // computes its gains the same way (a ramp to where it stands) and the render repeats a fresh
+  // instance's to the last bit.
+  for (ClipStage& stage : mStages) stage.ForgetTargets();
+  for (ParamSmoother* ramp : {&mBypassRamp, &mDeltaRamp, &mMbOutputVolume}) *ramp = ParamSmoother();
   mBypassRamp.Reset(1.0 - settings.bypassMode, mSetup.maxBlockSize);
   mActiveChain = ChainOf(settings);
   mChainOutputFade = 1.0;
@@ -206,37 +222,45 @@ void ProcessingEngine::FollowSettings(const GlobalSettings& settings, const Bloc
   FollowLinearPhaseKernels(settings, context.renderingOffline);
 }
 
+// Adopts what the kernel worker finished, if anything. Until the newest request is answered, it
+// is still on its way; an older answer is nearer the settings than what plays, unless it was
+// designed for an earlier factor (dropped).
+void ProcessingEngine::TakeLinearPhaseKernels() {
+  LinearPhaseKernelSet* set = mKernelWorker.TakeResult();
+  if (!set) return;
+  const bool answered = set->Matches(mKernelRequest);
+  mLinearPhase.Adopt(*set);
+  mKernelWorker.ReturnSet();
+  if (answered) mKernelsRequested = false;
+}
+
 void ProcessingEngine::FollowLinearPhaseKernels(const GlobalSettings& settings, bool offline) {
-  if (!offline) {
-    if (LinearPhaseKernelSet* set = mKernelWorker.TakeResult()) {
-      // Until the newest request is answered, it is still on its way; an older answer is nearer
-      // the settings than what plays, unless it was designed for an earlier factor (dropped).
-      const bool answered = set->Matches(mKernelRequest);
-      mLinearPhase.Adopt(*set);
-      mKernelWorker.ReturnSet();
-      if (answered) mKernelsRequested = false;
-    }
-  }
+  TakeLinearPhaseKernels();
   // Until the factor worker has built the split, there are no kernels to change.
   if (ChainOf(settings) != Chain::kMultiBandLinearPhase || !mLinearPhase.IsPrepared()) return;
   const int32_t slope = settings.mbFilterSlope;
   const double f1 = settings.mb0CrossOverFreq;
   const double f2 = settings.mb1CrossOverFreq;
   if (mLinearPhase.Matches(slope, f1, f2)) return;
-  if (offline) {
-    mLinearPhase.Build(slope, f1, f2);
-    return;
-  }
-  // The old kernels play on until the worker's arrive.
+  // The old kernels play on until the worker's arrive (the worker, not the split in use, holds
+  // the design's scratch). Offline the block waits for them, so the change lands where it does
+  // in any render.
   const LinearPhaseKernelRequest request = mLinearPhase.RequestFor(slope, f1, f2);
-  if (mKernelsRequested && request == mKernelRequest) {
-    if (mKernelWorker.NewestRequestFailed()) NotePreparationFailure(mKernelFailureNoted);
-    return;
+  if (!mKernelsRequested || !(request == mKernelRequest)) {
+    mKernelWorker.Request(request);
+    mKernelRequest = request;
+    mKernelsRequested = true;
+    mKernelFailureNoted = false;
   }
-  mKernelWorker.Request(request);
-  mKernelRequest = request;
-  mKernelsRequested = true;
-  mKernelFailureNoted = false;
+  // Offline asleep on the worker's events until the kernels are in, their design failed or the
+  // main thread wants the processing lock (the old kernels then play on).
+  while (offline && mKernelsRequested && !mKernelWorker.NewestRequestFailed() &&
+         mWorkerWaitsSuspended.load(std::memory_order_acquire) == 0) {
+    const uint32_t events = mKernelWorker.Events();
+    TakeLinearPhaseKernels();
+    if (mKernelsRequested) mKernelWorker.AwaitEvent(events, std::chrono::seconds(1));
+  }
+  if (mKernelsRequested && mKernelWorker.NewestRequestFailed()) NotePreparationFailure(mKernelFailureNoted);
 }
 
 void ProcessingEngine::ApplySettings(const GlobalSettings& settings) {

@@ -257,18 +257,28 @@ private:
   // Block start: applies what changed and brings the linear-phase kernels up to the settings.
   void FollowSettings(const GlobalSettings& settings, const BlockContext& context);
   void FollowLinearPhaseKernels(const GlobalSettings& settings, bool offline);
+  void TakeLinearPhaseKernels();
   void StartFactor(int32_t factor, const GlobalSettings& settings);
   // Block start: has the factor the block asks for prepared, and takes it once it is ready.
   void FollowFactor(const GlobalSettings& settings, const BlockContext& context);
   FactorRequest FactorRequestFor(int32_t factor, const GlobalSettings& settings) const;
+  // Base-rate samples the chain takes at once at the factor: at high factors up-sampling, the
+  // chain and down-sampling walk a block in sub-blocks, but the linear-phase split's chain takes
+  // whole blocks of up to blockFrames.
+  static int32_t FramesPerPass(int32_t factor, bool linearPhase, int32_t blockFrames) {
+    return linearPhase ? blockFrames : std::min(blockFrames, std::max<int32_t>(1, kOversampledSubBlock / factor));
+  }
+  // Main thread: makes resident what the chain writes of the oversampler's buffers at the factor
+  // in use, so that the first blocks meet no fresh page.
+  void PopulateChainRoom(bool linearPhase) const;
   bool SplitChangeWanted(bool splitWanted) const;
   void AdoptSplit(PreparedFactor& product);
   void SwitchFactor(const GlobalSettings& settings);
   // Hands a prepared factor that will not be switched to back to the worker.
   void ReturnPreparedFactor();
   // Audio thread: waits for the factor worker's answer to the newest request, where allowed.
-  void AwaitFactor(int32_t wanted, bool splitWanted, bool offline);
-  bool TakeServingFactor(int32_t wanted, bool splitWanted);
+  void AwaitFactor(const FactorRequest& request, bool offline);
+  bool TakeServingFactor(const FactorRequest& request);
   // Audio thread: a worker's build failed; reported once per request.
   void NotePreparationFailure(bool& noted);
   // Piece start: the factor and settings followed and the ramps' targets set; true while a

@@ -115,8 +115,7 @@ void ProcessingEngine::RunChains(double* const* out, int32_t n, int32_t m, int32
   // At high factors a whole block's oversampled samples would leave the caches between
   // up-sampling, the chain and down-sampling: they walk the block together in sub-blocks. The
   // linear-phase split delivers its output in whole blocks, so its chain takes the block at once.
-  const int32_t subBlock =
-      mActiveChain == Chain::kMultiBandLinearPhase ? frames : std::max<int32_t>(1, kOversampledSubBlock / mFactor);
+  const int32_t subBlock = FramesPerPass(mFactor, mActiveChain == Chain::kMultiBandLinearPhase, frames);
   std::array<const double*, 2> up{};
   std::array<double*, 2> down{};
   for (int32_t c = 0; c < downChannels; ++c) down[static_cast<std::size_t>(c)] = mOversampler->DownInput(c);

@@ -35,6 +35,7 @@ FactorRequest ProcessingEngine::FactorRequestFor(int32_t factor, const GlobalSet
     request.crossover1_Hz = settings.mb0CrossOverFreq;
     request.crossover2_Hz = settings.mb1CrossOverFreq;
   }
+  request.room = mOversampler->RoomFor(factor, FramesPerPass(factor, request.withKernels, mSetup.maxBlockSize));
   return request;
 }
 
@@ -86,9 +87,9 @@ void ProcessingEngine::FollowFactor(const GlobalSettings& settings, const BlockC
     if (mFactorWorker.TakeResult()) mFactorWorker.ReturnSet();
     return;
   }
-  if (mPreparedFactor && mPreparedFactor->Serves(wanted, splitWanted)) return;
-  ReturnPreparedFactor();
   const FactorRequest request = FactorRequestFor(wanted, settings);
+  if (mPreparedFactor && mPreparedFactor->Serves(request)) return;
+  ReturnPreparedFactor();
   if (!mFactorRequested) {
     mFactorWaitFrames = 0;
     mFactorWaited = std::chrono::nanoseconds(0);
@@ -110,21 +111,22 @@ void ProcessingEngine::FollowFactor(const GlobalSettings& settings, const BlockC
   const bool heard = wanted != mFactor || splitWanted;
   const bool mayWait = context.renderingOffline ||
                        (heard && static_cast<double>(mFactorWaitFrames) >= kFactorWaitSeconds * mSetup.sampleRate);
-  if (!TakeServingFactor(wanted, splitWanted) && mayWait) AwaitFactor(wanted, splitWanted, context.renderingOffline);
+  if (!TakeServingFactor(request) && mayWait) AwaitFactor(request, context.renderingOffline);
   if (mFactorWorker.NewestRequestFailed()) NotePreparationFailure(mFactorFailureNoted);
 }
 
-// Audio thread: takes the worker's product if it serves the wanted factor and use of the split
-// (even when the crossover frequencies changed since it was asked for: the kernels then follow
-// through the kernel worker); older answers go back.
-bool ProcessingEngine::TakeServingFactor(int32_t wanted, bool splitWanted) {
+// Audio thread: takes the worker's product if it serves the setup in force, the wanted factor and
+// use of the split (even when the crossover frequencies changed since it was asked for: the
+// kernels then follow through the kernel worker); older answers, and one made for an earlier
+// setup (another rate or block size), go back.
+bool ProcessingEngine::TakeServingFactor(const FactorRequest& request) {
   PreparedFactor* product = mFactorWorker.TakeResult();
   if (!product) return false;
-  if (!product->Serves(wanted, splitWanted)) {
+  if (!product->Serves(request)) {
     mFactorWorker.ReturnSet();
     return false;
   }
-  if (wanted == mFactor) AdoptSplit(*product);
+  if (request.factor == mFactor) AdoptSplit(*product);
   else mPreparedFactor = product;
   return true;
 }
@@ -132,12 +134,12 @@ bool ProcessingEngine::TakeServingFactor(int32_t wanted, bool splitWanted) {
 // Audio thread: asleep on the worker's events (the CPU is left to the worker, which may share
 // it), until the product serves, the build fails, the main thread wants the processing lock, or
 // in real time the change's waits reach kFactorWaitLimitSeconds.
-void ProcessingEngine::AwaitFactor(int32_t wanted, bool splitWanted, bool offline) {
+void ProcessingEngine::AwaitFactor(const FactorRequest& request, bool offline) {
   const auto limit =
       std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(kFactorWaitLimitSeconds));
   for (;;) {
     const uint32_t events = mFactorWorker.Events();
-    if (TakeServingFactor(wanted, splitWanted) || mFactorWorker.NewestRequestFailed() ||
+    if (TakeServingFactor(request) || mFactorWorker.NewestRequestFailed() ||
         mWorkerWaitsSuspended.load(std::memory_order_acquire) > 0)
       return;
     const std::chrono::nanoseconds left = offline ? std::chrono::seconds(1) : limit - mFactorWaited;
@@ -157,6 +159,7 @@ void ProcessingEngine::NotePreparationFailure(bool& noted) {
 void ProcessingEngine::SuspendWorkerWaits() {
   mWorkerWaitsSuspended.fetch_add(1, std::memory_order_acq_rel);
   mFactorWorker.WakeWaiters();
+  mKernelWorker.WakeWaiters();
 }
 
 void ProcessingEngine::ResumeWorkerWaits() { mWorkerWaitsSuspended.fetch_sub(1, std::memory_order_acq_rel); }

@@ -2,9 +2,20 @@
 // What the engine needs of an oversampler. The engine owns one built on the project's
 // Oversampler (EngineOversampling); tests may attach a simpler one.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace ferrolith {
+
+// A span of an oversampler's work buffers.
+struct WorkRoom {
+  const void* data = nullptr;
+  std::size_t bytes = 0;
+  bool operator==(const WorkRoom&) const = default;
+};
+// Up-sampled, down-sampling input and down-sampled output of the two channels.
+using WorkRooms = std::array<WorkRoom, 6>;
 
 class IOversampler {
 public:
@@ -27,6 +38,15 @@ public:
   // Returns the number of base-rate samples now at DownOutput(channel).
   virtual int32_t DownSample(int32_t channel, int32_t count) = 0;
   virtual const double* DownOutput(int32_t channel) const = 0;
+
+  // Where blocks of up to frames base-rate samples at the factor are written in the work
+  // buffers, so that their pages can be made resident before the audio thread writes them; none
+  // by default. Any thread, while Setup does not run.
+  virtual WorkRooms RoomFor(int32_t factor, int32_t frames) const {
+    (void)factor;
+    (void)frames;
+    return {};
+  }
 };
 
 } // namespace ferrolith

@@ -19,6 +19,12 @@ namespace ferrolith {
 // Asks for 2 MiB pages over the whole 2 MiB steps inside [data, data + bytes).
 void AdviseLargePages(void* data, std::size_t bytes);
 
+// Makes the pages of [data, data + bytes) resident and writable without writing them, so that
+// what they hold stays as it is: one thread may prepare room another is using just then (a
+// worker, the audio thread's buffers). Only a request, like the advice above: where the system
+// cannot (before Linux 5.14) the first write makes the pages resident, as without it.
+void PopulateInPlace(const void* data, std::size_t bytes);
+
 // Room for at least n values, on large pages where new room spans some, and made resident by
 // writing it once on a few cores (MakeResident): the serial resize or assign that then writes
 // the values finds the pages there. Call it before that resize or assign. Does nothing (no

@@ -184,15 +184,16 @@ TEST_F(KernelWorkerTest, TheSplitStartsOnlyWithItsFirstKernels) {
   EXPECT_EQ(engine.LatencySamples(), 0);
 }
 
-// Offline the block that meets the change designs the kernels; the worker is not asked.
-TEST_F(KernelWorkerTest, OfflineTheBlockDesignsTheKernelsItself) {
+// Offline the block that meets the change waits for the worker's kernels (the worker holds the
+// design's scratch, the split in use none), so they play from that block on.
+TEST_F(KernelWorkerTest, OfflineTheBlockWaitsForTheKernels) {
   context.renderingOffline = true;
   Prepare(1);
   Run(2);
   settings.mb0CrossOverFreq = 450.0;
   Run(1);
   EXPECT_TRUE(PlaysKernelsFor(450.0));
-  EXPECT_EQ(engine.KernelWorker().DesignsFinished(), 0u);
+  EXPECT_EQ(engine.KernelWorker().DesignsFinished(), 1u);
 }
 
 } // namespace

@@ -155,13 +155,20 @@ TEST(LinearPhaseCrossoverTest, SplitIsTheSameWhateverTheHostBlocks) {
     EXPECT_TRUE(Render(blocks) == reference) << "host blocks from " << blocks[0];
 }
 
-TEST(LinearPhaseCrossoverTest, RebuildAndSplitAllocateNothing) {
+// A rebuild makes the design's scratch and frees it again: the split in use holds none (10 MiB
+// at 256x). Splitting, restarting and a rebuild for unchanged settings allocate nothing.
+TEST(LinearPhaseCrossoverTest, RebuildKeepsNoScratchAndSplitAllocatesNothing) {
   auto x = Prepared(48000.0, 2, 256);
   std::vector<double> block(512, 0.3);
   x->Split(block.data(), block.data(), 512);
-  allocations::Scope scope;
+  const size_t held = x->BytesUsed();
   x->Build(1, 400.0, 6000.0); // new frequencies: kernels rebuilt and reloaded
   x->Build(0, 400.0, 6000.0); // new slope
+  EXPECT_EQ(x->BytesUsed(), held);
+  LinearPhaseCrossover bare;
+  bare.Prepare(48000.0, 2, 256);
+  EXPECT_EQ(x->BytesUsed(), bare.BytesUsed()) << "the kernels' storage alone, as before any design";
+  allocations::Scope scope;
   x->Build(0, 400.0, 6000.0); // nothing changed
   for (int i = 0; i < 50; ++i) x->Split(block.data(), block.data(), 512);
   x->RestartStream();

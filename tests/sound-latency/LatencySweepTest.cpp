@@ -8,16 +8,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "HostApplication.h"
 #include "HostedPlugin.h"
 #include "ParameterChangeList.h"
-#include "Vst3Module.h"
+#include "ProductBundleTest.h"
 
 namespace {
 
@@ -59,25 +57,8 @@ constexpr double kImpulse = 0.25; // below every ceiling
 // The right channel's impulse: another sign and size, so that a swap or mix of the channels shows.
 constexpr double kRightImpulse = -0.5 * kImpulse;
 
-class LatencySweepTest : public ::testing::TestWithParam<SweepCase> {
+class LatencySweepTest : public ProductBundleTest<SweepCase> {
 protected:
-  static void SetUpTestSuite() {
-    std::string error;
-    module = ferrolith::host::Vst3Module::Load(FERROLITH_PRODUCT_BUNDLE, error);
-  }
-  static void TearDownTestSuite() { module.reset(); }
-
-  void SetUp() override {
-    ASSERT_TRUE(std::filesystem::exists(FERROLITH_PRODUCT_BUNDLE)) << "the product bundle is not built";
-    ASSERT_TRUE(module) << "the product bundle does not load";
-    ASSERT_TRUE(module->FindAudioModule(classInfo));
-  }
-
-  ParamID Id(const std::string& title) const {
-    ParameterInfo info{};
-    EXPECT_TRUE(plugin->FindParameter(title, info)) << title;
-    return info.id;
-  }
   ParamValue Normalized(ParamID id, double plain) const {
     return plugin->Controller()->plainParamToNormalized(id, plain);
   }
@@ -178,14 +159,7 @@ protected:
           std::max({deltaPeak, std::fabs(left[static_cast<size_t>(i)]), std::fabs(right[static_cast<size_t>(i)])});
     EXPECT_LT(deltaPeak, 1e-6 * kImpulse) << "delta of a transparent setting";
   }
-
-  static std::unique_ptr<ferrolith::host::Vst3Module> module;
-  ferrolith::host::HostApplication host{"Ferrolith Test Host"};
-  PClassInfo2 classInfo;
-  std::unique_ptr<ferrolith::host::HostedPlugin> plugin;
 };
-
-std::unique_ptr<ferrolith::host::Vst3Module> LatencySweepTest::module;
 
 TEST_P(LatencySweepTest, ImpulseComesOutAfterTheReportedLatency) { Sweep(GetParam()); }
 

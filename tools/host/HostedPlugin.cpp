@@ -55,14 +55,25 @@ bool HostedPlugin::Start(double sampleRate, int maxBlock, int channels, bool use
   Stop();
   SpeakerArrangement arr = channels == 1 ? SpeakerArr::kMono : SpeakerArr::kStereo;
   if (mProcessor->setBusArrangements(&arr, 1, &arr, 1) != kResultTrue) return false;
-  ProcessSetup setup{offline ? kOffline : kRealtime, use64Bit ? kSample64 : kSample32, maxBlock, sampleRate};
-  if (mProcessor->setupProcessing(setup) != kResultOk) return false;
+  mUse64Bit = use64Bit;
+  if (!SetUp(sampleRate, maxBlock, offline)) return false;
   mComponent->activateBus(kAudio, kInput, 0, true);
   mComponent->activateBus(kAudio, kOutput, 0, true);
+  return Resume();
+}
+
+bool HostedPlugin::SetUp(double sampleRate, int maxBlock, bool offline) {
+  ProcessSetup setup{offline ? kOffline : kRealtime, mUse64Bit ? kSample64 : kSample32, maxBlock, sampleRate};
+  if (mProcessor->setupProcessing(setup) != kResultOk) return false;
+  mOfflineSetUp = offline;
+  return true;
+}
+
+bool HostedPlugin::Resume() {
+  if (mActive) return true;
   if (mComponent->setActive(true) != kResultOk) return false;
   mActive = true;
-  mUse64Bit = use64Bit;
-  mOffline = offline;
+  mOffline = mOfflineSetUp;
   mProcessor->setProcessing(true);
   return true;
 }

@@ -32,6 +32,10 @@ public:
   // Proposes `channels` in and out, sets up processing and activates. False on any refusal.
   bool Start(double sampleRate, int maxBlock, int channels, bool use64Bit, bool offline);
   void Stop();
+  // The steps of Start one at a time, for hosts that set up again between stopping and starting:
+  // SetUp while stopped (the buses as they are), then Resume.
+  bool SetUp(double sampleRate, int maxBlock, bool offline);
+  bool Resume();
 
   // Processes `nFrames` frames (channels of `in` and `out` as given; `out` is resized to
   // `in`'s shape). Zero frames make a parameter flush.
@@ -72,6 +76,7 @@ private:
   bool mActive = false;
   bool mUse64Bit = false;
   bool mOffline = false;
+  bool mOfflineSetUp = false; // the mode the last setupProcessing asked for, until Resume
   double mProcessSeconds = 0.0;
 };
 

@@ -8,13 +8,18 @@
 //     the growth per instance.
 //   ferrolith-memory setup [--block B] [--set ...]
 //     one instance: how long setupProcessing, activation and the first block take.
-//   ferrolith-memory switch [--block B] [--set ...] --change NAME=VALUE [--unpaced]
+//   ferrolith-memory switch [--block B] [--set ...] (--change NAME=VALUE | --new-block B2) [--unpaced]
 //     one instance fed blocks at real-time pace (unless --unpaced) for 2 s, then the change as
-//     automation in a block, then 3 s more; prints the longest process() call before and after
-//     the change, and the block after the change whose latency report moved, with the time from
-//     the change's block to the end of that block (switching the linear-phase crossover on at
+//     automation in a block (or the host stops, sets processing up for blocks of B2 and starts
+//     again), then 3 s more; prints the longest process() call before and after the change,
+//     and the block after the change whose latency report moved, with the time from the
+//     change's block to the end of that block (switching the linear-phase crossover on at
 //     real-time pace: how long building it took, to within a block, unless the 0.5 s bound came
-//     first).
+//     first). Then the minor page faults taken on the audio thread inside process() (fresh pages
+//     made resident there): in the first block, in the second before the change and from the
+//     change on (getrusage(RUSAGE_THREAD) around each call); and the process's resident memory
+//     just before the change and the most it reached after it, sampled at every block (what a
+//     change holds meanwhile, such as a second set of linear-phase kernels).
 
 #include <algorithm>
 #include <atomic>
@@ -25,6 +30,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -47,6 +53,7 @@ struct Options {
   int instances = 8;
   double seconds = 60.0;
   int block = 512;
+  int newBlock = 0; // switch: set up again for this block size instead of a change
   bool paced = true;
   std::vector<std::pair<std::string, std::string>> settings;
   std::pair<std::string, std::string> change;
@@ -56,7 +63,8 @@ struct Options {
 constexpr const char* kUsage =
     "usage: ferrolith-memory memory [--instances N] [--seconds S] [--block B] [--set NAME=VALUE ...]\n"
     "       ferrolith-memory setup [--block B] [--set NAME=VALUE ...]\n"
-    "       ferrolith-memory switch [--block B] [--set NAME=VALUE ...] --change NAME=VALUE [--unpaced]\n"
+    "       ferrolith-memory switch [--block B] [--set NAME=VALUE ...] (--change NAME=VALUE | --new-block B2)\n"
+    "                               [--unpaced]\n"
     "  every form also takes --bundle PATH\n";
 
 bool SplitSetting(const std::string& text, std::pair<std::string, std::string>& setting) {
@@ -79,12 +87,13 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     else if (arg == "--instances") options.instances = std::max(1, std::atoi(argv[++i]));
     else if (arg == "--seconds") options.seconds = std::max(0.0, std::atof(argv[++i]));
     else if (arg == "--block") options.block = std::max(1, std::atoi(argv[++i]));
+    else if (arg == "--new-block") options.newBlock = std::max(1, std::atoi(argv[++i]));
     else if (arg == "--bundle") options.bundle = argv[++i];
     else if (arg == "--set" && SplitSetting(argv[++i], setting)) options.settings.push_back(setting);
     else if (arg == "--change" && SplitSetting(argv[++i], options.change)) continue;
     else return false;
   }
-  return options.mode != "switch" || !options.change.first.empty();
+  return options.mode != "switch" || !options.change.first.empty() || options.newBlock > 0;
 }
 
 double ResidentMiB() {
@@ -98,6 +107,13 @@ double ResidentMiB() {
 }
 
 double Milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// Minor page faults the calling thread has taken so far: each is a fresh page made resident.
+long ThreadMinorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_minflt;
+}
 
 // White noise at -6 dBFS, the same for every instance.
 std::vector<std::vector<double>> Noise(int frames) {
@@ -214,8 +230,9 @@ int Switch(Host& host, const Options& options) {
   Session session(*host.module, host.app, error);
   Steinberg::Vst::ParameterInfo info{};
   Steinberg::Vst::ParamValue normalized = 0.0;
+  const bool reblock = options.change.first.empty();
   if (!session || !session.Apply(options.settings, error) ||
-      !session.Plugin().ReadValue(options.change.first, options.change.second, info, normalized, error)) {
+      (!reblock && !session.Plugin().ReadValue(options.change.first, options.change.second, info, normalized, error))) {
     std::cerr << "ferrolith-memory: " << error << "\n";
     return 1;
   }
@@ -224,32 +241,62 @@ int Switch(Host& host, const Options& options) {
     std::cerr << "ferrolith-memory: the plug-in refused to start\n";
     return 1;
   }
-  const auto input = Noise(options.block);
+  int block = options.block;
+  auto input = Noise(block);
   std::vector<std::vector<double>> out;
-  const auto period = std::chrono::duration<double>(options.block / kRate);
-  const long changeAt = static_cast<long>(2.0 * kRate / options.block);
-  const long blocks = changeAt + static_cast<long>(3.0 * kRate / options.block);
+  const long changeAt = static_cast<long>(2.0 * kRate / block);
+  const int blockAfter = reblock ? options.newBlock : block;
+  const long blocks = changeAt + static_cast<long>(3.0 * kRate / blockAfter);
+  long faultsFirst = 0;
+  long faultsBefore = 0;
+  long faultsAfter = 0;
+  long faultsLargest = 0;
+  double residentBefore = 0.0;
+  double residentMost = 0.0;
   double longestBefore = 0.0;
   double longestAfter = 0.0;
   long longestAt = 0;
   long movedAfter = -1;
   double movedAfterMs = 0.0;
   host::ParameterChangeList changes;
-  const auto start = Clock::now();
+  auto start = Clock::now();
   auto changed = start;
+  long paceFrom = 0;
   for (long b = 0; b < blocks; ++b) {
-    if (options.paced) std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(period * b));
+    const auto period = std::chrono::duration<double>(block / kRate);
+    if (options.paced)
+      std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(period * (b - paceFrom)));
     const auto latency = plugin.Processor()->getLatencySamples();
+    if (b == changeAt) residentBefore = ResidentMiB();
     changes.Clear();
-    if (b == changeAt) {
+    if (b == changeAt && reblock) {
+      plugin.Stop();
+      if (!plugin.Start(kRate, blockAfter, 2, true, false)) {
+        std::cerr << "ferrolith-memory: the plug-in refused to start again\n";
+        return 1;
+      }
+      block = blockAfter;
+      input = Noise(block);
+      start = Clock::now();
+      paceFrom = b;
+    } else if (b == changeAt) {
       plugin.Controller()->setParamNormalized(info.id, normalized);
       changes.Add(info.id, 0, normalized);
     }
     const auto begin = Clock::now();
     if (b == changeAt) changed = begin;
-    plugin.Process(input, out, options.block, changes.Empty() ? nullptr : &changes);
+    const long faults = ThreadMinorFaults();
+    plugin.Process(input, out, block, changes.Empty() ? nullptr : &changes);
+    const long taken = ThreadMinorFaults() - faults;
     const double ms = Milliseconds(Clock::now() - begin);
     host.runLoop.Fire();
+    if (b == 0) faultsFirst = taken;
+    else if (b < changeAt && b >= changeAt / 2) faultsBefore += taken;
+    else if (b >= changeAt) {
+      residentMost = std::max(residentMost, ResidentMiB());
+      faultsAfter += taken;
+      faultsLargest = std::max(faultsLargest, taken);
+    }
     // The first blocks fill the resamplers and meters: they are not what the change costs.
     if (b >= changeAt && ms > longestAfter) {
       longestAfter = ms;
@@ -265,6 +312,12 @@ int Switch(Host& host, const Options& options) {
               options.block, options.paced ? "real-time pace" : "unpaced", longestBefore, longestAfter, longestAt);
   if (movedAfter >= 0) std::printf("latency moved in block %ld after it, %.0f ms after it\n", movedAfter, movedAfterMs);
   else std::printf("latency did not move\n");
+  const double mib = static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+  std::printf("minor page faults in process() on the audio thread: first block %ld (%.2f MiB), the second before "
+              "the change %ld, from the change on %ld (%.2f MiB; at most %ld in one block)\n",
+              faultsFirst, static_cast<double>(faultsFirst) * mib, faultsBefore, faultsAfter,
+              static_cast<double>(faultsAfter) * mib, faultsLargest);
+  std::printf("resident %.1f MiB just before the change, at most %.1f MiB from it on\n", residentBefore, residentMost);
   return 0;
 }
 

@@ -65,6 +65,21 @@ function common.check_settings (proc, settings, when)
   end
 end
 
+-- What 8x oversampling delays the sound by at 48 kHz, the rate of every session here.
+common.latency_8x = 104
+
+-- Ardour reads a plug-in's latency when it activates it and when the plug-in says it changed.
+-- Headless it offers no run loop, so a latency that a state restored inside one of its calls
+-- brings is told when Ardour next sets processing up: a new buffer size is such an occasion
+-- (sizes alternate so that each call changes it).
+local buffer_sizes = { 512, 1024 }
+local next_buffer_size = 1
+function common.set_processing_up_again ()
+  AudioEngine:set_buffer_size (buffer_sizes[next_buffer_size])
+  next_buffer_size = 3 - next_buffer_size
+  ARDOUR.LuaAPI.usleep (300000)
+end
+
 function common.roll (session, seconds)
   local start = session:transport_sample ()
   session:request_roll (ARDOUR.TransportRequestSource.TRS_UI)

@@ -4,7 +4,8 @@
 -- the plain settings ("Plain"). Ardour loads a preset inside a lock of its own; a plug-in that
 -- calls it back from there freezes it, and the load never returns (run-ardour-check's time-out
 -- then ends the run). After each load a call of Ardour's returns and the preset's values and
--- level play. The default preset that
+-- level play, and once Ardour sets processing up again it compensates the preset's latency.
+-- The default preset that
 -- run-ardour-check writes starts the first instance at 8x; it is removed before the second.
 local dir = os.getenv ("FERROLITH_CHECK_DIR")
 package.path = dir .. "/?.lua;" .. package.path
@@ -52,8 +53,9 @@ os.remove (os.getenv ("FERROLITH_DEFAULT_PRESET"))
 local proc = add_ferrolith ()
 local plug = proc:to_insert ():plugin (0)
 local latency_1x = proc:signal_latency ()
-common.check (latency_8x > latency_1x,
-  string.format ("8x brings more latency than the plain settings (%d against %d samples)", latency_8x, latency_1x))
+common.check (latency_8x == common.latency_8x and latency_1x < latency_8x,
+  string.format ("Ardour compensates %d samples at 8x (expected %d) and %d at the plain settings",
+    latency_8x, common.latency_8x, latency_1x))
 local saved_plain = plug:save_preset ("Plain")
 common.check (set (proc, quieter), "the first stage is set 6 dB quieter")
 local saved_quiet = plug:save_preset ("Quiet")
@@ -80,23 +82,23 @@ local function load (record, latency, level_db)
   local value = ARDOUR.LuaAPI.get_processor_param (proc, index, true)
   common.check (math.abs (value - level_db) <= quieter.tolerance,
     string.format ("%s reads %g after \"%s\"", quieter.name, value, name))
-  -- Headless Ardour offers no run loop (no editor was opened) and makes no call that serves the
-  -- plug-in's notices until it sets processing up again: what it compensates now is shown, not
-  -- checked. Its compensation is checked where nothing new was to be heard.
+  -- Headless Ardour offers no run loop (no editor was opened), and after its load returns it
+  -- makes no call the plug-in may answer by calling it back until it next sets processing up or
+  -- activates the instance: what it compensates now is shown, not checked, and the latency is
+  -- checked after a new buffer size.
   ARDOUR.LuaAPI.usleep (500000)
-  if latency == nil then
-    print (string.format ("shown: Ardour compensates %d samples after \"%s\"", proc:signal_latency (), name))
-  else
-    common.check (proc:signal_latency () == latency,
-      string.format ("Ardour compensates %d samples after \"%s\" (expected %d)", proc:signal_latency (), name, latency))
-  end
+  print (string.format ("shown: Ardour compensates %d samples after \"%s\"", proc:signal_latency (), name))
+  common.set_processing_up_again ()
+  common.check (proc:signal_latency () == latency,
+    string.format ("Ardour compensates %d samples after \"%s\" once it sets processing up again (expected %d)",
+      proc:signal_latency (), name, latency))
   local db = peak_db ()
   common.check (math.abs (db - (plain_db + level_db)) < 0.5,
     string.format ("\"%s\" plays at %.2f dBFS (expected %.2f)", name, db, plain_db + level_db))
 end
 load (saved_quiet, latency_1x, -6)
-load (saved_oversampled, nil, -6)
-load (saved_plain, nil, 0)
+load (saved_oversampled, common.latency_8x, -6)
+load (saved_plain, latency_1x, 0)
 
 session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
 ARDOUR.LuaAPI.usleep (200000)

@@ -1,4 +1,5 @@
--- Second run: loads the saved session and expects Ferrolith with every value set before.
+-- Second run: loads the saved session and expects Ferrolith with every value set before, and
+-- Ardour compensating the 8x latency the restored state plays once it sets processing up again.
 local dir = os.getenv ("FERROLITH_CHECK_DIR")
 package.path = dir .. "/?.lua;" .. package.path
 local common = require ("common")
@@ -17,6 +18,14 @@ common.check_settings (proc, settings, "after reloading")
 local rolled = common.roll (session, 1)
 common.check (rolled > 0, string.format ("the reloaded session rolls (%d samples)", rolled))
 common.check_settings (proc, settings, "after rolling the reloaded session")
+-- Ardour activates the instance before it restores its state and makes no call after the
+-- restore that may tell it (its state calls and value writes come from inside its own load):
+-- what it compensates until it next sets processing up is shown, not checked.
+print (string.format ("shown: Ardour compensates %d samples after reloading and rolling", proc:signal_latency ()))
+common.set_processing_up_again ()
+common.check (proc:signal_latency () == common.latency_8x,
+  string.format ("Ardour compensates %d samples once it sets processing up again (expected %d)",
+    proc:signal_latency (), common.latency_8x))
 track, proc = nil, nil
 common.close_session ()
 common.finish ()

@@ -1,5 +1,6 @@
 -- First run: a new session with Ferrolith on an audio track, parameters set in plain units,
--- a short roll, then saved.
+-- a short roll, then saved. The instance starts at 8x from the default preset run-ardour-check
+-- writes ("OS mode" is not automatable, so Ardour's controls cannot set it).
 local dir = os.getenv ("FERROLITH_CHECK_DIR")
 package.path = dir .. "/?.lua;" .. package.path
 local common = require ("common")
@@ -37,6 +38,9 @@ local rolled = common.roll (session, 1)
 common.check (rolled > 0, string.format ("the transport rolls (%d samples)", rolled))
 common.check (proc:active (), "Ferrolith is still active after rolling")
 common.check_settings (proc, settings, "after rolling")
+-- The default preset run-ardour-check wrote starts the instance at 8x, which the session keeps.
+common.check (proc:signal_latency () == common.latency_8x,
+  string.format ("Ardour compensates %d samples at 8x (expected %d)", proc:signal_latency (), common.latency_8x))
 
 common.check (session:save_state ("", false, false, false, false, false) == 0, "the session saves")
 tracks, track, proc, plug = nil, nil, nil, nil
