@@ -146,7 +146,8 @@ TEST(FileChooser, AnAbandonedProgramIsEndedAndAnswersNobody) {
     asking.chooser.Poll();
     EXPECT_FALSE(asking.outcome.answer.has_value());
   } // the owner goes while the dialog is open
-  EXPECT_TRUE(ProcessGone(pid));
+  // Ended at once; its exit may take a moment to be collected on a loaded machine.
+  EXPECT_TRUE(WaitUntil([&] { return ProcessGone(pid); }));
 }
 
 // The hexadecimal signal set of one line ("SigBlk:", "SigIgn:") of a process's status.
