@@ -98,8 +98,10 @@ TEST(ScoreMeter, ClearedOrSetUpAgainIntegratesAsAFreshMeter) {
 // for it, and has it made resident: that room must be the whole ring the meter then uses.
 TEST(ScoreMeter, RoomForARateIsTheRingSetUpForItAndIsMadeResident) {
   const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  const std::vector<std::pair<double, double>> changes = {
-      {48000.0, 48000.0 * 2}, {48000.0 * 8, 48000.0 * 256}, {48000.0, 48000.0 * 256}, {44100.0 * 16, 44100.0 * 64}};
+  const std::vector<std::pair<double, double>> changes = {{48000.0, 48000.0 * 2},
+                                                          {48000.0 * 8, 48000.0 * 256},
+                                                          {48000.0, 48000.0 * 256},
+                                                          {44100.0 * 16, 44100.0 * 64}};
   for (const auto& [from, to] : changes) {
     SCOPED_TRACE(testing::Message() << from << " Hz -> " << to << " Hz");
     ScoreMeter meter;
