@@ -46,6 +46,7 @@ void ProcessingEngine::Prepare(const EngineSetup& setup, const GlobalSettings& s
   mKernelWorker.Abandon();
   mFactorWorker.Start();
   mKernelWorker.Start();
+  mHistoryRoomWorker.Start();
   mKernelsRequested = false;
   // Every factor's resamplers are built here, so a later change of factor allocates nothing.
   mOversampler->Setup(kMaxOversamplingFactor, B, 2, 2, fs);
@@ -93,6 +94,9 @@ void ProcessingEngine::Prepare(const EngineSetup& setup, const GlobalSettings& s
   }
   mActiveChain = ChainOf(settings);
   PopulateFactorRoom(mActiveChain == Chain::kMultiBandLinearPhase);
+  // The room the meters' first hops write; the blocks ask the history worker for the rest.
+  mHistoryRoomAsked = HistoryRoomAhead();
+  for (const WorkRoom& room : mHistoryRoomAsked) PopulateInPlace(room.data, room.bytes);
   mCurveView.Prepare(mProcessingRate);
   mFactorSwitchesSeen = mFactorSwitches.load(std::memory_order_acquire);
   PublishReadouts();
