@@ -497,14 +497,18 @@ TEST_F(EngineTest, StoppedTransportHaltsOnlyTheIntegratedScores) {
 TEST_F(EngineTest, HistoryWorkerMakesTheScoreHistoriesRoomAheadResident) {
   settings.dawSyncMode = 0;
   settings.clipStage[0].inputVolume_dB = 12.0;
-  Prepare();
+  // A low rate, as a hop is 0.1 s at any: fewer samples to the first move.
+  EngineSetup setup;
+  setup.sampleRate = 8000.0;
+  setup.maxBlockSize = kBlock;
+  engine.Prepare(setup, settings);
   const MeterRooms first = engine.HistoryRoomAhead();
   const HistoryRoomWorker& worker = engine.HistoryRoomPreparer();
   const uint32_t served = worker.DesignsFinished();
   // A hop every 0.1 s: the room moves on after 25.6 s of clipping at most.
   for (int block = 0; engine.HistoryRoomAhead() == first; ++block) {
     ASSERT_LT(block, 400);
-    Run(0.9, -0.9, 4800);
+    Run(0.9, -0.9, 800);
   }
   for (int waits = 0; worker.DesignsFinished() == served && waits < 100; ++waits)
     worker.AwaitEvent(worker.Events(), std::chrono::milliseconds(100));
