@@ -172,6 +172,14 @@ private:
   std::unique_ptr<host::HostedPlugin> mPlugin;
 };
 
+// Sets processing up and activates it for the options' block size, as a host does; says so when
+// the plug-in refuses.
+bool Started(host::HostedPlugin& plugin, const Options& options) {
+  if (plugin.Start(kRate, options.block, 2, true, false)) return true;
+  std::cerr << "ferrolith-memory: the plug-in refused to start\n";
+  return false;
+}
+
 struct Host {
   std::unique_ptr<host::Vst3Module> module;
   host::ManualRunLoop runLoop;
@@ -224,10 +232,7 @@ int Setup(Host& host, const Options& options) {
     return 1;
   }
   const auto start = Clock::now();
-  if (!session.Plugin().Start(kRate, options.block, 2, true, false)) {
-    std::cerr << "ferrolith-memory: the plug-in refused to start\n";
-    return 1;
-  }
+  if (!Started(session.Plugin(), options)) return 1;
   const auto started = Clock::now();
   const auto input = Noise(options.block);
   std::vector<std::vector<double>> out;
@@ -246,10 +251,7 @@ int Pages(Host& host, const Options& options) {
     return 1;
   }
   auto& plugin = session.Plugin();
-  if (!plugin.Start(kRate, options.block, 2, true, false)) {
-    std::cerr << "ferrolith-memory: the plug-in refused to start\n";
-    return 1;
-  }
+  if (!Started(plugin, options)) return 1;
   const auto input = Noise(options.block);
   std::vector<std::vector<double>> out;
   const long blocks = std::lround(options.seconds * kRate / options.block);
@@ -298,10 +300,7 @@ int Switch(Host& host, const Options& options) {
     return 1;
   }
   auto& plugin = session.Plugin();
-  if (!plugin.Start(kRate, options.block, 2, true, false)) {
-    std::cerr << "ferrolith-memory: the plug-in refused to start\n";
-    return 1;
-  }
+  if (!Started(plugin, options)) return 1;
   int block = options.block;
   auto input = Noise(block);
   std::vector<std::vector<double>> out;
