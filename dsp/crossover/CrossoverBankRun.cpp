@@ -92,6 +92,41 @@ public:
     }
   }
 
+  // Section s alone on kCount samples, its inputs kept in memory instead of registers, where the
+  // registers are too few for them: row[0] to row[kCount - 1] the inputs, their anti-denormal
+  // constant added, and row[-1] and row[-2] the two before; the outputs into y. The sums of the
+  // inputs' products come first, each coefficient serving every sample, then the recurrence.
+  template <int kCount>
+  [[gnu::always_inline]] void StepSection(int s, const V* row, V* y) {
+    const auto k = static_cast<std::size_t>(s);
+    V sums[kCount];
+    for (int i = 0; i < kCount; ++i) sums[i] = mB0[k] * row[i];
+    for (int i = 0; i < kCount; ++i) sums[i] += mB1[k] * row[i - 1];
+    for (int i = 0; i < kCount; ++i) sums[i] += mB2[k] * row[i - 2];
+    V y1 = mY1[k];
+    V y2 = mY2[k];
+    for (int i = 0; i < kCount; ++i) {
+      y[i] = sums[i] - mA1[k] * y1 - mA2[k] * y2 + Biquad::kAntiDenormal;
+      y2 = y1;
+      y1 = y[i];
+    }
+    mY1[k] = y1;
+    mY2[k] = y2;
+  }
+  // The past inputs into rows -2 and -1, and back from the last two of n rows.
+  [[gnu::always_inline]] void ToRows(V* const* inputs) {
+    for (int s = 0; s < kSections; ++s) {
+      inputs[s][-1] = mX1[s];
+      inputs[s][-2] = mX2[s];
+    }
+  }
+  [[gnu::always_inline]] void FromRows(V* const* inputs, int32_t n) {
+    for (int s = 0; s < kSections; ++s) {
+      mX1[s] = inputs[s][n - 1];
+      mX2[s] = inputs[s][n - 2];
+    }
+  }
+
 private:
   Biquad& Section(int lane, int section) {
     return mCascades[static_cast<std::size_t>(lane)]->sections[static_cast<std::size_t>(section)];
@@ -361,6 +396,181 @@ SplitOctets(CrossoverBank& left, CrossoverBank& right, const double* inL, const 
   allPass.Save();
 }
 
+// The 4x4 block of rows 0 to 3 (four doubles each, one after the other) turned: lane k of the
+// four rows into out[k].
+[[gnu::always_inline, gnu::target("avx2")]] inline void TransposeQuads(const double* rows, double* const* out) {
+  const __m256d r0 = _mm256_loadu_pd(rows);
+  const __m256d r1 = _mm256_loadu_pd(rows + 4);
+  const __m256d r2 = _mm256_loadu_pd(rows + 8);
+  const __m256d r3 = _mm256_loadu_pd(rows + 12);
+  // Lanes 0 and 2 of rows 0 and 1, then of rows 2 and 3; the same with lanes 1 and 3.
+  const __m256d even01 = _mm256_unpacklo_pd(r0, r1);
+  const __m256d odd01 = _mm256_unpackhi_pd(r0, r1);
+  const __m256d even23 = _mm256_unpacklo_pd(r2, r3);
+  const __m256d odd23 = _mm256_unpackhi_pd(r2, r3);
+  _mm256_storeu_pd(out[0], _mm256_permute2f128_pd(even01, even23, 0x20));
+  _mm256_storeu_pd(out[1], _mm256_permute2f128_pd(odd01, odd23, 0x20));
+  _mm256_storeu_pd(out[2], _mm256_permute2f128_pd(even01, even23, 0x31));
+  _mm256_storeu_pd(out[3], _mm256_permute2f128_pd(odd01, odd23, 0x31));
+}
+
+// n four-lane rows, one after the other, into four arrays, lane k into out[k].
+[[gnu::always_inline, gnu::target("avx2")]] inline void SplitUpperQuads(const double* rows, int32_t n,
+                                                                          const std::array<double*, 4>& out) {
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    double* const at[4] = {out[0] + i, out[1] + i, out[2] + i, out[3] + i};
+    TransposeQuads(rows + 4 * i, at);
+  }
+  for (; i < n; ++i) {
+    for (std::size_t k = 0; k < out.size(); ++k) out[k][i] = rows[4 * i + static_cast<int32_t>(k)];
+  }
+}
+
+// n stereo pairs into a left and a right array, four pairs at a time.
+[[gnu::always_inline, gnu::target("avx2")]] inline void DeinterleavePairQuads(const double* pairs, int32_t n,
+                                                                                double* left, double* right) {
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m256d a = _mm256_loadu_pd(pairs + 2 * i);
+    const __m256d b = _mm256_loadu_pd(pairs + 2 * i + 4);
+    // {l0, l2, l1, l3} and {r0, r2, r1, r3}, then lanes 1 and 2 swapped.
+    _mm256_storeu_pd(left + i, _mm256_permute4x64_pd(_mm256_unpacklo_pd(a, b), 0xd8));
+    _mm256_storeu_pd(right + i, _mm256_permute4x64_pd(_mm256_unpackhi_pd(a, b), 0xd8));
+  }
+  for (; i < n; ++i) {
+    left[i] = pairs[2 * i];
+    right[i] = pairs[2 * i + 1];
+  }
+}
+
+// {left, right, left, right}: crossover 1's input.
+[[gnu::always_inline, gnu::target("avx2")]] inline Quad QuadInput(const double* left, const double* right) {
+  return reinterpret_cast<Quad>(_mm256_blend_pd(_mm256_broadcast_sd(left), _mm256_broadcast_sd(right), 0xa));
+}
+
+// {upper[0], upper[1], upper[0], upper[1]}: crossover 2's input.
+[[gnu::always_inline, gnu::target("avx2")]] inline Quad UpperInput(const double* upper) {
+  return reinterpret_cast<Quad>(_mm256_broadcast_pd(reinterpret_cast<const __m128d*>(upper)));
+}
+
+// Lanes 2 and 3 of row j: crossover 1's upper part.
+template <std::size_t kRows>
+const double* UpperPart(const std::array<Quad, kRows>& rows, int32_t j) {
+  return reinterpret_cast<const double*>(&rows[static_cast<std::size_t>(j)]) + 2;
+}
+
+// Section s of cascades on samples i to i + kCount - 1 of n (those of them there are): its inputs
+// in inputs[s], its outputs into the next section's inputs, their anti-denormal constant added,
+// or from the last section into last (the constant added if lastTakesAnti).
+template <int kCount, typename V, int kLanes, int kSections>
+[[gnu::always_inline]] inline void StepStage(LaneCascades<V, kLanes, kSections>& cascades, int s, V* const* inputs,
+                                             V* last, bool lastTakesAnti, int32_t i, int32_t n, bool checked) {
+  if (checked && (i < 0 || i >= n)) return;
+  const bool anti = s + 1 < kSections || lastTakesAnti;
+  V* out = (s + 1 < kSections ? inputs[s + 1] : last) + i;
+  const V* row = inputs[s] + i;
+  V y[kCount];
+  int32_t done = kCount;
+  if (!checked || i + kCount <= n) {
+    cascades.template StepSection<kCount>(s, row, y);
+  } else {
+    done = n - i;
+    for (int32_t m = 0; m < done; ++m) cascades.template StepSection<1>(s, row + m, y + m);
+  }
+  for (int32_t m = 0; m < done; ++m) out[m] = anti ? y[m] + Biquad::kAntiDenormal : y[m];
+}
+
+// CrossoverBank::Split for AVX2, whose sixteen vector registers cannot hold every cascade's
+// state: crossover 1 of both channels in the four lanes of one vector, crossover 2 in another, the
+// all-pass in a pair; each section's last two outputs stay in registers (its recurrence waits on
+// them), its inputs are written to rows and read back. Each section works two samples behind the
+// one before it, reading its inputs from the rows that one wrote a pass before, so that no section
+// waits on another within a pass and the processor overlaps all the recurrences; the all-pass and
+// crossover 2 take crossover 1's outputs the same way. The calls' samples go through in chunks of
+// kChunk, each of which ends when its last sample has left the last section.
+template <int kSections>
+[[gnu::always_inline, gnu::target("avx2")]] inline void SplitQuadRows(CrossoverBank& left, CrossoverBank& right,
+                                                                       const double* inL, const double* inR,
+                                                                       int32_t count,
+                                                                       const std::array<double*, 6>& bands) {
+  constexpr int32_t kChunk = 256;
+  constexpr int32_t kPast = 2;
+  constexpr int kAllPassSections = kSections / 2;
+  // Samples between a section and the next, and between crossover 1's input and the all-pass's
+  // and crossover 2's.
+  constexpr int32_t kStep = 4;
+  constexpr int32_t kSecond = kStep * kSections;
+  constexpr int32_t kSpan = kSecond + kStep * (kSections - 1);
+  // Row r + kPast of each holds sample r of the chunk: the sections' inputs; crossover 1's outputs
+  // with the anti-denormal constant added (the all-pass's input in lanes 0 and 1, crossover 2's in
+  // lanes 2 and 3); crossover 2's outputs; the all-pass's.
+  alignas(32) std::array<std::array<Quad, kPast + kChunk>, kSections> inputs1;
+  alignas(32) std::array<std::array<Quad, kPast + kChunk>, kSections> inputs2;
+  alignas(32) std::array<std::array<Pair, kPast + kChunk>, kAllPassSections> inputsAllPass;
+  alignas(32) std::array<Quad, kChunk> parts;
+  alignas(32) std::array<Quad, kChunk> upperBands;
+  alignas(32) std::array<Pair, kChunk> lowBand;
+  std::array<Quad*, kSections> rows1;
+  std::array<Quad*, kSections> rows2;
+  std::array<Pair*, kAllPassSections> rowsAllPass;
+  for (std::size_t s = 0; s < static_cast<std::size_t>(kSections); ++s) {
+    rows1[s] = inputs1[s].data() + kPast;
+    rows2[s] = inputs2[s].data() + kPast;
+  }
+  for (std::size_t s = 0; s < static_cast<std::size_t>(kAllPassSections); ++s)
+    rowsAllPass[s] = inputsAllPass[s].data() + kPast;
+  LaneCascades<Quad, 4, kSections> crossover1({&left.lp1, &right.lp1, &left.hp1, &right.hp1});
+  LaneCascades<Quad, 4, kSections> crossover2({&left.lp2, &right.lp2, &left.hp2, &right.hp2});
+  LaneCascades<Pair, 2, kAllPassSections> allPass({&left.ap2, &right.ap2});
+  crossover1.ToRows(rows1.data());
+  crossover2.ToRows(rows2.data());
+  allPass.ToRows(rowsAllPass.data());
+  for (int32_t start = 0; start < count; start += kChunk) {
+    const int32_t n = std::min(kChunk, count - start);
+    const double* xL = inL + start;
+    const double* xR = inR + start;
+    // Every section's samples r - kStep * s; checked: those among the chunk's (at its start and
+    // end, where some sections have none or fewer than kStep).
+    const auto pass = [&](int32_t r, bool checked) __attribute__((always_inline, target("avx2"))) {
+      const int32_t to = checked ? std::min(r + kStep, n) : r + kStep;
+      for (int32_t i = r; i < to; ++i) rows1[0][i] = QuadInput(xL + i, xR + i) + Biquad::kAntiDenormal;
+      for (int s = 0; s < kSections; ++s)
+        StepStage<kStep>(crossover1, s, rows1.data(), parts.data(), true, r - kStep * s, n, checked);
+      const int32_t j = r - kSecond;
+      const int32_t from = checked ? std::max(j, 0) : j;
+      const int32_t end = checked ? std::min(j + kStep, n) : j + kStep;
+      for (int32_t i = from; i < end; ++i) {
+        const Quad part = parts[static_cast<std::size_t>(i)];
+        rowsAllPass[0][i] = Pair{part[0], part[1]};
+        rows2[0][i] = UpperInput(UpperPart(parts, i));
+      }
+      for (int s = 0; s < kAllPassSections; ++s)
+        StepStage<kStep>(allPass, s, rowsAllPass.data(), lowBand.data(), false, j - kStep * s, n, checked);
+      for (int s = 0; s < kSections; ++s)
+        StepStage<kStep>(crossover2, s, rows2.data(), upperBands.data(), false, j - kStep * s, n, checked);
+    };
+    int32_t r = 0;
+    for (; r < kSpan; r += kStep) pass(r, true);
+    for (; r + kStep <= n; r += kStep) pass(r, false);
+    for (; r < n + kSpan; r += kStep) pass(r, true);
+    DeinterleavePairQuads(reinterpret_cast<const double*>(lowBand.data()), n, bands[0] + start, bands[1] + start);
+    SplitUpperQuads(reinterpret_cast<const double*>(upperBands.data()), n,
+                    {bands[2] + start, bands[3] + start, bands[4] + start, bands[5] + start});
+    // The last two rows' inputs are the next chunk's past ones.
+    for (auto* history : {&inputs1, &inputs2}) {
+      for (auto& section : *history) std::copy_n(section.begin() + n, kPast, section.begin());
+    }
+    for (auto& section : inputsAllPass) std::copy_n(section.begin() + n, kPast, section.begin());
+  }
+  crossover1.FromRows(rows1.data(), 0);
+  crossover2.FromRows(rows2.data(), 0);
+  allPass.FromRows(rowsAllPass.data(), 0);
+  crossover1.Save();
+  crossover2.Save();
+  allPass.Save();
+}
+
 using SplitFunction = void (*)(CrossoverBank&, CrossoverBank&, const double*, const double*, int32_t,
                                const std::array<double*, 6>&);
 
@@ -375,7 +585,7 @@ void SplitPortable(CrossoverBank& left, CrossoverBank& right, const double* inL,
 template <int kSections>
 __attribute__((target("avx2"))) void SplitAvx2(CrossoverBank& left, CrossoverBank& right, const double* inL,
                                                const double* inR, int32_t count, const std::array<double*, 6>& bands) {
-  SplitRuns<TwinQuad, kSections>(left, right, inL, inR, count, bands);
+  SplitQuadRows<kSections>(left, right, inL, inR, count, bands);
 }
 
 template <int kSections>
