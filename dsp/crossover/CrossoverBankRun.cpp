@@ -92,21 +92,41 @@ public:
     }
   }
 
+  // Section s's coefficients b0, b1, b2, a1 and a2 into table[5 s] to table[5 s + 4].
+  [[gnu::always_inline]] void CoefficientsInto(V* table) const {
+    for (int s = 0; s < kSections; ++s) {
+      V* c = table + 5 * s;
+      c[0] = mB0[s];
+      c[1] = mB1[s];
+      c[2] = mB2[s];
+      c[3] = mA1[s];
+      c[4] = mA2[s];
+    }
+  }
+
   // Section s alone on kCount samples, its inputs kept in memory instead of registers, where the
   // registers are too few for them: row[0] to row[kCount - 1] the inputs, their anti-denormal
-  // constant added, and row[-1] and row[-2] the two before; the outputs into y. The sums of the
-  // inputs' products come first, each coefficient serving every sample, then the recurrence.
+  // constant added, and row[-1] and row[-2] the two before; the outputs into y; c its
+  // coefficients, as CoefficientsInto leaves them. Each input and coefficient is read once and
+  // serves every sample: the sums of the inputs' products first, then the recurrence.
   template <int kCount>
-  [[gnu::always_inline]] void StepSection(int s, const V* row, V* y) {
+  [[gnu::always_inline]] void StepSection(int s, const V* c, const V* row, V* y) {
     const auto k = static_cast<std::size_t>(s);
+    V in[kCount + 2];
+    for (int i = 0; i < kCount + 2; ++i) in[i] = row[i - 2];
     V sums[kCount];
-    for (int i = 0; i < kCount; ++i) sums[i] = mB0[k] * row[i];
-    for (int i = 0; i < kCount; ++i) sums[i] += mB1[k] * row[i - 1];
-    for (int i = 0; i < kCount; ++i) sums[i] += mB2[k] * row[i - 2];
+    const V b0 = c[0];
+    for (int i = 0; i < kCount; ++i) sums[i] = b0 * in[i + 2];
+    const V b1 = c[1];
+    for (int i = 0; i < kCount; ++i) sums[i] += b1 * in[i + 1];
+    const V b2 = c[2];
+    for (int i = 0; i < kCount; ++i) sums[i] += b2 * in[i];
+    const V a1 = c[3];
+    const V a2 = c[4];
     V y1 = mY1[k];
     V y2 = mY2[k];
     for (int i = 0; i < kCount; ++i) {
-      y[i] = sums[i] - mA1[k] * y1 - mA2[k] * y2 + Biquad::kAntiDenormal;
+      y[i] = sums[i] - a1 * y1 - a2 * y2 + Biquad::kAntiDenormal;
       y2 = y1;
       y1 = y[i];
     }
@@ -464,8 +484,9 @@ const double* UpperPart(const std::array<Quad, kRows>& rows, int32_t j) {
 // in inputs[s], its outputs into the next section's inputs, their anti-denormal constant added,
 // or from the last section into last (the constant added if lastTakesAnti).
 template <int kCount, typename V, int kLanes, int kSections>
-[[gnu::always_inline]] inline void StepStage(LaneCascades<V, kLanes, kSections>& cascades, int s, V* const* inputs,
-                                             V* last, bool lastTakesAnti, int32_t i, int32_t n, bool checked) {
+[[gnu::always_inline]] inline void StepStage(LaneCascades<V, kLanes, kSections>& cascades, const V* coefficients, int s,
+                                             V* const* inputs, V* last, bool lastTakesAnti, int32_t i, int32_t n,
+                                             bool checked) {
   if (checked && (i < 0 || i >= n)) return;
   const bool anti = s + 1 < kSections || lastTakesAnti;
   V* out = (s + 1 < kSections ? inputs[s + 1] : last) + i;
@@ -473,10 +494,10 @@ template <int kCount, typename V, int kLanes, int kSections>
   V y[kCount];
   int32_t done = kCount;
   if (!checked || i + kCount <= n) {
-    cascades.template StepSection<kCount>(s, row, y);
+    cascades.template StepSection<kCount>(s, coefficients + 5 * s, row, y);
   } else {
     done = n - i;
-    for (int32_t m = 0; m < done; ++m) cascades.template StepSection<1>(s, row + m, y + m);
+    for (int32_t m = 0; m < done; ++m) cascades.template StepSection<1>(s, coefficients + 5 * s, row + m, y + m);
   }
   for (int32_t m = 0; m < done; ++m) out[m] = anti ? y[m] + Biquad::kAntiDenormal : y[m];
 }
@@ -526,6 +547,12 @@ template <int kSections>
   crossover1.ToRows(rows1.data());
   crossover2.ToRows(rows2.data());
   allPass.ToRows(rowsAllPass.data());
+  alignas(32) std::array<Quad, 5 * kSections> coefficients1;
+  alignas(32) std::array<Quad, 5 * kSections> coefficients2;
+  alignas(32) std::array<Pair, 5 * kAllPassSections> coefficientsAllPass;
+  crossover1.CoefficientsInto(coefficients1.data());
+  crossover2.CoefficientsInto(coefficients2.data());
+  allPass.CoefficientsInto(coefficientsAllPass.data());
   for (int32_t start = 0; start < count; start += kChunk) {
     const int32_t n = std::min(kChunk, count - start);
     const double* xL = inL + start;
@@ -533,10 +560,16 @@ template <int kSections>
     // Every section's samples r - kStep * s; checked: those among the chunk's (at its start and
     // end, where some sections have none or fewer than kStep).
     const auto pass = [&](int32_t r, bool checked) __attribute__((always_inline, target("avx2"))) {
+      // Read afresh in every pass: held across the loop, the compiler would keep them among the
+      // values it moves out of registers and read each again for every sample.
+      const Quad* c1 = coefficients1.data();
+      const Quad* c2 = coefficients2.data();
+      const Pair* cAllPass = coefficientsAllPass.data();
+      asm("" : "+r"(c1), "+r"(c2), "+r"(cAllPass));
       const int32_t to = checked ? std::min(r + kStep, n) : r + kStep;
       for (int32_t i = r; i < to; ++i) rows1[0][i] = QuadInput(xL + i, xR + i) + Biquad::kAntiDenormal;
       for (int s = 0; s < kSections; ++s)
-        StepStage<kStep>(crossover1, s, rows1.data(), parts.data(), true, r - kStep * s, n, checked);
+        StepStage<kStep>(crossover1, c1, s, rows1.data(), parts.data(), true, r - kStep * s, n, checked);
       const int32_t j = r - kSecond;
       const int32_t from = checked ? std::max(j, 0) : j;
       const int32_t end = checked ? std::min(j + kStep, n) : j + kStep;
@@ -546,9 +579,9 @@ template <int kSections>
         rows2[0][i] = UpperInput(UpperPart(parts, i));
       }
       for (int s = 0; s < kAllPassSections; ++s)
-        StepStage<kStep>(allPass, s, rowsAllPass.data(), lowBand.data(), false, j - kStep * s, n, checked);
+        StepStage<kStep>(allPass, cAllPass, s, rowsAllPass.data(), lowBand.data(), false, j - kStep * s, n, checked);
       for (int s = 0; s < kSections; ++s)
-        StepStage<kStep>(crossover2, s, rows2.data(), upperBands.data(), false, j - kStep * s, n, checked);
+        StepStage<kStep>(crossover2, c2, s, rows2.data(), upperBands.data(), false, j - kStep * s, n, checked);
     };
     int32_t r = 0;
     for (; r < kSpan; r += kStep) pass(r, true);
