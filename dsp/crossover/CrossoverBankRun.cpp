@@ -105,15 +105,13 @@ public:
   }
 
   // Section s alone on kCount samples, its inputs kept in memory instead of registers, where the
-  // registers are too few for them: row[0] to row[kCount - 1] the inputs, their anti-denormal
-  // constant added, and row[-1] and row[-2] the two before; the outputs into y; c its
-  // coefficients, as CoefficientsInto leaves them. Each input and coefficient is read once and
-  // serves every sample: the sums of the inputs' products first, then the recurrence.
+  // registers are too few for them: in[2] to in[kCount + 1] the inputs, their anti-denormal
+  // constant added, and in[1] and in[0] the two before; the outputs into y; c its coefficients,
+  // as CoefficientsInto leaves them. Each input and coefficient is read once and serves every
+  // sample: the sums of the inputs' products first, then the recurrence.
   template <int kCount>
-  [[gnu::always_inline]] void StepSection(int s, const V* c, const V* row, V* y) {
+  [[gnu::always_inline]] void StepSection(int s, const V* c, const V* in, V* y) {
     const auto k = static_cast<std::size_t>(s);
-    V in[kCount + 2];
-    for (int i = 0; i < kCount + 2; ++i) in[i] = row[i - 2];
     V sums[kCount];
     const V b0 = c[0];
     for (int i = 0; i < kCount; ++i) sums[i] = b0 * in[i + 2];
@@ -464,52 +462,82 @@ SplitOctets(CrossoverBank& left, CrossoverBank& right, const double* inL, const 
   }
 }
 
-// {left, right, left, right}: crossover 1's input.
-[[gnu::always_inline, gnu::target("avx2")]] inline Quad QuadInput(const double* left, const double* right) {
-  return reinterpret_cast<Quad>(_mm256_blend_pd(_mm256_broadcast_sd(left), _mm256_broadcast_sd(right), 0xa));
+// n stereo pairs {left + kAntiDenormal, right + kAntiDenormal} from a left and a right array,
+// four at a time.
+[[gnu::always_inline, gnu::target("avx2")]] inline void InterleaveInputs(const double* left, const double* right,
+                                                                           int32_t n, Pair* pairs) {
+  const __m256d anti = _mm256_set1_pd(Biquad::kAntiDenormal);
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m256d l = _mm256_add_pd(_mm256_loadu_pd(left + i), anti);
+    const __m256d r = _mm256_add_pd(_mm256_loadu_pd(right + i), anti);
+    // {l0, r0, l2, r2} and {l1, r1, l3, r3}, then their low and high halves.
+    const __m256d even = _mm256_unpacklo_pd(l, r);
+    const __m256d odd = _mm256_unpackhi_pd(l, r);
+    _mm256_storeu_pd(reinterpret_cast<double*>(pairs + i), _mm256_permute2f128_pd(even, odd, 0x20));
+    _mm256_storeu_pd(reinterpret_cast<double*>(pairs + i + 2), _mm256_permute2f128_pd(even, odd, 0x31));
+  }
+  for (; i < n; ++i) pairs[i] = Pair{left[i] + Biquad::kAntiDenormal, right[i] + Biquad::kAntiDenormal};
 }
 
-// {upper[0], upper[1], upper[0], upper[1]}: crossover 2's input.
-[[gnu::always_inline, gnu::target("avx2")]] inline Quad UpperInput(const double* upper) {
-  return reinterpret_cast<Quad>(_mm256_broadcast_pd(reinterpret_cast<const __m128d*>(upper)));
+// {p[0], p[1], p[0], p[1]}.
+[[gnu::always_inline, gnu::target("avx2")]] inline Quad Twice(const double* p) {
+  return reinterpret_cast<Quad>(_mm256_broadcast_pd(reinterpret_cast<const __m128d*>(p)));
 }
 
-// Lanes 2 and 3 of row j: crossover 1's upper part.
-template <std::size_t kRows>
-const double* UpperPart(const std::array<Quad, kRows>& rows, int32_t j) {
-  return reinterpret_cast<const double*>(&rows[static_cast<std::size_t>(j)]) + 2;
-}
+[[gnu::always_inline]] inline Pair LowerHalf(const Quad& q) { return Pair{q[0], q[1]}; }
 
-// Section s of cascades on samples i to i + kCount - 1 of n (those of them there are): its inputs
-// in inputs[s], its outputs into the next section's inputs, their anti-denormal constant added,
-// or from the last section into last (the constant added if lastTakesAnti).
-template <int kCount, typename V, int kLanes, int kSections>
-[[gnu::always_inline]] inline void StepStage(LaneCascades<V, kLanes, kSections>& cascades, const V* coefficients, int s,
-                                             V* const* inputs, V* last, bool lastTakesAnti, int32_t i, int32_t n,
-                                             bool checked) {
+// Section s of cascades on samples i to i + kCount - 1 of n (those of them there are): input(m)
+// gives sample m's input (m from i - 2 on), out[m] receives its output, the anti-denormal constant
+// added if addAnti (the next section's input).
+template <int kCount, typename V, int kLanes, int kSections, typename Input>
+[[gnu::always_inline, gnu::target("avx2")]] inline void StepStage(LaneCascades<V, kLanes, kSections>& cascades,
+                                                                   const V* coefficients, int s, const Input& input,
+                                                                   V* out, bool addAnti, int32_t i, int32_t n,
+                                                                   bool checked) {
   if (checked && (i < 0 || i >= n)) return;
-  const bool anti = s + 1 < kSections || lastTakesAnti;
-  V* out = (s + 1 < kSections ? inputs[s + 1] : last) + i;
-  const V* row = inputs[s] + i;
+  const V* c = coefficients + 5 * s;
+  V in[kCount + 2];
   V y[kCount];
   int32_t done = kCount;
   if (!checked || i + kCount <= n) {
-    cascades.template StepSection<kCount>(s, coefficients + 5 * s, row, y);
+    for (int32_t m = 0; m < kCount + 2; ++m) in[m] = input(i + m - 2);
+    cascades.template StepSection<kCount>(s, c, in, y);
   } else {
     done = n - i;
-    for (int32_t m = 0; m < done; ++m) cascades.template StepSection<1>(s, coefficients + 5 * s, row + m, y + m);
+    for (int32_t m = 0; m < done; ++m) {
+      for (int32_t back = 0; back < 3; ++back) in[back] = input(i + m + back - 2);
+      cascades.template StepSection<1>(s, c, in, y + m);
+    }
   }
-  for (int32_t m = 0; m < done; ++m) out[m] = anti ? y[m] + Biquad::kAntiDenormal : y[m];
+  for (int32_t m = 0; m < done; ++m) out[i + m] = addAnti ? y[m] + Biquad::kAntiDenormal : y[m];
+}
+
+// Sections s >= 1 of cascades on samples i onwards (as StepStage), each its inputs in rows[s] and
+// its outputs into rows[s + 1], the last's into last.
+template <int kCount, typename V, int kLanes, int kSections>
+[[gnu::always_inline, gnu::target("avx2")]] inline void StepLaterStages(LaneCascades<V, kLanes, kSections>& cascades, const V* coefficients,
+                                                   V* const* rows, V* last, bool lastTakesAnti, int32_t i, int32_t n,
+                                                   int32_t step, bool checked) {
+  for (int s = 1; s < kSections; ++s) {
+    const V* row = rows[s];
+    const bool toLast = s + 1 == kSections;
+    const auto input = [row](int32_t m) __attribute__((always_inline, target("avx2"))) { return row[m]; };
+    StepStage<kCount>(cascades, coefficients, s, input, toLast ? last : rows[s + 1],
+                      toLast ? lastTakesAnti : true, i - step * s, n, checked);
+  }
 }
 
 // CrossoverBank::Split for AVX2, whose sixteen vector registers cannot hold every cascade's
 // state: crossover 1 of both channels in the four lanes of one vector, crossover 2 in another, the
 // all-pass in a pair; each section's last two outputs stay in registers (its recurrence waits on
-// them), its inputs are written to rows and read back. Each section works two samples behind the
+// them), its inputs are written to rows and read back. Each section works kStep samples behind the
 // one before it, reading its inputs from the rows that one wrote a pass before, so that no section
 // waits on another within a pass and the processor overlaps all the recurrences; the all-pass and
 // crossover 2 take crossover 1's outputs the same way. The calls' samples go through in chunks of
-// kChunk, each of which ends when its last sample has left the last section.
+// kChunk, each of which ends when its last sample has left the last section. The low-pass and
+// high-pass of a crossover take the same input, so their first sections' past inputs are the same:
+// each crossover's input is kept once, as a pair, and read into both halves of a vector.
 template <int kSections>
 [[gnu::always_inline, gnu::target("avx2")]] inline void SplitQuadRows(CrossoverBank& left, CrossoverBank& right,
                                                                        const double* inL, const double* inR,
@@ -523,40 +551,60 @@ template <int kSections>
   constexpr int32_t kStep = 4;
   constexpr int32_t kSecond = kStep * kSections;
   constexpr int32_t kSpan = kSecond + kStep * (kSections - 1);
-  // Row r + kPast of each holds sample r of the chunk: the sections' inputs; crossover 1's outputs
-  // with the anti-denormal constant added (the all-pass's input in lanes 0 and 1, crossover 2's in
-  // lanes 2 and 3); crossover 2's outputs; the all-pass's.
-  alignas(32) std::array<std::array<Quad, kPast + kChunk>, kSections> inputs1;
-  alignas(32) std::array<std::array<Quad, kPast + kChunk>, kSections> inputs2;
-  alignas(32) std::array<std::array<Pair, kPast + kChunk>, kAllPassSections> inputsAllPass;
-  alignas(32) std::array<Quad, kChunk> parts;
+  // Row r + kPast of each holds sample r of the chunk: the input pairs, their anti-denormal
+  // constant added; crossover 1's outputs, the constant added (the all-pass's input in lanes 0 and
+  // 1, crossover 2's in lanes 2 and 3); the inputs of the later sections; crossover 2's outputs and
+  // the all-pass's. The first sections' rows hold their past inputs only, between calls.
+  alignas(32) std::array<Pair, kPast + kChunk> inputRows;
+  alignas(32) std::array<Quad, kPast + kChunk> partRows;
+  alignas(32) std::array<std::array<Quad, kPast + kChunk>, kSections - 1> later1;
+  alignas(32) std::array<std::array<Quad, kPast + kChunk>, kSections - 1> later2;
+  alignas(32) std::array<std::array<Pair, kPast + kChunk>, kAllPassSections - 1> laterAllPass;
+  alignas(32) std::array<Quad, kPast> past1;
+  alignas(32) std::array<Quad, kPast> past2;
+  alignas(32) std::array<Pair, kPast> pastAllPass;
   alignas(32) std::array<Quad, kChunk> upperBands;
   alignas(32) std::array<Pair, kChunk> lowBand;
-  std::array<Quad*, kSections> rows1;
-  std::array<Quad*, kSections> rows2;
-  std::array<Pair*, kAllPassSections> rowsAllPass;
-  for (std::size_t s = 0; s < static_cast<std::size_t>(kSections); ++s) {
-    rows1[s] = inputs1[s].data() + kPast;
-    rows2[s] = inputs2[s].data() + kPast;
+  Pair* const inputs = inputRows.data() + kPast;
+  Quad* const parts = partRows.data() + kPast;
+  std::array<Quad*, kSections> rows1{past1.data() + kPast};
+  std::array<Quad*, kSections> rows2{past2.data() + kPast};
+  std::array<Pair*, kAllPassSections> rowsAllPass{pastAllPass.data() + kPast};
+  for (std::size_t s = 1; s < static_cast<std::size_t>(kSections); ++s) {
+    rows1[s] = later1[s - 1].data() + kPast;
+    rows2[s] = later2[s - 1].data() + kPast;
   }
-  for (std::size_t s = 0; s < static_cast<std::size_t>(kAllPassSections); ++s)
-    rowsAllPass[s] = inputsAllPass[s].data() + kPast;
+  for (std::size_t s = 1; s < static_cast<std::size_t>(kAllPassSections); ++s)
+    rowsAllPass[s] = laterAllPass[s - 1].data() + kPast;
   LaneCascades<Quad, 4, kSections> crossover1({&left.lp1, &right.lp1, &left.hp1, &right.hp1});
   LaneCascades<Quad, 4, kSections> crossover2({&left.lp2, &right.lp2, &left.hp2, &right.hp2});
   LaneCascades<Pair, 2, kAllPassSections> allPass({&left.ap2, &right.ap2});
   crossover1.ToRows(rows1.data());
   crossover2.ToRows(rows2.data());
   allPass.ToRows(rowsAllPass.data());
+  for (int32_t m = -kPast; m < 0; ++m) {
+    inputs[m] = LowerHalf(rows1[0][m]);
+    const Pair upper = LowerHalf(rows2[0][m]);
+    parts[m] = Quad{rowsAllPass[0][m][0], rowsAllPass[0][m][1], upper[0], upper[1]};
+  }
   alignas(32) std::array<Quad, 5 * kSections> coefficients1;
   alignas(32) std::array<Quad, 5 * kSections> coefficients2;
   alignas(32) std::array<Pair, 5 * kAllPassSections> coefficientsAllPass;
   crossover1.CoefficientsInto(coefficients1.data());
   crossover2.CoefficientsInto(coefficients2.data());
   allPass.CoefficientsInto(coefficientsAllPass.data());
+  const auto input = [inputs](int32_t m) __attribute__((always_inline, target("avx2"))) {
+    return Twice(reinterpret_cast<const double*>(inputs + m));
+  };
+  const auto lowPart = [parts](int32_t m) __attribute__((always_inline, target("avx2"))) {
+    return LowerHalf(parts[m]);
+  };
+  const auto upperPart = [parts](int32_t m) __attribute__((always_inline, target("avx2"))) {
+    return Twice(reinterpret_cast<const double*>(parts + m) + 2);
+  };
   for (int32_t start = 0; start < count; start += kChunk) {
     const int32_t n = std::min(kChunk, count - start);
-    const double* xL = inL + start;
-    const double* xR = inR + start;
+    InterleaveInputs(inL + start, inR + start, n, inputs);
     // Every section's samples r - kStep * s; checked: those among the chunk's (at its start and
     // end, where some sections have none or fewer than kStep).
     const auto pass = [&](int32_t r, bool checked) __attribute__((always_inline, target("avx2"))) {
@@ -566,22 +614,15 @@ template <int kSections>
       const Quad* c2 = coefficients2.data();
       const Pair* cAllPass = coefficientsAllPass.data();
       asm("" : "+r"(c1), "+r"(c2), "+r"(cAllPass));
-      const int32_t to = checked ? std::min(r + kStep, n) : r + kStep;
-      for (int32_t i = r; i < to; ++i) rows1[0][i] = QuadInput(xL + i, xR + i) + Biquad::kAntiDenormal;
-      for (int s = 0; s < kSections; ++s)
-        StepStage<kStep>(crossover1, c1, s, rows1.data(), parts.data(), true, r - kStep * s, n, checked);
+      StepStage<kStep>(crossover1, c1, 0, input, rows1[1], true, r, n, checked);
+      StepLaterStages<kStep>(crossover1, c1, rows1.data(), parts, true, r, n, kStep, checked);
       const int32_t j = r - kSecond;
-      const int32_t from = checked ? std::max(j, 0) : j;
-      const int32_t end = checked ? std::min(j + kStep, n) : j + kStep;
-      for (int32_t i = from; i < end; ++i) {
-        const Quad part = parts[static_cast<std::size_t>(i)];
-        rowsAllPass[0][i] = Pair{part[0], part[1]};
-        rows2[0][i] = UpperInput(UpperPart(parts, i));
-      }
-      for (int s = 0; s < kAllPassSections; ++s)
-        StepStage<kStep>(allPass, cAllPass, s, rowsAllPass.data(), lowBand.data(), false, j - kStep * s, n, checked);
-      for (int s = 0; s < kSections; ++s)
-        StepStage<kStep>(crossover2, c2, s, rows2.data(), upperBands.data(), false, j - kStep * s, n, checked);
+      constexpr bool kAllPassLater = kAllPassSections > 1;
+      StepStage<kStep>(allPass, cAllPass, 0, lowPart, kAllPassLater ? rowsAllPass[1] : lowBand.data(), kAllPassLater,
+                       j, n, checked);
+      StepLaterStages<kStep>(allPass, cAllPass, rowsAllPass.data(), lowBand.data(), false, j, n, kStep, checked);
+      StepStage<kStep>(crossover2, c2, 0, upperPart, rows2[1], true, j, n, checked);
+      StepLaterStages<kStep>(crossover2, c2, rows2.data(), upperBands.data(), false, j, n, kStep, checked);
     };
     int32_t r = 0;
     for (; r < kSpan; r += kStep) pass(r, true);
@@ -591,10 +632,17 @@ template <int kSections>
     SplitUpperQuads(reinterpret_cast<const double*>(upperBands.data()), n,
                     {bands[2] + start, bands[3] + start, bands[4] + start, bands[5] + start});
     // The last two rows' inputs are the next chunk's past ones.
-    for (auto* history : {&inputs1, &inputs2}) {
+    std::copy_n(inputRows.begin() + n, kPast, inputRows.begin());
+    std::copy_n(partRows.begin() + n, kPast, partRows.begin());
+    for (auto* history : {&later1, &later2}) {
       for (auto& section : *history) std::copy_n(section.begin() + n, kPast, section.begin());
     }
-    for (auto& section : inputsAllPass) std::copy_n(section.begin() + n, kPast, section.begin());
+    for (auto& section : laterAllPass) std::copy_n(section.begin() + n, kPast, section.begin());
+  }
+  for (int32_t m = -kPast; m < 0; ++m) {
+    rows1[0][m] = input(m);
+    rowsAllPass[0][m] = lowPart(m);
+    rows2[0][m] = upperPart(m);
   }
   crossover1.FromRows(rows1.data(), 0);
   crossover2.FromRows(rows2.data(), 0);
