@@ -434,7 +434,7 @@ SplitOctets(CrossoverBank& left, CrossoverBank& right, const double* inL, const 
 
 // n four-lane rows, one after the other, into four arrays, lane k into out[k].
 [[gnu::always_inline, gnu::target("avx2")]] inline void SplitUpperQuads(const double* rows, int32_t n,
-                                                                          const std::array<double*, 4>& out) {
+                                                                        const std::array<double*, 4>& out) {
   int32_t i = 0;
   for (; i + 4 <= n; i += 4) {
     double* const at[4] = {out[0] + i, out[1] + i, out[2] + i, out[3] + i};
@@ -447,7 +447,7 @@ SplitOctets(CrossoverBank& left, CrossoverBank& right, const double* inL, const 
 
 // n stereo pairs into a left and a right array, four pairs at a time.
 [[gnu::always_inline, gnu::target("avx2")]] inline void DeinterleavePairQuads(const double* pairs, int32_t n,
-                                                                                double* left, double* right) {
+                                                                              double* left, double* right) {
   int32_t i = 0;
   for (; i + 4 <= n; i += 4) {
     const __m256d a = _mm256_loadu_pd(pairs + 2 * i);
@@ -465,7 +465,7 @@ SplitOctets(CrossoverBank& left, CrossoverBank& right, const double* inL, const 
 // n stereo pairs {left + kAntiDenormal, right + kAntiDenormal} from a left and a right array,
 // four at a time.
 [[gnu::always_inline, gnu::target("avx2")]] inline void InterleaveInputs(const double* left, const double* right,
-                                                                           int32_t n, Pair* pairs) {
+                                                                         int32_t n, Pair* pairs) {
   const __m256d anti = _mm256_set1_pd(Biquad::kAntiDenormal);
   int32_t i = 0;
   for (; i + 4 <= n; i += 4) {
@@ -491,10 +491,9 @@ SplitOctets(CrossoverBank& left, CrossoverBank& right, const double* inL, const 
 // gives sample m's input (m from i - 2 on), out[m] receives its output, the anti-denormal constant
 // added if addAnti (the next section's input).
 template <int kCount, typename V, int kLanes, int kSections, typename Input>
-[[gnu::always_inline, gnu::target("avx2")]] inline void StepStage(LaneCascades<V, kLanes, kSections>& cascades,
-                                                                   const V* coefficients, int s, const Input& input,
-                                                                   V* out, bool addAnti, int32_t i, int32_t n,
-                                                                   bool checked) {
+[[gnu::always_inline, gnu::target("avx2")]] inline void
+StepStage(LaneCascades<V, kLanes, kSections>& cascades, const V* coefficients, int s, const Input& input, V* out,
+          bool addAnti, int32_t i, int32_t n, bool checked) {
   if (checked && (i < 0 || i >= n)) return;
   const V* c = coefficients + 5 * s;
   V in[kCount + 2];
@@ -516,15 +515,15 @@ template <int kCount, typename V, int kLanes, int kSections, typename Input>
 // Sections s >= 1 of cascades on samples i onwards (as StepStage), each its inputs in rows[s] and
 // its outputs into rows[s + 1], the last's into last.
 template <int kCount, typename V, int kLanes, int kSections>
-[[gnu::always_inline, gnu::target("avx2")]] inline void StepLaterStages(LaneCascades<V, kLanes, kSections>& cascades, const V* coefficients,
-                                                   V* const* rows, V* last, bool lastTakesAnti, int32_t i, int32_t n,
-                                                   int32_t step, bool checked) {
+[[gnu::always_inline, gnu::target("avx2")]] inline void
+StepLaterStages(LaneCascades<V, kLanes, kSections>& cascades, const V* coefficients, V* const* rows, V* last,
+                bool lastTakesAnti, int32_t i, int32_t n, int32_t step, bool checked) {
   for (int s = 1; s < kSections; ++s) {
     const V* row = rows[s];
     const bool toLast = s + 1 == kSections;
     const auto input = [row](int32_t m) __attribute__((always_inline, target("avx2"))) { return row[m]; };
-    StepStage<kCount>(cascades, coefficients, s, input, toLast ? last : rows[s + 1],
-                      toLast ? lastTakesAnti : true, i - step * s, n, checked);
+    StepStage<kCount>(cascades, coefficients, s, input, toLast ? last : rows[s + 1], toLast ? lastTakesAnti : true,
+                      i - step * s, n, checked);
   }
 }
 
@@ -539,10 +538,9 @@ template <int kCount, typename V, int kLanes, int kSections>
 // high-pass of a crossover take the same input, so their first sections' past inputs are the same:
 // each crossover's input is kept once, as a pair, and read into both halves of a vector.
 template <int kSections>
-[[gnu::always_inline, gnu::target("avx2")]] inline void SplitQuadRows(CrossoverBank& left, CrossoverBank& right,
-                                                                       const double* inL, const double* inR,
-                                                                       int32_t count,
-                                                                       const std::array<double*, 6>& bands) {
+[[gnu::always_inline, gnu::target("avx2")]] inline void
+SplitQuadRows(CrossoverBank& left, CrossoverBank& right, const double* inL, const double* inR, int32_t count,
+              const std::array<double*, 6>& bands) {
   constexpr int32_t kChunk = 256;
   constexpr int32_t kPast = 2;
   constexpr int kAllPassSections = kSections / 2;
@@ -618,8 +616,8 @@ template <int kSections>
       StepLaterStages<kStep>(crossover1, c1, rows1.data(), parts, true, r, n, kStep, checked);
       const int32_t j = r - kSecond;
       constexpr bool kAllPassLater = kAllPassSections > 1;
-      StepStage<kStep>(allPass, cAllPass, 0, lowPart, kAllPassLater ? rowsAllPass[1] : lowBand.data(), kAllPassLater,
-                       j, n, checked);
+      StepStage<kStep>(allPass, cAllPass, 0, lowPart, kAllPassLater ? rowsAllPass[1] : lowBand.data(), kAllPassLater, j,
+                       n, checked);
       StepLaterStages<kStep>(allPass, cAllPass, rowsAllPass.data(), lowBand.data(), false, j, n, kStep, checked);
       StepStage<kStep>(crossover2, c2, 0, upperPart, rows2[1], true, j, n, checked);
       StepLaterStages<kStep>(crossover2, c2, rows2.data(), upperBands.data(), false, j, n, kStep, checked);
