@@ -92,26 +92,37 @@ public:
     }
   }
 
-  // Section s's coefficients b0, b1, b2, a1 and a2 into table[5 s] to table[5 s + 4].
-  [[gnu::always_inline]] void CoefficientsInto(V* table) const {
+  // Section s's coefficients b0, b1, b2, a1 and a2 and its last two outputs into table[kTable s] to
+  // table[kTable s + 6], and the outputs back.
+  static constexpr int kTable = 7;
+  static constexpr int kSectionCount = kSections;
+  [[gnu::always_inline]] void TableInto(V* table) const {
     for (int s = 0; s < kSections; ++s) {
-      V* c = table + 5 * s;
+      V* c = table + kTable * s;
       c[0] = mB0[s];
       c[1] = mB1[s];
       c[2] = mB2[s];
       c[3] = mA1[s];
       c[4] = mA2[s];
+      c[5] = mY1[s];
+      c[6] = mY2[s];
+    }
+  }
+  [[gnu::always_inline]] void OutputsFrom(const V* table) {
+    for (int s = 0; s < kSections; ++s) {
+      mY1[s] = table[kTable * s + 5];
+      mY2[s] = table[kTable * s + 6];
     }
   }
 
-  // Section s alone on kCount samples, its inputs kept in memory instead of registers, where the
-  // registers are too few for them: in[2] to in[kCount + 1] the inputs, their anti-denormal
-  // constant added, and in[1] and in[0] the two before; the outputs into y; c its coefficients,
-  // as CoefficientsInto leaves them. Each input and coefficient is read once and serves every
-  // sample: the sums of the inputs' products first, then the recurrence.
+  // A section alone on kCount samples, its inputs, coefficients and state kept in memory instead
+  // of registers, where the registers are too few for them: in[2] to in[kCount + 1] the inputs,
+  // their anti-denormal constant added, and in[1] and in[0] the two before; the outputs into y; c
+  // the section's part of the table TableInto fills, its last two outputs updated. Each input and
+  // coefficient is read once and serves every sample: the sums of the inputs' products first,
+  // then the recurrence.
   template <int kCount>
-  [[gnu::always_inline]] void StepSection(int s, const V* c, const V* in, V* y) {
-    const auto k = static_cast<std::size_t>(s);
+  [[gnu::always_inline]] static void StepSection(V* c, const V* in, V* y) {
     V sums[kCount];
     const V b0 = c[0];
     for (int i = 0; i < kCount; ++i) sums[i] = b0 * in[i + 2];
@@ -121,15 +132,15 @@ public:
     for (int i = 0; i < kCount; ++i) sums[i] += b2 * in[i];
     const V a1 = c[3];
     const V a2 = c[4];
-    V y1 = mY1[k];
-    V y2 = mY2[k];
+    V y1 = c[5];
+    V y2 = c[6];
     for (int i = 0; i < kCount; ++i) {
       y[i] = sums[i] - a1 * y1 - a2 * y2 + Biquad::kAntiDenormal;
       y2 = y1;
       y1 = y[i];
     }
-    mY1[k] = y1;
-    mY2[k] = y2;
+    c[5] = y1;
+    c[6] = y2;
   }
   // The past inputs into rows -2 and -1, and back from the last two of n rows.
   [[gnu::always_inline]] void ToRows(V* const* inputs) {
@@ -487,26 +498,25 @@ SplitOctets(CrossoverBank& left, CrossoverBank& right, const double* inL, const 
 
 [[gnu::always_inline]] inline Pair LowerHalf(const Quad& q) { return Pair{q[0], q[1]}; }
 
-// Section s of cascades on samples i to i + kCount - 1 of n (those of them there are): input(m)
-// gives sample m's input (m from i - 2 on), out[m] receives its output, the anti-denormal constant
-// added if addAnti (the next section's input).
-template <int kCount, typename V, int kLanes, int kSections, typename Input>
-[[gnu::always_inline, gnu::target("avx2")]] inline void
-StepStage(LaneCascades<V, kLanes, kSections>& cascades, const V* coefficients, int s, const Input& input, V* out,
-          bool addAnti, int32_t i, int32_t n, bool checked) {
+// Section s of Cascades on samples i to i + kCount - 1 of n (those of them there are), table as
+// Cascades::TableInto fills it: input(m) gives sample m's input (m from i - 2 on), out[m]
+// receives its output, the anti-denormal constant added if addAnti (the next section's input).
+template <int kCount, typename Cascades, typename V, typename Input>
+[[gnu::always_inline, gnu::target("avx2")]] inline void StepStage(V* table, int s, const Input& input, V* out,
+                                                                  bool addAnti, int32_t i, int32_t n, bool checked) {
   if (checked && (i < 0 || i >= n)) return;
-  const V* c = coefficients + 5 * s;
+  V* c = table + Cascades::kTable * s;
   V in[kCount + 2];
   V y[kCount];
   int32_t done = kCount;
   if (!checked || i + kCount <= n) {
     for (int32_t m = 0; m < kCount + 2; ++m) in[m] = input(i + m - 2);
-    cascades.template StepSection<kCount>(s, c, in, y);
+    Cascades::template StepSection<kCount>(c, in, y);
   } else {
     done = n - i;
     for (int32_t m = 0; m < done; ++m) {
       for (int32_t back = 0; back < 3; ++back) in[back] = input(i + m + back - 2);
-      cascades.template StepSection<1>(s, c, in, y + m);
+      Cascades::template StepSection<1>(c, in, y + m);
     }
   }
   for (int32_t m = 0; m < done; ++m) out[i + m] = addAnti ? y[m] + Biquad::kAntiDenormal : y[m];
@@ -514,16 +524,16 @@ StepStage(LaneCascades<V, kLanes, kSections>& cascades, const V* coefficients, i
 
 // Sections s >= 1 of cascades on samples i onwards (as StepStage), each its inputs in rows[s] and
 // its outputs into rows[s + 1], the last's into last.
-template <int kCount, typename V, int kLanes, int kSections>
-[[gnu::always_inline, gnu::target("avx2")]] inline void
-StepLaterStages(LaneCascades<V, kLanes, kSections>& cascades, const V* coefficients, V* const* rows, V* last,
-                bool lastTakesAnti, int32_t i, int32_t n, int32_t step, bool checked) {
-  for (int s = 1; s < kSections; ++s) {
+template <int kCount, typename Cascades, typename V>
+[[gnu::always_inline, gnu::target("avx2")]] inline void StepLaterStages(V* table, V* const* rows, V* last,
+                                                                        bool lastTakesAnti, int32_t i, int32_t n,
+                                                                        int32_t step, bool checked) {
+  for (int s = 1; s < Cascades::kSectionCount; ++s) {
     const V* row = rows[s];
-    const bool toLast = s + 1 == kSections;
+    const bool toLast = s + 1 == Cascades::kSectionCount;
     const auto input = [row](int32_t m) __attribute__((always_inline, target("avx2"))) { return row[m]; };
-    StepStage<kCount>(cascades, coefficients, s, input, toLast ? last : rows[s + 1], toLast ? lastTakesAnti : true,
-                      i - step * s, n, checked);
+    StepStage<kCount, Cascades>(table, s, input, toLast ? last : rows[s + 1], toLast ? lastTakesAnti : true,
+                                i - step * s, n, checked);
   }
 }
 
@@ -585,12 +595,13 @@ SplitQuadRows(CrossoverBank& left, CrossoverBank& right, const double* inL, cons
     const Pair upper = LowerHalf(rows2[0][m]);
     parts[m] = Quad{rowsAllPass[0][m][0], rowsAllPass[0][m][1], upper[0], upper[1]};
   }
-  alignas(32) std::array<Quad, 5 * kSections> coefficients1;
-  alignas(32) std::array<Quad, 5 * kSections> coefficients2;
-  alignas(32) std::array<Pair, 5 * kAllPassSections> coefficientsAllPass;
-  crossover1.CoefficientsInto(coefficients1.data());
-  crossover2.CoefficientsInto(coefficients2.data());
-  allPass.CoefficientsInto(coefficientsAllPass.data());
+  constexpr int kTable = LaneCascades<Quad, 4, kSections>::kTable;
+  alignas(32) std::array<Quad, kTable * kSections> table1;
+  alignas(32) std::array<Quad, kTable * kSections> table2;
+  alignas(32) std::array<Pair, kTable * kAllPassSections> tableAllPass;
+  crossover1.TableInto(table1.data());
+  crossover2.TableInto(table2.data());
+  allPass.TableInto(tableAllPass.data());
   const auto input = [inputs](int32_t m) __attribute__((always_inline, target("avx2"))) {
     return Twice(reinterpret_cast<const double*>(inputs + m));
   };
@@ -606,21 +617,26 @@ SplitQuadRows(CrossoverBank& left, CrossoverBank& right, const double* inL, cons
     // Every section's samples r - kStep * s; checked: those among the chunk's (at its start and
     // end, where some sections have none or fewer than kStep).
     const auto pass = [&](int32_t r, bool checked) __attribute__((always_inline, target("avx2"))) {
-      // Read afresh in every pass: held across the loop, the compiler would keep them among the
-      // values it moves out of registers and read each again for every sample.
-      const Quad* c1 = coefficients1.data();
-      const Quad* c2 = coefficients2.data();
-      const Pair* cAllPass = coefficientsAllPass.data();
+      // The coefficients and the sections' last outputs read afresh in every pass and written back:
+      // held across the loop, the compiler would keep them among the values it moves out of
+      // registers, reading each again for every sample and moving the outputs in and out.
+      Quad* c1 = table1.data();
+      Quad* c2 = table2.data();
+      Pair* cAllPass = tableAllPass.data();
       asm("" : "+r"(c1), "+r"(c2), "+r"(cAllPass));
-      StepStage<kStep>(crossover1, c1, 0, input, rows1[1], true, r, n, checked);
-      StepLaterStages<kStep>(crossover1, c1, rows1.data(), parts, true, r, n, kStep, checked);
+      using Cascades1 = decltype(crossover1);
+      using Cascades2 = decltype(crossover2);
+      using CascadesAllPass = decltype(allPass);
+      StepStage<kStep, Cascades1>(c1, 0, input, rows1[1], true, r, n, checked);
+      StepLaterStages<kStep, Cascades1>(c1, rows1.data(), parts, true, r, n, kStep, checked);
       const int32_t j = r - kSecond;
       constexpr bool kAllPassLater = kAllPassSections > 1;
-      StepStage<kStep>(allPass, cAllPass, 0, lowPart, kAllPassLater ? rowsAllPass[1] : lowBand.data(), kAllPassLater, j,
-                       n, checked);
-      StepLaterStages<kStep>(allPass, cAllPass, rowsAllPass.data(), lowBand.data(), false, j, n, kStep, checked);
-      StepStage<kStep>(crossover2, c2, 0, upperPart, rows2[1], true, j, n, checked);
-      StepLaterStages<kStep>(crossover2, c2, rows2.data(), upperBands.data(), false, j, n, kStep, checked);
+      StepStage<kStep, CascadesAllPass>(cAllPass, 0, lowPart, kAllPassLater ? rowsAllPass[1] : lowBand.data(),
+                                        kAllPassLater, j, n, checked);
+      StepLaterStages<kStep, CascadesAllPass>(cAllPass, rowsAllPass.data(), lowBand.data(), false, j, n, kStep,
+                                              checked);
+      StepStage<kStep, Cascades2>(c2, 0, upperPart, rows2[1], true, j, n, checked);
+      StepLaterStages<kStep, Cascades2>(c2, rows2.data(), upperBands.data(), false, j, n, kStep, checked);
     };
     int32_t r = 0;
     for (; r < kSpan; r += kStep) pass(r, true);
@@ -645,6 +661,9 @@ SplitQuadRows(CrossoverBank& left, CrossoverBank& right, const double* inL, cons
   crossover1.FromRows(rows1.data(), 0);
   crossover2.FromRows(rows2.data(), 0);
   allPass.FromRows(rowsAllPass.data(), 0);
+  crossover1.OutputsFrom(table1.data());
+  crossover2.OutputsFrom(table2.data());
+  allPass.OutputsFrom(tableAllPass.data());
   crossover1.Save();
   crossover2.Save();
   allPass.Save();
