@@ -539,8 +539,8 @@ template <int kCount, typename Cascades, typename V>
 
 // CrossoverBank::Split for AVX2, whose sixteen vector registers cannot hold every cascade's
 // state: crossover 1 of both channels in the four lanes of one vector, crossover 2 in another, the
-// all-pass in a pair; each section's last two outputs stay in registers (its recurrence waits on
-// them), its inputs are written to rows and read back. Each section works kStep samples behind the
+// all-pass in a pair; each section's inputs are written to rows and read back, its coefficients
+// and last two outputs read from a table once a pass. Each section works kStep samples behind the
 // one before it, reading its inputs from the rows that one wrote a pass before, so that no section
 // waits on another within a pass and the processor overlaps all the recurrences; the all-pass and
 // crossover 2 take crossover 1's outputs the same way. The calls' samples go through in chunks of
