@@ -153,21 +153,26 @@ size_t LinearPhaseKernels::BytesUsed() const {
 }
 
 void LinearPhaseKernelSet::Design(const LinearPhaseKernelRequest& request) {
-  if (kernels.Rate() != request.rate || kernels.Factor() != request.factor)
+  // What a design stopped under way left (kernels of another length, a half-made bin order) is
+  // sized afresh; the room it holds is kept.
+  if (!whole || kernels.Rate() != request.rate || kernels.Factor() != request.factor)
     kernels.Prepare(request.rate, request.factor);
+  whole = false;
   kernels.Design(request.slope, request.crossover1_Hz, request.crossover2_Hz, WorkSpread::kFewCores);
   kernels.ReleaseScratch();
   FFTConvolver::TransformImpulse(kernels.Impulse(), LinearPhaseKernels::FftSizeFor(kernels.KernelLength()), spectra,
                                  WorkSpread::kFewCores);
+  whole = true;
 }
 
 void LinearPhaseKernelSet::Release() {
   kernels.Release();
   spectra = ConvolverKernels();
+  whole = false;
 }
 
 bool LinearPhaseKernelSet::Matches(const LinearPhaseKernelRequest& request) const {
-  return kernels.Rate() == request.rate && kernels.Factor() == request.factor &&
+  return whole && kernels.Rate() == request.rate && kernels.Factor() == request.factor &&
          kernels.Matches(request.slope, request.crossover1_Hz, request.crossover2_Hz);
 }
 
