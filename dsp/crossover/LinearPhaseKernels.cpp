@@ -158,10 +158,13 @@ void LinearPhaseKernelSet::Design(const LinearPhaseKernelRequest& request) {
   if (!whole || kernels.Rate() != request.rate || kernels.Factor() != request.factor)
     kernels.Prepare(request.rate, request.factor);
   whole = false;
+  // The transforms' room first, the largest part of the design's fresh pages: a design stopped
+  // under way (a crossover dragged) leaves it made for the next.
+  const int32_t fftSize = LinearPhaseKernels::FftSizeFor(kernels.KernelLength());
+  FFTConvolver::ReserveTransform(kernels.Impulse(), fftSize, spectra);
   kernels.Design(request.slope, request.crossover1_Hz, request.crossover2_Hz, WorkSpread::kFewCores);
   kernels.ReleaseScratch();
-  FFTConvolver::TransformImpulse(kernels.Impulse(), LinearPhaseKernels::FftSizeFor(kernels.KernelLength()), spectra,
-                                 WorkSpread::kFewCores);
+  FFTConvolver::TransformImpulse(kernels.Impulse(), fftSize, spectra, WorkSpread::kFewCores);
   whole = true;
 }
 
