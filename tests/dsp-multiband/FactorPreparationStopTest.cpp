@@ -208,4 +208,33 @@ TEST(FactorPreparationStopDeathTest, ExitWhileABuildRunsIsClean) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// The same exit from another thread while the main thread itself prepares the 256x split (the
+// host sets up processing): that build has no stop, and needs none, as nothing it or its helpers
+// read is freed at exit (the engine belongs to the host; the transform tables are never
+// destroyed). The main thread computes on until the process ends.
+TEST(FactorPreparationStopDeathTest, ExitWhileTheMainThreadPreparesIsClean) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        slowExit = true;
+        std::thread exiting([] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(30)); // into the build
+          std::exit(0);
+        });
+        exiting.detach();
+        GlobalSettings settings;
+        settings.enableMultiBand = 1;
+        settings.mbLinearPhaseMode = 1;
+        EngineSetup setup;
+        setup.sampleRate = kRate;
+        setup.maxBlockSize = kBlock;
+        setup.osIndex = 8;
+        for (;;) {
+          ProcessingEngine engine; // as long as the process lives, under the exit's feet
+          engine.Prepare(setup, settings);
+        }
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 } // namespace
