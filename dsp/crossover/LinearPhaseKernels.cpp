@@ -155,9 +155,9 @@ size_t LinearPhaseKernels::BytesUsed() const {
 void LinearPhaseKernelSet::Design(const LinearPhaseKernelRequest& request) {
   // What a design stopped under way left (kernels of another length, a half-made bin order) is
   // sized afresh; the room it holds is kept.
-  if (!whole || kernels.Rate() != request.rate || kernels.Factor() != request.factor)
-    kernels.Prepare(request.rate, request.factor);
+  const bool sized = whole && kernels.Rate() == request.rate && kernels.Factor() == request.factor;
   whole = false;
+  if (!sized) kernels.Prepare(request.rate, request.factor);
   // The transforms' room first, the largest part of the design's fresh pages: a design stopped
   // under way (a crossover dragged) leaves it made for the next.
   const int32_t fftSize = LinearPhaseKernels::FftSizeFor(kernels.KernelLength());
