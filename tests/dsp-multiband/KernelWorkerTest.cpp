@@ -257,7 +257,13 @@ TEST(StoppedDesign, ServesNoRequest) {
   EXPECT_TRUE(set.Matches(after));
 
   PreparedFactor factor;
-  FactorRequest split{kRate, 2, kBlock, true, 0, 200.0, 2000.0, {}};
+  FactorRequest split;
+  split.rate = kRate;
+  split.factor = 2;
+  split.maxBlock = kBlock;
+  split.withKernels = true;
+  split.crossover1_Hz = 200.0;
+  split.crossover2_Hz = 2000.0;
   factor.Design(split);
   ASSERT_TRUE(factor.Serves(split));
   FactorRequest other = split;
