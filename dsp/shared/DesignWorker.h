@@ -7,7 +7,8 @@
 // designs into its one product (allocating as the request needs) and publishes it; the audio
 // thread takes it between blocks with TakeResult, swaps what it needs into its own objects and
 // hands the product, now holding the old parts, back with ReturnSet. The worker then frees that
-// storage unless a newer request waits.
+// storage unless a newer request waits. RequestAfterHandOver instead lets the build under way
+// finish and reach the audio thread before the newer request is designed.
 //
 // A build can be abandoned (PreparationStop.h): by a request that makes it useless
 // (Request(..., true)), by Abandon (a new setup), by the destructor and at process exit. It then
@@ -20,7 +21,7 @@
 // order), Matches(const Order&) (already designed for it) and Release() (frees its storage);
 // Order is what a design is for.
 //
-// Threads: Start and the destructor on the main thread; Request, TakeResult, ReturnSet and
+// Threads: Start and the destructor on the main thread; Request, RequestAfterHandOver, TakeResult, ReturnSet and
 // NewestRequestFailed on the audio thread, which never allocates in them (they are atomic
 // operations and a wake-up of the worker); AwaitEvent blocks whoever calls it (the audio thread
 // only where it may wait); Abandon, WakeWaiters, Events and DesignsFinished from any thread.
@@ -69,6 +70,14 @@ public:
     mWriteSlot = mMiddle.exchange(mWriteSlot | kFresh, std::memory_order_acq_rel) & ~kFresh;
     if (abandonRunning) RaiseAbandonedThrough(number - 1);
     Wake();
+  }
+  // Audio thread: asks for a design after the build for an earlier request: that build runs to
+  // its end and its product waits for TakeResult (not designed over, as Request would let it be)
+  // before the worker turns to this one. For an asker whose newer requests keep coming, so that
+  // something recent still arrives (unless Abandon drops it all).
+  void RequestAfterHandOver(const Order& request) {
+    RaiseHandOverBefore(mRequestsMade.load(std::memory_order_relaxed) + 1);
+    Request(request);
   }
   // Any thread: the build running now, and every request made so far, are dropped unfinished;
   // the worker then waits for the next request. For a new setup, which makes them stale.
@@ -122,10 +131,20 @@ private:
     mEvents.fetch_add(1, std::memory_order_acq_rel);
     WakeAllWaiting(mEvents);
   }
-  void RaiseAbandonedThrough(uint64_t number) {
-    uint64_t through = mAbandonedThrough.load(std::memory_order_acquire);
-    while (through < number && !mAbandonedThrough.compare_exchange_weak(through, number, std::memory_order_acq_rel)) {
+  static void RaiseTo(std::atomic<uint64_t>& value, uint64_t number) {
+    uint64_t now = value.load(std::memory_order_acquire);
+    while (now < number && !value.compare_exchange_weak(now, number, std::memory_order_acq_rel)) {
     }
+  }
+  void RaiseAbandonedThrough(uint64_t number) { RaiseTo(mAbandonedThrough, number); }
+  void RaiseHandOverBefore(uint64_t number) { RaiseTo(mHandOverBefore, number); }
+
+  // Worker: its finished product is to reach the audio thread before a newer design reuses it
+  // (ReturnSet wakes the worker once it has).
+  bool ProductAwaitsHandOver() const {
+    return mState.load(std::memory_order_acquire) == kReady &&
+           mReadyNumber < mHandOverBefore.load(std::memory_order_acquire) &&
+           mReadyNumber > mAbandonedThrough.load(std::memory_order_acquire);
   }
 
   // Worker: takes the product back from the audio thread unless it is swapping it just now;
@@ -171,6 +190,7 @@ private:
       Signal();
       return;
     }
+    mReadyNumber = slot.number;
     mState.store(kReady, std::memory_order_release);
     mDesignsFinished.fetch_add(1, std::memory_order_acq_rel);
     Signal();
@@ -187,6 +207,7 @@ private:
         if (mState.load(std::memory_order_acquire) == kWorkerOwns) mProduct.Release();
         continue;
       }
+      if (ProductAwaitsHandOver()) continue;
       mReadSlot = mMiddle.exchange(mReadSlot, std::memory_order_acq_rel) & ~kFresh;
       const Slot slot = mSlots[static_cast<std::size_t>(mReadSlot)];
       if (!ReclaimProduct()) return;
@@ -209,6 +230,8 @@ private:
   std::atomic<uint32_t> mEvents{0};
   std::atomic<uint64_t> mRequestsMade{0};     // written by the audio thread
   std::atomic<uint64_t> mAbandonedThrough{0}; // requests numbered up to this one are dropped
+  std::atomic<uint64_t> mHandOverBefore{0};   // products of earlier requests reach the audio thread
+  uint64_t mReadyNumber = 0;                  // worker: the request its published product answers
   std::atomic<uint64_t> mFailedRequest{0};
   std::function<void()> mDesignHook;
   std::thread mThread;

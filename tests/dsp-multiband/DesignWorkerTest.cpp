@@ -120,6 +120,26 @@ TEST(DesignWorker, AFailedBuildIsReportedAndTheWorkerGoesOn) {
   ExpectDesignedFor(worker, {2, Outcome::kFinishes});
 }
 
+// A product finished for an earlier request, not yet taken, stays for the audio thread when the
+// newer request asks for it to be handed over first (after Request alone the worker would design
+// over it); the newer request is designed once it is handed back. A worker waiting so still stops
+// when the instance goes.
+TEST(DesignWorker, ARequestAfterHandOverLeavesTheFinishedProductToBeTaken) {
+  Worker worker;
+  worker.Start();
+  const auto requestAfterFinished = [&worker](int32_t first) {
+    const uint32_t finished = worker.DesignsFinished();
+    worker.Request({first, Outcome::kFinishes});
+    while (worker.DesignsFinished() == finished) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    worker.RequestAfterHandOver({first + 1, Outcome::kFinishes});
+  };
+  requestAfterFinished(1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20)); // time enough to design over it
+  ExpectDesignedFor(worker, {1, Outcome::kFinishes});
+  ExpectDesignedFor(worker, {2, Outcome::kFinishes});
+  requestAfterFinished(3); // and left waiting
+}
+
 // The audio thread holds the product (taken, not yet handed back) when the instance goes, with a
 // newer request waiting: the worker, waiting to reclaim it, still stops.
 TEST(DesignWorker, DestroyingItWhileTheProductIsTakenDoesNotHang) {
