@@ -48,6 +48,7 @@ void ProcessingEngine::Prepare(const EngineSetup& setup, const GlobalSettings& s
   mKernelWorker.Start();
   mHistoryRoomWorker.Start();
   mKernelsRequested = false;
+  mKernelHandOverFrames = -1;
   // Every factor's resamplers are built here, so a later change of factor allocates nothing.
   mOversampler->Setup(kMaxOversamplingFactor, B, 2, 2, fs);
   const int32_t factor = SupportedFactor(mSetup.osIndex);
@@ -237,6 +238,10 @@ void ProcessingEngine::TakeLinearPhaseKernels() {
   mLinearPhase.Adopt(*set);
   mKernelWorker.ReturnSet();
   if (answered) mKernelsRequested = false;
+  // An older answer is the design that was let finish: the changes since its request (about the
+  // first that let it) are still unheard.
+  mKernelLagFrames = std::max<int64_t>(0, mKernelHandOverFrames);
+  mKernelHandOverFrames = -1;
 }
 
 void ProcessingEngine::FollowLinearPhaseKernels(const GlobalSettings& settings, bool offline) {
@@ -250,11 +255,21 @@ void ProcessingEngine::FollowLinearPhaseKernels(const GlobalSettings& settings, 
   // The old kernels play on until the worker's arrive (the worker, not the split in use, holds
   // the design's scratch). A design still running for earlier settings stops (it would only be
   // heard on the way to these), so a dragged crossover is heard at its newest place one design
-  // after the drag ends. Offline the block waits for them, so the change lands where it does in
-  // any render.
+  // after the drag ends; but once a change has waited kKernelLagSeconds of audio unheard, the
+  // design under way finishes and plays first, so continuous automation is followed, a bounded
+  // time behind. Offline the block waits for them, so the change lands where it does in any
+  // render.
   const LinearPhaseKernelRequest request = mLinearPhase.RequestFor(slope, f1, f2);
   if (!mKernelsRequested || !(request == mKernelRequest)) {
-    mKernelWorker.Request(request, mKernelsRequested);
+    if (!mKernelsRequested) {
+      mKernelLagFrames = 0;
+      mKernelWorker.Request(request);
+    } else if (static_cast<double>(mKernelLagFrames) < kKernelLagSeconds * mSetup.sampleRate) {
+      mKernelWorker.Request(request, true);
+    } else {
+      if (mKernelHandOverFrames < 0) mKernelHandOverFrames = 0;
+      mKernelWorker.RequestAfterHandOver(request);
+    }
     mKernelRequest = request;
     mKernelsRequested = true;
     mKernelFailureNoted = false;

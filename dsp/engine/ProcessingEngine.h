@@ -106,6 +106,10 @@ public:
   // together, whatever changes follow while it is under way (wall-clock seconds). Past it the
   // old sound plays on until the worker is done.
   static constexpr double kFactorWaitLimitSeconds = 0.5;
+  // The most audio (seconds at the base rate) a crossover change waits unheard while newer ones
+  // keep stopping the kernel designs under way; past it the design under way finishes and plays,
+  // so automation moving the crossover every block is heard following it.
+  static constexpr double kKernelLagSeconds = 0.25;
   static constexpr int32_t kInfiniteSpeedIndex = 6;
   // Channels passed on when a long block is cut into pieces.
   static constexpr int32_t kMaxPieceChannels = 32;
@@ -377,6 +381,11 @@ private:
   // Kernels asked of the worker and not yet received (audio thread); a request is not repeated.
   bool mKernelsRequested = false;
   LinearPhaseKernelRequest mKernelRequest;
+  // Base-rate frames since the oldest crossover change not yet heard, while kernels are asked
+  // for; and since the first request that let the design under way finish (-1: none since the
+  // last kernels swapped in), from which a change is unheard once that design plays.
+  int64_t mKernelLagFrames = 0;
+  int64_t mKernelHandOverFrames = -1;
   ParamSmoother mMbOutputVolume;
 
   // Chain changes: the running chain's output fades to silence, then the new chain starts from

@@ -61,6 +61,8 @@ int32_t ProcessingEngine::ProcessPiece(const double* const* in, double* const* o
   // 3. The piece ends where a waiting change finds the output faded out.
   frames = FramesUntilSwitch(frames, waiting);
   if (mFactorRequested && !mPreparedFactor) mFactorWaitFrames += frames;
+  if (mKernelsRequested) mKernelLagFrames += frames;
+  if (mKernelHandOverFrames >= 0) mKernelHandOverFrames += frames;
   // 4. Transport and measurement resets.
   FollowTransport(settings, context);
   if (mMeasurementResetRequested.exchange(false, std::memory_order_acq_rel)) ResetMeasurements();

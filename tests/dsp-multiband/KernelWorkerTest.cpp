@@ -1,8 +1,8 @@
 // Crossover changes in the linear-phase chain while the engine plays: the kernels are designed
 // on the engine's worker thread while the old ones play on, only the newest request is
-// designed (a design under way for earlier settings stops), the new kernels are in at the first
-// block after the worker finished, and the audio thread allocates nothing on the way. Offline
-// the block waits for them.
+// designed (a design under way for earlier settings stops) unless changes have waited unheard
+// for too long, the new kernels are in at the first block after the worker finished, and the
+// audio thread allocates nothing on the way. Offline the block waits for them.
 
 #include <gtest/gtest.h>
 
@@ -196,6 +196,67 @@ TEST_F(KernelWorkerTest, AChangeThatFollowsAChangeUnderWayStopsItAndTheNewestWin
                            engine.LinearPhase().Kernel(band)))
         << "band " << band;
   }
+}
+
+// A crossover automated block after block for much longer than kKernelLagSeconds, each design
+// made to take a few milliseconds (blocks come far faster): a design is stopped by the next
+// request only until the oldest unheard change has waited the bound, then it finishes and
+// plays, so sets arrive during the ramp. Each one is a set designed for a setting asked for,
+// equal to kernels designed in place, and once the ramp ends the newest settings play.
+TEST_F(KernelWorkerTest, AutomationEveryBlockIsFollowedDuringTheRamp) {
+  engine.SetKernelDesignHook([] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(5);
+    while (std::chrono::steady_clock::now() < until) {
+      ThrowIfPreparationAbandoned();
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+  Prepare(1);
+  Run(2);
+  LinearPhaseCrossover inPlace;
+  inPlace.Prepare(kRate, 2, kBlock);
+  const auto expectPlaysInPlaceDesign = [&](double crossover1_Hz) {
+    inPlace.Build(settings.mbFilterSlope, crossover1_Hz, settings.mb1CrossOverFreq);
+    ASSERT_EQ(engine.LinearPhase().KernelLength(), inPlace.KernelLength());
+    for (int band = 0; band < 3; ++band) {
+      EXPECT_TRUE(std::equal(inPlace.Kernel(band), inPlace.Kernel(band) + inPlace.KernelLength(),
+                             engine.LinearPhase().Kernel(band)))
+          << crossover1_Hz << " Hz, band " << band;
+    }
+  };
+
+  // At most 30 s of audio; the bound (kKernelLagSeconds) is reached every 188 blocks.
+  constexpr int kMaxBlocks = static_cast<int>(30.0 * kRate) / kBlock;
+  std::vector<double> asked;
+  const double* playing = engine.LinearPhase().Kernel(0);
+  int swapsDuringRamp = 0;
+  allocations::Scope audio;
+  std::size_t blockAllocations = 0; // the test's own bookkeeping allocates too
+  for (int block = 0; block < kMaxBlocks && swapsDuringRamp < 3; ++block) {
+    settings.mb0CrossOverFreq = 250.0 + 0.25 * block;
+    asked.push_back(settings.mb0CrossOverFreq);
+    const std::size_t before = audio.Made();
+    Run(1);
+    blockAllocations += audio.Made() - before;
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+    if (engine.LinearPhase().Kernel(0) == playing) continue;
+    playing = engine.LinearPhase().Kernel(0);
+    ++swapsDuringRamp;
+    const auto match = std::find_if(asked.rbegin(), asked.rend(), [&](double f) { return PlaysKernelsFor(f); });
+    ASSERT_NE(match, asked.rend()) << "block " << block << " plays kernels for no setting asked for";
+    EXPECT_NE(match, asked.rbegin()) << "with newer requests every block, a set that plays is a design let finish";
+    expectPlaysInPlaceDesign(*match);
+  }
+  EXPECT_EQ(blockAllocations, 0u);
+  ASSERT_EQ(swapsDuringRamp, 3) << "kernels arrive while the crossover keeps moving";
+
+  const double newest = settings.mb0CrossOverFreq;
+  for (int block = 0; block < kMaxBlocks && !PlaysKernelsFor(newest); ++block) {
+    Run(1);
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  ASSERT_TRUE(PlaysKernelsFor(newest));
+  expectPlaysInPlaceDesign(newest);
 }
 
 // Switching the linear-phase chain on: the split does not exist until then (the IIR chain holds
