@@ -2,10 +2,11 @@
 // destroying an engine takes while its factor worker builds the 256x split, and how long the
 // audio thread's blocks wait when the factor changes again while the first change is built
 // (256x asked for, then 128x 0.4 s later, at real-time pace), and how long a crossover dragged at
-// 256x takes to be heard at its newest place. Not a test: it prints figures.
+// 256x takes to be heard at its newest place, and how closely kernels follow a crossover
+// automated every block. Not a test: it prints figures.
 // Run with
 //   cmake --build <build> --target ferrolith_preparation_stop_bench && <build>/bench/ferrolith_preparation_stop_bench
-// (with the argument "drag", the dragged crossover's row alone).
+// (with the argument "drag", the dragged and automated crossovers' rows alone).
 
 #include <algorithm>
 #include <array>
@@ -156,16 +157,65 @@ void CrossoverDraggedRuns(int runs) {
               *std::max_element(times.begin(), times.end()));
 }
 
+// Blocks at real-time pace with the 256x split playing: crossover 1 ramps from 150 to 450 Hz, a
+// new value every block, for 3 s. Prints how many kernel sets were swapped in during the ramp,
+// the longest stretch of it without a swap (from its start, between swaps, to its end) and the
+// longest a change waited unheard (to the block that plays it or a later one), in audio time.
+void CrossoverAutomated() {
+  constexpr int kBlocks = static_cast<int>(3.0 * kRate) / kBlock;
+  Player player;
+  while (player.engine->OversamplingFactor() != 256 || !player.engine->LinearPhase().HasKernels()) {
+    player.Block(8);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const double f2 = player.settings.mb1CrossOverFreq;
+  const int32_t slope = player.settings.mbFilterSlope;
+  std::vector<double> ramp(kBlocks);
+  for (int b = 0; b < kBlocks; ++b) ramp[static_cast<std::size_t>(b)] = 150.0 + 300.0 * b / kBlocks;
+  const double* playing = player.engine->LinearPhase().Kernel(0);
+  int swaps = 0;
+  int lastSwap = 0;
+  int longestGap = 0;
+  int heard = -1; // the block whose setting plays (-1: the one before the ramp)
+  int longestUnheard = 0;
+  const auto start = Clock::now();
+  for (int b = 0; b < kBlocks; ++b) {
+    std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(
+                                              std::chrono::duration<double>(b * kBlock / kRate)));
+    player.settings.mb0CrossOverFreq = ramp[static_cast<std::size_t>(b)];
+    player.Block(8);
+    if (player.engine->LinearPhase().Kernel(0) != playing) {
+      playing = player.engine->LinearPhase().Kernel(0);
+      ++swaps;
+      longestGap = std::max(longestGap, b - lastSwap);
+      lastSwap = b;
+      for (int asked = b; asked > heard; --asked) {
+        if (player.engine->LinearPhase().Matches(slope, ramp[static_cast<std::size_t>(asked)], f2)) {
+          heard = asked;
+          break;
+        }
+      }
+    }
+    longestUnheard = std::max(longestUnheard, b - heard); // the change of block heard + 1 waits
+  }
+  longestGap = std::max(longestGap, kBlocks - lastSwap);
+  std::printf("crossover automated at 256x, a new value every block for 3 s: %d sets swapped in, longest without "
+              "one %.0f ms, longest a change waited unheard %.0f ms (audio)\n",
+              swaps, 1000.0 * longestGap * kBlock / kRate, 1000.0 * (longestUnheard - 1) * kBlock / kRate);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::string_view(argv[1]) == "drag") { // that row alone
     CrossoverDraggedRuns(10);
+    for (int run = 0; run < 3; ++run) CrossoverAutomated();
     return 0;
   }
   DestructionDuringBuild();
   DestructionAfterBuild();
   for (int run = 0; run < 3; ++run) ChangeFollowsChange();
   CrossoverDraggedRuns(5);
+  CrossoverAutomated();
   return 0;
 }
