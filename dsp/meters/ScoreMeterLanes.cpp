@@ -57,6 +57,8 @@ struct ScoreMeterLanes {
     return true;
   }
 
+  static bool WholeBuckets(const ScoreMeter& meter) { return meter.mRemainder == 0; }
+
   // Zeros the compiler does not know to be zeros: max(0, x) with them stays one maximum, where
   // known zeros would turn it into a compare and a mask, a longer step on a sum's chain.
   [[gnu::always_inline]] static Lanes OpaqueZeros() {
@@ -232,7 +234,10 @@ struct ScoreMeterLanes {
     }
   }
 
-  // BucketRun::Add lane by lane, in the same way.
+  // BucketRun::Add lane by lane, in the same way. kWholeBuckets: the window is whole buckets (no
+  // remainder, as at 4x, 8x and 256x of 48 kHz), so the share of one more bucket is the one after
+  // the write position's, taken at every value but a bucket's last, and no branch asks which.
+  template <bool kWholeBuckets>
   [[gnu::always_inline, gnu::target("avx2")]] static void
   RunBucketed(const std::array<ScoreMeter*, 4>& m, const std::array<const double*, 4>& values, int32_t count) {
     const ScoreMeter& first = *m[0];
@@ -284,11 +289,15 @@ struct ScoreMeterLanes {
         extraLanes = remainderLanes;
       }
       Lanes sum = current + whole;
-      const int32_t extra = remainder - currentCount;
-      if (extra > 0) {
-        sum += atPosition * extraLanes * inverseBucketLength;
-      } else if (extra < 0) {
-        sum += atNext * extraLanes * inverseBucketLength;
+      if constexpr (kWholeBuckets) {
+        if (currentCount != 0) sum += atNext * extraLanes * inverseBucketLength;
+      } else {
+        const int32_t extra = remainder - currentCount;
+        if (extra > 0) {
+          sum += atPosition * extraLanes * inverseBucketLength;
+        } else if (extra < 0) {
+          sum += atNext * extraLanes * inverseBucketLength;
+        }
       }
       return AtLeastZero(sum, floor);
     };
@@ -320,10 +329,56 @@ struct ScoreMeterLanes {
       largest = larger(largest, both);
       hopCounter += 8;
     };
+    // octetOfPairs for whole buckets, octets times in a row: each pair's steps with the bucket's
+    // count known, so no value asks whether its bucket is complete or which share it takes, and
+    // each window's maximum taken as it comes. Magnitudes are never -0 and windows never NaN or
+    // -0, so a bucket's first value is its sum (0 + v), the window after a completed bucket is
+    // the whole buckets' sum (0 + w, at least 0), and the maximum picks the same in any order.
+    const Lanes minusOne = remainderLanes - one; // extraLanes at a bucket's first value
+    auto wholePairs = [&](int32_t i, int32_t octets) __attribute__((always_inline)) {
+      for (int32_t o = 0; o < octets; ++o, i += 8) {
+        const std::array<Lanes, 4> ahead = ColumnsAt(buckets, position + 2);
+        std::array<Lanes, 4> completed;
+        Lanes best = largest;
+        for (int32_t half = 0; half < 2; ++half) {
+          const std::array<Lanes, 4> v = ColumnsAt(in, i + 4 * half);
+          for (std::size_t j = 0; j < 4; j += 2) {
+            const Lanes earlier = FiniteOrZero(Abs(v[j]));
+            const Lanes later = FiniteOrZero(Abs(v[j + 1]));
+            const Lanes firstWindow = AtLeastZero(earlier + whole + atNext * minusOne * inverseBucketLength, floor);
+            const Lanes sum = earlier + later;
+            whole = AtLeastZero(whole + sum - atNext, floor);
+            const auto k = static_cast<std::size_t>(2 * half) + j / 2;
+            completed[k] = sum;
+            atPosition = atNext;
+            atNext = ahead[k];
+            const Lanes pairBest = firstWindow < whole ? whole : firstWindow;
+            best = best < pairBest ? pairBest : best;
+          }
+        }
+        StoreRows(buckets, position, QuadColumns(completed));
+        largest = best;
+        position += 4;
+        hopCounter += 8;
+      }
+      next = position + 1;
+      window = whole;
+    };
     // Four values at once where no hop falls due among them: their columns gathered from halves
     // of rows, and the running maximum taken over the four windows in pairs, which picks the
     // same value as one at a time (window sums are never negative, NaN or -0).
     for (int32_t i = 0; i < count;) {
+      if constexpr (kWholeBuckets) {
+        if (bucketLength == 2 && currentCount == 0) {
+          const int32_t octets = std::min({(count - i) / 8, (hopLength - 1 - hopCounter) / 8,
+                                           lastBucket - 5 - position < 0 ? 0 : (lastBucket - 5 - position) / 4 + 1});
+          if (octets > 0) {
+            wholePairs(i, octets);
+            i += 8 * octets;
+            continue;
+          }
+        }
+      }
       if (bucketLength == 2 && currentCount == 0 && i + 8 <= count && hopCounter + 8 < hopLength &&
           position + 5 <= lastBucket) {
         octetOfPairs(i);
@@ -377,7 +432,8 @@ namespace {
 [[gnu::always_inline, gnu::target("avx2")]] inline void Run(const std::array<ScoreMeter*, 4>& meters,
                                                             const std::array<const double*, 4>& values, int32_t count) {
   if (meters[0]->BucketLength() == 1) ScoreMeterLanes::RunExact(meters, values, count);
-  else ScoreMeterLanes::RunBucketed(meters, values, count);
+  else if (ScoreMeterLanes::WholeBuckets(*meters[0])) ScoreMeterLanes::RunBucketed<true>(meters, values, count);
+  else ScoreMeterLanes::RunBucketed<false>(meters, values, count);
 }
 
 __attribute__((target("avx2"))) void RunAvx2(const std::array<ScoreMeter*, 4>& meters,

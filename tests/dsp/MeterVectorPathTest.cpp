@@ -124,6 +124,8 @@ TEST_P(MeterVectorPath, ScoreMetersMatchOneValueAtATime) {
   const Case cases[] = {{96000.0, 1, false, ScoreValues::kNoise},
                         // An odd window: a sample of the oldest bucket's share at every other step.
                         {176402.5, 2, false, ScoreValues::kNoise},
+                        // Whole buckets (no remainder), the pairs of 4x taken eight values at a time.
+                        {192000.0, 2, false, ScoreValues::kNoise},
                         {384000.0, 3, false, ScoreValues::kNoise},
                         {384000.0, 3, true, ScoreValues::kNoise},
                         {12288000.0, 75, false, ScoreValues::kNoise},
