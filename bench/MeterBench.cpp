@@ -1,5 +1,6 @@
 // The meters alone, per value, on each vector path this processor runs: the envelope chains of a
-// side, the four score meters of a stage (exact window and buckets) and the two loudness meters.
+// side, the four score meters of a stage (exact window and buckets), with the stage's level
+// envelopes beside them, and the two loudness meters.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,7 @@
 
 #include "LoudnessMeter.h"
 #include "OutputMeterPass.h"
+#include "PairLevelChains.h"
 #include "PeakEnvelope.h"
 #include "ScoreMeter.h"
 #include "VectorPath.h"
@@ -130,6 +132,67 @@ void BM_ScoreMeters(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kValues);
 }
 BENCHMARK(BM_ScoreMeters)->ArgNames({"path", "factor"})->ArgsProduct({{0, 1, 2}, {1, 4, 8, 256}});
+
+// A stage's four score meters at 256 times 48 kHz (windows of whole buckets) with the three level
+// envelopes of its gained pair's magnitudes (the larger one's and each side's, without hold),
+// following a slow sine with a little noise as in BM_StageEnvelopesOversampled: stepped beside
+// the meters (range(1) 1) or after them (0), on the path range(0).
+void BM_StageMetersWithLevels(benchmark::State& state) {
+  const auto path = static_cast<VectorPath>(state.range(0));
+  if (SkipUnlessRuns(state, path)) return;
+  constexpr double kRate = 256.0 * 48000.0;
+  const double release = std::pow(10.0, -1.0 / (0.5 * kRate));
+  std::array<ScoreMeter, 4> meters;
+  std::array<std::vector<double>, 4> scores;
+  for (std::size_t e = 0; e < 4; ++e) {
+    meters[e].Init(kRate);
+    meters[e].integrating = true;
+    scores[e] = Noise(static_cast<uint32_t>(e + 1));
+  }
+  std::array<PeakEnvelope, 3> levels;
+  for (PeakEnvelope& e : levels) e.Setup(0.0, release, 0);
+  std::array<std::vector<double>, 2> gained; // left, right
+  const std::vector<double> noise = Noise(7);
+  for (std::size_t c = 0; c < 2; ++c) {
+    gained[c].resize(kValues);
+    for (int32_t i = 0; i < kValues; ++i) {
+      const double phase = 2.0 * 3.141592653589793 * 1000.0 * i / kRate + static_cast<double>(c);
+      gained[c][static_cast<std::size_t>(i)] = std::sin(phase) * (0.5 + 0.01 * noise[static_cast<std::size_t>(i)]);
+    }
+  }
+  std::array<std::vector<double>, 3> magnitudes; // the larger, left, right
+  for (auto& m : magnitudes) m.resize(kValues);
+  for (std::size_t i = 0; i < kValues; ++i) {
+    magnitudes[1][i] = std::fabs(gained[0][i]);
+    magnitudes[2][i] = std::fabs(gained[1][i]);
+    magnitudes[0][i] = std::max(magnitudes[1][i], magnitudes[2][i]);
+  }
+  // The envelopes' first steps, after which they follow without hold.
+  for (std::size_t e = 0; e < 3; ++e) levels[e].Process(magnitudes[e][0]);
+  PairLevelChains chains;
+  chains.envelopes = {&levels[0], &levels[1], &levels[2]};
+  const bool beside = state.range(1) != 0;
+  for (auto _ : state) {
+    for (int32_t start = 0; start < kValues; start += kRun) {
+      const auto at = static_cast<std::size_t>(start);
+      const std::array<ScoreMeter*, 4> m{&meters[0], &meters[1], &meters[2], &meters[3]};
+      const std::array<const double*, 4> v{&scores[0][at], &scores[1][at], &scores[2][at], &scores[3][at]};
+      if (beside) {
+        chains.Begin(&gained[0][at], &gained[1][at], kRun);
+        ScoreMeter::AddSamples(path, m, v, kRun, &chains);
+        chains.Finish(path, kRun);
+      } else {
+        ScoreMeter::AddSamples(path, m, v, kRun);
+        std::array<PeakEnvelope*, 3> e{&levels[0], &levels[1], &levels[2]};
+        const std::array<const double*, 3> l{&magnitudes[0][at], &magnitudes[1][at], &magnitudes[2][at]};
+        ProcessPeakEnvelopeLanes(path, e.data(), l.data(), 3, kRun);
+      }
+    }
+    benchmark::DoNotOptimize(levels[0].value);
+  }
+  state.SetItemsProcessed(state.iterations() * kValues);
+}
+BENCHMARK(BM_StageMetersWithLevels)->ArgNames({"path", "beside"})->ArgsProduct({{0, 1, 2}, {0, 1}});
 
 // The output stage's pass: four level envelopes, peaks, and the input and output loudness meters
 // (K-weighting and momentary windows; the gated integration, which each 0.1 s hop runs over the

@@ -12,6 +12,7 @@
 #include <limits>
 #include <type_traits>
 
+#include "PairLevelChains.h"
 #include "QuadColumns.h"
 #include "ScoreMeter.h"
 
@@ -143,8 +144,10 @@ struct ScoreMeterLanes {
   // ExactRun::Add lane by lane: one sample a slot. No fused multiply-add (the file is built
   // without contraction), so every product is rounded before its sum, as in the scalar code;
   // a < b ? b : a is std::max's own selection.
-  [[gnu::always_inline, gnu::target("avx2")]] static void
-  RunExact(const std::array<ScoreMeter*, 4>& m, const std::array<const double*, 4>& values, int32_t count) {
+  template <typename Chains>
+  [[gnu::always_inline, gnu::target("avx2")]] static void RunExact(const std::array<ScoreMeter*, 4>& m,
+                                                                   const std::array<const double*, 4>& values,
+                                                                   int32_t count, Chains& chains) {
     const ScoreMeter& first = *m[0];
     const int32_t hopLength = first.mHopLength;
     std::array<double*, 4> slots{};
@@ -159,6 +162,7 @@ struct ScoreMeterLanes {
     const Lanes floor = OpaqueZeros();
     // One sample's steps; plain: the ring does not wrap and no hop falls due (ExactRun::PlainSteps).
     auto step = [&](int32_t i, auto plain) __attribute__((always_inline)) {
+      chains.Step(i);
       const Lanes v = FiniteOrZero(Abs(Lanes{values[0][i], values[1][i], values[2][i], values[3][i]}));
       const int32_t next = decltype(plain)::value ? position + 1 : first.NextIndex(position);
       const Lanes moved = sum + v - At(slots, next);
@@ -184,6 +188,7 @@ struct ScoreMeterLanes {
     // and sends the four steps to the same second run, which stores the values as zeros.
     const std::array<const double*, 4> in = values; // a copy the stores to the slots cannot alias
     auto block = [&](int32_t i) __attribute__((always_inline, target("avx2"))) {
+      for (int32_t k = 0; k < 4; ++k) chains.Step(i + k);
       const std::array<Lanes, 4> old = ColumnsAt(slots, position + 1);
       std::array<Lanes, 4> rows = {Abs(Row(in[0], i)), Abs(Row(in[1], i)), Abs(Row(in[2], i)), Abs(Row(in[3], i))};
       StoreRows(slots, position, rows);
@@ -237,9 +242,10 @@ struct ScoreMeterLanes {
   // BucketRun::Add lane by lane, in the same way. kWholeBuckets: the window is whole buckets (no
   // remainder, as at 4x, 8x and 256x of 48 kHz), so the share of one more bucket is the one after
   // the write position's, taken at every value but a bucket's last, and no branch asks which.
-  template <bool kWholeBuckets>
-  [[gnu::always_inline, gnu::target("avx2")]] static void
-  RunBucketed(const std::array<ScoreMeter*, 4>& m, const std::array<const double*, 4>& values, int32_t count) {
+  template <bool kWholeBuckets, typename Chains>
+  [[gnu::always_inline, gnu::target("avx2")]] static void RunBucketed(const std::array<ScoreMeter*, 4>& m,
+                                                                      const std::array<const double*, 4>& values,
+                                                                      int32_t count, Chains& chains) {
     const ScoreMeter& first = *m[0];
     const int32_t bucketLength = first.mBucketLength;
     const int32_t remainder = first.mRemainder;
@@ -310,6 +316,7 @@ struct ScoreMeterLanes {
     // nor the ring's end falls among them: the four buckets they complete are written as rows,
     // and the four after them read as rows, instead of lane by lane.
     auto octetOfPairs = [&](int32_t i) __attribute__((always_inline)) {
+      for (int32_t k = 0; k < 8; ++k) chains.Step(i + k);
       const int32_t blockStart = position;
       const std::array<Lanes, 4> ahead = ColumnsAt(buckets, position + 2);
       std::array<Lanes, 4> completed;
@@ -337,6 +344,7 @@ struct ScoreMeterLanes {
     const Lanes minusOne = remainderLanes - one; // extraLanes at a bucket's first value
     auto wholePairs = [&](int32_t i, int32_t octets) __attribute__((always_inline)) {
       for (int32_t o = 0; o < octets; ++o, i += 8) {
+        for (int32_t k = 0; k < 8; ++k) chains.Step(i + k);
         const std::array<Lanes, 4> ahead = ColumnsAt(buckets, position + 2);
         std::array<Lanes, 4> completed;
         Lanes best = largest;
@@ -386,6 +394,7 @@ struct ScoreMeterLanes {
         continue;
       }
       if (i + 4 <= count && hopCounter + 4 < hopLength) {
+        for (int32_t k = 0; k < 4; ++k) chains.Step(i + k);
         const std::array<Lanes, 4> v = ColumnsAt(in, i);
         const Lanes w0 = add(FiniteOrZero(Abs(v[0])));
         const Lanes w1 = add(FiniteOrZero(Abs(v[1])));
@@ -399,6 +408,7 @@ struct ScoreMeterLanes {
         i += 4;
         continue;
       }
+      chains.Step(i);
       window = add(FiniteOrZero(Abs(Lanes{values[0][i], values[1][i], values[2][i], values[3][i]})));
       largest = largest < window ? window : largest;
       if (++hopCounter >= hopLength) {
@@ -429,30 +439,53 @@ struct ScoreMeterLanes {
 
 namespace {
 
+// No envelopes stepped beside the meters.
+struct NoChains {
+  [[gnu::always_inline]] void Step(int32_t /*i*/) {}
+};
+
+template <typename Chains>
 [[gnu::always_inline, gnu::target("avx2")]] inline void Run(const std::array<ScoreMeter*, 4>& meters,
-                                                            const std::array<const double*, 4>& values, int32_t count) {
-  if (meters[0]->BucketLength() == 1) ScoreMeterLanes::RunExact(meters, values, count);
-  else if (ScoreMeterLanes::WholeBuckets(*meters[0])) ScoreMeterLanes::RunBucketed<true>(meters, values, count);
-  else ScoreMeterLanes::RunBucketed<false>(meters, values, count);
+                                                            const std::array<const double*, 4>& values, int32_t count,
+                                                            Chains& chains) {
+  if (meters[0]->BucketLength() == 1) ScoreMeterLanes::RunExact(meters, values, count, chains);
+  else if (ScoreMeterLanes::WholeBuckets(*meters[0])) ScoreMeterLanes::RunBucketed<true>(meters, values, count, chains);
+  else ScoreMeterLanes::RunBucketed<false>(meters, values, count, chains);
+}
+
+// With the chains (a copy, which the loops keep in registers) or without.
+[[gnu::always_inline, gnu::target("avx2")]] inline void Run(const std::array<ScoreMeter*, 4>& meters,
+                                                            const std::array<const double*, 4>& values, int32_t count,
+                                                            PairLevelChains* chains) {
+  if (chains == nullptr) {
+    NoChains none;
+    Run(meters, values, count, none);
+    return;
+  }
+  PairLevelChains steps = *chains;
+  Run(meters, values, count, steps);
+  *chains = steps;
 }
 
 __attribute__((target("avx2"))) void RunAvx2(const std::array<ScoreMeter*, 4>& meters,
-                                             const std::array<const double*, 4>& values, int32_t count) {
-  Run(meters, values, count);
+                                             const std::array<const double*, 4>& values, int32_t count,
+                                             PairLevelChains* chains) {
+  Run(meters, values, count, chains);
 }
 
-__attribute__((target("avx512f,avx512vl,avx512dq"))) void
-RunAvx512(const std::array<ScoreMeter*, 4>& meters, const std::array<const double*, 4>& values, int32_t count) {
-  Run(meters, values, count);
+__attribute__((target("avx512f,avx512vl,avx512dq"))) void RunAvx512(const std::array<ScoreMeter*, 4>& meters,
+                                                                    const std::array<const double*, 4>& values,
+                                                                    int32_t count, PairLevelChains* chains) {
+  Run(meters, values, count, chains);
 }
 
 } // namespace
 
 bool AddScoreMeterLanes(VectorPath path, const std::array<ScoreMeter*, 4>& meters,
-                        const std::array<const double*, 4>& values, int32_t count) {
+                        const std::array<const double*, 4>& values, int32_t count, PairLevelChains* chains) {
   if (path == VectorPath::kPortable || !RunsVectorPath(path) || !ScoreMeterLanes::InStep(meters)) return false;
-  if (path == VectorPath::kAvx512) RunAvx512(meters, values, count);
-  else RunAvx2(meters, values, count);
+  if (path == VectorPath::kAvx512) RunAvx512(meters, values, count, chains);
+  else RunAvx2(meters, values, count, chains);
   return true;
 }
 
