@@ -11,6 +11,7 @@ void PreparedFactor::Design(const FactorRequest& request) {
     crossover.PrepareBuilt(request.rate, request.factor, request.maxBlock, request.slope, request.crossover1_Hz,
                            request.crossover2_Hz);
   for (const WorkRoom& room : request.room) PopulateInPlace(room.data, room.bytes);
+  for (const WorkRoom& room : request.meterRoom) PopulateInPlace(room.data, room.bytes);
   designedFor = request;
   isDesigned = true;
 }

@@ -6,13 +6,20 @@
 // switch itself allocates nothing. Built by the engine's factor worker (FactorWorker), swapped
 // into the engine at the switch; the worker frees the crossover it gets back.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "DesignWorker.h"
+#include "GlobalSettings.h"
 #include "LinearPhaseCrossover.h"
 #include "ProcessingSeams.h"
+#include "WorkRoom.h"
 
 namespace ferrolith {
+
+// The bucket rings of the clip stages' meters: two units per stage, two meters per unit.
+using MeterRooms = std::array<WorkRoom, static_cast<std::size_t>(GlobalSettings::kNumClipStages) * 4>;
 
 struct FactorRequest {
   double rate = 0.0; // base rate
@@ -24,15 +31,17 @@ struct FactorRequest {
   int32_t slope = 0;
   double crossover1_Hz = 0.0;
   double crossover2_Hz = 0.0;
-  // What the chain will write of the oversampler's buffers at the factor: made resident before
-  // the product is handed over, so that the audio thread meets no fresh page there.
+  // What the chain will write of the oversampler's buffers at the factor, and what the stages'
+  // meters will write at its rate: made resident before the product is handed over, so that the
+  // audio thread meets no fresh page there.
   WorkRooms room{};
+  MeterRooms meterRoom{};
   bool operator==(const FactorRequest&) const = default;
 };
 
 struct PreparedFactor {
   // Builds a fresh crossover for the request (allocates; long at high factors), or none, and
-  // makes the request's room resident.
+  // makes the request's rooms resident.
   void Design(const FactorRequest& request);
   void Release();
   bool Matches(const FactorRequest& request) const { return isDesigned && designedFor == request; }

@@ -92,7 +92,7 @@ void ProcessingEngine::Prepare(const EngineSetup& setup, const GlobalSettings& s
     mLinearPhase.Build(settings.mbFilterSlope, settings.mb0CrossOverFreq, settings.mb1CrossOverFreq);
   }
   mActiveChain = ChainOf(settings);
-  PopulateChainRoom(mActiveChain == Chain::kMultiBandLinearPhase);
+  PopulateFactorRoom(mActiveChain == Chain::kMultiBandLinearPhase);
   mCurveView.Prepare(mProcessingRate);
   mFactorSwitchesSeen = mFactorSwitches.load(std::memory_order_acquire);
   PublishReadouts();
@@ -100,9 +100,10 @@ void ProcessingEngine::Prepare(const EngineSetup& setup, const GlobalSettings& s
   mStreamStarted = false;
 }
 
-void ProcessingEngine::PopulateChainRoom(bool linearPhase) const {
+void ProcessingEngine::PopulateFactorRoom(bool linearPhase) const {
   for (const WorkRoom& room : mOversampler->RoomFor(mFactor, FramesPerPass(mFactor, linearPhase, mSetup.maxBlockSize)))
     PopulateInPlace(room.data, room.bytes);
+  for (const WorkRoom& room : MeterRoomFor(mProcessingRate)) PopulateInPlace(room.data, room.bytes);
 }
 
 int32_t ProcessingEngine::SupportedFactor(int32_t osIndex) const {

@@ -273,9 +273,11 @@ private:
   static int32_t FramesPerPass(int32_t factor, bool linearPhase, int32_t blockFrames) {
     return linearPhase ? blockFrames : std::min(blockFrames, std::max<int32_t>(1, kOversampledSubBlock / factor));
   }
-  // Main thread: makes resident what the chain writes of the oversampler's buffers at the factor
-  // in use, so that the first blocks meet no fresh page.
-  void PopulateChainRoom(bool linearPhase) const;
+  // Main thread: makes resident what the chain writes of the oversampler's buffers and what the
+  // stages' meters write at the factor in use, so that the first blocks meet no fresh page.
+  void PopulateFactorRoom(bool linearPhase) const;
+  // Where the stages' meters write at the processing rate (ProcessingEngineMeters.cpp).
+  MeterRooms MeterRoomFor(double processingRate) const;
   bool SplitChangeWanted(bool splitWanted) const;
   void AdoptSplit(PreparedFactor& product);
   void SwitchFactor(const GlobalSettings& settings);

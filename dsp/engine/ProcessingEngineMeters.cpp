@@ -208,6 +208,18 @@ void ProcessingEngine::PreparePeakHistory(int32_t speedIndex) {
   mReadouts.peakHistoryInfiniteIndex.store(mPeakHistory.infiniteIndex, std::memory_order_relaxed);
 }
 
+MeterRooms ProcessingEngine::MeterRoomFor(double processingRate) const {
+  MeterRooms rooms;
+  auto room = rooms.begin();
+  for (const ClipStage& stage : mStages) {
+    for (const ClipUnit* unit : {&stage.LeftUnit(), &stage.RightUnit()}) {
+      *room++ = unit->ClipMeter().RoomFor(processingRate);
+      *room++ = unit->AmountMeter().RoomFor(processingRate);
+    }
+  }
+  return rooms;
+}
+
 std::size_t ProcessingEngine::ScoreMeterMemoryBytes() const {
   std::size_t bytes = 0;
   auto add = [&bytes](const ClipUnit& unit) {

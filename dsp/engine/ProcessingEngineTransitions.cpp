@@ -36,6 +36,7 @@ FactorRequest ProcessingEngine::FactorRequestFor(int32_t factor, const GlobalSet
     request.crossover2_Hz = settings.mb1CrossOverFreq;
   }
   request.room = mOversampler->RoomFor(factor, FramesPerPass(factor, request.withKernels, mSetup.maxBlockSize));
+  request.meterRoom = MeterRoomFor(factor * mSetup.sampleRate);
   return request;
 }
 

@@ -3,17 +3,12 @@
 // Oversampler (EngineOversampling); tests may attach a simpler one.
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
+
+#include "WorkRoom.h"
 
 namespace ferrolith {
 
-// A span of an oversampler's work buffers.
-struct WorkRoom {
-  const void* data = nullptr;
-  std::size_t bytes = 0;
-  bool operator==(const WorkRoom&) const = default;
-};
 // Up-sampled, down-sampling input and down-sampled output of the two channels.
 using WorkRooms = std::array<WorkRoom, 6>;
 

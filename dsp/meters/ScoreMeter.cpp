@@ -10,11 +10,18 @@
 
 namespace ferrolith {
 
+ScoreMeter::Buckets ScoreMeter::BucketsFor(double rate) {
+  const int32_t windowLength = std::max<int32_t>(1, static_cast<int32_t>(0.4 * rate));
+  const int32_t bucketLength = (windowLength + kMaxBuckets - 1) / kMaxBuckets;
+  return {windowLength, bucketLength, windowLength / bucketLength};
+}
+
 void ScoreMeter::Init(double rate) {
-  mWindowLength = std::max<int32_t>(1, static_cast<int32_t>(0.4 * rate));
+  const Buckets buckets = BucketsFor(rate);
+  mWindowLength = buckets.windowLength;
   mHopLength = std::max<int32_t>(1, static_cast<int32_t>(0.1 * rate));
-  mBucketLength = (mWindowLength + kMaxBuckets - 1) / kMaxBuckets;
-  mWholeBuckets = mWindowLength / mBucketLength;
+  mBucketLength = buckets.bucketLength;
+  mWholeBuckets = buckets.wholeBuckets;
   mRemainder = mWindowLength - mWholeBuckets * mBucketLength;
   mInverseBucketLength = 1.0 / mBucketLength;
   // K whole buckets plus the one partly inside the window. Room for the most any rate needs is
@@ -26,6 +33,11 @@ void ScoreMeter::Init(double rate) {
   // (ResetState), so its pages are only taken as the hops reach them.
   if (!mHistory) mHistory = std::make_unique_for_overwrite<double[]>(kHistoryLength);
   ResetState();
+}
+
+WorkRoom ScoreMeter::RoomFor(double rate) const {
+  const auto slots = std::min(static_cast<std::size_t>(BucketsFor(rate).wholeBuckets) + 1, mBuckets.capacity());
+  return {mBuckets.data(), mBuckets.data() ? slots * sizeof(double) : 0};
 }
 
 void ScoreMeter::Clear() {

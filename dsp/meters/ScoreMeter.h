@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "VectorPath.h"
+#include "WorkRoom.h"
 #include "ZeroedBuffer.h"
 
 namespace ferrolith {
@@ -33,6 +34,10 @@ public:
   // thread.
   void Init(double rate);
   void Clear();
+  // What of the meter's room Init(rate) and the samples after it write: the whole bucket ring at
+  // that rate. Taken before a change of oversampling (any thread, the meter set up already), so
+  // that its pages can be made resident before the audio thread clears and fills the ring.
+  WorkRoom RoomFor(double rate) const;
   // AddSample for each of count values, with the running state kept in registers.
   void AddSamples(const double* v, int32_t count);
   // Two meters side by side, which is faster than one after the other.
@@ -81,6 +86,13 @@ private:
   friend struct ScoreMeterLanes;
   class ExactRun;
   class BucketRun;
+  // The bucket layout for a rate's window: samples per bucket and whole buckets inside it.
+  struct Buckets {
+    int32_t windowLength;
+    int32_t bucketLength;
+    int32_t wholeBuckets;
+  };
+  static Buckets BucketsFor(double rate);
   bool IsExact() const;
   bool IsBucketed() const;
   void AddToBuckets(double v);

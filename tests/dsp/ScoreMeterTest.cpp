@@ -3,13 +3,18 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <random>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
+#include "LargePages.h"
 #include "ScoreMeter.h"
+#include "WorkRoom.h"
 
 using namespace ferrolith;
 
@@ -86,6 +91,33 @@ TEST(ScoreMeter, ClearedOrSetUpAgainIntegratesAsAFreshMeter) {
     }
     EXPECT_EQ(used.IntegratedMean(), fresh.IntegratedMean());
     EXPECT_EQ(used.MomentaryMax(), fresh.MomentaryMax());
+  }
+}
+
+// A change of oversampling takes the meter's room for the new rate before the meter is set up
+// for it, and has it made resident: that room must be the whole ring the meter then uses.
+TEST(ScoreMeter, RoomForARateIsTheRingSetUpForItAndIsMadeResident) {
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const std::vector<std::pair<double, double>> changes = {{48000.0, 48000.0 * 2},
+                                                          {48000.0 * 8, 48000.0 * 256},
+                                                          {48000.0, 48000.0 * 256},
+                                                          {44100.0 * 16, 44100.0 * 64}};
+  for (const auto& [from, to] : changes) {
+    SCOPED_TRACE(testing::Message() << from << " Hz -> " << to << " Hz");
+    ScoreMeter meter;
+    meter.Init(from);
+    const WorkRoom room = meter.RoomFor(to);
+    PopulateInPlace(room.data, room.bytes);
+    const auto begin = reinterpret_cast<std::uintptr_t>(room.data) & ~(page - 1);
+    const auto end = reinterpret_cast<std::uintptr_t>(room.data) + room.bytes;
+    std::vector<unsigned char> resident((end - begin + page - 1) / page);
+    ASSERT_EQ(mincore(reinterpret_cast<void*>(begin), end - begin, resident.data()), 0);
+    EXPECT_TRUE(std::all_of(resident.begin(), resident.end(), [](unsigned char p) { return (p & 1) != 0; }));
+
+    meter.Init(to);
+    const auto ring = static_cast<std::size_t>(meter.WindowLength() / meter.BucketLength() + 1);
+    EXPECT_EQ(room.bytes, ring * sizeof(double));
+    EXPECT_EQ(meter.RoomFor(to), room) << "the ring moved when the meter was set up for the rate";
   }
 }
 
