@@ -105,8 +105,8 @@ void ProcessingEngine::MeterRun(const ClipStage::Run& run, int32_t count, const 
   if (wait) mStageLevels.frames += count;
   else if (run.levelsFollowed) {
     // The stage stepped its level chains: the other envelopes here.
-    const std::array<PeakEnvelope*, 5> all{&mClipLevelEnvelope, &mMeterInLevel[0], &mMeterInHold[0],
-                                           &mMeterInLevel[1], &mMeterInHold[1]};
+    const std::array<PeakEnvelope*, 5> all{&mClipLevelEnvelope, &mMeterInLevel[0], &mMeterInHold[0], &mMeterInLevel[1],
+                                           &mMeterInHold[1]};
     const std::array<const double*, 5> allValues{toMax, toL, toL, toR, toR};
     std::array<PeakEnvelope*, 5> others{};
     std::array<const double*, 5> otherValues{};
@@ -144,8 +144,7 @@ void ProcessingEngine::MeterRun(const ClipStage::Run& run, int32_t count, const 
 }
 
 PairLevelChains* ProcessingEngine::StageLevelChains(int stage, const GlobalSettings& settings) {
-  const int metered =
-      mActiveChain == Chain::kSingleBand ? 0 : 1 + std::clamp(settings.activeBand, 0, kNumStages - 2);
+  const int metered = mActiveChain == Chain::kSingleBand ? 0 : 1 + std::clamp(settings.activeBand, 0, kNumStages - 2);
   if (stage != metered || mFactor <= 1) return nullptr;
   // Envelopes that follow without hold stay so through their steps, so the choice holds for the
   // block; the others (their first steps) are stepped with the held peaks.

@@ -28,13 +28,13 @@ struct PairLevelChains {
   // Takes the levels before a run of left and right samples (the magnitudes' sources), floored as
   // the first step floors them.
   void Begin(const double* leftSamples, const double* rightSamples, int32_t count) {
-    left = leftSamples;
-    right = rightSamples;
-    steps = count - 1;
+    mLeft = leftSamples;
+    mRight = rightSamples;
+    mSteps = count - 1;
     for (std::size_t c = 0; c < kChains; ++c) {
       const double value = envelopes[c] != nullptr ? envelopes[c]->value : 0.0;
-      level[c] = value < 1e-8 ? 0.0 : value;
-      release[c] = envelopes[c] != nullptr ? envelopes[c]->release : 0.0;
+      mLevel[c] = value < 1e-8 ? 0.0 : value;
+      mRelease[c] = envelopes[c] != nullptr ? envelopes[c]->release : 0.0;
     }
   }
 
@@ -45,19 +45,19 @@ struct PairLevelChains {
   // a branch: rises come in stretches the processor foresees, and a selection would lengthen
   // each step of the chain.
   [[gnu::always_inline]] void Step(int32_t i) {
-    if (i >= steps) return;
-    const double l = std::fabs(left[i]);
-    const double r = std::fabs(right[i]);
+    if (i >= mSteps) return;
+    const double l = std::fabs(mLeft[i]);
+    const double r = std::fabs(mRight[i]);
     const std::array<double, kChains> v{std::max(l, r), l, r};
     for (std::size_t c = 0; c < kChains; ++c) {
-      const double fallen = (level[c] - v[c]) * release[c] + v[c];
-      level[c] = v[c] > level[c] ? v[c] : fallen;
+      const double fallen = (mLevel[c] - v[c]) * mRelease[c] + v[c];
+      mLevel[c] = v[c] > mLevel[c] ? v[c] : fallen;
     }
   }
 
   void StepAlone() {
     PairLevelChains chains = *this;
-    for (int32_t i = 0; i < steps; ++i) chains.Step(i);
+    for (int32_t i = 0; i < mSteps; ++i) chains.Step(i);
     *this = chains;
   }
 
@@ -66,20 +66,20 @@ struct PairLevelChains {
   // lanes (PeakEnvelopeLanes), which floor every level and take such values as 0.
   void Finish(VectorPath path, int32_t count) {
     if (count <= 0) return;
-    const PairMagnitudes summary = SummarizePairMagnitudes(path, left, right, count);
+    const PairMagnitudes summary = SummarizePairMagnitudes(path, mLeft, mRight, count);
     if (!(summary.finite && summary.smallest >= 1e-8)) {
       StepInLanes(path, count);
       return;
     }
-    const double l = std::fabs(left[count - 1]);
-    const double r = std::fabs(right[count - 1]);
+    const double l = std::fabs(mLeft[count - 1]);
+    const double r = std::fabs(mRight[count - 1]);
     const std::array<double, kChains> last{std::max(l, r), l, r};
-    const std::array<double, kChains> largest{std::max(summary.largestLeft, summary.largestRight),
-                                              summary.largestLeft, summary.largestRight};
+    const std::array<double, kChains> largest{std::max(summary.largestLeft, summary.largestRight), summary.largestLeft,
+                                              summary.largestRight};
     for (std::size_t c = 0; c < kChains; ++c) {
       if (envelopes[c] == nullptr) continue;
-      const double before = level[c];
-      const double after = StepWithoutHold(before, last[c], release[c]);
+      const double before = mLevel[c];
+      const double after = StepWithoutHold(before, last[c], mRelease[c]);
       FinishWithoutHold(*envelopes[c], before, after, last[c], largest[c]);
     }
   }
@@ -92,8 +92,8 @@ private:
       const int32_t n = std::min(kMaxRun, count - start);
       for (int32_t i = 0; i < n; ++i) {
         const auto k = static_cast<std::size_t>(i);
-        const double l = std::fabs(left[start + i]);
-        const double r = std::fabs(right[start + i]);
+        const double l = std::fabs(mLeft[start + i]);
+        const double r = std::fabs(mRight[start + i]);
         magnitudes[0][k] = std::max(l, r);
         magnitudes[1][k] = l;
         magnitudes[2][k] = r;
@@ -107,10 +107,10 @@ private:
   }
 
   static constexpr int32_t kMaxRun = 64;
-  const double* left = nullptr;
-  const double* right = nullptr;
-  int32_t steps = 0;
-  std::array<double, kChains> level{}, release{};
+  const double* mLeft = nullptr;
+  const double* mRight = nullptr;
+  int32_t mSteps = 0;
+  std::array<double, kChains> mLevel{}, mRelease{};
 };
 
 } // namespace ferrolith

@@ -174,7 +174,7 @@ template <typename V>
 }
 
 __attribute__((target("avx2"))) PairMagnitudes SummarizePairAvx2(const double* left, const double* right,
-                                                                  int32_t count) {
+                                                                 int32_t count) {
   return SummarizePair<Quad>(left, right, count);
 }
 
