@@ -35,6 +35,19 @@ std::vector<double> Noise(uint32_t seed) {
   return v;
 }
 
+// Side c (1 or 2) of a stereo pair at 256 times 48 kHz: a slow sine with a little noise on its
+// level, whose magnitude rises only now and then.
+std::vector<double> SlowSine(int32_t c) {
+  constexpr double kRate = 256.0 * 48000.0;
+  const std::vector<double> noise = Noise(7);
+  std::vector<double> v(kValues);
+  for (int32_t i = 0; i < kValues; ++i) {
+    const double phase = 2.0 * 3.141592653589793 * 1000.0 * i / kRate + static_cast<double>(c);
+    v[static_cast<std::size_t>(i)] = std::sin(phase) * (0.5 + 0.01 * noise[static_cast<std::size_t>(i)]);
+  }
+  return v;
+}
+
 bool SkipUnlessRuns(benchmark::State& state, VectorPath path) {
   if (RunsVectorPath(path)) return false;
   state.SkipWithError("this processor lacks the instructions");
@@ -67,8 +80,7 @@ void BM_PeakEnvelopes(benchmark::State& state) {
 BENCHMARK(BM_PeakEnvelopes)->ArgNames({"path", "envelopes"})->ArgsProduct({{0, 1, 2}, {4, 5}});
 
 // The stage side's five envelopes as they run at 256 times 48 kHz: three levels without hold and
-// two held peaks, following the magnitudes of a slow sine with a little noise, which rise only
-// now and then. range(0): the path.
+// two held peaks, following the magnitudes of SlowSine. range(0): the path.
 void BM_StageEnvelopesOversampled(benchmark::State& state) {
   const auto path = static_cast<VectorPath>(state.range(0));
   if (SkipUnlessRuns(state, path)) return;
@@ -81,14 +93,9 @@ void BM_StageEnvelopesOversampled(benchmark::State& state) {
     pointers[e] = &envelopes[e];
   }
   std::array<std::vector<double>, 3> values; // the larger magnitude, left, right
-  const std::vector<double> noise = Noise(7);
   for (std::size_t c = 1; c < 3; ++c) {
-    values[c].resize(kValues);
-    for (int32_t i = 0; i < kValues; ++i) {
-      const double phase = 2.0 * 3.141592653589793 * 1000.0 * i / kRate + static_cast<double>(c);
-      values[c][static_cast<std::size_t>(i)] =
-          std::fabs(std::sin(phase) * (0.5 + 0.01 * noise[static_cast<std::size_t>(i)]));
-    }
+    values[c] = SlowSine(static_cast<int32_t>(c));
+    for (double& v : values[c]) v = std::fabs(v);
   }
   values[0].resize(kValues);
   for (int32_t i = 0; i < kValues; ++i) {
@@ -135,7 +142,7 @@ BENCHMARK(BM_ScoreMeters)->ArgNames({"path", "factor"})->ArgsProduct({{0, 1, 2},
 
 // A stage's four score meters at 256 times 48 kHz (windows of whole buckets) with the three level
 // envelopes of its gained pair's magnitudes (the larger one's and each side's, without hold),
-// following a slow sine with a little noise as in BM_StageEnvelopesOversampled: stepped beside
+// following SlowSine as in BM_StageEnvelopesOversampled: stepped beside
 // the meters (range(1) 1) or after them (0), on the path range(0).
 void BM_StageMetersWithLevels(benchmark::State& state) {
   const auto path = static_cast<VectorPath>(state.range(0));
@@ -151,15 +158,7 @@ void BM_StageMetersWithLevels(benchmark::State& state) {
   }
   std::array<PeakEnvelope, 3> levels;
   for (PeakEnvelope& e : levels) e.Setup(0.0, release, 0);
-  std::array<std::vector<double>, 2> gained; // left, right
-  const std::vector<double> noise = Noise(7);
-  for (std::size_t c = 0; c < 2; ++c) {
-    gained[c].resize(kValues);
-    for (int32_t i = 0; i < kValues; ++i) {
-      const double phase = 2.0 * 3.141592653589793 * 1000.0 * i / kRate + static_cast<double>(c);
-      gained[c][static_cast<std::size_t>(i)] = std::sin(phase) * (0.5 + 0.01 * noise[static_cast<std::size_t>(i)]);
-    }
-  }
+  const std::array<std::vector<double>, 2> gained{SlowSine(1), SlowSine(2)}; // left, right
   std::array<std::vector<double>, 3> magnitudes; // the larger, left, right
   for (auto& m : magnitudes) m.resize(kValues);
   for (std::size_t i = 0; i < kValues; ++i) {
