@@ -35,14 +35,17 @@ std::vector<double> Noise(uint32_t seed) {
   return v;
 }
 
+// The stage's rate at 256x, and its level envelopes' release there.
+constexpr double kOversampledRate = 256.0 * 48000.0;
+double OversampledRelease() { return std::pow(10.0, -1.0 / (0.5 * kOversampledRate)); }
+
 // Side c (1 or 2) of a stereo pair at 256 times 48 kHz: a slow sine with a little noise on its
 // level, whose magnitude rises only now and then.
 std::vector<double> SlowSine(int32_t c) {
-  constexpr double kRate = 256.0 * 48000.0;
   const std::vector<double> noise = Noise(7);
   std::vector<double> v(kValues);
   for (int32_t i = 0; i < kValues; ++i) {
-    const double phase = 2.0 * 3.141592653589793 * 1000.0 * i / kRate + static_cast<double>(c);
+    const double phase = 2.0 * 3.141592653589793 * 1000.0 * i / kOversampledRate + static_cast<double>(c);
     v[static_cast<std::size_t>(i)] = std::sin(phase) * (0.5 + 0.01 * noise[static_cast<std::size_t>(i)]);
   }
   return v;
@@ -84,12 +87,10 @@ BENCHMARK(BM_PeakEnvelopes)->ArgNames({"path", "envelopes"})->ArgsProduct({{0, 1
 void BM_StageEnvelopesOversampled(benchmark::State& state) {
   const auto path = static_cast<VectorPath>(state.range(0));
   if (SkipUnlessRuns(state, path)) return;
-  constexpr double kRate = 256.0 * 48000.0;
-  const double release = std::pow(10.0, -1.0 / (0.5 * kRate));
   std::array<PeakEnvelope, 5> envelopes;
   std::array<PeakEnvelope*, 5> pointers{};
   for (std::size_t e = 0; e < envelopes.size(); ++e) {
-    envelopes[e].Setup(0.0, release, e == 2 || e == 4 ? static_cast<int32_t>(2.0 * kRate) : 0);
+    envelopes[e].Setup(0.0, OversampledRelease(), e == 2 || e == 4 ? static_cast<int32_t>(2.0 * kOversampledRate) : 0);
     pointers[e] = &envelopes[e];
   }
   std::array<std::vector<double>, 3> values; // the larger magnitude, left, right
@@ -142,24 +143,22 @@ BENCHMARK(BM_ScoreMeters)->ArgNames({"path", "factor"})->ArgsProduct({{0, 1, 2},
 
 // A stage's four score meters at 256 times 48 kHz (windows of whole buckets) with the three level
 // envelopes of its gained pair's magnitudes (the larger one's and each side's, without hold),
-// following SlowSine as in BM_StageEnvelopesOversampled: stepped beside
-// the meters (range(1) 1) or after them (0), on the path range(0).
+// following SlowSine as in BM_StageEnvelopesOversampled: stepped beside the meters (range(1) 1)
+// or after them (0), on the path range(0).
 void BM_StageMetersWithLevels(benchmark::State& state) {
   const auto path = static_cast<VectorPath>(state.range(0));
   if (SkipUnlessRuns(state, path)) return;
-  constexpr double kRate = 256.0 * 48000.0;
-  const double release = std::pow(10.0, -1.0 / (0.5 * kRate));
   std::array<ScoreMeter, 4> meters;
   std::array<std::vector<double>, 4> scores;
   for (std::size_t e = 0; e < 4; ++e) {
-    meters[e].Init(kRate);
+    meters[e].Init(kOversampledRate);
     meters[e].integrating = true;
     scores[e] = Noise(static_cast<uint32_t>(e + 1));
   }
   std::array<PeakEnvelope, 3> levels;
-  for (PeakEnvelope& e : levels) e.Setup(0.0, release, 0);
+  for (PeakEnvelope& e : levels) e.Setup(0.0, OversampledRelease(), 0);
   const std::array<std::vector<double>, 2> gained{SlowSine(1), SlowSine(2)}; // left, right
-  std::array<std::vector<double>, 3> magnitudes; // the larger, left, right
+  std::array<std::vector<double>, 3> magnitudes;                             // the larger, left, right
   for (auto& m : magnitudes) m.resize(kValues);
   for (std::size_t i = 0; i < kValues; ++i) {
     magnitudes[1][i] = std::fabs(gained[0][i]);
