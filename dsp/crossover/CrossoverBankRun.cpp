@@ -92,6 +92,70 @@ public:
     }
   }
 
+  // Section s's coefficients b0, b1, b2, a1 and a2 and its last two outputs into table[kTable s] to
+  // table[kTable s + 6], and the outputs back.
+  static constexpr int kTable = 7;
+  static constexpr int kSectionCount = kSections;
+  [[gnu::always_inline]] void TableInto(V* table) const {
+    for (int s = 0; s < kSections; ++s) {
+      V* c = table + kTable * s;
+      c[0] = mB0[s];
+      c[1] = mB1[s];
+      c[2] = mB2[s];
+      c[3] = mA1[s];
+      c[4] = mA2[s];
+      c[5] = mY1[s];
+      c[6] = mY2[s];
+    }
+  }
+  [[gnu::always_inline]] void OutputsFrom(const V* table) {
+    for (int s = 0; s < kSections; ++s) {
+      mY1[s] = table[kTable * s + 5];
+      mY2[s] = table[kTable * s + 6];
+    }
+  }
+
+  // A section alone on kCount samples, its inputs, coefficients and state kept in memory instead
+  // of registers, where the registers are too few for them: in[2] to in[kCount + 1] the inputs,
+  // their anti-denormal constant added, and in[1] and in[0] the two before; the outputs into y; c
+  // the section's part of the table TableInto fills, its last two outputs updated. Each input and
+  // coefficient is read once and serves every sample: the sums of the inputs' products first,
+  // then the recurrence.
+  template <int kCount>
+  [[gnu::always_inline]] static void StepSection(V* c, const V* in, V* y) {
+    V sums[kCount];
+    const V b0 = c[0];
+    for (int i = 0; i < kCount; ++i) sums[i] = b0 * in[i + 2];
+    const V b1 = c[1];
+    for (int i = 0; i < kCount; ++i) sums[i] += b1 * in[i + 1];
+    const V b2 = c[2];
+    for (int i = 0; i < kCount; ++i) sums[i] += b2 * in[i];
+    const V a1 = c[3];
+    const V a2 = c[4];
+    V y1 = c[5];
+    V y2 = c[6];
+    for (int i = 0; i < kCount; ++i) {
+      y[i] = sums[i] - a1 * y1 - a2 * y2 + Biquad::kAntiDenormal;
+      y2 = y1;
+      y1 = y[i];
+    }
+    c[5] = y1;
+    c[6] = y2;
+  }
+  // The past inputs into rows -2 and -1, and back from the last two of n rows.
+  [[gnu::always_inline]] void ToRows(V* const* inputs) {
+    for (int s = 0; s < kSections; ++s) {
+      inputs[s][-1] = mX1[s];
+      inputs[s][-2] = mX2[s];
+    }
+  }
+  [[gnu::always_inline]] void FromRows(V* const* inputs, int32_t n) {
+    for (int s = 0; s < kSections; ++s) {
+      mX1[s] = inputs[s][n - 1];
+      mX2[s] = inputs[s][n - 2];
+    }
+  }
+
 private:
   Biquad& Section(int lane, int section) {
     return mCascades[static_cast<std::size_t>(lane)]->sections[static_cast<std::size_t>(section)];
@@ -361,6 +425,250 @@ SplitOctets(CrossoverBank& left, CrossoverBank& right, const double* inL, const 
   allPass.Save();
 }
 
+// The 4x4 block of rows 0 to 3 (four doubles each, one after the other) turned: lane k of the
+// four rows into out[k].
+[[gnu::always_inline, gnu::target("avx2")]] inline void TransposeQuads(const double* rows, double* const* out) {
+  const __m256d r0 = _mm256_loadu_pd(rows);
+  const __m256d r1 = _mm256_loadu_pd(rows + 4);
+  const __m256d r2 = _mm256_loadu_pd(rows + 8);
+  const __m256d r3 = _mm256_loadu_pd(rows + 12);
+  // Lanes 0 and 2 of rows 0 and 1, then of rows 2 and 3; the same with lanes 1 and 3.
+  const __m256d even01 = _mm256_unpacklo_pd(r0, r1);
+  const __m256d odd01 = _mm256_unpackhi_pd(r0, r1);
+  const __m256d even23 = _mm256_unpacklo_pd(r2, r3);
+  const __m256d odd23 = _mm256_unpackhi_pd(r2, r3);
+  _mm256_storeu_pd(out[0], _mm256_permute2f128_pd(even01, even23, 0x20));
+  _mm256_storeu_pd(out[1], _mm256_permute2f128_pd(odd01, odd23, 0x20));
+  _mm256_storeu_pd(out[2], _mm256_permute2f128_pd(even01, even23, 0x31));
+  _mm256_storeu_pd(out[3], _mm256_permute2f128_pd(odd01, odd23, 0x31));
+}
+
+// n four-lane rows, one after the other, into four arrays, lane k into out[k].
+[[gnu::always_inline, gnu::target("avx2")]] inline void SplitUpperQuads(const double* rows, int32_t n,
+                                                                        const std::array<double*, 4>& out) {
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    double* const at[4] = {out[0] + i, out[1] + i, out[2] + i, out[3] + i};
+    TransposeQuads(rows + 4 * i, at);
+  }
+  for (; i < n; ++i) {
+    for (std::size_t k = 0; k < out.size(); ++k) out[k][i] = rows[4 * i + static_cast<int32_t>(k)];
+  }
+}
+
+// n stereo pairs into a left and a right array, four pairs at a time.
+[[gnu::always_inline, gnu::target("avx2")]] inline void DeinterleavePairQuads(const double* pairs, int32_t n,
+                                                                              double* left, double* right) {
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m256d a = _mm256_loadu_pd(pairs + 2 * i);
+    const __m256d b = _mm256_loadu_pd(pairs + 2 * i + 4);
+    // {l0, l2, l1, l3} and {r0, r2, r1, r3}, then lanes 1 and 2 swapped.
+    _mm256_storeu_pd(left + i, _mm256_permute4x64_pd(_mm256_unpacklo_pd(a, b), 0xd8));
+    _mm256_storeu_pd(right + i, _mm256_permute4x64_pd(_mm256_unpackhi_pd(a, b), 0xd8));
+  }
+  for (; i < n; ++i) {
+    left[i] = pairs[2 * i];
+    right[i] = pairs[2 * i + 1];
+  }
+}
+
+// n stereo pairs {left + kAntiDenormal, right + kAntiDenormal} from a left and a right array,
+// four at a time.
+[[gnu::always_inline, gnu::target("avx2")]] inline void InterleaveInputs(const double* left, const double* right,
+                                                                         int32_t n, Pair* pairs) {
+  const __m256d anti = _mm256_set1_pd(Biquad::kAntiDenormal);
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m256d l = _mm256_add_pd(_mm256_loadu_pd(left + i), anti);
+    const __m256d r = _mm256_add_pd(_mm256_loadu_pd(right + i), anti);
+    // {l0, r0, l2, r2} and {l1, r1, l3, r3}, then their low and high halves.
+    const __m256d even = _mm256_unpacklo_pd(l, r);
+    const __m256d odd = _mm256_unpackhi_pd(l, r);
+    _mm256_storeu_pd(reinterpret_cast<double*>(pairs + i), _mm256_permute2f128_pd(even, odd, 0x20));
+    _mm256_storeu_pd(reinterpret_cast<double*>(pairs + i + 2), _mm256_permute2f128_pd(even, odd, 0x31));
+  }
+  for (; i < n; ++i) pairs[i] = Pair{left[i] + Biquad::kAntiDenormal, right[i] + Biquad::kAntiDenormal};
+}
+
+// {p[0], p[1], p[0], p[1]}.
+[[gnu::always_inline, gnu::target("avx2")]] inline Quad Twice(const double* p) {
+  return reinterpret_cast<Quad>(_mm256_broadcast_pd(reinterpret_cast<const __m128d*>(p)));
+}
+
+[[gnu::always_inline]] inline Pair LowerHalf(const Quad& q) { return Pair{q[0], q[1]}; }
+
+// Section s of Cascades on samples i to i + kCount - 1 of n (those of them there are), table as
+// Cascades::TableInto fills it: input(m) gives sample m's input (m from i - 2 on), out[m]
+// receives its output, the anti-denormal constant added if addAnti (the next section's input).
+template <int kCount, typename Cascades, typename V, typename Input>
+[[gnu::always_inline, gnu::target("avx2")]] inline void StepStage(V* table, int s, const Input& input, V* out,
+                                                                  bool addAnti, int32_t i, int32_t n, bool checked) {
+  if (checked && (i < 0 || i >= n)) return;
+  V* c = table + Cascades::kTable * s;
+  V in[kCount + 2];
+  V y[kCount];
+  int32_t done = kCount;
+  if (!checked || i + kCount <= n) {
+    for (int32_t m = 0; m < kCount + 2; ++m) in[m] = input(i + m - 2);
+    Cascades::template StepSection<kCount>(c, in, y);
+  } else {
+    done = n - i;
+    for (int32_t m = 0; m < done; ++m) {
+      for (int32_t back = 0; back < 3; ++back) in[back] = input(i + m + back - 2);
+      Cascades::template StepSection<1>(c, in, y + m);
+    }
+  }
+  for (int32_t m = 0; m < done; ++m) out[i + m] = addAnti ? y[m] + Biquad::kAntiDenormal : y[m];
+}
+
+// Sections s >= 1 of cascades on samples i onwards (as StepStage), each its inputs in rows[s] and
+// its outputs into rows[s + 1], the last's into last.
+template <int kCount, typename Cascades, typename V>
+[[gnu::always_inline, gnu::target("avx2")]] inline void StepLaterStages(V* table, V* const* rows, V* last,
+                                                                        bool lastTakesAnti, int32_t i, int32_t n,
+                                                                        int32_t step, bool checked) {
+  for (int s = 1; s < Cascades::kSectionCount; ++s) {
+    const V* row = rows[s];
+    const bool toLast = s + 1 == Cascades::kSectionCount;
+    const auto input = [row](int32_t m) __attribute__((always_inline, target("avx2"))) { return row[m]; };
+    StepStage<kCount, Cascades>(table, s, input, toLast ? last : rows[s + 1], toLast ? lastTakesAnti : true,
+                                i - step * s, n, checked);
+  }
+}
+
+// CrossoverBank::Split for AVX2, whose sixteen vector registers cannot hold every cascade's
+// state: crossover 1 of both channels in the four lanes of one vector, crossover 2 in another, the
+// all-pass in a pair; each section's inputs are written to rows and read back, its coefficients
+// and last two outputs read from a table once a pass. Each section works kStep samples behind the
+// one before it, reading its inputs from the rows that one wrote a pass before, so that no section
+// waits on another within a pass and the processor overlaps all the recurrences; the all-pass and
+// crossover 2 take crossover 1's outputs the same way. The calls' samples go through in chunks of
+// kChunk, each of which ends when its last sample has left the last section. The low-pass and
+// high-pass of a crossover take the same input, so their first sections' past inputs are the same:
+// each crossover's input is kept once, as a pair, and read into both halves of a vector.
+template <int kSections>
+[[gnu::always_inline, gnu::target("avx2")]] inline void
+SplitQuadRows(CrossoverBank& left, CrossoverBank& right, const double* inL, const double* inR, int32_t count,
+              const std::array<double*, 6>& bands) {
+  constexpr int32_t kChunk = 256;
+  constexpr int32_t kPast = 2;
+  constexpr int kAllPassSections = kSections / 2;
+  // Samples between a section and the next, and between crossover 1's input and the all-pass's
+  // and crossover 2's.
+  constexpr int32_t kStep = 4;
+  constexpr int32_t kSecond = kStep * kSections;
+  constexpr int32_t kSpan = kSecond + kStep * (kSections - 1);
+  // Row r + kPast of each holds sample r of the chunk: the input pairs, their anti-denormal
+  // constant added; crossover 1's outputs, the constant added (the all-pass's input in lanes 0 and
+  // 1, crossover 2's in lanes 2 and 3); the inputs of the later sections; crossover 2's outputs and
+  // the all-pass's. The first sections' rows hold their past inputs only, between calls.
+  alignas(32) std::array<Pair, kPast + kChunk> inputRows;
+  alignas(32) std::array<Quad, kPast + kChunk> partRows;
+  alignas(32) std::array<std::array<Quad, kPast + kChunk>, kSections - 1> later1;
+  alignas(32) std::array<std::array<Quad, kPast + kChunk>, kSections - 1> later2;
+  alignas(32) std::array<std::array<Pair, kPast + kChunk>, kAllPassSections - 1> laterAllPass;
+  alignas(32) std::array<Quad, kPast> past1;
+  alignas(32) std::array<Quad, kPast> past2;
+  alignas(32) std::array<Pair, kPast> pastAllPass;
+  alignas(32) std::array<Quad, kChunk> upperBands;
+  alignas(32) std::array<Pair, kChunk> lowBand;
+  Pair* const inputs = inputRows.data() + kPast;
+  Quad* const parts = partRows.data() + kPast;
+  std::array<Quad*, kSections> rows1{past1.data() + kPast};
+  std::array<Quad*, kSections> rows2{past2.data() + kPast};
+  std::array<Pair*, kAllPassSections> rowsAllPass{pastAllPass.data() + kPast};
+  for (std::size_t s = 1; s < static_cast<std::size_t>(kSections); ++s) {
+    rows1[s] = later1[s - 1].data() + kPast;
+    rows2[s] = later2[s - 1].data() + kPast;
+  }
+  for (std::size_t s = 1; s < static_cast<std::size_t>(kAllPassSections); ++s)
+    rowsAllPass[s] = laterAllPass[s - 1].data() + kPast;
+  LaneCascades<Quad, 4, kSections> crossover1({&left.lp1, &right.lp1, &left.hp1, &right.hp1});
+  LaneCascades<Quad, 4, kSections> crossover2({&left.lp2, &right.lp2, &left.hp2, &right.hp2});
+  LaneCascades<Pair, 2, kAllPassSections> allPass({&left.ap2, &right.ap2});
+  crossover1.ToRows(rows1.data());
+  crossover2.ToRows(rows2.data());
+  allPass.ToRows(rowsAllPass.data());
+  for (int32_t m = -kPast; m < 0; ++m) {
+    inputs[m] = LowerHalf(rows1[0][m]);
+    const Pair upper = LowerHalf(rows2[0][m]);
+    parts[m] = Quad{rowsAllPass[0][m][0], rowsAllPass[0][m][1], upper[0], upper[1]};
+  }
+  constexpr int kTable = LaneCascades<Quad, 4, kSections>::kTable;
+  alignas(32) std::array<Quad, kTable * kSections> table1;
+  alignas(32) std::array<Quad, kTable * kSections> table2;
+  alignas(32) std::array<Pair, kTable * kAllPassSections> tableAllPass;
+  crossover1.TableInto(table1.data());
+  crossover2.TableInto(table2.data());
+  allPass.TableInto(tableAllPass.data());
+  const auto input = [inputs](int32_t m) __attribute__((always_inline, target("avx2"))) {
+    return Twice(reinterpret_cast<const double*>(inputs + m));
+  };
+  const auto lowPart = [parts](int32_t m) __attribute__((always_inline, target("avx2"))) {
+    return LowerHalf(parts[m]);
+  };
+  const auto upperPart = [parts](int32_t m) __attribute__((always_inline, target("avx2"))) {
+    return Twice(reinterpret_cast<const double*>(parts + m) + 2);
+  };
+  for (int32_t start = 0; start < count; start += kChunk) {
+    const int32_t n = std::min(kChunk, count - start);
+    InterleaveInputs(inL + start, inR + start, n, inputs);
+    // Every section's samples r - kStep * s; checked: those among the chunk's (at its start and
+    // end, where some sections have none or fewer than kStep).
+    const auto pass = [&](int32_t r, bool checked) __attribute__((always_inline, target("avx2"))) {
+      // The coefficients and the sections' last outputs read afresh in every pass and written back:
+      // held across the loop, the compiler would keep them among the values it moves out of
+      // registers, reading each again for every sample and moving the outputs in and out.
+      Quad* c1 = table1.data();
+      Quad* c2 = table2.data();
+      Pair* cAllPass = tableAllPass.data();
+      asm("" : "+r"(c1), "+r"(c2), "+r"(cAllPass));
+      using Cascades1 = decltype(crossover1);
+      using Cascades2 = decltype(crossover2);
+      using CascadesAllPass = decltype(allPass);
+      StepStage<kStep, Cascades1>(c1, 0, input, rows1[1], true, r, n, checked);
+      StepLaterStages<kStep, Cascades1>(c1, rows1.data(), parts, true, r, n, kStep, checked);
+      const int32_t j = r - kSecond;
+      constexpr bool kAllPassLater = kAllPassSections > 1;
+      StepStage<kStep, CascadesAllPass>(cAllPass, 0, lowPart, kAllPassLater ? rowsAllPass[1] : lowBand.data(),
+                                        kAllPassLater, j, n, checked);
+      StepLaterStages<kStep, CascadesAllPass>(cAllPass, rowsAllPass.data(), lowBand.data(), false, j, n, kStep,
+                                              checked);
+      StepStage<kStep, Cascades2>(c2, 0, upperPart, rows2[1], true, j, n, checked);
+      StepLaterStages<kStep, Cascades2>(c2, rows2.data(), upperBands.data(), false, j, n, kStep, checked);
+    };
+    int32_t r = 0;
+    for (; r < kSpan; r += kStep) pass(r, true);
+    for (; r + kStep <= n; r += kStep) pass(r, false);
+    for (; r < n + kSpan; r += kStep) pass(r, true);
+    DeinterleavePairQuads(reinterpret_cast<const double*>(lowBand.data()), n, bands[0] + start, bands[1] + start);
+    SplitUpperQuads(reinterpret_cast<const double*>(upperBands.data()), n,
+                    {bands[2] + start, bands[3] + start, bands[4] + start, bands[5] + start});
+    // The last two rows' inputs are the next chunk's past ones.
+    std::copy_n(inputRows.begin() + n, kPast, inputRows.begin());
+    std::copy_n(partRows.begin() + n, kPast, partRows.begin());
+    for (auto* history : {&later1, &later2}) {
+      for (auto& section : *history) std::copy_n(section.begin() + n, kPast, section.begin());
+    }
+    for (auto& section : laterAllPass) std::copy_n(section.begin() + n, kPast, section.begin());
+  }
+  for (int32_t m = -kPast; m < 0; ++m) {
+    rows1[0][m] = input(m);
+    rowsAllPass[0][m] = lowPart(m);
+    rows2[0][m] = upperPart(m);
+  }
+  crossover1.FromRows(rows1.data(), 0);
+  crossover2.FromRows(rows2.data(), 0);
+  allPass.FromRows(rowsAllPass.data(), 0);
+  crossover1.OutputsFrom(table1.data());
+  crossover2.OutputsFrom(table2.data());
+  allPass.OutputsFrom(tableAllPass.data());
+  crossover1.Save();
+  crossover2.Save();
+  allPass.Save();
+}
+
 using SplitFunction = void (*)(CrossoverBank&, CrossoverBank&, const double*, const double*, int32_t,
                                const std::array<double*, 6>&);
 
@@ -375,7 +683,7 @@ void SplitPortable(CrossoverBank& left, CrossoverBank& right, const double* inL,
 template <int kSections>
 __attribute__((target("avx2"))) void SplitAvx2(CrossoverBank& left, CrossoverBank& right, const double* inL,
                                                const double* inR, int32_t count, const std::array<double*, 6>& bands) {
-  SplitRuns<TwinQuad, kSections>(left, right, inL, inR, count, bands);
+  SplitQuadRows<kSections>(left, right, inL, inR, count, bands);
 }
 
 template <int kSections>

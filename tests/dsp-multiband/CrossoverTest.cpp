@@ -176,7 +176,8 @@ TEST_P(CrossoverRunPath, StereoRunsMatchSplitExactly) {
     input[0][static_cast<size_t>(i)] = std::sin(0.011 * i) + 0.3 * std::sin(0.9 * i) + (i % 1001 == 0 ? 1.0 : 0.0);
     input[1][static_cast<size_t>(i)] = 0.7 * std::sin(0.003 * i + 1.0) - 0.2 * std::sin(2.1 * i);
   }
-  const int runLengths[] = {1, 63, 64, 65, 200, 7, 130, 300, 9, 133};
+  // Runs longer than the vector paths' chunks end one sample past them (257) or further (300).
+  const int runLengths[] = {1, 63, 64, 65, 200, 7, 130, 300, 9, 133, 257};
   struct Design {
     int slopeChange; // added to the slope the run started with, modulo 2
     double f1, f2;   // of the left bank; the right one's are 1.7 times higher
