@@ -94,8 +94,8 @@ void ProcessingEngine::MeterRun(const ClipStage::Run& run, int32_t count, const 
   std::array<double, kRun> levelR;
   std::array<double, kRun> levelMax;
   // Runs come in order from the piece's start; one that does not continue the waiting values
-  // is stepped here.
-  const bool wait = waitAt >= 0 && waitAt == mStageLevels.frames &&
+  // is stepped here, as is one whose level chains the stage stepped.
+  const bool wait = !run.levelsFollowed && waitAt >= 0 && waitAt == mStageLevels.frames &&
                     static_cast<std::size_t>(waitAt + count) <= mStageLevels.left.size();
   const auto at = static_cast<std::size_t>(std::max(0, waitAt));
   double* toL = wait ? mStageLevels.left.data() + at : levelL.data();
