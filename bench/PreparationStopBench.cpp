@@ -1,9 +1,11 @@
 // What a linear-phase preparation under way costs the threads that do not run it: how long
 // destroying an engine takes while its factor worker builds the 256x split, and how long the
 // audio thread's blocks wait when the factor changes again while the first change is built
-// (256x asked for, then 128x 0.4 s later, at real-time pace). Not a test: it prints figures.
+// (256x asked for, then 128x 0.4 s later, at real-time pace), and how long a crossover dragged at
+// 256x takes to be heard at its newest place. Not a test: it prints figures.
 // Run with
 //   cmake --build <build> --target ferrolith_preparation_stop_bench && <build>/bench/ferrolith_preparation_stop_bench
+// (with the argument "drag", the dragged crossover's row alone).
 
 #include <algorithm>
 #include <array>
@@ -11,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -108,11 +111,61 @@ void ChangeFollowsChange() {
               std::chrono::duration<double>(Clock::now() - start).count());
 }
 
+// Blocks at real-time pace with the 256x split playing: crossover 1 moves kDragSteps times, 50 ms
+// apart (a drag), then rests. Returns the time from the last move to the end of the first block
+// that plays the kernels for it; prints it with the designs finished on the way.
+double CrossoverDragged() {
+  constexpr int kDragSteps = 10;
+  Player player;
+  while (player.engine->OversamplingFactor() != 256 || !player.engine->LinearPhase().HasKernels()) {
+    player.Block(8);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const uint32_t designsBefore = player.engine->KernelWorker().DesignsFinished();
+  const auto start = Clock::now();
+  int64_t played = 0;
+  Clock::time_point lastMove{};
+  int moves = 0;
+  const double f2 = player.settings.mb1CrossOverFreq;
+  const int32_t slope = player.settings.mbFilterSlope;
+  for (;;) {
+    std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(
+                                              std::chrono::duration<double>(static_cast<double>(played) / kRate)));
+    if (moves < kDragSteps && Clock::now() >= start + std::chrono::milliseconds(50 * moves)) {
+      player.settings.mb0CrossOverFreq = 150.0 + 20.0 * ++moves;
+      if (moves == kDragSteps) lastMove = Clock::now();
+    }
+    player.Block(8);
+    played += kBlock;
+    if (moves == kDragSteps && player.engine->LinearPhase().Matches(slope, player.settings.mb0CrossOverFreq, f2)) break;
+    if (Clock::now() - start > std::chrono::seconds(30)) break;
+  }
+  const double took = Milliseconds(Clock::now() - lastMove);
+  std::printf("crossover dragged at 256x, %d moves 50 ms apart: newest kernels playing %.0f ms after the last move "
+              "(%u designs finished)\n",
+              kDragSteps, took, player.engine->KernelWorker().DesignsFinished() - designsBefore);
+  return took;
+}
+
+void CrossoverDraggedRuns(int runs) {
+  std::vector<double> times;
+  for (int run = 0; run < runs; ++run) times.push_back(CrossoverDragged());
+  double sum = 0.0;
+  for (double t : times) sum += t;
+  std::printf("crossover dragged, %d runs: mean %.0f ms, max %.0f ms\n", runs, sum / static_cast<double>(runs),
+              *std::max_element(times.begin(), times.end()));
+}
+
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 1 && std::string_view(argv[1]) == "drag") { // that row alone
+    CrossoverDraggedRuns(10);
+    return 0;
+  }
   DestructionDuringBuild();
   DestructionAfterBuild();
   for (int run = 0; run < 3; ++run) ChangeFollowsChange();
+  CrossoverDraggedRuns(5);
   return 0;
 }

@@ -12,6 +12,9 @@
 #   and unpaced; the longest process() call from the change on. Then, at real-time pace, the
 #   linear-phase crossover switched on at every factor and "OS mode" Off -> every factor with it
 #   on: the longest call and when the new sound is heard (the building, where under 0.5 s).
+# - pages: the fresh pages the audio thread takes over 150 s of playing with no change, blocks
+#   as fast as taken: single band at 1x and 8x, three bands with every stage clipping and
+#   saturating at 1x.
 #
 # Usage: bench/memory-table.sh [BUILD_DIR]   (BUILD_DIR defaults to <repo>/build)
 #        BUNDLE=PATH measures another bundle with the same tool.
@@ -63,3 +66,9 @@ for factor in Off 2x 4x 8x 16x 32x 64x 128x 256x; do
   "$TOOL" switch "${BUNDLE_ARGS[@]}" --set "OS mode=$from" --set "Enable MB=On" --set "MB linearphase mode=On" \
     --change "OS mode=$factor"
 done
+echo
+"$TOOL" pages "${BUNDLE_ARGS[@]}" --set "OS mode=Off"
+"$TOOL" pages "${BUNDLE_ARGS[@]}" --set "OS mode=8x"
+stages=(--set "Enable MB=On")
+for k in 0 1 2 3; do stages+=(--set "Clip$k input volume=12" --set "Clip$k sat power=On"); done
+"$TOOL" pages "${BUNDLE_ARGS[@]}" "${stages[@]}"

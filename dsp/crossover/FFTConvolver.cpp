@@ -14,6 +14,26 @@ namespace ferrolith {
 
 namespace {
 constexpr double kImpulseSilence = 1e-15;
+
+// How the transforms of `impulse` lie in ConvolverKernels::spectra: per channel, partitions of
+// half the FFT size, each transformed at the full size (two values a point).
+struct SpectraLayout {
+  int32_t length = 0; // the longest channel's
+  int32_t partitions = 0;
+  size_t channelValues = 0;
+  size_t values = 0;
+};
+
+SpectraLayout LayoutOf(const ImpulseView& impulse, int32_t size) {
+  SpectraLayout layout;
+  for (int32_t x = 0; x < impulse.channelCount; ++x)
+    layout.length = std::max(layout.length, impulse.lengths[static_cast<size_t>(x)]);
+  const int32_t h = size / 2;
+  layout.partitions = h > 0 ? (layout.length + h - 1) / h : 0;
+  layout.channelValues = 2 * static_cast<size_t>(layout.partitions) * static_cast<size_t>(size);
+  layout.values = layout.channelValues * static_cast<size_t>(impulse.channelCount);
+  return layout;
+}
 } // namespace
 
 double SquaredHann(int32_t n, int32_t length) {
@@ -37,20 +57,23 @@ int32_t FFTConvolver::Partitions() const {
   return h > 0 ? (mImpulseLength + h - 1) / h : 0;
 }
 
+void FFTConvolver::ReserveTransform(const ImpulseView& impulse, int32_t size, ConvolverKernels& kernels) {
+  ReserveOnLargePages(kernels.spectra, LayoutOf(impulse, size).values);
+}
+
 void FFTConvolver::TransformImpulse(const ImpulseView& impulse, int32_t size, ConvolverKernels& kernels,
                                     WorkSpread spread) {
+  const SpectraLayout layout = LayoutOf(impulse, size);
+  const int32_t length = layout.length;
+  const int32_t partitions = layout.partitions;
   kernels.channels = impulse.channelCount;
-  int32_t length = 0;
-  for (int32_t x = 0; x < kernels.channels; ++x) length = std::max(length, impulse.lengths[static_cast<size_t>(x)]);
   kernels.impulseLength = length;
   kernels.fftSize = size;
   const int32_t h = size / 2;
-  const int32_t partitions = h > 0 ? (length + h - 1) / h : 0;
   const double scale = 1.0 / size;
-  kernels.channelValues = 2 * static_cast<size_t>(partitions) * static_cast<size_t>(size);
-  const size_t values = kernels.channelValues * static_cast<size_t>(kernels.channels);
-  ReserveOnLargePages(kernels.spectra, values);
-  kernels.spectra.resize(values);
+  kernels.channelValues = layout.channelValues;
+  ReserveOnLargePages(kernels.spectra, layout.values);
+  kernels.spectra.resize(layout.values);
   // The channels are independent: at high factors each is a transform of millions of points.
   RunInParallel(
       kernels.channels,

@@ -65,6 +65,8 @@ public:
   // (and, with WorkSpread::kFewCores, starts threads: the channels are transformed in parallel).
   static void TransformImpulse(const ImpulseView& impulse, int32_t fftSize, ConvolverKernels& kernels,
                                WorkSpread spread);
+  // The room TransformImpulse will need for impulses of these lengths, made now (resident).
+  static void ReserveTransform(const ImpulseView& impulse, int32_t fftSize, ConvolverKernels& kernels);
   // Transforms the impulses (scaled by 1/fftSize) and returns fftSize / 2, the added delay.
   int32_t SetImpulse(const ImpulseView& impulse, int32_t fftSize, WorkSpread spread = WorkSpread::kCallerOnly);
   int32_t SetImpulse(const ImpulseBuffer& impulse, int32_t fftSize) {

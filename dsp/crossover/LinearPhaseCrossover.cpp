@@ -103,7 +103,8 @@ LinearPhaseKernelRequest LinearPhaseCrossover::RequestFor(int32_t slopeIndex, do
 }
 
 bool LinearPhaseCrossover::Adopt(LinearPhaseKernelSet& set) {
-  if (mFactor < 1 || !set.kernels.Designed() || set.kernels.Rate() != mRate || set.kernels.Factor() != mFactor)
+  if (mFactor < 1 || !set.whole || !set.kernels.Designed() || set.kernels.Rate() != mRate ||
+      set.kernels.Factor() != mFactor)
     return false;
   if (!mConvolver.SwapKernels(set.spectra)) return false;
   std::swap(mKernels, set.kernels);

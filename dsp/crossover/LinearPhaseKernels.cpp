@@ -153,21 +153,29 @@ size_t LinearPhaseKernels::BytesUsed() const {
 }
 
 void LinearPhaseKernelSet::Design(const LinearPhaseKernelRequest& request) {
-  if (kernels.Rate() != request.rate || kernels.Factor() != request.factor)
-    kernels.Prepare(request.rate, request.factor);
+  // What a design stopped under way left (kernels of another length, a half-made bin order) is
+  // sized afresh; the room it holds is kept.
+  const bool sized = whole && kernels.Rate() == request.rate && kernels.Factor() == request.factor;
+  whole = false;
+  if (!sized) kernels.Prepare(request.rate, request.factor);
+  // The transforms' room first, the largest part of the design's fresh pages: a design stopped
+  // under way (a crossover dragged) leaves it made for the next.
+  const int32_t fftSize = LinearPhaseKernels::FftSizeFor(kernels.KernelLength());
+  FFTConvolver::ReserveTransform(kernels.Impulse(), fftSize, spectra);
   kernels.Design(request.slope, request.crossover1_Hz, request.crossover2_Hz, WorkSpread::kFewCores);
   kernels.ReleaseScratch();
-  FFTConvolver::TransformImpulse(kernels.Impulse(), LinearPhaseKernels::FftSizeFor(kernels.KernelLength()), spectra,
-                                 WorkSpread::kFewCores);
+  FFTConvolver::TransformImpulse(kernels.Impulse(), fftSize, spectra, WorkSpread::kFewCores);
+  whole = true;
 }
 
 void LinearPhaseKernelSet::Release() {
   kernels.Release();
   spectra = ConvolverKernels();
+  whole = false;
 }
 
 bool LinearPhaseKernelSet::Matches(const LinearPhaseKernelRequest& request) const {
-  return kernels.Rate() == request.rate && kernels.Factor() == request.factor &&
+  return whole && kernels.Rate() == request.rate && kernels.Factor() == request.factor &&
          kernels.Matches(request.slope, request.crossover1_Hz, request.crossover2_Hz);
 }
 

@@ -91,13 +91,17 @@ private:
 // Kernels designed and transformed for the convolver, ready to be swapped into a running
 // LinearPhaseCrossover of the same rate and factor (without the design's scratch).
 struct LinearPhaseKernelSet {
-  // Allocates.
+  // Allocates, reusing the storage of an earlier design of the same rate and factor.
   void Design(const LinearPhaseKernelRequest& request);
   void Release();
+  // A design stopped under way (its kernels or spectra half made) matches nothing.
   bool Matches(const LinearPhaseKernelRequest& request) const;
 
   LinearPhaseKernels kernels;
   ConvolverKernels spectra;
+  // Kernels and spectra describe the same finished design (also after swapping them with a
+  // crossover's, whose are finished too).
+  bool whole = false;
 };
 
 } // namespace ferrolith

@@ -5,7 +5,9 @@
 namespace ferrolith {
 
 void PreparedFactor::Design(const FactorRequest& request) {
-  // From scratch, so that no audio of an earlier use is left in the convolver.
+  // From scratch, so that no audio of an earlier use is left in the convolver; stopped under
+  // way, it serves nothing.
+  isDesigned = false;
   crossover.Release();
   if (request.withKernels)
     crossover.PrepareBuilt(request.rate, request.factor, request.maxBlock, request.slope, request.crossover1_Hz,

@@ -46,6 +46,7 @@ void ProcessingEngine::Prepare(const EngineSetup& setup, const GlobalSettings& s
   mKernelWorker.Abandon();
   mFactorWorker.Start();
   mKernelWorker.Start();
+  mHistoryRoomWorker.Start();
   mKernelsRequested = false;
   // Every factor's resamplers are built here, so a later change of factor allocates nothing.
   mOversampler->Setup(kMaxOversamplingFactor, B, 2, 2, fs);
@@ -93,6 +94,9 @@ void ProcessingEngine::Prepare(const EngineSetup& setup, const GlobalSettings& s
   }
   mActiveChain = ChainOf(settings);
   PopulateFactorRoom(mActiveChain == Chain::kMultiBandLinearPhase);
+  // The room the meters' first hops write; the blocks ask the history worker for the rest.
+  mHistoryRoomAsked = HistoryRoomAhead();
+  for (const WorkRoom& room : mHistoryRoomAsked) PopulateInPlace(room.data, room.bytes);
   mCurveView.Prepare(mProcessingRate);
   mFactorSwitchesSeen = mFactorSwitches.load(std::memory_order_acquire);
   PublishReadouts();
@@ -244,11 +248,13 @@ void ProcessingEngine::FollowLinearPhaseKernels(const GlobalSettings& settings, 
   const double f2 = settings.mb1CrossOverFreq;
   if (mLinearPhase.Matches(slope, f1, f2)) return;
   // The old kernels play on until the worker's arrive (the worker, not the split in use, holds
-  // the design's scratch). Offline the block waits for them, so the change lands where it does
-  // in any render.
+  // the design's scratch). A design still running for earlier settings stops (it would only be
+  // heard on the way to these), so a dragged crossover is heard at its newest place one design
+  // after the drag ends. Offline the block waits for them, so the change lands where it does in
+  // any render.
   const LinearPhaseKernelRequest request = mLinearPhase.RequestFor(slope, f1, f2);
   if (!mKernelsRequested || !(request == mKernelRequest)) {
-    mKernelWorker.Request(request);
+    mKernelWorker.Request(request, mKernelsRequested);
     mKernelRequest = request;
     mKernelsRequested = true;
     mKernelFailureNoted = false;

@@ -21,7 +21,9 @@
 //   kFactorWaitSeconds of audio, asleep, and in real time for kFactorWaitLimitSeconds at most
 //   in all; a main thread that needs the processing lock ends the wait (SuspendWorkerWaits).
 //   New linear-phase kernels are designed by the engine's kernel worker thread while the old
-//   ones keep playing, and swapped in at the first block after the worker finished. Offline
+//   ones keep playing, and swapped in at the first block after the worker finished. The score
+//   meters' history room ahead of their writing is made resident by the engine's history worker
+//   thread, asked by the block whose meters moved into another page (ScoreHistoryRoom.h). Offline
 //   (BlockContext::renderingOffline) the block that meets a change prepares it itself or waits
 //   for the worker, so renders repeat exactly.
 // - RequestMeasurementReset / RequestPeakDisplayReset may be called from any thread.
@@ -65,6 +67,7 @@
 #include "PeakHistoryAccumulator.h"
 #include "PreparedFactor.h"
 #include "ProcessingSeams.h"
+#include "ScoreHistoryRoom.h"
 #include "StageTap.h"
 #include "StereoChannelMap.h"
 #include "ZeroedBuffer.h"
@@ -177,6 +180,9 @@ public:
   const LinearPhaseCrossover& LinearPhase() const { return mLinearPhase; }
   const LinearPhaseKernelWorker& KernelWorker() const { return mKernelWorker; }
   const FactorWorker& FactorPreparer() const { return mFactorWorker; }
+  const HistoryRoomWorker& HistoryRoomPreparer() const { return mHistoryRoomWorker; }
+  // Where the stages' meters' next hops write in their histories (ScoreMeter::HistoryRoomAhead).
+  MeterRooms HistoryRoomAhead() const;
   // Runs on the kernel worker thread at the start of each design; set before the first block
   // that may ask for kernels (tests hold the worker there).
   void SetKernelDesignHook(std::function<void()> hook) { mKernelWorker.SetDesignHook(std::move(hook)); }
@@ -278,6 +284,8 @@ private:
   void PopulateFactorRoom(bool linearPhase) const;
   // Where the stages' meters write at the processing rate (ProcessingEngineMeters.cpp).
   MeterRooms MeterRoomFor(double processingRate) const;
+  // Block end: asks the history worker for the histories' room ahead once it has moved on.
+  void FollowHistoryRoom();
   bool SplitChangeWanted(bool splitWanted) const;
   void AdoptSplit(PreparedFactor& product);
   void SwitchFactor(const GlobalSettings& settings);
@@ -452,6 +460,11 @@ private:
   EngineReadouts mReadouts;
   ClipCurveView mCurveView;
   LinearPhaseKernelWorker mKernelWorker;
+  // The score meters' histories are written a page at a time, made resident by this worker a
+  // page ahead (ScoreHistoryRoom.h); the room last asked for (audio thread), set-up populates the
+  // first. Declared after the stages, so that the worker has stopped before their meters go.
+  HistoryRoomWorker mHistoryRoomWorker;
+  MeterRooms mHistoryRoomAsked{};
 };
 
 } // namespace ferrolith

@@ -40,6 +40,7 @@ void ProcessingEngine::Process(const double* const* in, double* const* out, int3
     for (int32_t c = 0; c < mPiece; ++c) outPiece[static_cast<std::size_t>(c)] = out[c] ? out[c] + offset : nullptr;
     offset += ProcessPiece(inPiece.data(), outPiece.data(), nPiece, mPiece, length, settings, context);
   }
+  FollowHistoryRoom();
   PublishReadouts();
 }
 

@@ -207,16 +207,39 @@ void ProcessingEngine::PreparePeakHistory(int32_t speedIndex) {
   mReadouts.peakHistoryInfiniteIndex.store(mPeakHistory.infiniteIndex, std::memory_order_relaxed);
 }
 
-MeterRooms ProcessingEngine::MeterRoomFor(double processingRate) const {
+namespace {
+
+// A room of each of the clip stages' score meters, in the order MeterRooms keeps them.
+template <typename RoomOf>
+MeterRooms EachMeterRoom(const std::array<ClipStage, GlobalSettings::kNumClipStages>& stages, const RoomOf& roomOf) {
   MeterRooms rooms;
   auto room = rooms.begin();
-  for (const ClipStage& stage : mStages) {
+  for (const ClipStage& stage : stages) {
     for (const ClipUnit* unit : {&stage.LeftUnit(), &stage.RightUnit()}) {
-      *room++ = unit->ClipMeter().RoomFor(processingRate);
-      *room++ = unit->AmountMeter().RoomFor(processingRate);
+      *room++ = roomOf(unit->ClipMeter());
+      *room++ = roomOf(unit->AmountMeter());
     }
   }
   return rooms;
+}
+
+} // namespace
+
+MeterRooms ProcessingEngine::MeterRoomFor(double processingRate) const {
+  return EachMeterRoom(mStages, [processingRate](const ScoreMeter& meter) { return meter.RoomFor(processingRate); });
+}
+
+MeterRooms ProcessingEngine::HistoryRoomAhead() const {
+  return EachMeterRoom(mStages, [](const ScoreMeter& meter) { return meter.HistoryRoomAhead(); });
+}
+
+void ProcessingEngine::FollowHistoryRoom() {
+  const MeterRooms rooms = HistoryRoomAhead();
+  if (rooms == mHistoryRoomAsked) return;
+  // Each request names every meter's room, so one that replaces another not yet served loses
+  // nothing.
+  mHistoryRoomAsked = rooms;
+  mHistoryRoomWorker.Request(rooms);
 }
 
 std::size_t ProcessingEngine::ScoreMeterMemoryBytes() const {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 #include "DspMath.h"
@@ -30,7 +31,7 @@ void ScoreMeter::Init(double rate) {
   if (mBuckets.capacity() == 0) mBuckets.Reserve(static_cast<std::size_t>(kMaxBuckets) + 1);
   mBuckets.Resize(static_cast<std::size_t>(mWholeBuckets) + 1);
   // The history's length is the same at every rate: it is allocated once, and left unfilled
-  // (ResetState), so its pages are only taken as the hops reach them.
+  // (ResetState), so its pages are only taken as the hops come near them (HistoryRoomAhead).
   if (!mHistory) mHistory = std::make_unique_for_overwrite<double[]>(kHistoryLength);
   ResetState();
 }
@@ -38,6 +39,17 @@ void ScoreMeter::Init(double rate) {
 WorkRoom ScoreMeter::RoomFor(double rate) const {
   const auto slots = std::min(static_cast<std::size_t>(BucketsFor(rate).wholeBuckets) + 1, mBuckets.capacity());
   return {mBuckets.data(), mBuckets.data() ? slots * sizeof(double) : 0};
+}
+
+WorkRoom ScoreMeter::HistoryRoomAhead() const {
+  if (!mHistory) return {};
+  constexpr std::uintptr_t kPage = 4096;
+  const auto start = reinterpret_cast<std::uintptr_t>(mHistory.get());
+  const std::uintptr_t end = start + kHistoryLength * sizeof(double);
+  const auto next = reinterpret_cast<std::uintptr_t>(mHistory.get() + mHistoryIndex);
+  const std::uintptr_t first = std::max(start, next & ~(kPage - 1));
+  const std::uintptr_t last = std::min(end, ((next + kHistoryAhead * sizeof(double)) & ~(kPage - 1)) + kPage);
+  return {mHistory.get() + (first - start) / sizeof(double), last - first};
 }
 
 void ScoreMeter::Clear() {

@@ -28,6 +28,8 @@ class ScoreMeter {
 public:
   static constexpr int32_t kHistoryLength = 36000;
   static constexpr int32_t kMaxBuckets = 65536;
+  // Hops of the history made resident ahead of the writing: half a page.
+  static constexpr int32_t kHistoryAhead = 256;
 
   // Sets the meter up for the rate and clears it. The first call allocates room for every rate
   // (main thread, before processing); later calls allocate nothing and may run on the audio
@@ -38,6 +40,13 @@ public:
   // that rate. Taken before a change of oversampling (any thread, the meter set up already), so
   // that its pages can be made resident before the audio thread clears and fills the ring.
   WorkRoom RoomFor(double rate) const;
+  // What of the history the next kHistoryAhead hops write: the pages from the one that holds the
+  // next entry through the one that holds the entry kHistoryAhead on (none before the first
+  // Init). The history is left unwritten until hops come near, so the owner has this room made
+  // resident off the audio thread whenever it moves on (twice per 512 hops at most): the hops
+  // reach each page at least kHistoryAhead hops (25.6 s of audio) after it was asked for. Audio
+  // thread or owner.
+  WorkRoom HistoryRoomAhead() const;
   // AddSample for each of count values, with the running state kept in registers.
   void AddSamples(const double* v, int32_t count);
   // Two meters side by side, which is faster than one after the other.

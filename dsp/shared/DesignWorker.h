@@ -11,12 +11,14 @@
 //
 // A build can be abandoned (PreparationStop.h): by a request that makes it useless
 // (Request(..., true)), by Abandon (a new setup), by the destructor and at process exit. It then
-// stops within a few milliseconds and frees what it built. A build that fails (an allocation
-// refused) frees what it built and publishes nothing: NewestRequestFailed tells the audio thread,
-// which keeps what it plays. Nothing a build throws leaves the worker.
+// stops within a few milliseconds and frees what it built, unless a newer request waits, whose
+// design reuses the storage. A build that fails (an allocation refused) frees what it built and
+// publishes nothing: NewestRequestFailed tells the audio thread, which keeps what it plays.
+// Nothing a build throws leaves the worker.
 //
-// Product needs: Design(const Order&) (the long part), Matches(const Order&) (already
-// designed for it) and Release() (frees its storage); Order is what a design is for.
+// Product needs: Design(const Order&) (the long part; a product it leaves unfinished matches no
+// order), Matches(const Order&) (already designed for it) and Release() (frees its storage);
+// Order is what a design is for.
 //
 // Threads: Start and the destructor on the main thread; Request, TakeResult, ReturnSet and
 // NewestRequestFailed on the audio thread, which never allocates in them (they are atomic
@@ -138,17 +140,29 @@ private:
     }
   }
 
+  // Worker, after a build was dropped: its storage serves a request made after the ones
+  // abandoned, if one is still to be served; otherwise nothing needs it.
+  void ReleaseUnlessANewerRequestWaits() {
+    const bool newerWaits =
+        !mStop.load(std::memory_order_acquire) &&
+        mAbandonedThrough.load(std::memory_order_acquire) < mRequestsMade.load(std::memory_order_acquire);
+    if (!newerWaits) mProduct.Release();
+  }
+
   // Worker: designs for the request unless it was abandoned before or while it runs.
   void Build(const Slot& slot) {
     const PreparationTicket ticket{&mAbandonedThrough, slot.number};
-    if (ticket.Abandoned()) return;
+    if (ticket.Abandoned()) {
+      ReleaseUnlessANewerRequestWaits();
+      return;
+    }
     try {
       const PreparationScope scope(ticket);
       if (mDesignHook) mDesignHook();
       // A product swapped out earlier may be a finished design of this very request.
       if (!mProduct.Matches(slot.order)) mProduct.Design(slot.order);
     } catch (const PreparationAbandoned&) {
-      mProduct.Release();
+      ReleaseUnlessANewerRequestWaits();
       return;
     } catch (const std::exception&) {
       // Memory refused (or threads): what plays goes on, and the asker learns of it.

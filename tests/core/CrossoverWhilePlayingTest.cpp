@@ -1,16 +1,18 @@
 // The main thread moves a crossover of the linear-phase chain at 16x while another thread
 // processes blocks without pause: the move only stores the setting, and blocks keep being
 // answered while the kernel worker is held inside the new kernels' design, so no block waits
-// for the design or for the main thread.
+// for the design or for the main thread; the move that follows stops the design under way.
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
 #include "Ferrolith.h"
 #include "ParamIds.h"
+#include "PreparationStop.h"
 
 using namespace ferrolith;
 
@@ -59,7 +61,10 @@ TEST_F(CrossoverWhilePlayingTest, BlocksAreAnsweredWhileTheKernelsAreDesigned) {
   std::atomic<bool> releaseWorker{false};
   plug.SetKernelDesignHook([&] {
     designsEntered.fetch_add(1);
-    while (!releaseWorker.load()) std::this_thread::yield();
+    while (!releaseWorker.load()) {
+      ThrowIfPreparationAbandoned(); // as the design's own loops do
+      std::this_thread::yield();
+    }
   });
   Set(kEnableMultiBand, 1);
   Set(kMBLP_mode, 1);
@@ -77,17 +82,19 @@ TEST_F(CrossoverWhilePlayingTest, BlocksAreAnsweredWhileTheKernelsAreDesigned) {
   while (designsEntered.load() == 0) std::this_thread::yield();
   AwaitBlocks(20); // answered while the worker is held in the design
   Set(kMB0CrossOverFreq, 700.0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (designsEntered.load() < 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  EXPECT_EQ(designsEntered.load(), 2) << "the 500 Hz design stopped, and the worker turned to 700 Hz";
   AwaitBlocks(20);
-  EXPECT_EQ(designsEntered.load(), 1);
   EXPECT_EQ(plug.Engine().KernelWorker().DesignsFinished(), 0u);
 
   releaseWorker = true;
-  while (plug.Engine().KernelWorker().DesignsFinished() < 2) std::this_thread::yield();
+  while (plug.Engine().KernelWorker().DesignsFinished() < 1) std::this_thread::yield();
   AwaitBlocks(2);
   StopAudio();
   EXPECT_TRUE(plug.Engine().LinearPhase().Matches(settings.mbFilterSlope, 700.0, settings.mb1CrossOverFreq));
   EXPECT_EQ(plug.Engine().LinearPhase().KernelLength(), 16 * 2048);
-  EXPECT_EQ(plug.Engine().KernelWorker().DesignsFinished(), 2u) << "500 Hz, then 700 Hz";
+  EXPECT_EQ(plug.Engine().KernelWorker().DesignsFinished(), 1u) << "only 700 Hz";
 }
 
 } // namespace

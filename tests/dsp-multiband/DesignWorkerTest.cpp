@@ -41,8 +41,12 @@ struct Product {
     designed = order;
   }
   bool Matches(const Order& order) const { return designed == order; }
-  void Release() { designed.reset(); }
+  void Release() {
+    designed.reset();
+    ++releases;
+  }
   std::optional<Order> designed;
+  int32_t releases = 0;
 };
 
 using Worker = DesignWorker<Product, Order>;
@@ -83,11 +87,16 @@ TEST(DesignWorker, DestroyingItStopsABuildUnderWay) {
   worker.reset(); // returns only once the build has stopped
 }
 
+// The stopped build's storage is not freed: the newer request's design reuses it.
 TEST(DesignWorker, ARequestThatMakesTheBuildUselessStopsIt) {
   Worker worker;
   StartEndlessBuild(worker);
   worker.Request({2, Outcome::kFinishes}, true);
-  ExpectDesignedFor(worker, {2, Outcome::kFinishes});
+  Product* product = AwaitProduct(worker);
+  ASSERT_NE(product, nullptr);
+  EXPECT_EQ(product->designed, (Order{2, Outcome::kFinishes}));
+  EXPECT_EQ(product->releases, 0);
+  worker.ReturnSet();
 }
 
 TEST(DesignWorker, AbandonDropsTheRunningBuildAndTheWorkerServesTheNextRequest) {

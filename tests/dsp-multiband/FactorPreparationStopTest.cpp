@@ -15,6 +15,7 @@
 
 #include "AllocationCounter.h"
 #include "ClipCurve.h"
+#include "LinearPhaseCrossover.h"
 #include "PreparationStop.h"
 #include "ProcessingEngine.h"
 
@@ -204,6 +205,28 @@ TEST(FactorPreparationStopDeathTest, ExitWhileABuildRunsIsClean) {
         while (!started.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::this_thread::sleep_for(std::chrono::milliseconds(30)); // its helpers at work
         std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// The same exit from another thread while the main thread itself builds the 256x split, as
+// ProcessingEngine::Prepare does at set-up: that build has no stop, and needs none, as nothing
+// it or its helpers read is freed at exit (the split belongs to the host's instance; the
+// transform tables are never destroyed). The main thread computes on until the process ends.
+TEST(FactorPreparationStopDeathTest, ExitWhileTheMainThreadBuildsIsClean) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        slowExit = true;
+        static LinearPhaseCrossover* const split = new LinearPhaseCrossover; // never destroyed
+        std::thread exiting([] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(30)); // its helpers at work
+          std::exit(0);
+        });
+        exiting.detach();
+        split->Prepare(kRate, 256, kBlock);
+        split->Build(0, 200.0, 2000.0);
+        for (;;) std::this_thread::sleep_for(std::chrono::seconds(1)); // until the process ends
       },
       ::testing::ExitedWithCode(0), "");
 }

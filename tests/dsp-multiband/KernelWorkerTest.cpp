@@ -1,7 +1,8 @@
 // Crossover changes in the linear-phase chain while the engine plays: the kernels are designed
 // on the engine's worker thread while the old ones play on, only the newest request is
-// designed, the new kernels are in at the first block after the worker finished, and the audio
-// thread allocates nothing on the way. Offline the block designs them itself.
+// designed (a design under way for earlier settings stops), the new kernels are in at the first
+// block after the worker finished, and the audio thread allocates nothing on the way. Offline
+// the block waits for them.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@
 
 #include "AllocationCounter.h"
 #include "LinearPhaseCrossover.h"
+#include "PreparationStop.h"
+#include "PreparedFactor.h"
 #include "ProcessingEngine.h"
 
 using namespace ferrolith;
@@ -25,19 +28,27 @@ namespace {
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 64;
 
-// Holds the kernel worker at the start of its designs until released.
+// Holds the kernel worker at the start of its designs until released; a design abandoned
+// meanwhile stops there, as the design's own loops would.
 class WorkerGate {
 public:
   std::function<void()> Hook() {
     return [this] {
       mEntered.fetch_add(1);
-      mEntered.notify_all();
-      while (!mOpen.load()) std::this_thread::yield();
+      while (!mOpen.load()) {
+        ThrowIfPreparationAbandoned();
+        std::this_thread::yield();
+      }
     };
   }
-  // Waits until the worker has come to the gate `count` times in all.
-  void AwaitEntered(int count) {
-    for (int now = mEntered.load(); now < count; now = mEntered.load()) mEntered.wait(now);
+  // Waits until the worker has come to the gate `count` times in all (false after a minute).
+  [[nodiscard]] bool AwaitEntered(int count) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (mEntered.load() < count) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    return true;
   }
   void Open() { mOpen = true; }
 
@@ -121,8 +132,8 @@ TEST_F(KernelWorkerTest, NewKernelsArriveOneBlockAfterTheWorkerWithoutAllocating
 }
 
 // Automation moves the crossover every block while the worker is busy: the old kernels keep
-// playing, the requests made meanwhile are replaced by the newest, and only that one is
-// designed after the one under way.
+// playing, the requests made meanwhile are replaced by the newest, the design under way stops,
+// and only the newest is designed.
 TEST_F(KernelWorkerTest, OnlyTheNewestRequestIsDesigned) {
   WorkerGate gate;
   engine.SetKernelDesignHook(gate.Hook());
@@ -131,20 +142,60 @@ TEST_F(KernelWorkerTest, OnlyTheNewestRequestIsDesigned) {
   settings.mb0CrossOverFreq = 300.0;
   allocations::Scope audio;
   Run(1);
-  gate.AwaitEntered(1);
+  ASSERT_TRUE(gate.AwaitEntered(1));
   for (const double f : {400.0, 500.0, 600.0}) {
     settings.mb0CrossOverFreq = f;
     Run(3);
     EXPECT_TRUE(PlaysKernelsFor(200.0)) << "while the worker is held";
   }
   EXPECT_EQ(engine.KernelWorker().DesignsFinished(), 0u);
+  ASSERT_TRUE(gate.AwaitEntered(2)) << "the 300 Hz design stopped, and the worker turned to the newest";
   gate.Open();
-  AwaitDesigns(2);
+  AwaitDesigns(1);
   Run(1);
   EXPECT_TRUE(PlaysKernelsFor(600.0));
   Run(4);
-  EXPECT_EQ(engine.KernelWorker().DesignsFinished(), 2u) << "300 Hz, then only 600 Hz";
+  EXPECT_EQ(engine.KernelWorker().DesignsFinished(), 1u) << "only 600 Hz";
   EXPECT_EQ(audio.Made(), 0u);
+}
+
+// A crossover dragged to and fro at 32x (designs long enough to be caught under way, spread over
+// helper threads) in steps a few milliseconds apart, each stopping the design before it wherever
+// it is: once the newest kernels play, no stale design replaces them, and they equal kernels
+// designed in place for the newest settings (which a stopped design had already begun on).
+TEST_F(KernelWorkerTest, AChangeThatFollowsAChangeUnderWayStopsItAndTheNewestWins) {
+  Prepare(5);
+  Run(2);
+  for (int step = 1; step <= 12; ++step) {
+    settings.mb0CrossOverFreq = 225.0 + 25.0 * (step % 3);
+    Run(1);
+    std::this_thread::sleep_for(std::chrono::microseconds(500 * step));
+  }
+  const double newest = settings.mb0CrossOverFreq;
+  bool newestPlayed = false;
+  for (int block = 0; block < 200000 && !newestPlayed; ++block) {
+    Run(1);
+    newestPlayed = PlaysKernelsFor(newest);
+    if (!newestPlayed) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  ASSERT_TRUE(newestPlayed);
+  const uint32_t designs = engine.KernelWorker().DesignsFinished();
+  for (int block = 0; block < 20; ++block) {
+    Run(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(PlaysKernelsFor(newest)) << "block " << block;
+  }
+  EXPECT_EQ(engine.KernelWorker().DesignsFinished(), designs) << "nothing designed after the newest";
+
+  LinearPhaseCrossover inPlace;
+  inPlace.Prepare(kRate, 32, kBlock);
+  inPlace.Build(settings.mbFilterSlope, newest, settings.mb1CrossOverFreq);
+  ASSERT_EQ(engine.LinearPhase().KernelLength(), inPlace.KernelLength());
+  for (int band = 0; band < 3; ++band) {
+    EXPECT_TRUE(std::equal(inPlace.Kernel(band), inPlace.Kernel(band) + inPlace.KernelLength(),
+                           engine.LinearPhase().Kernel(band)))
+        << "band " << band;
+  }
 }
 
 // Switching the linear-phase chain on: the split does not exist until then (the IIR chain holds
@@ -161,7 +212,7 @@ TEST_F(KernelWorkerTest, TheSplitStartsOnlyWithItsFirstKernels) {
   EXPECT_FALSE(engine.LinearPhase().IsPrepared());
   settings.mbLinearPhaseMode = 1;
   Run(1);
-  gate.AwaitEntered(1);
+  ASSERT_TRUE(gate.AwaitEntered(1));
   Run(20); // far longer than the 5 ms fade
   EXPECT_EQ(engine.ActiveChain(), ProcessingEngine::Chain::kMultiBandIIR);
   EXPECT_GT(*std::max_element(left.begin(), left.end()), 0.1) << "the IIR chain plays on";
@@ -184,16 +235,62 @@ TEST_F(KernelWorkerTest, TheSplitStartsOnlyWithItsFirstKernels) {
   EXPECT_EQ(engine.LatencySamples(), 0);
 }
 
+// A design stopped under way bears the new settings in part: it serves neither them nor what it
+// held before, and asked again it is designed again. The kernel worker's set and the factor
+// worker's split alike (their workers keep such a product's storage for the next design).
+TEST(StoppedDesign, ServesNoRequest) {
+  const std::atomic<uint64_t> abandonedThrough{1};
+  const PreparationTicket stopped{&abandonedThrough, 1};
+
+  LinearPhaseKernelSet set;
+  const LinearPhaseKernelRequest before{kRate, 2, 0, 200.0, 2000.0};
+  const LinearPhaseKernelRequest after{kRate, 2, 0, 300.0, 2000.0};
+  set.Design(before);
+  ASSERT_TRUE(set.Matches(before));
+  {
+    const PreparationScope scope(stopped);
+    EXPECT_THROW(set.Design(after), PreparationAbandoned);
+  }
+  EXPECT_FALSE(set.Matches(after));
+  EXPECT_FALSE(set.Matches(before));
+  set.Design(after);
+  EXPECT_TRUE(set.Matches(after));
+
+  PreparedFactor factor;
+  FactorRequest split;
+  split.rate = kRate;
+  split.factor = 2;
+  split.maxBlock = kBlock;
+  split.withKernels = true;
+  split.crossover1_Hz = 200.0;
+  split.crossover2_Hz = 2000.0;
+  factor.Design(split);
+  ASSERT_TRUE(factor.Serves(split));
+  FactorRequest other = split;
+  other.factor = 4;
+  {
+    const PreparationScope scope(stopped);
+    EXPECT_THROW(factor.Design(other), PreparationAbandoned);
+  }
+  EXPECT_FALSE(factor.Matches(split));
+  EXPECT_FALSE(factor.Serves(split));
+  EXPECT_FALSE(factor.Serves(other));
+}
+
 // Offline the block that meets the change waits for the worker's kernels (the worker holds the
-// design's scratch, the split in use none), so they play from that block on.
+// design's scratch, the split in use none), so they play from that block on, also when changes
+// follow block after block.
 TEST_F(KernelWorkerTest, OfflineTheBlockWaitsForTheKernels) {
   context.renderingOffline = true;
   Prepare(1);
   Run(2);
-  settings.mb0CrossOverFreq = 450.0;
-  Run(1);
-  EXPECT_TRUE(PlaysKernelsFor(450.0));
-  EXPECT_EQ(engine.KernelWorker().DesignsFinished(), 1u);
+  uint32_t designs = 0;
+  for (const double f : {450.0, 500.0, 350.0, 450.0}) {
+    settings.mb0CrossOverFreq = f;
+    Run(1);
+    EXPECT_TRUE(PlaysKernelsFor(f)) << f;
+    EXPECT_EQ(engine.KernelWorker().DesignsFinished(), ++designs) << f;
+  }
 }
 
 } // namespace

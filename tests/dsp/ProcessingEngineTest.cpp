@@ -2,8 +2,12 @@
 #include <xmmintrin.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 #include "DspMath.h"
@@ -484,6 +488,40 @@ TEST_F(EngineTest, StoppedTransportHaltsOnlyTheIntegratedScores) {
   context.transportRunning = true;
   for (int k = 0; k < 200; ++k) Run(0.9, 0.9);
   EXPECT_GT(score.integrated.load(), 0.0); // the start cleared the window; it refills
+}
+
+// The score meters' histories are made resident ahead of their writing by the engine's history
+// worker: once the writing has moved on, the block asks for the room ahead, and once the worker
+// has served that request every meter's room is resident (the meters that never moved keep the
+// room set-up populated).
+TEST_F(EngineTest, HistoryWorkerMakesTheScoreHistoriesRoomAheadResident) {
+  settings.dawSyncMode = 0;
+  settings.clipStage[0].inputVolume_dB = 12.0;
+  // A low rate, as a hop is 0.1 s at any: fewer samples to the first move.
+  EngineSetup setup;
+  setup.sampleRate = 8000.0;
+  setup.maxBlockSize = kBlock;
+  engine.Prepare(setup, settings);
+  const MeterRooms first = engine.HistoryRoomAhead();
+  const HistoryRoomWorker& worker = engine.HistoryRoomPreparer();
+  const uint32_t served = worker.DesignsFinished();
+  // A hop every 0.1 s: the room moves on after 25.6 s of clipping at most.
+  for (int block = 0; engine.HistoryRoomAhead() == first; ++block) {
+    ASSERT_LT(block, 400);
+    Run(0.9, -0.9, 800);
+  }
+  for (int waits = 0; worker.DesignsFinished() == served && waits < 100; ++waits)
+    worker.AwaitEvent(worker.Events(), std::chrono::milliseconds(100));
+  ASSERT_GT(worker.DesignsFinished(), served) << "the history worker was not asked, or never answered";
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  for (const WorkRoom& room : engine.HistoryRoomAhead()) {
+    ASSERT_GT(room.bytes, 0u);
+    const auto begin = reinterpret_cast<std::uintptr_t>(room.data) & ~(page - 1);
+    const auto end = reinterpret_cast<std::uintptr_t>(room.data) + room.bytes;
+    std::vector<unsigned char> resident((end - begin + page - 1) / page);
+    ASSERT_EQ(mincore(reinterpret_cast<void*>(begin), end - begin, resident.data()), 0);
+    EXPECT_TRUE(std::all_of(resident.begin(), resident.end(), [](unsigned char p) { return (p & 1) != 0; }));
+  }
 }
 
 // Cleared resamplers deliver fewer samples than they are fed until their delay has filled: what

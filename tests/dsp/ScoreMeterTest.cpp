@@ -121,6 +121,50 @@ TEST(ScoreMeter, RoomForARateIsTheRingSetUpForItAndIsMadeResident) {
   }
 }
 
+// The history is made resident only ahead of the writing, by whoever owns the meter: each time
+// the room ahead moves on, its first page (where the next hop writes) must have been in the room
+// asked for before, so that no hop writes a page not made resident beforehand, through the wrap
+// and after a clear. The room moves on rarely: twice per page of hops.
+TEST(ScoreMeter, HistoryRoomAheadHoldsTheNextHopsAndMovesOnRarely) {
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto at = [](const WorkRoom& room) { return reinterpret_cast<std::uintptr_t>(room.data); };
+  const auto pageOf = [&page](std::uintptr_t address) { return address & ~(page - 1); };
+  ScoreMeter meter;
+  EXPECT_EQ(meter.HistoryRoomAhead(), WorkRoom{});
+  meter.Init(10.0); // every sample is a hop
+  meter.integrating = true;
+  const WorkRoom first = meter.HistoryRoomAhead();
+  PopulateInPlace(first.data, first.bytes);
+  WorkRoom asked = first;
+  int32_t moves = 0;
+  const int32_t hops = ScoreMeter::kHistoryLength * 3 / 2;
+  for (int32_t i = 0; i < hops; ++i) {
+    if (i == ScoreMeter::kHistoryLength + 1000) {
+      meter.Clear();
+      meter.integrating = true;
+      EXPECT_EQ(meter.HistoryRoomAhead(), first) << "cleared";
+    }
+    meter.AddSample(0.5 + 0.1 * (i % 3));
+    const WorkRoom room = meter.HistoryRoomAhead();
+    if (room == asked) continue;
+    ++moves;
+    ASSERT_LE(room.bytes, 2 * page) << "hop " << i;
+    // Back at the start (the wrap, a clear) the first room is there since set-up.
+    if (room != first) {
+      ASSERT_GE(pageOf(at(room)), pageOf(at(asked))) << "hop " << i;
+      ASSERT_LT(at(room), at(asked) + asked.bytes) << "hop " << i << ": the next hop writes a page not asked for";
+    }
+    unsigned char resident = 0;
+    ASSERT_EQ(mincore(reinterpret_cast<void*>(pageOf(at(room))), page, &resident), 0);
+    EXPECT_NE(resident & 1, 0) << "hop " << i;
+    PopulateInPlace(room.data, room.bytes);
+    asked = room;
+  }
+  const auto pagesWritten = static_cast<int32_t>(hops * sizeof(double) / page);
+  EXPECT_GE(moves, pagesWritten);
+  EXPECT_LE(moves, 2 * (pagesWritten + 3));
+}
+
 // At high oversampled rates the window is kept in buckets; its mean stays within 0.01 of the
 // exact sliding mean while memory stays bounded.
 TEST(ScoreMeter, BucketedWindowTracksExactSlidingMean) {

@@ -8,6 +8,14 @@
 //     the growth per instance.
 //   ferrolith-memory setup [--block B] [--set ...]
 //     one instance: how long setupProcessing, activation and the first block take.
+//   ferrolith-memory pages [--seconds S] [--block B] [--set ...] [--paced]
+//     one instance fed S seconds of audio (default 150), as fast as it takes the blocks unless
+//     --paced (real-time pace); prints the minor page faults taken on the audio thread inside
+//     process() after the first block (getrusage(RUSAGE_THREAD) around each call: fresh pages made
+//     resident there) and, for the first ten blocks that took any, when (seconds of audio) and
+//     how many. The host's transport plays, so that the score meters integrate: what
+//     a long stream makes resident as it goes, such as their histories, shows here, while the
+//     instance's own threads serve it as in a host.
 //   ferrolith-memory switch [--block B] [--set ...] (--change NAME=VALUE | --new-block B2) [--unpaced]
 //     one instance fed blocks at real-time pace (unless --unpaced) for 2 s, then the change as
 //     automation in a block (or the host stops, sets processing up for blocks of B2 and starts
@@ -51,7 +59,7 @@ constexpr double kRate = 48000.0;
 struct Options {
   std::string mode;
   int instances = 8;
-  double seconds = 60.0;
+  double seconds = -1.0; // the mode's own default
   int block = 512;
   int newBlock = 0; // switch: set up again for this block size instead of a change
   bool paced = true;
@@ -63,6 +71,7 @@ struct Options {
 constexpr const char* kUsage =
     "usage: ferrolith-memory memory [--instances N] [--seconds S] [--block B] [--set NAME=VALUE ...]\n"
     "       ferrolith-memory setup [--block B] [--set NAME=VALUE ...]\n"
+    "       ferrolith-memory pages [--seconds S] [--block B] [--set NAME=VALUE ...] [--paced]\n"
     "       ferrolith-memory switch [--block B] [--set NAME=VALUE ...] (--change NAME=VALUE | --new-block B2)\n"
     "                               [--unpaced]\n"
     "  every form also takes --bundle PATH\n";
@@ -77,12 +86,15 @@ bool SplitSetting(const std::string& text, std::pair<std::string, std::string>& 
 bool ParseOptions(int argc, char** argv, Options& options) {
   if (argc < 2) return false;
   options.mode = argv[1];
-  if (options.mode != "memory" && options.mode != "setup" && options.mode != "switch") return false;
+  if (options.mode != "memory" && options.mode != "setup" && options.mode != "pages" && options.mode != "switch")
+    return false;
+  options.paced = options.mode != "pages";
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
     std::pair<std::string, std::string> setting;
     if (arg == "--unpaced") options.paced = false;
+    else if (arg == "--paced") options.paced = true;
     else if (!hasValue) return false;
     else if (arg == "--instances") options.instances = std::max(1, std::atoi(argv[++i]));
     else if (arg == "--seconds") options.seconds = std::max(0.0, std::atof(argv[++i]));
@@ -93,6 +105,7 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     else if (arg == "--change" && SplitSetting(argv[++i], options.change)) continue;
     else return false;
   }
+  if (options.seconds < 0.0) options.seconds = options.mode == "pages" ? 150.0 : 60.0;
   return options.mode != "switch" || !options.change.first.empty() || options.newBlock > 0;
 }
 
@@ -159,6 +172,14 @@ private:
   std::unique_ptr<host::HostedPlugin> mPlugin;
 };
 
+// Sets processing up and activates it for the options' block size, as a host does; says so when
+// the plug-in refuses.
+bool Started(host::HostedPlugin& plugin, const Options& options) {
+  if (plugin.Start(kRate, options.block, 2, true, false)) return true;
+  std::cerr << "ferrolith-memory: the plug-in refused to start\n";
+  return false;
+}
+
 struct Host {
   std::unique_ptr<host::Vst3Module> module;
   host::ManualRunLoop runLoop;
@@ -211,10 +232,7 @@ int Setup(Host& host, const Options& options) {
     return 1;
   }
   const auto start = Clock::now();
-  if (!session.Plugin().Start(kRate, options.block, 2, true, false)) {
-    std::cerr << "ferrolith-memory: the plug-in refused to start\n";
-    return 1;
-  }
+  if (!Started(session.Plugin(), options)) return 1;
   const auto started = Clock::now();
   const auto input = Noise(options.block);
   std::vector<std::vector<double>> out;
@@ -222,6 +240,51 @@ int Setup(Host& host, const Options& options) {
   const auto processed = Clock::now();
   std::printf("block %d: set-up and activation %.1f ms, first block %.1f ms\n", options.block,
               Milliseconds(started - start), Milliseconds(processed - started));
+  return 0;
+}
+
+int Pages(Host& host, const Options& options) {
+  std::string error;
+  Session session(*host.module, host.app, error);
+  if (!session || !session.Apply(options.settings, error)) {
+    std::cerr << "ferrolith-memory: " << error << "\n";
+    return 1;
+  }
+  auto& plugin = session.Plugin();
+  if (!Started(plugin, options)) return 1;
+  const auto input = Noise(options.block);
+  std::vector<std::vector<double>> out;
+  const long blocks = std::lround(options.seconds * kRate / options.block);
+  const auto period = std::chrono::duration<double>(options.block / kRate);
+  Steinberg::Vst::ProcessContext transport{};
+  transport.state = Steinberg::Vst::ProcessContext::kPlaying | Steinberg::Vst::ProcessContext::kTempoValid;
+  transport.tempo = 120.0;
+  transport.sampleRate = kRate;
+  const auto start = Clock::now();
+  long faults = 0;
+  long faultingBlocks = 0;
+  std::vector<std::pair<long, long>> faulting; // block, faults: the first ten
+  for (long b = 0; b < blocks; ++b) {
+    if (options.paced) std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(period * b));
+    const long before = ThreadMinorFaults();
+    plugin.Process(input, out, options.block, nullptr, &transport);
+    const long taken = ThreadMinorFaults() - before;
+    transport.projectTimeSamples += options.block;
+    host.runLoop.Fire();
+    // The first block makes the stream's buffers resident once: not what a long stream costs.
+    if (b == 0 || taken == 0) continue;
+    faults += taken;
+    if (++faultingBlocks <= 10) faulting.emplace_back(b, taken);
+  }
+  std::printf("block %d, %.0f s of audio, %s: minor page faults in process() on the audio thread after the first "
+              "block %ld (%.2f MiB) in %ld blocks",
+              options.block, options.seconds, options.paced ? "real-time pace" : "unpaced", faults,
+              static_cast<double>(faults) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0),
+              faultingBlocks);
+  for (const auto& [b, taken] : faulting)
+    std::printf("%s %ld at %.1f s", &b == &faulting.front().first ? ":" : ",", taken,
+                static_cast<double>(b) * options.block / kRate);
+  std::printf("\n");
   return 0;
 }
 
@@ -237,10 +300,7 @@ int Switch(Host& host, const Options& options) {
     return 1;
   }
   auto& plugin = session.Plugin();
-  if (!plugin.Start(kRate, options.block, 2, true, false)) {
-    std::cerr << "ferrolith-memory: the plug-in refused to start\n";
-    return 1;
-  }
+  if (!Started(plugin, options)) return 1;
   int block = options.block;
   auto input = Noise(block);
   std::vector<std::vector<double>> out;
@@ -339,5 +399,6 @@ int main(int argc, char** argv) {
   }
   if (options.mode == "memory") return Memory(host, options);
   if (options.mode == "setup") return Setup(host, options);
+  if (options.mode == "pages") return Pages(host, options);
   return Switch(host, options);
 }
