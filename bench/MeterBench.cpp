@@ -1,5 +1,6 @@
 // The meters alone, per value, on each vector path this processor runs: the envelope chains of a
-// side, the four score meters of a stage (exact window and buckets) and the two loudness meters.
+// side, the four score meters of a stage (exact window and buckets), with the stage's level
+// envelopes beside them, and the two loudness meters.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,7 @@
 
 #include "LoudnessMeter.h"
 #include "OutputMeterPass.h"
+#include "PairLevelChains.h"
 #include "PeakEnvelope.h"
 #include "ScoreMeter.h"
 #include "VectorPath.h"
@@ -29,6 +31,22 @@ std::vector<double> Noise(uint32_t seed) {
   for (double& x : v) {
     seed = seed * 1664525u + 1013904223u;
     x = static_cast<double>(seed >> 8) / 16777216.0;
+  }
+  return v;
+}
+
+// The stage's rate at 256x, and its level envelopes' release there.
+constexpr double kOversampledRate = 256.0 * 48000.0;
+double OversampledRelease() { return std::pow(10.0, -1.0 / (0.5 * kOversampledRate)); }
+
+// Side c (1 or 2) of a stereo pair at 256 times 48 kHz: a slow sine with a little noise on its
+// level, whose magnitude rises only now and then.
+std::vector<double> SlowSine(int32_t c) {
+  const std::vector<double> noise = Noise(7);
+  std::vector<double> v(kValues);
+  for (int32_t i = 0; i < kValues; ++i) {
+    const double phase = 2.0 * 3.141592653589793 * 1000.0 * i / kOversampledRate + static_cast<double>(c);
+    v[static_cast<std::size_t>(i)] = std::sin(phase) * (0.5 + 0.01 * noise[static_cast<std::size_t>(i)]);
   }
   return v;
 }
@@ -65,28 +83,20 @@ void BM_PeakEnvelopes(benchmark::State& state) {
 BENCHMARK(BM_PeakEnvelopes)->ArgNames({"path", "envelopes"})->ArgsProduct({{0, 1, 2}, {4, 5}});
 
 // The stage side's five envelopes as they run at 256 times 48 kHz: three levels without hold and
-// two held peaks, following the magnitudes of a slow sine with a little noise, which rise only
-// now and then. range(0): the path.
+// two held peaks, following the magnitudes of SlowSine. range(0): the path.
 void BM_StageEnvelopesOversampled(benchmark::State& state) {
   const auto path = static_cast<VectorPath>(state.range(0));
   if (SkipUnlessRuns(state, path)) return;
-  constexpr double kRate = 256.0 * 48000.0;
-  const double release = std::pow(10.0, -1.0 / (0.5 * kRate));
   std::array<PeakEnvelope, 5> envelopes;
   std::array<PeakEnvelope*, 5> pointers{};
   for (std::size_t e = 0; e < envelopes.size(); ++e) {
-    envelopes[e].Setup(0.0, release, e == 2 || e == 4 ? static_cast<int32_t>(2.0 * kRate) : 0);
+    envelopes[e].Setup(0.0, OversampledRelease(), e == 2 || e == 4 ? static_cast<int32_t>(2.0 * kOversampledRate) : 0);
     pointers[e] = &envelopes[e];
   }
   std::array<std::vector<double>, 3> values; // the larger magnitude, left, right
-  const std::vector<double> noise = Noise(7);
   for (std::size_t c = 1; c < 3; ++c) {
-    values[c].resize(kValues);
-    for (int32_t i = 0; i < kValues; ++i) {
-      const double phase = 2.0 * 3.141592653589793 * 1000.0 * i / kRate + static_cast<double>(c);
-      values[c][static_cast<std::size_t>(i)] =
-          std::fabs(std::sin(phase) * (0.5 + 0.01 * noise[static_cast<std::size_t>(i)]));
-    }
+    values[c] = SlowSine(static_cast<int32_t>(c));
+    for (double& v : values[c]) v = std::fabs(v);
   }
   values[0].resize(kValues);
   for (int32_t i = 0; i < kValues; ++i) {
@@ -130,6 +140,57 @@ void BM_ScoreMeters(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kValues);
 }
 BENCHMARK(BM_ScoreMeters)->ArgNames({"path", "factor"})->ArgsProduct({{0, 1, 2}, {1, 4, 8, 256}});
+
+// A stage's four score meters at 256 times 48 kHz (windows of whole buckets) with the three level
+// envelopes of its gained pair's magnitudes (the larger one's and each side's, without hold),
+// following SlowSine as in BM_StageEnvelopesOversampled: stepped beside the meters (range(1) 1)
+// or after them (0), on the path range(0).
+void BM_StageMetersWithLevels(benchmark::State& state) {
+  const auto path = static_cast<VectorPath>(state.range(0));
+  if (SkipUnlessRuns(state, path)) return;
+  std::array<ScoreMeter, 4> meters;
+  std::array<std::vector<double>, 4> scores;
+  for (std::size_t e = 0; e < 4; ++e) {
+    meters[e].Init(kOversampledRate);
+    meters[e].integrating = true;
+    scores[e] = Noise(static_cast<uint32_t>(e + 1));
+  }
+  std::array<PeakEnvelope, 3> levels;
+  for (PeakEnvelope& e : levels) e.Setup(0.0, OversampledRelease(), 0);
+  const std::array<std::vector<double>, 2> gained{SlowSine(1), SlowSine(2)}; // left, right
+  std::array<std::vector<double>, 3> magnitudes;                             // the larger, left, right
+  for (auto& m : magnitudes) m.resize(kValues);
+  for (std::size_t i = 0; i < kValues; ++i) {
+    magnitudes[1][i] = std::fabs(gained[0][i]);
+    magnitudes[2][i] = std::fabs(gained[1][i]);
+    magnitudes[0][i] = std::max(magnitudes[1][i], magnitudes[2][i]);
+  }
+  // The envelopes' first steps, after which they follow without hold.
+  for (std::size_t e = 0; e < 3; ++e) levels[e].Process(magnitudes[e][0]);
+  PairLevelChains chains;
+  chains.envelopes = {&levels[0], &levels[1], &levels[2]};
+  const bool beside = state.range(1) != 0;
+  for (auto _ : state) {
+    for (int32_t start = 0; start < kValues; start += kRun) {
+      const auto at = static_cast<std::size_t>(start);
+      const std::array<ScoreMeter*, 4> m{&meters[0], &meters[1], &meters[2], &meters[3]};
+      const std::array<const double*, 4> v{&scores[0][at], &scores[1][at], &scores[2][at], &scores[3][at]};
+      if (beside) {
+        chains.Begin(&gained[0][at], &gained[1][at], kRun);
+        ScoreMeter::AddSamples(path, m, v, kRun, &chains);
+        chains.Finish(path, kRun);
+      } else {
+        ScoreMeter::AddSamples(path, m, v, kRun);
+        std::array<PeakEnvelope*, 3> e{&levels[0], &levels[1], &levels[2]};
+        const std::array<const double*, 3> l{&magnitudes[0][at], &magnitudes[1][at], &magnitudes[2][at]};
+        ProcessPeakEnvelopeLanes(path, e.data(), l.data(), 3, kRun);
+      }
+    }
+    benchmark::DoNotOptimize(levels[0].value);
+  }
+  state.SetItemsProcessed(state.iterations() * kValues);
+}
+BENCHMARK(BM_StageMetersWithLevels)->ArgNames({"path", "beside"})->ArgsProduct({{0, 1, 2}, {0, 1}});
 
 // The output stage's pass: four level envelopes, peaks, and the input and output loudness meters
 // (K-weighting and momentary windows; the gated integration, which each 0.1 s hop runs over the

@@ -198,7 +198,8 @@ void ClipStage::ProcessRun(const double* inL, const double* inR, double* decoded
   EncodeStageRun(path, raw.processingMode, inL, inR, run.mixedL.data(), run.mixedR.data(), run.gainedL.data(),
                  run.gainedR.data(), gIn, count);
   ClipUnit::ClipBlockPair(mLeft, run.gainedL.data(), run.outL.data(), mRight, run.gainedR.data(), run.outR.data(),
-                          count);
+                          count, context.levelChains);
+  run.levelsFollowed = context.levelChains != nullptr;
   MixAndDecodeStageRun(path, raw.processingMode, inL, inR, run.mixedL.data(), run.mixedR.data(), run.outL.data(),
                        run.outR.data(), decodedL, decodedR, StageRunMix{w, unity, gIn, gOut}, count);
 }

@@ -14,6 +14,7 @@
 #include "ClipStageSettings.h"
 #include "ClipUnit.h"
 #include "DspMath.h"
+#include "PairLevelChains.h"
 #include "ParamSmoother.h"
 #include "StageTap.h"
 
@@ -66,6 +67,9 @@ public:
     bool smartSilence = false;
     ClipUnit* deltaLeft = nullptr;
     ClipUnit* deltaRight = nullptr;
+    // The level envelopes of the gained channels' magnitudes that a steady run steps beside the
+    // units' meters (ProcessRun), where the owner's meters take them from this stage.
+    PairLevelChains* levelChains = nullptr;
   };
 
   // One stereo sample in place. d is 100 for normal output, 0 for delta listening; the tap's
@@ -82,6 +86,9 @@ public:
   struct Run {
     static constexpr int32_t kLength = 256;
     std::array<double, kLength> gainedL, gainedR, mixedL, mixedR, outL, outR;
+    // Whether the context's level chains took this run's gained magnitudes (set by ProcessRun;
+    // the meters that read the run clear it).
+    bool levelsFollowed = false;
   };
   // Process for count (at most Run::kLength) samples of a steady block with d = 100: the same
   // results, with the clip units working through the run at once. decoded must not overlap in.

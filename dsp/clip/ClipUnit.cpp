@@ -6,6 +6,7 @@
 
 #include "ClipCurveRuns.h"
 #include "DspMath.h"
+#include "PairLevelChains.h"
 
 namespace ferrolith {
 
@@ -156,10 +157,16 @@ void ClipUnit::ClipBlock(const double* in, double* out, int32_t count) {
 }
 
 void ClipUnit::ClipBlockPair(ClipUnit& left, const double* inL, double* outL, ClipUnit& right, const double* inR,
-                             double* outR, int32_t count) {
+                             double* outR, int32_t count, PairLevelChains* levelChains) {
+  const VectorPath path = BestVectorPath();
   if (left.mSmartSilence || !left.mMetered || right.mSmartSilence || !right.mMetered || &left == &right) {
     left.ClipBlock(inL, outL, count);
     right.ClipBlock(inR, outR, count);
+    if (levelChains != nullptr) {
+      levelChains->Begin(inL, inR, count);
+      levelChains->StepAlone();
+      levelChains->Finish(path, count);
+    }
     return;
   }
   RunValues clipL;
@@ -178,8 +185,10 @@ void ClipUnit::ClipBlockPair(ClipUnit& left, const double* inL, double* outL, Cl
       left.ShapeRun(inL + start, outL + start, n, clipL, amountL);
       right.ShapeRun(inR + start, outR + start, n, clipR, amountR);
     }
-    ScoreMeter::AddSamples({&left.mClipMeter, &left.mAmountMeter, &right.mClipMeter, &right.mAmountMeter},
-                           {clipL.data(), amountL.data(), clipR.data(), amountR.data()}, n);
+    if (levelChains != nullptr) levelChains->Begin(inL + start, inR + start, n);
+    ScoreMeter::AddSamples(path, {&left.mClipMeter, &left.mAmountMeter, &right.mClipMeter, &right.mAmountMeter},
+                           {clipL.data(), amountL.data(), clipR.data(), amountR.data()}, n, levelChains);
+    if (levelChains != nullptr) levelChains->Finish(path, n);
   }
 }
 

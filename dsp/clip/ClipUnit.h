@@ -54,9 +54,11 @@ public:
   // ClipSample for each of count samples (in and out may be the same array); the meters take
   // their values in runs.
   void ClipBlock(const double* in, double* out, int32_t count);
-  // ClipBlock for the two units of a stereo pair, whose four meters then step side by side.
+  // ClipBlock for the two units of a stereo pair, whose four meters then step side by side; and
+  // levelChains (if not null), the level envelopes of the inputs' magnitudes, beside them (they
+  // read the inputs after the outputs are written: in and out must not be the same arrays).
   static void ClipBlockPair(ClipUnit& left, const double* inL, double* outL, ClipUnit& right, const double* inR,
-                            double* outR, int32_t count);
+                            double* outR, int32_t count, PairLevelChains* levelChains = nullptr);
 
   // Units whose scores nobody reads (final clip, delta clip, display units) skip the metering,
   // which changes nothing they output. Set before Reset, which then allocates no meter buffers.

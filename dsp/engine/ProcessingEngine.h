@@ -61,6 +61,7 @@
 #include "LinearPhaseCrossover.h"
 #include "LinearPhaseKernelWorker.h"
 #include "LoudnessMeter.h"
+#include "PairLevelChains.h"
 #include "ParamSmoother.h"
 #include "PeakEnvelope.h"
 #include "PeakHistoryAccumulator.h"
@@ -247,6 +248,10 @@ private:
   void MeterRun(const ClipStage::Run& run, int32_t count, const GlobalSettings& settings, int32_t waitAt = -1);
   // Steps the stage's level envelopes through the values waiting for them, if any.
   void StepWaitingStageLevels();
+  // For the block: the level chains the given stage steps beside its meters in its runs, if it
+  // is the one the stage meters read and the rate is oversampled (at the base rate the levels wait
+  // for the output pass), else null.
+  PairLevelChains* StageLevelChains(int stage, const GlobalSettings& settings);
   void MeterStep(const StageTap& tap);
   void PeakHistoryStep(const StageTap& tap, const GlobalSettings& settings);
   // Whether the spectrum and the peak history are fed: display animations on, displays shown.
@@ -436,6 +441,8 @@ private:
   std::array<PeakEnvelope, 2> mMeterOutLevel{};
   std::array<PeakEnvelope, 2> mMeterOutHold{};
   PeakEnvelope mClipLevelEnvelope;
+  // Those of mClipLevelEnvelope and mMeterInLevel that the metered stage steps in its runs.
+  PairLevelChains mStageLevelChains;
   double mPeakMaxIn = 0.0;
   double mPeakMaxOut = 0.0;
 

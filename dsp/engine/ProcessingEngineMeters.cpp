@@ -94,8 +94,8 @@ void ProcessingEngine::MeterRun(const ClipStage::Run& run, int32_t count, const 
   std::array<double, kRun> levelR;
   std::array<double, kRun> levelMax;
   // Runs come in order from the piece's start; one that does not continue the waiting values
-  // is stepped here.
-  const bool wait = waitAt >= 0 && waitAt == mStageLevels.frames &&
+  // is stepped here, as is one whose level chains the stage stepped.
+  const bool wait = !run.levelsFollowed && waitAt >= 0 && waitAt == mStageLevels.frames &&
                     static_cast<std::size_t>(waitAt + count) <= mStageLevels.left.size();
   const auto at = static_cast<std::size_t>(std::max(0, waitAt));
   double* toL = wait ? mStageLevels.left.data() + at : levelL.data();
@@ -103,7 +103,22 @@ void ProcessingEngine::MeterRun(const ClipStage::Run& run, int32_t count, const 
   double* toMax = wait ? mStageLevels.larger.data() + at : levelMax.data();
   Magnitudes(BestVectorPath(), run.gainedL.data(), run.gainedR.data(), toL, toR, toMax, count);
   if (wait) mStageLevels.frames += count;
-  else
+  else if (run.levelsFollowed) {
+    // The stage stepped its level chains: the other envelopes here.
+    const std::array<PeakEnvelope*, 5> all{&mClipLevelEnvelope, &mMeterInLevel[0], &mMeterInHold[0], &mMeterInLevel[1],
+                                           &mMeterInHold[1]};
+    const std::array<const double*, 5> allValues{toMax, toL, toL, toR, toR};
+    std::array<PeakEnvelope*, 5> others{};
+    std::array<const double*, 5> otherValues{};
+    int32_t numOthers = 0;
+    for (std::size_t e = 0; e < all.size(); ++e) {
+      const auto& chained = mStageLevelChains.envelopes;
+      if (std::find(chained.begin(), chained.end(), all[e]) != chained.end()) continue;
+      others[static_cast<std::size_t>(numOthers)] = all[e];
+      otherValues[static_cast<std::size_t>(numOthers++)] = allValues[e];
+    }
+    ProcessPeakEnvelopeLanes(others.data(), otherValues.data(), numOthers, count);
+  } else
     PeakEnvelope::ProcessRuns<5>({&mClipLevelEnvelope, &mMeterInLevel[0], &mMeterInHold[0], &mMeterInLevel[1],
                                   &mMeterInHold[1]},
                                  {toMax, toL, toL, toR, toR}, count);
@@ -126,6 +141,16 @@ void ProcessingEngine::MeterRun(const ClipStage::Run& run, int32_t count, const 
     tap.mixed = {run.mixedL[k], run.mixedR[k]};
     PeakHistoryStep(tap, settings);
   }
+}
+
+PairLevelChains* ProcessingEngine::StageLevelChains(int stage, const GlobalSettings& settings) {
+  const int metered = mActiveChain == Chain::kSingleBand ? 0 : 1 + std::clamp(settings.activeBand, 0, kNumStages - 2);
+  if (stage != metered || mFactor <= 1) return nullptr;
+  // Envelopes that follow without hold stay so through their steps, so the choice holds for the
+  // block; the others (their first steps) are stepped with the held peaks.
+  auto chained = [](PeakEnvelope& e) { return FollowsWithoutHold(e) ? &e : nullptr; };
+  mStageLevelChains.envelopes = {chained(mClipLevelEnvelope), chained(mMeterInLevel[0]), chained(mMeterInLevel[1])};
+  return mStageLevelChains.Any() ? &mStageLevelChains : nullptr;
 }
 
 void ProcessingEngine::StepWaitingStageLevels() {

@@ -16,6 +16,7 @@ ClipStage::Context ProcessingEngine::StageContext(int stage, const GlobalSetting
   c.smartSilence = settings.smartSilenceMode > 0;
   c.deltaLeft = &mDeltaClip[0];
   c.deltaRight = &mDeltaClip[1];
+  c.levelChains = StageLevelChains(stage, settings);
   return c;
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 
 #include "DspMath.h"
 #include "PeakEnvelopeLaneSteps.h"
@@ -118,6 +119,65 @@ void StepChainsWithoutHold(PeakEnvelope* const* envelopes, const double* const* 
   }
 }
 
+// Vectors of 64-bit integers as wide as V.
+template <typename V>
+struct BitsOf;
+template <>
+struct BitsOf<Pair> {
+  using Type = int64_t __attribute__((vector_size(16)));
+};
+template <>
+struct BitsOf<Quad> {
+  using Type = int64_t __attribute__((vector_size(32)));
+};
+
+// SummarizePairMagnitudes in vectors of V.
+template <typename V>
+[[gnu::always_inline]] inline PairMagnitudes SummarizePair(const double* left, const double* right, int32_t count) {
+  using Bits = typename BitsOf<V>::Type;
+  constexpr int kWidth = static_cast<int>(sizeof(V) / sizeof(double));
+  const Bits magnitude = Bits{} + std::numeric_limits<int64_t>::max();
+  V largestLeft{}, largestRight{}, check{};
+  V least = V{} + std::numeric_limits<double>::infinity();
+  int32_t i = 0;
+  for (; i + kWidth <= count; i += kWidth) {
+    V l, r;
+    std::memcpy(&l, left + i, sizeof l);
+    std::memcpy(&r, right + i, sizeof r);
+    l = __builtin_bit_cast(V, __builtin_bit_cast(Bits, l) & magnitude);
+    r = __builtin_bit_cast(V, __builtin_bit_cast(Bits, r) & magnitude);
+    largestLeft = largestLeft < l ? l : largestLeft;
+    largestRight = largestRight < r ? r : largestRight;
+    least = l < least ? l : least;
+    least = r < least ? r : least;
+    check += (l - l) + (r - r); // 0 while every magnitude is finite, NaN after one that is not
+  }
+  PairMagnitudes summary;
+  summary.smallest = std::numeric_limits<double>::infinity();
+  double checked = 0.0;
+  for (int w = 0; w < kWidth; ++w) {
+    summary.largestLeft = std::max(summary.largestLeft, largestLeft[w]);
+    summary.largestRight = std::max(summary.largestRight, largestRight[w]);
+    summary.smallest = std::min(summary.smallest, least[w]);
+    checked += check[w];
+  }
+  for (; i < count; ++i) {
+    const double l = std::fabs(left[i]);
+    const double r = std::fabs(right[i]);
+    summary.largestLeft = std::max(summary.largestLeft, l);
+    summary.largestRight = std::max(summary.largestRight, r);
+    summary.smallest = std::min({summary.smallest, l, r});
+    checked += (l - l) + (r - r);
+  }
+  summary.finite = checked == 0.0;
+  return summary;
+}
+
+__attribute__((target("avx2"))) PairMagnitudes SummarizePairAvx2(const double* left, const double* right,
+                                                                 int32_t count) {
+  return SummarizePair<Quad>(left, right, count);
+}
+
 void StepLanesOnPath(VectorPath path, PeakEnvelope* const* envelopes, const double* const* values, int32_t numEnvelopes,
                      int32_t count) {
   switch (path) {
@@ -172,6 +232,13 @@ void ProcessPeakEnvelopeLanes(VectorPath path, PeakEnvelope* const* envelopes, c
     if (!(summary.finite && HoldThroughRun(*others[k], v, count, summary.largest))) toLanes(others[k], v);
   }
   if (numInLanes > 0) StepLanesOnPath(path, inLanes.data(), inLanesValues.data(), numInLanes, count);
+}
+
+PairMagnitudes SummarizePairMagnitudes(VectorPath path, const double* left, const double* right, int32_t count) {
+  // The largest, least and check are the same in any order of the values: the AVX-512 path
+  // takes the AVX2 one's vectors.
+  if (path != VectorPath::kPortable) return SummarizePairAvx2(left, right, count);
+  return SummarizePair<Pair>(left, right, count);
 }
 
 void ProcessPeakEnvelopeLanes(PeakEnvelope* const* envelopes, const double* const* values, int32_t numEnvelopes,

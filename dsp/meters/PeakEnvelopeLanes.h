@@ -24,4 +24,14 @@ void ProcessPeakEnvelopeLanes(PeakEnvelope* const* envelopes, const double* cons
 void ProcessPeakEnvelopeLanes(VectorPath path, PeakEnvelope* const* envelopes, const double* const* values,
                               int32_t numEnvelopes, int32_t count);
 
+// The magnitudes of a run of a stereo pair: each side's largest, the least of both, and whether
+// all are finite (the largest and least are meaningful only then).
+struct PairMagnitudes {
+  double largestLeft = 0.0;
+  double largestRight = 0.0;
+  double smallest = 0.0;
+  bool finite = true;
+};
+PairMagnitudes SummarizePairMagnitudes(VectorPath path, const double* left, const double* right, int32_t count);
+
 } // namespace ferrolith

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "DspMath.h"
+#include "PairLevelChains.h"
 #include "ScoreMeterLanes.h"
 
 namespace ferrolith {
@@ -253,10 +254,11 @@ void ScoreMeter::AddSamples(const std::array<ScoreMeter*, 4>& meters, const std:
 }
 
 void ScoreMeter::AddSamples(VectorPath path, const std::array<ScoreMeter*, 4>& meters,
-                            const std::array<const double*, 4>& values, int32_t count) {
-  if (path != VectorPath::kPortable && AddScoreMeterLanes(path, meters, values, count)) return;
+                            const std::array<const double*, 4>& values, int32_t count, PairLevelChains* chains) {
+  if (path != VectorPath::kPortable && AddScoreMeterLanes(path, meters, values, count, chains)) return;
   AddSamples(*meters[0], values[0], *meters[1], values[1], count);
   AddSamples(*meters[2], values[2], *meters[3], values[3], count);
+  if (chains != nullptr) chains->StepAlone();
 }
 
 void ScoreMeter::UpdateHistory(double v) {

@@ -22,6 +22,8 @@
 
 namespace ferrolith {
 
+struct PairLevelChains;
+
 class ScoreMeter {
 public:
   static constexpr int32_t kHistoryLength = 36000;
@@ -54,9 +56,10 @@ public:
   // as two pairs.
   static void AddSamples(const std::array<ScoreMeter*, 4>& meters, const std::array<const double*, 4>& values,
                          int32_t count);
-  // The same on the path given (the portable one steps them as two pairs).
+  // The same on the path given (the portable one steps them as two pairs), with chains (if not
+  // null, begun on count samples) stepped beside the lanes, or after the pairs.
   static void AddSamples(VectorPath path, const std::array<ScoreMeter*, 4>& meters,
-                         const std::array<const double*, 4>& values, int32_t count);
+                         const std::array<const double*, 4>& values, int32_t count, PairLevelChains* chains = nullptr);
   // Inline: it runs twice per sample of every metered unit.
   void AddSample(double v) {
     if (mBucketLength != 1) {

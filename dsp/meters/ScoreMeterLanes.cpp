@@ -12,6 +12,7 @@
 #include <limits>
 #include <type_traits>
 
+#include "PairLevelChains.h"
 #include "QuadColumns.h"
 #include "ScoreMeter.h"
 
@@ -56,6 +57,8 @@ struct ScoreMeterLanes {
     }
     return true;
   }
+
+  static bool WholeBuckets(const ScoreMeter& meter) { return meter.mRemainder == 0; }
 
   // Zeros the compiler does not know to be zeros: max(0, x) with them stays one maximum, where
   // known zeros would turn it into a compare and a mask, a longer step on a sum's chain.
@@ -141,8 +144,10 @@ struct ScoreMeterLanes {
   // ExactRun::Add lane by lane: one sample a slot. No fused multiply-add (the file is built
   // without contraction), so every product is rounded before its sum, as in the scalar code;
   // a < b ? b : a is std::max's own selection.
-  [[gnu::always_inline, gnu::target("avx2")]] static void
-  RunExact(const std::array<ScoreMeter*, 4>& m, const std::array<const double*, 4>& values, int32_t count) {
+  template <typename Chains>
+  [[gnu::always_inline, gnu::target("avx2")]] static void RunExact(const std::array<ScoreMeter*, 4>& m,
+                                                                   const std::array<const double*, 4>& values,
+                                                                   int32_t count, Chains& chains) {
     const ScoreMeter& first = *m[0];
     const int32_t hopLength = first.mHopLength;
     std::array<double*, 4> slots{};
@@ -157,6 +162,7 @@ struct ScoreMeterLanes {
     const Lanes floor = OpaqueZeros();
     // One sample's steps; plain: the ring does not wrap and no hop falls due (ExactRun::PlainSteps).
     auto step = [&](int32_t i, auto plain) __attribute__((always_inline)) {
+      chains.Step(i);
       const Lanes v = FiniteOrZero(Abs(Lanes{values[0][i], values[1][i], values[2][i], values[3][i]}));
       const int32_t next = decltype(plain)::value ? position + 1 : first.NextIndex(position);
       const Lanes moved = sum + v - At(slots, next);
@@ -182,6 +188,7 @@ struct ScoreMeterLanes {
     // and sends the four steps to the same second run, which stores the values as zeros.
     const std::array<const double*, 4> in = values; // a copy the stores to the slots cannot alias
     auto block = [&](int32_t i) __attribute__((always_inline, target("avx2"))) {
+      for (int32_t k = 0; k < 4; ++k) chains.Step(i + k);
       const std::array<Lanes, 4> old = ColumnsAt(slots, position + 1);
       std::array<Lanes, 4> rows = {Abs(Row(in[0], i)), Abs(Row(in[1], i)), Abs(Row(in[2], i)), Abs(Row(in[3], i))};
       StoreRows(slots, position, rows);
@@ -232,9 +239,13 @@ struct ScoreMeterLanes {
     }
   }
 
-  // BucketRun::Add lane by lane, in the same way.
-  [[gnu::always_inline, gnu::target("avx2")]] static void
-  RunBucketed(const std::array<ScoreMeter*, 4>& m, const std::array<const double*, 4>& values, int32_t count) {
+  // BucketRun::Add lane by lane, in the same way. kWholeBuckets: the window is whole buckets (no
+  // remainder, as at 4x, 8x and 256x of 48 kHz), so the share of one more bucket is the one after
+  // the write position's, taken at every value but a bucket's last, and no branch asks which.
+  template <bool kWholeBuckets, typename Chains>
+  [[gnu::always_inline, gnu::target("avx2")]] static void RunBucketed(const std::array<ScoreMeter*, 4>& m,
+                                                                      const std::array<const double*, 4>& values,
+                                                                      int32_t count, Chains& chains) {
     const ScoreMeter& first = *m[0];
     const int32_t bucketLength = first.mBucketLength;
     const int32_t remainder = first.mRemainder;
@@ -284,11 +295,15 @@ struct ScoreMeterLanes {
         extraLanes = remainderLanes;
       }
       Lanes sum = current + whole;
-      const int32_t extra = remainder - currentCount;
-      if (extra > 0) {
-        sum += atPosition * extraLanes * inverseBucketLength;
-      } else if (extra < 0) {
-        sum += atNext * extraLanes * inverseBucketLength;
+      if constexpr (kWholeBuckets) {
+        if (currentCount != 0) sum += atNext * extraLanes * inverseBucketLength;
+      } else {
+        const int32_t extra = remainder - currentCount;
+        if (extra > 0) {
+          sum += atPosition * extraLanes * inverseBucketLength;
+        } else if (extra < 0) {
+          sum += atNext * extraLanes * inverseBucketLength;
+        }
       }
       return AtLeastZero(sum, floor);
     };
@@ -301,6 +316,7 @@ struct ScoreMeterLanes {
     // nor the ring's end falls among them: the four buckets they complete are written as rows,
     // and the four after them read as rows, instead of lane by lane.
     auto octetOfPairs = [&](int32_t i) __attribute__((always_inline)) {
+      for (int32_t k = 0; k < 8; ++k) chains.Step(i + k);
       const int32_t blockStart = position;
       const std::array<Lanes, 4> ahead = ColumnsAt(buckets, position + 2);
       std::array<Lanes, 4> completed;
@@ -320,10 +336,57 @@ struct ScoreMeterLanes {
       largest = larger(largest, both);
       hopCounter += 8;
     };
+    // octetOfPairs for whole buckets, octets times in a row: each pair's steps with the bucket's
+    // count known, so no value asks whether its bucket is complete or which share it takes, and
+    // each window's maximum taken as it comes. Magnitudes are never -0 and windows never NaN or
+    // -0, so a bucket's first value is its sum (0 + v), the window after a completed bucket is
+    // the whole buckets' sum (0 + w, at least 0), and the maximum picks the same in any order.
+    const Lanes minusOne = remainderLanes - one; // extraLanes at a bucket's first value
+    auto wholePairs = [&](int32_t i, int32_t octets) __attribute__((always_inline)) {
+      for (int32_t o = 0; o < octets; ++o, i += 8) {
+        for (int32_t k = 0; k < 8; ++k) chains.Step(i + k);
+        const std::array<Lanes, 4> ahead = ColumnsAt(buckets, position + 2);
+        std::array<Lanes, 4> completed;
+        Lanes best = largest;
+        for (int32_t half = 0; half < 2; ++half) {
+          const std::array<Lanes, 4> v = ColumnsAt(in, i + 4 * half);
+          for (std::size_t j = 0; j < 4; j += 2) {
+            const Lanes earlier = FiniteOrZero(Abs(v[j]));
+            const Lanes later = FiniteOrZero(Abs(v[j + 1]));
+            const Lanes firstWindow = AtLeastZero(earlier + whole + atNext * minusOne * inverseBucketLength, floor);
+            const Lanes sum = earlier + later;
+            whole = AtLeastZero(whole + sum - atNext, floor);
+            const auto k = static_cast<std::size_t>(2 * half) + j / 2;
+            completed[k] = sum;
+            atPosition = atNext;
+            atNext = ahead[k];
+            const Lanes pairBest = firstWindow < whole ? whole : firstWindow;
+            best = best < pairBest ? pairBest : best;
+          }
+        }
+        StoreRows(buckets, position, QuadColumns(completed));
+        largest = best;
+        position += 4;
+        hopCounter += 8;
+      }
+      next = position + 1;
+      window = whole;
+    };
     // Four values at once where no hop falls due among them: their columns gathered from halves
     // of rows, and the running maximum taken over the four windows in pairs, which picks the
     // same value as one at a time (window sums are never negative, NaN or -0).
     for (int32_t i = 0; i < count;) {
+      if constexpr (kWholeBuckets) {
+        if (bucketLength == 2 && currentCount == 0) {
+          const int32_t octets = std::min({(count - i) / 8, (hopLength - 1 - hopCounter) / 8,
+                                           lastBucket - 5 - position < 0 ? 0 : (lastBucket - 5 - position) / 4 + 1});
+          if (octets > 0) {
+            wholePairs(i, octets);
+            i += 8 * octets;
+            continue;
+          }
+        }
+      }
       if (bucketLength == 2 && currentCount == 0 && i + 8 <= count && hopCounter + 8 < hopLength &&
           position + 5 <= lastBucket) {
         octetOfPairs(i);
@@ -331,6 +394,7 @@ struct ScoreMeterLanes {
         continue;
       }
       if (i + 4 <= count && hopCounter + 4 < hopLength) {
+        for (int32_t k = 0; k < 4; ++k) chains.Step(i + k);
         const std::array<Lanes, 4> v = ColumnsAt(in, i);
         const Lanes w0 = add(FiniteOrZero(Abs(v[0])));
         const Lanes w1 = add(FiniteOrZero(Abs(v[1])));
@@ -344,6 +408,7 @@ struct ScoreMeterLanes {
         i += 4;
         continue;
       }
+      chains.Step(i);
       window = add(FiniteOrZero(Abs(Lanes{values[0][i], values[1][i], values[2][i], values[3][i]})));
       largest = largest < window ? window : largest;
       if (++hopCounter >= hopLength) {
@@ -374,29 +439,53 @@ struct ScoreMeterLanes {
 
 namespace {
 
+// No envelopes stepped beside the meters.
+struct NoChains {
+  [[gnu::always_inline]] void Step(int32_t /*i*/) {}
+};
+
+template <typename Chains>
 [[gnu::always_inline, gnu::target("avx2")]] inline void Run(const std::array<ScoreMeter*, 4>& meters,
-                                                            const std::array<const double*, 4>& values, int32_t count) {
-  if (meters[0]->BucketLength() == 1) ScoreMeterLanes::RunExact(meters, values, count);
-  else ScoreMeterLanes::RunBucketed(meters, values, count);
+                                                            const std::array<const double*, 4>& values, int32_t count,
+                                                            Chains& chains) {
+  if (meters[0]->BucketLength() == 1) ScoreMeterLanes::RunExact(meters, values, count, chains);
+  else if (ScoreMeterLanes::WholeBuckets(*meters[0])) ScoreMeterLanes::RunBucketed<true>(meters, values, count, chains);
+  else ScoreMeterLanes::RunBucketed<false>(meters, values, count, chains);
+}
+
+// With the chains (a copy, which the loops keep in registers) or without.
+[[gnu::always_inline, gnu::target("avx2")]] inline void Run(const std::array<ScoreMeter*, 4>& meters,
+                                                            const std::array<const double*, 4>& values, int32_t count,
+                                                            PairLevelChains* chains) {
+  if (chains == nullptr) {
+    NoChains none;
+    Run(meters, values, count, none);
+    return;
+  }
+  PairLevelChains steps = *chains;
+  Run(meters, values, count, steps);
+  *chains = steps;
 }
 
 __attribute__((target("avx2"))) void RunAvx2(const std::array<ScoreMeter*, 4>& meters,
-                                             const std::array<const double*, 4>& values, int32_t count) {
-  Run(meters, values, count);
+                                             const std::array<const double*, 4>& values, int32_t count,
+                                             PairLevelChains* chains) {
+  Run(meters, values, count, chains);
 }
 
-__attribute__((target("avx512f,avx512vl,avx512dq"))) void
-RunAvx512(const std::array<ScoreMeter*, 4>& meters, const std::array<const double*, 4>& values, int32_t count) {
-  Run(meters, values, count);
+__attribute__((target("avx512f,avx512vl,avx512dq"))) void RunAvx512(const std::array<ScoreMeter*, 4>& meters,
+                                                                    const std::array<const double*, 4>& values,
+                                                                    int32_t count, PairLevelChains* chains) {
+  Run(meters, values, count, chains);
 }
 
 } // namespace
 
 bool AddScoreMeterLanes(VectorPath path, const std::array<ScoreMeter*, 4>& meters,
-                        const std::array<const double*, 4>& values, int32_t count) {
+                        const std::array<const double*, 4>& values, int32_t count, PairLevelChains* chains) {
   if (path == VectorPath::kPortable || !RunsVectorPath(path) || !ScoreMeterLanes::InStep(meters)) return false;
-  if (path == VectorPath::kAvx512) RunAvx512(meters, values, count);
-  else RunAvx2(meters, values, count);
+  if (path == VectorPath::kAvx512) RunAvx512(meters, values, count, chains);
+  else RunAvx2(meters, values, count, chains);
   return true;
 }
 

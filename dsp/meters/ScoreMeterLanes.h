@@ -12,11 +12,13 @@
 namespace ferrolith {
 
 class ScoreMeter;
+struct PairLevelChains;
 
-// Each meters[e] takes count values from values[e]. False, with nothing taken, unless the four
-// are distinct, prepared, alike in configuration and in step (the same position in their
-// buckets, rings and hops), and path is a vector path (AVX2 or AVX-512) the processor runs.
+// Each meters[e] takes count values from values[e], and chains (if not null, begun on count
+// samples) take their steps beside them. False, with nothing taken, unless the four are distinct,
+// prepared, alike in configuration and in step (the same position in their buckets, rings and
+// hops), and path is a vector path (AVX2 or AVX-512) the processor runs.
 bool AddScoreMeterLanes(VectorPath path, const std::array<ScoreMeter*, 4>& meters,
-                        const std::array<const double*, 4>& values, int32_t count);
+                        const std::array<const double*, 4>& values, int32_t count, PairLevelChains* chains = nullptr);
 
 } // namespace ferrolith

@@ -15,6 +15,7 @@
 #include "LoudnessMeter.h"
 #include "MagnitudePeaks.h"
 #include "OutputMeterPass.h"
+#include "PairLevelChains.h"
 #include "PeakEnvelope.h"
 #include "ScoreMeter.h"
 #include "VectorPath.h"
@@ -124,6 +125,8 @@ TEST_P(MeterVectorPath, ScoreMetersMatchOneValueAtATime) {
   const Case cases[] = {{96000.0, 1, false, ScoreValues::kNoise},
                         // An odd window: a sample of the oldest bucket's share at every other step.
                         {176402.5, 2, false, ScoreValues::kNoise},
+                        // Whole buckets (no remainder), the pairs of 4x taken eight values at a time.
+                        {192000.0, 2, false, ScoreValues::kNoise},
                         {384000.0, 3, false, ScoreValues::kNoise},
                         {384000.0, 3, true, ScoreValues::kNoise},
                         {12288000.0, 75, false, ScoreValues::kNoise},
@@ -168,6 +171,82 @@ TEST_P(MeterVectorPath, ScoreMetersMatchOneValueAtATime) {
         ASSERT_EQ(onPath[e].MomentaryMean(), alone[e].MomentaryMean()) << e << " at " << start;
         ASSERT_EQ(onPath[e].MomentaryMax(), alone[e].MomentaryMax()) << e << " at " << start;
         ASSERT_EQ(onPath[e].IntegratedMean(), alone[e].IntegratedMean()) << e << " at " << start;
+      }
+    }
+  }
+}
+
+// A stage's level envelopes stepped beside its four score meters (PairLevelChains) end where
+// each envelope fed its magnitude one value at a time does, and the meters where they do alone:
+// at 4x and 256x (whole buckets), with an exact window and with a remainder; through loud noise,
+// long falls to silence and below the floor, NaN and infinities on either side, and a chain
+// left out.
+TEST_P(MeterVectorPath, LevelChainsBesideScoreMetersMatchOneValueAtATime) {
+  constexpr int32_t kCount = 20000;
+  std::array<std::vector<double>, 2> gained;
+  std::array<std::vector<double>, 4> scores;
+  uint32_t seed = 11u;
+  auto uniform = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<double>(seed >> 8) / 8388608.0 - 1.0;
+  };
+  for (auto& g : gained) g.resize(kCount);
+  for (auto& v : scores) v.resize(kCount);
+  for (std::size_t i = 0; i < kCount; ++i) {
+    for (std::size_t c = 0; c < 2; ++c) {
+      double x = std::sin(0.003 * static_cast<double>(i) + static_cast<double>(c)) + 0.05 * uniform();
+      if (i % 3000 > 2000) x *= 1e-9; // long falls, down to the floor
+      if (i % 5000 > 4600) x = 0.0;   // silence
+      gained[c][i] = x;
+    }
+    if (i == 777) gained[0][i] = std::nan("");
+    if (i == 1234) gained[1][i] = -INFINITY;
+    if (i == 4321) gained[1][i] = std::nan(""); // the larger magnitude stays finite here
+    for (std::size_t e = 0; e < 4; ++e) scores[e][i] = std::fabs(uniform());
+  }
+  for (const double rate : {192000.0, 12288000.0, 96000.0, 176402.5}) {
+    for (const bool withoutRight : {false, true}) {
+      SCOPED_TRACE(testing::Message() << rate << (withoutRight ? ", right level left out" : ""));
+      std::array<ScoreMeter, 4> onPath, alone;
+      for (std::size_t e = 0; e < 4; ++e) {
+        onPath[e].Init(rate);
+        alone[e].Init(rate);
+      }
+      std::array<PeakEnvelope, 3> chained, expected;
+      for (std::size_t e = 0; e < 3; ++e) {
+        for (auto* set : {&chained, &expected}) (*set)[e].Setup(0.0, 0.999, 0);
+        // The first step, after which an envelope follows without hold.
+        for (auto* set : {&chained, &expected}) (*set)[e].Process(0.5);
+      }
+      PairLevelChains chains;
+      chains.envelopes = {&chained[0], &chained[1], withoutRight ? nullptr : &chained[2]};
+      for (int32_t start = 0; start < kCount;) {
+        const int32_t n = std::min<int32_t>(kCount - start, 1 + start % 64);
+        const auto at = static_cast<std::size_t>(start);
+        chains.Begin(&gained[0][at], &gained[1][at], n);
+        ScoreMeter::AddSamples(GetParam(), {&onPath[0], &onPath[1], &onPath[2], &onPath[3]},
+                               {&scores[0][at], &scores[1][at], &scores[2][at], &scores[3][at]}, n, &chains);
+        chains.Finish(GetParam(), n);
+        for (std::size_t e = 0; e < 4; ++e)
+          for (int32_t i = 0; i < n; ++i) alone[e].AddSample(scores[e][at + static_cast<std::size_t>(i)]);
+        for (int32_t i = 0; i < n; ++i) {
+          const double l = std::fabs(gained[0][at + static_cast<std::size_t>(i)]);
+          const double r = std::fabs(gained[1][at + static_cast<std::size_t>(i)]);
+          expected[0].Process(std::max(l, r));
+          expected[1].Process(l);
+          if (!withoutRight) expected[2].Process(r);
+        }
+        start += n;
+        for (std::size_t e = 0; e < 3; ++e) {
+          ASSERT_EQ(chained[e].value, expected[e].value) << e << " at " << start;
+          ASSERT_EQ(chained[e].maxValue, expected[e].maxValue) << e;
+          ASSERT_EQ(chained[e].holdCount, expected[e].holdCount) << e;
+          ASSERT_EQ(chained[e].state, expected[e].state) << e;
+        }
+        for (std::size_t e = 0; e < 4; ++e) {
+          ASSERT_EQ(onPath[e].MomentaryMean(), alone[e].MomentaryMean()) << e << " at " << start;
+          ASSERT_EQ(onPath[e].MomentaryMax(), alone[e].MomentaryMax()) << e;
+        }
       }
     }
   }
