@@ -160,7 +160,8 @@ void CrossoverDraggedRuns(int runs) {
 // Blocks at real-time pace with the 256x split playing: crossover 1 ramps from 150 to 450 Hz, a
 // new value every block, for 3 s. Prints how many kernel sets were swapped in during the ramp,
 // the longest stretch of it without a swap (from its start, between swaps, to its end) and the
-// longest a change waited unheard (to the block that plays it or a later one), in audio time.
+// longest a change waited unheard (to the block that plays it or a later one), in audio time,
+// and the wall-clock time the ramp took (longer than 3 s where blocks are slower than real time).
 void CrossoverAutomated() {
   constexpr int kBlocks = static_cast<int>(3.0 * kRate) / kBlock;
   Player player;
@@ -200,8 +201,9 @@ void CrossoverAutomated() {
   }
   longestGap = std::max(longestGap, kBlocks - lastSwap);
   std::printf("crossover automated at 256x, a new value every block for 3 s: %d sets swapped in, longest without "
-              "one %.0f ms, longest a change waited unheard %.0f ms (audio)\n",
-              swaps, 1000.0 * longestGap * kBlock / kRate, 1000.0 * (longestUnheard - 1) * kBlock / kRate);
+              "one %.0f ms, longest a change waited unheard %.0f ms (audio; played in %.1f s)\n",
+              swaps, 1000.0 * longestGap * kBlock / kRate, 1000.0 * (longestUnheard - 1) * kBlock / kRate,
+              std::chrono::duration<double>(Clock::now() - start).count());
 }
 
 } // namespace
