@@ -181,8 +181,8 @@ void CrossoverAutomated() {
   int longestUnheard = 0;
   const auto start = Clock::now();
   for (int b = 0; b < kBlocks; ++b) {
-    std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(
-                                              std::chrono::duration<double>(b * kBlock / kRate)));
+    std::this_thread::sleep_until(
+        start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(b * kBlock / kRate)));
     player.settings.mb0CrossOverFreq = ramp[static_cast<std::size_t>(b)];
     player.Block(8);
     if (player.engine->LinearPhase().Kernel(0) != playing) {
