@@ -21,7 +21,7 @@ public:
   const std::string& Folder() const { return mFolder; }
   // The arguments of the last run, one per entry; empty before any run.
   std::vector<std::string> Arguments() const;
-  // The process id of the last run, 0 before any.
+  // The process id of the last run, 0 before any (the file is replaced whole, never read half written).
   int ProcessId() const;
 
 private:

@@ -141,8 +141,11 @@ TEST(FileChooser, AnAbandonedProgramIsEndedAndAnswersNobody) {
     // A newer question replaces it.
     ASSERT_TRUE(asking.Ask(PresetRequest(false)));
     EXPECT_TRUE(ProcessGone(pid));
-    ASSERT_TRUE(WaitUntil([&] { return program.ProcessId() != pid; }));
-    pid = program.ProcessId();
+    const int first = pid;
+    ASSERT_TRUE(WaitUntil([&] {
+      pid = program.ProcessId();
+      return pid != first && pid != 0;
+    }));
     asking.chooser.Poll();
     EXPECT_FALSE(asking.outcome.answer.has_value());
   } // the owner goes while the dialog is open
