@@ -86,6 +86,20 @@ protected:
     return engine.LinearPhase().Matches(settings.mbFilterSlope, crossover1_Hz, settings.mb1CrossOverFreq);
   }
 
+  // The kernels playing are, bit for bit, those of a crossover designed in place at the factor
+  // for these settings with crossover 1 at crossover1_Hz.
+  void ExpectKernelsDesignedInPlace(int factor, double crossover1_Hz) const {
+    LinearPhaseCrossover inPlace;
+    inPlace.Prepare(kRate, factor, kBlock);
+    inPlace.Build(settings.mbFilterSlope, crossover1_Hz, settings.mb1CrossOverFreq);
+    ASSERT_EQ(engine.LinearPhase().KernelLength(), inPlace.KernelLength());
+    for (int band = 0; band < 3; ++band) {
+      EXPECT_TRUE(std::equal(inPlace.Kernel(band), inPlace.Kernel(band) + inPlace.KernelLength(),
+                             engine.LinearPhase().Kernel(band)))
+          << crossover1_Hz << " Hz, band " << band;
+    }
+  }
+
   GlobalSettings settings;
   BlockContext context;
   ProcessingEngine engine;
@@ -119,15 +133,7 @@ TEST_F(KernelWorkerTest, NewKernelsArriveOneBlockAfterTheWorkerWithoutAllocating
     EXPECT_EQ(audio.Made(), 0u);
     EXPECT_EQ(engine.KernelWorker().DesignsFinished(), designs + 1);
 
-    LinearPhaseCrossover inPlace;
-    inPlace.Prepare(kRate, 1 << osIndex, kBlock);
-    inPlace.Build(settings.mbFilterSlope, 500.0, settings.mb1CrossOverFreq);
-    ASSERT_EQ(engine.LinearPhase().KernelLength(), inPlace.KernelLength());
-    for (int band = 0; band < 3; ++band) {
-      EXPECT_TRUE(std::equal(inPlace.Kernel(band), inPlace.Kernel(band) + inPlace.KernelLength(),
-                             engine.LinearPhase().Kernel(band)))
-          << "band " << band;
-    }
+    ExpectKernelsDesignedInPlace(1 << osIndex, 500.0);
   }
 }
 
@@ -187,15 +193,7 @@ TEST_F(KernelWorkerTest, AChangeThatFollowsAChangeUnderWayStopsItAndTheNewestWin
   }
   EXPECT_EQ(engine.KernelWorker().DesignsFinished(), designs) << "nothing designed after the newest";
 
-  LinearPhaseCrossover inPlace;
-  inPlace.Prepare(kRate, 32, kBlock);
-  inPlace.Build(settings.mbFilterSlope, newest, settings.mb1CrossOverFreq);
-  ASSERT_EQ(engine.LinearPhase().KernelLength(), inPlace.KernelLength());
-  for (int band = 0; band < 3; ++band) {
-    EXPECT_TRUE(std::equal(inPlace.Kernel(band), inPlace.Kernel(band) + inPlace.KernelLength(),
-                           engine.LinearPhase().Kernel(band)))
-        << "band " << band;
-  }
+  ExpectKernelsDesignedInPlace(32, newest);
 }
 
 // A crossover automated block after block for much longer than kKernelLagSeconds, each design
@@ -213,17 +211,6 @@ TEST_F(KernelWorkerTest, AutomationEveryBlockIsFollowedDuringTheRamp) {
   });
   Prepare(1);
   Run(2);
-  LinearPhaseCrossover inPlace;
-  inPlace.Prepare(kRate, 2, kBlock);
-  const auto expectPlaysInPlaceDesign = [&](double crossover1_Hz) {
-    inPlace.Build(settings.mbFilterSlope, crossover1_Hz, settings.mb1CrossOverFreq);
-    ASSERT_EQ(engine.LinearPhase().KernelLength(), inPlace.KernelLength());
-    for (int band = 0; band < 3; ++band) {
-      EXPECT_TRUE(std::equal(inPlace.Kernel(band), inPlace.Kernel(band) + inPlace.KernelLength(),
-                             engine.LinearPhase().Kernel(band)))
-          << crossover1_Hz << " Hz, band " << band;
-    }
-  };
 
   // At most 30 s of audio; the bound (kKernelLagSeconds) is reached every 188 blocks.
   constexpr int kMaxBlocks = static_cast<int>(30.0 * kRate) / kBlock;
@@ -245,7 +232,7 @@ TEST_F(KernelWorkerTest, AutomationEveryBlockIsFollowedDuringTheRamp) {
     const auto match = std::find_if(asked.rbegin(), asked.rend(), [&](double f) { return PlaysKernelsFor(f); });
     ASSERT_NE(match, asked.rend()) << "block " << block << " plays kernels for no setting asked for";
     EXPECT_NE(match, asked.rbegin()) << "with newer requests every block, a set that plays is a design let finish";
-    expectPlaysInPlaceDesign(*match);
+    ExpectKernelsDesignedInPlace(2, *match);
   }
   EXPECT_EQ(blockAllocations, 0u);
   ASSERT_EQ(swapsDuringRamp, 3) << "kernels arrive while the crossover keeps moving";
@@ -256,7 +243,7 @@ TEST_F(KernelWorkerTest, AutomationEveryBlockIsFollowedDuringTheRamp) {
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   ASSERT_TRUE(PlaysKernelsFor(newest));
-  expectPlaysInPlaceDesign(newest);
+  ExpectKernelsDesignedInPlace(2, newest);
 }
 
 // Switching the linear-phase chain on: the split does not exist until then (the IIR chain holds
