@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "DspMath.h"
+#include "LargePages.h"
 #include "PairLevelChains.h"
 #include "ScoreMeterLanes.h"
 
@@ -43,12 +44,11 @@ WorkRoom ScoreMeter::RoomFor(double rate) const {
 
 WorkRoom ScoreMeter::HistoryRoomAhead() const {
   if (!mHistory) return {};
-  constexpr std::uintptr_t kPage = 4096;
   const auto start = reinterpret_cast<std::uintptr_t>(mHistory.get());
   const std::uintptr_t end = start + kHistoryLength * sizeof(double);
   const auto next = reinterpret_cast<std::uintptr_t>(mHistory.get() + mHistoryIndex);
-  const std::uintptr_t first = std::max(start, next & ~(kPage - 1));
-  const std::uintptr_t last = std::min(end, ((next + kHistoryAhead * sizeof(double)) & ~(kPage - 1)) + kPage);
+  const std::uintptr_t first = std::max(start, next & ~(kPageBytes - 1));
+  const std::uintptr_t last = std::min(end, ((next + kHistoryAhead * sizeof(double)) & ~(kPageBytes - 1)) + kPageBytes);
   return {mHistory.get() + (first - start) / sizeof(double), last - first};
 }
 

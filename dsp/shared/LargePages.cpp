@@ -21,10 +21,9 @@ void AdviseLargePages(void* data, std::size_t bytes) {
 
 void PopulateInPlace(const void* data, std::size_t bytes) {
 #ifdef MADV_POPULATE_WRITE
-  constexpr std::uintptr_t kPage = 4096;
   if (data == nullptr || bytes == 0) return;
   const auto begin = reinterpret_cast<std::uintptr_t>(data);
-  const std::uintptr_t first = begin & ~(kPage - 1);
+  const std::uintptr_t first = begin & ~(kPageBytes - 1);
   // A refusal leaves the pages to the first write.
   (void)madvise(reinterpret_cast<void*>(first), begin + bytes - first, MADV_POPULATE_WRITE);
 #else

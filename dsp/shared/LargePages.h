@@ -8,6 +8,7 @@
 // Allocates (main thread or a worker, never the audio thread).
 
 #include <cstddef>
+#include <cstdint>
 #include <type_traits>
 #include <vector>
 
@@ -18,6 +19,9 @@ namespace ferrolith {
 
 // Asks for 2 MiB pages over the whole 2 MiB steps inside [data, data + bytes).
 void AdviseLargePages(void* data, std::size_t bytes);
+
+// The system's ordinary page: the unit in which memory becomes resident.
+inline constexpr std::uintptr_t kPageBytes = 4096;
 
 // Makes the pages of [data, data + bytes) resident and writable without writing them, so that
 // what they hold stays as it is: one thread may prepare room another is using just then (a
