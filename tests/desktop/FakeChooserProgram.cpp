@@ -18,8 +18,7 @@ FakeChooserProgram::FakeChooserProgram(const std::string& name, const std::strin
   std::ofstream(script) << "#!/bin/sh\n"
                         << "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << mFolder << "/args.tmp'\n"
                         << "mv '" << mFolder << "/args.tmp' '" << mFolder << "/args'\n"
-                        << "echo $$ > '" << mFolder << "/pid.tmp'\n"
-                        << "mv '" << mFolder << "/pid.tmp' '" << mFolder << "/pid'\n"
+                        << "echo $$ > '" << mFolder << "/pid'\n"
                         << answer << "\n";
   chmod(script.c_str(), 0755);
 }

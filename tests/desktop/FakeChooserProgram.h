@@ -21,7 +21,8 @@ public:
   const std::string& Folder() const { return mFolder; }
   // The arguments of the last run, one per entry; empty before any run.
   std::vector<std::string> Arguments() const;
-  // The process id of the last run, 0 before any (the file is replaced whole, never read half written).
+  // The process id of the last run; 0 before any, and while a run has its file open but not yet
+  // written (the shell writes it with its own echo, starting no process of its own).
   int ProcessId() const;
 
 private:
