@@ -154,7 +154,7 @@ struct ControlState {
 // feedback the accumulator is the weighted input (0 x acc + w x differs from w x only in the
 // sign of a zero, which no output depends on), so the run waits on no product.
 template <int32_t kChannels, bool kFeedback, typename Lane>
-void StepControlSpan(ControlState (&s)[kChannels], Lane (&lanes)[kChannels], int32_t begin, int32_t end) {
+[[gnu::always_inline]] inline void StepControlSpan(ControlState (&s)[kChannels], Lane (&lanes)[kChannels], int32_t begin, int32_t end) {
   for (int32_t i = begin; i < end; ++i) {
     for (int32_t c = 0; c < kChannels; ++c) {
       ControlState& k = s[c];
@@ -176,7 +176,7 @@ void StepControlSpan(ControlState (&s)[kChannels], Lane (&lanes)[kChannels], int
 // updates its ramps before its step, as in StepControls, and each countdown ends as n calls of
 // StepControls leave it.
 template <int32_t kChannels>
-void SaturationModel::StepControlsLanes(RunLane (&lanes)[kChannels], int32_t n) {
+[[gnu::always_inline]] inline void SaturationModel::StepControlsLanes(RunLane (&lanes)[kChannels], int32_t n) {
   int32_t due[kChannels]; // the next sample that starts a block
   bool feedback = false;
   for (int32_t c = 0; c < kChannels; ++c) {
@@ -212,7 +212,7 @@ void SaturationModel::StepControlsLanes(RunLane (&lanes)[kChannels], int32_t n) 
 }
 
 template <int32_t kChannels>
-void SaturationModel::SlowAverageLanes(RunLane (&lanes)[kChannels], int32_t n) {
+[[gnu::always_inline]] inline void SaturationModel::SlowAverageLanes(RunLane (&lanes)[kChannels], int32_t n) {
   double average[kChannels];
   for (int32_t c = 0; c < kChannels; ++c) {
     lanes[c].averageBefore = lanes[c].model->mSlowAverage;
@@ -248,7 +248,7 @@ inline uint64_t NonFiniteBit(double x) {
 inline bool AllFinite(uint64_t gathered) { return (gathered >> 63u) == 0u; }
 } // namespace
 
-bool SaturationModel::FinishTubeRun(RunLane& lane, int32_t n, double drive) {
+[[gnu::always_inline]] inline bool SaturationModel::FinishTubeRun(RunLane& lane, int32_t n, double drive) {
   const double gain = DriveGain(drive, kTubeDbPerUnit);
   const double squaredDrive = drive * drive;
   const double outputGain = mOutputGain;
@@ -296,7 +296,7 @@ void SaturationModel::FinishTubeRunCarefully(RunLane& lane, int32_t n, double dr
   }
 }
 
-bool SaturationModel::FinishTapeRun(RunLane& lane, int32_t n, double drive) {
+[[gnu::always_inline]] inline bool SaturationModel::FinishTapeRun(RunLane& lane, int32_t n, double drive) {
   const double gain = DriveGain(drive, kTapeDbPerUnit);
   const double outputGain = mOutputGain;
   const double scale = mTapeScale;
@@ -310,7 +310,10 @@ bool SaturationModel::FinishTapeRun(RunLane& lane, int32_t n, double drive) {
   s2[0] = mPrevAverage2;
   uint64_t gathered = 0;
   for (int32_t i = 0; i < n; ++i) {
-    const double z = std::clamp((lane.nonlinear[i] - lane.average[i]) * scale, -kTapeLimit, kTapeLimit);
+    // std::clamp's steps, each a single maximum or minimum instruction (a NaN passes both).
+    const double v = (lane.nonlinear[i] - lane.average[i]) * scale;
+    const double low = v < -kTapeLimit ? -kTapeLimit : v;
+    const double z = kTapeLimit < low ? kTapeLimit : low;
     limited[i + 1] = z == z ? z : 0.0;
     gathered |= NonFiniteBit(lane.average[i]) | NonFiniteBit(lane.acc[i]);
   }
@@ -369,11 +372,21 @@ void SaturationModel::FinishTapeRunCarefully(RunLane& lane, int32_t n, double dr
   }
 }
 
+namespace {
+// The work, inlined into a function built for AVX2 (without fused multiply-adds, which would
+// change the results).
+template <typename Work>
+__attribute__((target("avx2"))) void OnAvx2(const Work& work) {
+  work();
+}
+} // namespace
+
 // The controls and accumulators first, then the nonlinearity over the whole run, then the slow
 // average, the one recurrence left, and the outputs as vectors. A runaway state found on the
 // way is cleared as in the per-sample form and the rest of the run redone from there.
 template <int32_t kChannels>
-void SaturationModel::SaturateTubeLanes(RunLane (&lanes)[kChannels], int32_t n, double drive) {
+[[gnu::always_inline]] inline void SaturationModel::TubeLaneSteps(RunLane (&lanes)[kChannels], int32_t n,
+                                                                  double drive) {
   StepControlsLanes(lanes, n);
   for (RunLane& lane : lanes)
     TubeRatioRun(lane.model->mKernelPath, lane.acc, lane.a, lane.b, kTubeRatioLimit, lane.nonlinear, n);
@@ -386,7 +399,8 @@ void SaturationModel::SaturateTubeLanes(RunLane (&lanes)[kChannels], int32_t n, 
 }
 
 template <int32_t kChannels>
-void SaturationModel::SaturateTapeLanes(RunLane (&lanes)[kChannels], int32_t n, double drive) {
+[[gnu::always_inline]] inline void SaturationModel::TapeLaneSteps(RunLane (&lanes)[kChannels], int32_t n,
+                                                                  double drive) {
   StepControlsLanes(lanes, n);
   const double cubedDrive = drive * drive * drive;
   for (RunLane& lane : lanes)
@@ -397,6 +411,18 @@ void SaturationModel::SaturateTapeLanes(RunLane (&lanes)[kChannels], int32_t n, 
     if (!m.FinishTapeRun(lane, n, drive)) m.FinishTapeRunCarefully(lane, n, drive);
     m.mAmount = lane.out[n - 1] - lane.in[n - 1];
   }
+}
+
+template <int32_t kChannels>
+void SaturationModel::SaturateTubeLanes(RunLane (&lanes)[kChannels], int32_t n, double drive) {
+  if (lanes[0].model->mKernelPath == SaturationKernelPath::kPortable) TubeLaneSteps(lanes, n, drive);
+  else OnAvx2([&]() __attribute__((always_inline)) { TubeLaneSteps(lanes, n, drive); });
+}
+
+template <int32_t kChannels>
+void SaturationModel::SaturateTapeLanes(RunLane (&lanes)[kChannels], int32_t n, double drive) {
+  if (lanes[0].model->mKernelPath == SaturationKernelPath::kPortable) TapeLaneSteps(lanes, n, drive);
+  else OnAvx2([&]() __attribute__((always_inline)) { TapeLaneSteps(lanes, n, drive); });
 }
 
 void SaturationModel::SaturateTubeRun(const double* in, double* out, int32_t n, double drive) {

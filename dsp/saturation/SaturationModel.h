@@ -92,11 +92,16 @@ private:
   void ClearRunningState();
   // The output gain of the drive, 10^(drive x dbPerUnit / 20), recomputed only when the drive moves.
   double DriveGain(double drive, double dbPerUnit);
-  // The steps shared by the run forms, on one channel or the two of a pair side by side.
+  // The steps shared by the run forms, on one channel or the two of a pair side by side: built
+  // for AVX2 where the kernels take a vector path (the same operations, so the same results).
   template <int32_t kChannels>
   static void SaturateTubeLanes(RunLane (&lanes)[kChannels], int32_t n, double drive);
   template <int32_t kChannels>
   static void SaturateTapeLanes(RunLane (&lanes)[kChannels], int32_t n, double drive);
+  template <int32_t kChannels>
+  static void TubeLaneSteps(RunLane (&lanes)[kChannels], int32_t n, double drive);
+  template <int32_t kChannels>
+  static void TapeLaneSteps(RunLane (&lanes)[kChannels], int32_t n, double drive);
   // Steps the controls for n samples, keeping each sample's accumulator and control values.
   template <int32_t kChannels>
   static void StepControlsLanes(RunLane (&lanes)[kChannels], int32_t n);
