@@ -75,7 +75,10 @@ struct QuadMath {
     return reinterpret_cast<Quad>(_mm256_min_pd(_mm256_set1_pd(high), reinterpret_cast<__m256d>(x)));
   }
   static Quad Exp(Quad x) { return ExpWholeSteps<Quad, QuadBits>(AtMost(kExpHighest, AtLeast(kExpLowest, x))); }
-  static Quad ExpHeld(Quad x) { return ExpWholeSteps<Quad, QuadBits>(x); }
+  // Arguments held within +-kExpInRangeLimit (ExpHeld's within +-0.75).
+  static constexpr bool kExpInRangeSaves = true;
+  static Quad ExpInRange(Quad x) { return ExpInRangeSteps<Quad, QuadBits>(x); }
+  static Quad ExpHeld(Quad x) { return ExpInRangeSteps<Quad, QuadBits>(x); }
   static Quad Sin(Quad x) { return reinterpret_cast<Quad>(VectorSin4(reinterpret_cast<__m256d>(x))); }
   static Quad Tan(Quad x) { return reinterpret_cast<Quad>(VectorTan4(reinterpret_cast<__m256d>(x))); }
   static Quad Load(const double* p) { return reinterpret_cast<Quad>(_mm256_loadu_pd(p)); }
@@ -167,6 +170,9 @@ struct OctetMath {
   [[gnu::no_sanitize_address]] static Octet Exp(Octet x) {
     return ExpSixteenths(AtMost(kExpHighest, AtLeast(kExpLowest, x)));
   }
+  // Scalef gets every result right: only the two limits would be saved.
+  static constexpr bool kExpInRangeSaves = false;
+  [[gnu::no_sanitize_address]] static Octet ExpInRange(Octet x) { return ExpSixteenths(x); }
   [[gnu::no_sanitize_address]] static Octet ExpHeld(Octet x) { return ExpSixteenths(x); }
   [[gnu::no_sanitize_address]] static Octet Sin(Octet x) {
     return reinterpret_cast<Octet>(VectorSin8(reinterpret_cast<__m512d>(x)));

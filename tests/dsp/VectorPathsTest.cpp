@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -158,7 +159,9 @@ TEST(VectorPaths, SaturationPathsMatchThePortableOne) {
 // The tube ratio at the edges of its inputs, where a vector build could part from the scalar
 // functions: accumulators at and near zero (where a large level term multiplies the drive's
 // smallest values), past the drive's saturation and not finite, and control values from the
-// usual to the overflowing, infinite and NaN. Runs of an odd length leave padded tails.
+// usual to the overflowing, infinite and NaN. Runs of an odd length leave padded tails. Each
+// sample's ratio is also the same, bit for bit, alone as among the others of its run (where
+// larger control values take the exps' full steps).
 TEST(VectorPaths, TubeRatioPathsMatchThePortableOneAtExtremes) {
   constexpr double kInf = std::numeric_limits<double>::infinity();
   constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -176,19 +179,22 @@ TEST(VectorPaths, TubeRatioPathsMatchThePortableOneAtExtremes) {
     }
   }
   const int32_t count = static_cast<int32_t>(acc.size());
-  auto ratios = [&](SaturationKernelPath path) {
+  auto ratios = [&](SaturationKernelPath path, int32_t run) {
     std::vector<double> r(acc.size());
-    for (int32_t i = 0; i < count; i += 61) {
-      TubeRatioRun(path, &acc[i], &a[i], &b[i], SaturationModel::kTubeRatioLimit, &r[i], std::min(61, count - i));
+    for (int32_t i = 0; i < count; i += run) {
+      TubeRatioRun(path, &acc[i], &a[i], &b[i], SaturationModel::kTubeRatioLimit, &r[i], std::min(run, count - i));
     }
     return r;
   };
-  const auto portable = ratios(SaturationKernelPath::kPortable);
+  const auto portable = ratios(SaturationKernelPath::kPortable, 61);
   for (auto path : {SaturationKernelPath::kAvx2, SaturationKernelPath::kAvx512}) {
     if (!SaturationKernelPathAvailable(path)) continue;
-    const auto vector = ratios(path);
+    const auto vector = ratios(path, 61);
+    const auto alone = ratios(path, 1);
     for (size_t i = 0; i < acc.size(); ++i) {
       ASSERT_NEAR(vector[i], portable[i], kPathTolerance)
+          << "path " << static_cast<int>(path) << ", acc " << acc[i] << ", a " << a[i] << ", b " << b[i];
+      ASSERT_EQ(std::bit_cast<uint64_t>(alone[i]), std::bit_cast<uint64_t>(vector[i]))
           << "path " << static_cast<int>(path) << ", acc " << acc[i] << ", a " << a[i] << ", b " << b[i];
     }
   }
