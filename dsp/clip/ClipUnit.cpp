@@ -7,14 +7,25 @@
 #include "ClipCurveRuns.h"
 #include "DspMath.h"
 #include "PairLevelChains.h"
+#include "VectorPathWork.h"
 
 namespace ferrolith {
 
 namespace {
 
-// Non-finite samples as silence.
-void GuardRun(const double* in, double* guarded, int32_t n) {
-  for (int32_t i = 0; i < n; ++i) guarded[i] = std::isfinite(in[i]) ? in[i] : 0.0;
+// Non-finite samples as silence, in vectors of the processor's path.
+void GuardRun(const double* __restrict in, double* __restrict guarded, int32_t n) {
+  OnPath(BestVectorPath(), [=]() __attribute__((always_inline)) {
+    for (int32_t i = 0; i < n; ++i) guarded[i] = std::isfinite(in[i]) ? in[i] : 0.0;
+  });
+}
+
+// The saturation's amounts, |saturated - guarded|.
+void AmountRun(const double* __restrict guarded, const double* __restrict saturated, double* __restrict amounts,
+               int32_t n) {
+  OnPath(BestVectorPath(), [=]() __attribute__((always_inline)) {
+    for (int32_t i = 0; i < n; ++i) amounts[i] = std::fabs(saturated[i] - guarded[i]);
+  });
 }
 
 } // namespace
@@ -112,7 +123,7 @@ void ClipUnit::ShapeSaturatedRun(const double* guarded, const double* saturated,
     ClipSeriesTanhRun(mPositive, saturated, out, clipValues.data(), amountValues.data(), n);
     mPositive.clipped = clipValues[static_cast<std::size_t>(n - 1)] != 0.0;
     mPositive.amount = amountValues[static_cast<std::size_t>(n - 1)];
-    for (int32_t i = 0; i < n; ++i) amountValues[static_cast<std::size_t>(i)] = std::fabs(saturated[i] - guarded[i]);
+    AmountRun(guarded, saturated, amountValues.data(), n);
     return;
   }
   for (int32_t i = 0; i < n; ++i) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "VectorPathWork.h"
+
 namespace ferrolith {
 
 namespace {
@@ -45,35 +47,6 @@ struct Loops {
     }
   }
 };
-
-// The work, inlined into a function built for the path's instruction set.
-template <typename Work>
-void Portable(const Work& work) {
-  work();
-}
-template <typename Work>
-__attribute__((target("avx2"))) void Avx2(const Work& work) {
-  work();
-}
-// GCC keeps to 256-bit vectors unless the target says otherwise; Clang takes no such option there,
-// and vectorizes 512 bits wide once AVX-512 is on.
-#if defined(__clang__)
-#define FERROLITH_AVX512_TARGET "avx512f,avx512vl,avx512dq"
-#else
-#define FERROLITH_AVX512_TARGET "avx512f,avx512vl,avx512dq,prefer-vector-width=512"
-#endif
-template <typename Work>
-__attribute__((target(FERROLITH_AVX512_TARGET))) void Avx512(const Work& work) {
-  work();
-}
-template <typename Work>
-void OnPath(VectorPath path, const Work& work) {
-  switch (path) {
-    case VectorPath::kAvx512: Avx512(work); break;
-    case VectorPath::kAvx2: Avx2(work); break;
-    case VectorPath::kPortable: Portable(work); break;
-  }
-}
 
 } // namespace
 

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cmath>
 
+#include "VectorPathWork.h"
+
 namespace ferrolith {
 
 namespace {
@@ -372,15 +374,6 @@ void SaturationModel::FinishTapeRunCarefully(RunLane& lane, int32_t n, double dr
   }
 }
 
-namespace {
-// The work, inlined into a function built for AVX2 (without fused multiply-adds, which would
-// change the results).
-template <typename Work>
-__attribute__((target("avx2"))) void OnAvx2(const Work& work) {
-  work();
-}
-} // namespace
-
 // The controls and accumulators first, then the nonlinearity over the whole run, then the slow
 // average, the one recurrence left, and the outputs as vectors. A runaway state found on the
 // way is cleared as in the per-sample form and the rest of the run redone from there.
@@ -413,16 +406,17 @@ template <int32_t kChannels>
   }
 }
 
+// The kernel paths are numbered as the vector paths.
 template <int32_t kChannels>
 void SaturationModel::SaturateTubeLanes(RunLane (&lanes)[kChannels], int32_t n, double drive) {
-  if (lanes[0].model->mKernelPath == SaturationKernelPath::kPortable) TubeLaneSteps(lanes, n, drive);
-  else OnAvx2([&]() __attribute__((always_inline)) { TubeLaneSteps(lanes, n, drive); });
+  OnPath(static_cast<VectorPath>(lanes[0].model->mKernelPath),
+         [&]() __attribute__((always_inline)) { TubeLaneSteps(lanes, n, drive); });
 }
 
 template <int32_t kChannels>
 void SaturationModel::SaturateTapeLanes(RunLane (&lanes)[kChannels], int32_t n, double drive) {
-  if (lanes[0].model->mKernelPath == SaturationKernelPath::kPortable) TapeLaneSteps(lanes, n, drive);
-  else OnAvx2([&]() __attribute__((always_inline)) { TapeLaneSteps(lanes, n, drive); });
+  OnPath(static_cast<VectorPath>(lanes[0].model->mKernelPath),
+         [&]() __attribute__((always_inline)) { TapeLaneSteps(lanes, n, drive); });
 }
 
 void SaturationModel::SaturateTubeRun(const double* in, double* out, int32_t n, double drive) {

@@ -92,8 +92,8 @@ private:
   void ClearRunningState();
   // The output gain of the drive, 10^(drive x dbPerUnit / 20), recomputed only when the drive moves.
   double DriveGain(double drive, double dbPerUnit);
-  // The steps shared by the run forms, on one channel or the two of a pair side by side: built
-  // for AVX2 where the kernels take a vector path (the same operations, so the same results).
+  // The steps shared by the run forms, on one channel or the two of a pair side by side, built
+  // for the kernel path's instruction set (the same operations, so the same results).
   template <int32_t kChannels>
   static void SaturateTubeLanes(RunLane (&lanes)[kChannels], int32_t n, double drive);
   template <int32_t kChannels>
