@@ -155,19 +155,63 @@ struct ControlState {
 // The channels' recurrences are independent, so those of a pair advance side by side. Without
 // feedback the accumulator is the weighted input (0 x acc + w x differs from w x only in the
 // sign of a zero, which no output depends on), so the run waits on no product.
-template <int32_t kChannels, bool kFeedback, typename Lane>
-[[gnu::always_inline]] inline void StepControlSpan(ControlState (&s)[kChannels], Lane (&lanes)[kChannels], int32_t begin, int32_t end) {
+//
+// A pair's two channels step in the two lanes of one vector (each lane the same operations as
+// its channel alone).
+template <bool kFeedback, typename Lane>
+[[gnu::always_inline]] inline void StepControlPairSpan(ControlState (&s)[2], Lane (&lanes)[2], int32_t begin,
+                                                       int32_t end) {
+  using Pair = double __attribute__((vector_size(16)));
+  Pair bias = {s[0].bias, s[1].bias};
+  Pair drift = {s[0].drift, s[1].drift};
+  Pair level = {s[0].level, s[1].level};
+  Pair accumulator = {s[0].accumulator, s[1].accumulator};
+  const Pair biasStep = {s[0].biasStep, s[1].biasStep};
+  const Pair driftStep = {s[0].driftStep, s[1].driftStep};
+  const Pair levelStep = {s[0].levelStep, s[1].levelStep};
+  const Pair range = {s[0].range, s[1].range};
+  const Pair feedback = {s[0].feedback, s[1].feedback};
+  const Pair weight = {s[0].weight, s[1].weight};
   for (int32_t i = begin; i < end; ++i) {
-    for (int32_t c = 0; c < kChannels; ++c) {
-      ControlState& k = s[c];
-      k.bias += k.biasStep;
-      k.drift += k.driftStep;
-      k.level += k.levelStep;
-      const double x = lanes[c].in[i];
-      k.accumulator = kFeedback ? k.feedback * k.accumulator + k.weight * x : k.weight * x;
-      lanes[c].acc[i] = k.accumulator;
-      lanes[c].a[i] = k.bias - k.level;
-      lanes[c].b[i] = k.range - k.level - k.drift;
+    bias += biasStep;
+    drift += driftStep;
+    level += levelStep;
+    const Pair x = {lanes[0].in[i], lanes[1].in[i]};
+    accumulator = kFeedback ? feedback * accumulator + weight * x : weight * x;
+    const Pair a = bias - level;
+    const Pair b = range - level - drift;
+    for (int32_t c = 0; c < 2; ++c) {
+      lanes[c].acc[i] = accumulator[c];
+      lanes[c].a[i] = a[c];
+      lanes[c].b[i] = b[c];
+    }
+  }
+  for (int32_t c = 0; c < 2; ++c) {
+    s[c].bias = bias[c];
+    s[c].drift = drift[c];
+    s[c].level = level[c];
+    s[c].accumulator = accumulator[c];
+  }
+}
+
+template <int32_t kChannels, bool kFeedback, typename Lane>
+[[gnu::always_inline]] inline void StepControlSpan(ControlState (&s)[kChannels], Lane (&lanes)[kChannels],
+                                                   int32_t begin, int32_t end) {
+  if constexpr (kChannels == 2) {
+    StepControlPairSpan<kFeedback>(s, lanes, begin, end);
+  } else {
+    for (int32_t i = begin; i < end; ++i) {
+      for (int32_t c = 0; c < kChannels; ++c) {
+        ControlState& k = s[c];
+        k.bias += k.biasStep;
+        k.drift += k.driftStep;
+        k.level += k.levelStep;
+        const double x = lanes[c].in[i];
+        k.accumulator = kFeedback ? k.feedback * k.accumulator + k.weight * x : k.weight * x;
+        lanes[c].acc[i] = k.accumulator;
+        lanes[c].a[i] = k.bias - k.level;
+        lanes[c].b[i] = k.range - k.level - k.drift;
+      }
     }
   }
 }
