@@ -15,17 +15,19 @@ namespace {
 
 // Non-finite samples as silence, in vectors of the processor's path.
 void GuardRun(const double* __restrict in, double* __restrict guarded, int32_t n) {
-  OnPath(BestVectorPath(), [=]() __attribute__((always_inline)) {
-    for (int32_t i = 0; i < n; ++i) guarded[i] = std::isfinite(in[i]) ? in[i] : 0.0;
-  });
+  OnPath(
+      BestVectorPath(), [=]() __attribute__((always_inline)) {
+        for (int32_t i = 0; i < n; ++i) guarded[i] = std::isfinite(in[i]) ? in[i] : 0.0;
+      });
 }
 
 // The saturation's amounts, |saturated - guarded|.
 void AmountRun(const double* __restrict guarded, const double* __restrict saturated, double* __restrict amounts,
                int32_t n) {
-  OnPath(BestVectorPath(), [=]() __attribute__((always_inline)) {
-    for (int32_t i = 0; i < n; ++i) amounts[i] = std::fabs(saturated[i] - guarded[i]);
-  });
+  OnPath(
+      BestVectorPath(), [=]() __attribute__((always_inline)) {
+        for (int32_t i = 0; i < n; ++i) amounts[i] = std::fabs(saturated[i] - guarded[i]);
+      });
 }
 
 } // namespace

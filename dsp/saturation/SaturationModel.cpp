@@ -453,14 +453,18 @@ template <int32_t kChannels>
 // The kernel paths are numbered as the vector paths.
 template <int32_t kChannels>
 void SaturationModel::SaturateTubeLanes(RunLane (&lanes)[kChannels], int32_t n, double drive) {
-  OnPath(static_cast<VectorPath>(lanes[0].model->mKernelPath),
-         [&]() __attribute__((always_inline)) { TubeLaneSteps(lanes, n, drive); });
+  OnPath(
+      static_cast<VectorPath>(lanes[0].model->mKernelPath), [&]() __attribute__((always_inline)) {
+        TubeLaneSteps(lanes, n, drive);
+      });
 }
 
 template <int32_t kChannels>
 void SaturationModel::SaturateTapeLanes(RunLane (&lanes)[kChannels], int32_t n, double drive) {
-  OnPath(static_cast<VectorPath>(lanes[0].model->mKernelPath),
-         [&]() __attribute__((always_inline)) { TapeLaneSteps(lanes, n, drive); });
+  OnPath(
+      static_cast<VectorPath>(lanes[0].model->mKernelPath), [&]() __attribute__((always_inline)) {
+        TapeLaneSteps(lanes, n, drive);
+      });
 }
 
 void SaturationModel::SaturateTubeRun(const double* in, double* out, int32_t n, double drive) {
