@@ -1,6 +1,12 @@
 // The vector builds call glibc's vector math (libmvec) with 32- and 64-byte vectors; those cross
 // calls only inside functions built for the matching instruction set, where the vector ABI holds.
 #pragma GCC diagnostic ignored "-Wpsabi"
+// The tube kernel's passes are long chains of dependent multiply-adds, a few vectors of them
+// unrolled side by side: GCC schedules them into one another only before register allocation
+// (off by default on x86), and otherwise leaves each chain waiting on the last.
+#if !defined(__clang__)
+#pragma GCC optimize("schedule-insns", "sched-pressure")
+#endif
 
 #include "SaturationModelKernels.h"
 
