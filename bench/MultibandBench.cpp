@@ -96,8 +96,9 @@ void BM_IirCrossoverStereoRun(benchmark::State& state) {
   for (auto& band : bands) band.resize(frames);
   const std::array<double*, 6> outputs{bands[0].data(), bands[1].data(), bands[2].data(),
                                        bands[3].data(), bands[4].data(), bands[5].data()};
+  const auto room = std::make_unique<CrossoverRunRoom>();
   for (auto _ : state) {
-    SplitStereoRun(path, left, right, slope, input.data(), input.data(), static_cast<int32_t>(frames), outputs);
+    SplitStereoRun(path, left, right, slope, input.data(), input.data(), static_cast<int32_t>(frames), outputs, *room);
     benchmark::DoNotOptimize(bands[2][0]);
   }
   SetRealtime(state, kBlock);

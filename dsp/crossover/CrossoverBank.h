@@ -12,6 +12,7 @@
 // its end.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "BiquadCascade.h"
@@ -67,16 +68,25 @@ struct CrossoverBank : CrossoverCascades {
   bool Fading() const { return fadeLeft > 0; }
 };
 
+// The rows SplitStereoRun works in, some 80 KiB on the AVX2 path: held by the caller and written
+// when it is made, not taken from the stack, where the first split a thread runs would make fresh
+// stack pages resident on that thread (a host's audio thread, the moment multiband is switched on).
+// One split at a time per room; nothing in it outlives a call.
+struct CrossoverRunRoom {
+  static constexpr std::size_t kBytes = 80 * 1024;
+  alignas(64) std::array<std::byte, kBytes> bytes{};
+};
+
 // Split of each of count samples of both channels, the left through left and the right through
 // right: the same results bit for bit, with both channels, and the cascades of both crossovers,
 // worked on side by side in the vectors of path. bands[2k + c] receives band k (low, mid, high)
 // of channel c (left, right); inputs and outputs must not overlap. While a bank fades between
 // designs, the samples go through Split one by one.
 void SplitStereoRun(VectorPath path, CrossoverBank& left, CrossoverBank& right, int slopeIndex, const double* inL,
-                    const double* inR, int32_t count, const std::array<double*, 6>& bands);
+                    const double* inR, int32_t count, const std::array<double*, 6>& bands, CrossoverRunRoom& room);
 // The same on the widest path this processor runs.
 void SplitStereoRun(CrossoverBank& left, CrossoverBank& right, int slopeIndex, const double* inL, const double* inR,
-                    int32_t count, const std::array<double*, 6>& bands);
+                    int32_t count, const std::array<double*, 6>& bands, CrossoverRunRoom& room);
 
 // Designs the five cascades; crossover frequencies are kept between 1 Hz and just below the
 // Nyquist frequency of rate. A bank that was designed before and runs fades to the new design

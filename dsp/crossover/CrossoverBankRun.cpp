@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include <immintrin.h>
 
@@ -24,6 +25,13 @@ using Quad = double __attribute__((vector_size(32)));
 using Octet = double __attribute__((vector_size(64)));
 
 constexpr int32_t kRun = 128;
+
+// The room's bytes as the rows of one path's split, holding nothing from an earlier call.
+template <typename Rows>
+[[gnu::always_inline]] inline Rows& RowsIn(CrossoverRunRoom& room) {
+  static_assert(sizeof(Rows) <= CrossoverRunRoom::kBytes && alignof(Rows) <= alignof(CrossoverRunRoom));
+  return *new (room.bytes.data()) Rows;
+}
 
 // kLanes cascades of kSections sections, one per vector lane, stepped sample by sample; the
 // states are read from the sections on construction and written back by Save.
@@ -219,6 +227,12 @@ private:
   LaneCascades<Quad, 4, kSections> mBoth;
 };
 
+// The scratch rows of SplitRuns: crossover 1's low and upper parts.
+struct PairRows {
+  std::array<Pair, kRun> lowPart;
+  std::array<Pair, kRun> upperPart;
+};
+
 // CrossoverBank::Split through runs. Crossover 1 splits into the low and upper parts; crossover 2
 // on the upper part and the all-pass on the low part follow kLag samples behind it in the same
 // loop. Each section's recurrence waits on its own last output only, so the lagging cascades take
@@ -226,10 +240,12 @@ private:
 // cascade after the other would each wait out its own recurrence.
 template <template <int> class Twin, int kSections>
 [[gnu::always_inline]] inline void SplitRuns(CrossoverBank& left, CrossoverBank& right, const double* inL,
-                                             const double* inR, int32_t count, const std::array<double*, 6>& bands) {
+                                             const double* inR, int32_t count, const std::array<double*, 6>& bands,
+                                             CrossoverRunRoom& room) {
   constexpr int32_t kLag = 8;
-  std::array<Pair, kRun> lowPart;
-  std::array<Pair, kRun> upperPart;
+  PairRows& rows = RowsIn<PairRows>(room);
+  auto& lowPart = rows.lowPart;
+  auto& upperPart = rows.upperPart;
   Twin<kSections> crossover1(left, right, &CrossoverBank::lp1, &CrossoverBank::hp1);
   Twin<kSections> crossover2(left, right, &CrossoverBank::lp2, &CrossoverBank::hp2);
   LaneCascades<Pair, 2, kSections / 2> allPass({&left.ap2, &right.ap2});
@@ -335,6 +351,16 @@ SplitUpperLanes(const double* rows, int32_t n, const std::array<double*, 4>& out
   return reinterpret_cast<Octet>(_mm512_mask_broadcast_f64x2(x, 0xf0, _mm_loadu_pd(upper)));
 }
 
+// The scratch rows of SplitOctets. Row r of rows holds the output vector of sample start - kLag + r:
+// the first kLag rows the samples before the block (only their upper parts, lanes 2 and 3, are
+// read).
+struct OctetRows {
+  static constexpr int32_t kLag = 4;
+  static constexpr int32_t kBlock = 64;
+  alignas(64) std::array<double, 8 * (kLag + kBlock)> rows;
+  alignas(64) std::array<double, 2 * kBlock> lows;
+};
+
 // The same with crossover 1 and, kLag samples behind it, crossover 2 in the eight lanes of one
 // vector, both channels' low-pass and high-pass each; the all-pass takes crossover 1's low part at
 // once. The first kLag samples of a call go through crossover 1 alone, the last kLag through
@@ -345,12 +371,12 @@ SplitUpperLanes(const double* rows, int32_t n, const std::array<double*, 4>& out
 template <int kSections>
 [[gnu::always_inline, gnu::target("avx512f,avx512vl,avx512dq")]] inline void
 SplitOctets(CrossoverBank& left, CrossoverBank& right, const double* inL, const double* inR, int32_t count,
-            const std::array<double*, 6>& bands) {
-  constexpr int32_t kLag = 4;
+            const std::array<double*, 6>& bands, CrossoverRunRoom& room) {
+  constexpr int32_t kLag = OctetRows::kLag;
   constexpr int32_t kMask = kLag - 1;
   static_assert((kLag & kMask) == 0);
   static_assert(kLag >= 2, "the second sample of a pass reads the row of one before the first");
-  constexpr int32_t kBlock = 64;
+  constexpr int32_t kBlock = OctetRows::kBlock;
   std::array<Pair, kLag> upperPart;
   LaneCascades<Pair, 2, kSections / 2> allPass({&left.ap2, &right.ap2});
   const int32_t lead = std::min(kLag, count);
@@ -366,10 +392,9 @@ SplitOctets(CrossoverBank& left, CrossoverBank& right, const double* inL, const 
     crossover1.Save();
   }
   if (count > lead) {
-    // Row r holds the output vector of sample start - kLag + r: the first kLag rows the samples
-    // before the block (only their upper parts, lanes 2 and 3, are read).
-    alignas(64) std::array<double, 8 * (kLag + kBlock)> rows;
-    alignas(64) std::array<double, 2 * kBlock> lows;
+    OctetRows& scratch = RowsIn<OctetRows>(room);
+    auto& rows = scratch.rows;
+    auto& lows = scratch.lows;
     for (int32_t r = 0; r < kLag; ++r)
       std::memcpy(&rows[static_cast<std::size_t>(8 * r + 2)], &upperPart[static_cast<std::size_t>(r)], sizeof(Pair));
     LaneCascades<Octet, 8, kSections> both(
@@ -537,6 +562,32 @@ template <int kCount, typename Cascades, typename V>
   }
 }
 
+// The scratch rows of SplitQuadRows. Row r + kPast of each holds sample r of the chunk: the input
+// pairs, their anti-denormal constant added; crossover 1's outputs, the constant added (the
+// all-pass's input in lanes 0 and 1, crossover 2's in lanes 2 and 3); the inputs of the later
+// sections; crossover 2's outputs and the all-pass's. The first sections' rows hold their past
+// inputs only, between calls. The tables hold each section's coefficients and last outputs.
+template <int kSections>
+struct QuadRows {
+  static constexpr int32_t kChunk = 256;
+  static constexpr int32_t kPast = 2;
+  static constexpr int kAllPassSections = kSections / 2;
+  static constexpr int kTable = LaneCascades<Quad, 4, kSections>::kTable;
+  alignas(32) std::array<Pair, kPast + kChunk> inputRows;
+  alignas(32) std::array<Quad, kPast + kChunk> partRows;
+  alignas(32) std::array<std::array<Quad, kPast + kChunk>, kSections - 1> later1;
+  alignas(32) std::array<std::array<Quad, kPast + kChunk>, kSections - 1> later2;
+  alignas(32) std::array<std::array<Pair, kPast + kChunk>, kAllPassSections - 1> laterAllPass;
+  alignas(32) std::array<Quad, kPast> past1;
+  alignas(32) std::array<Quad, kPast> past2;
+  alignas(32) std::array<Pair, kPast> pastAllPass;
+  alignas(32) std::array<Quad, kChunk> upperBands;
+  alignas(32) std::array<Pair, kChunk> lowBand;
+  alignas(32) std::array<Quad, kTable * kSections> table1;
+  alignas(32) std::array<Quad, kTable * kSections> table2;
+  alignas(32) std::array<Pair, kTable * kAllPassSections> tableAllPass;
+};
+
 // CrossoverBank::Split for AVX2, whose sixteen vector registers cannot hold every cascade's
 // state: crossover 1 of both channels in the four lanes of one vector, crossover 2 in another, the
 // all-pass in a pair; each section's inputs are written to rows and read back, its coefficients
@@ -550,34 +601,29 @@ template <int kCount, typename Cascades, typename V>
 template <int kSections>
 [[gnu::always_inline, gnu::target("avx2")]] inline void
 SplitQuadRows(CrossoverBank& left, CrossoverBank& right, const double* inL, const double* inR, int32_t count,
-              const std::array<double*, 6>& bands) {
-  constexpr int32_t kChunk = 256;
-  constexpr int32_t kPast = 2;
-  constexpr int kAllPassSections = kSections / 2;
+              const std::array<double*, 6>& bands, CrossoverRunRoom& room) {
+  using Rows = QuadRows<kSections>;
+  constexpr int32_t kChunk = Rows::kChunk;
+  constexpr int32_t kPast = Rows::kPast;
+  constexpr int kAllPassSections = Rows::kAllPassSections;
   // Samples between a section and the next, and between crossover 1's input and the all-pass's
   // and crossover 2's.
   constexpr int32_t kStep = 4;
   constexpr int32_t kSecond = kStep * kSections;
   constexpr int32_t kSpan = kSecond + kStep * (kSections - 1);
-  // Row r + kPast of each holds sample r of the chunk: the input pairs, their anti-denormal
-  // constant added; crossover 1's outputs, the constant added (the all-pass's input in lanes 0 and
-  // 1, crossover 2's in lanes 2 and 3); the inputs of the later sections; crossover 2's outputs and
-  // the all-pass's. The first sections' rows hold their past inputs only, between calls.
-  alignas(32) std::array<Pair, kPast + kChunk> inputRows;
-  alignas(32) std::array<Quad, kPast + kChunk> partRows;
-  alignas(32) std::array<std::array<Quad, kPast + kChunk>, kSections - 1> later1;
-  alignas(32) std::array<std::array<Quad, kPast + kChunk>, kSections - 1> later2;
-  alignas(32) std::array<std::array<Pair, kPast + kChunk>, kAllPassSections - 1> laterAllPass;
-  alignas(32) std::array<Quad, kPast> past1;
-  alignas(32) std::array<Quad, kPast> past2;
-  alignas(32) std::array<Pair, kPast> pastAllPass;
-  alignas(32) std::array<Quad, kChunk> upperBands;
-  alignas(32) std::array<Pair, kChunk> lowBand;
+  Rows& scratch = RowsIn<Rows>(room);
+  auto& inputRows = scratch.inputRows;
+  auto& partRows = scratch.partRows;
+  auto& later1 = scratch.later1;
+  auto& later2 = scratch.later2;
+  auto& laterAllPass = scratch.laterAllPass;
+  auto& upperBands = scratch.upperBands;
+  auto& lowBand = scratch.lowBand;
   Pair* const inputs = inputRows.data() + kPast;
   Quad* const parts = partRows.data() + kPast;
-  std::array<Quad*, kSections> rows1{past1.data() + kPast};
-  std::array<Quad*, kSections> rows2{past2.data() + kPast};
-  std::array<Pair*, kAllPassSections> rowsAllPass{pastAllPass.data() + kPast};
+  std::array<Quad*, kSections> rows1{scratch.past1.data() + kPast};
+  std::array<Quad*, kSections> rows2{scratch.past2.data() + kPast};
+  std::array<Pair*, kAllPassSections> rowsAllPass{scratch.pastAllPass.data() + kPast};
   for (std::size_t s = 1; s < static_cast<std::size_t>(kSections); ++s) {
     rows1[s] = later1[s - 1].data() + kPast;
     rows2[s] = later2[s - 1].data() + kPast;
@@ -595,10 +641,9 @@ SplitQuadRows(CrossoverBank& left, CrossoverBank& right, const double* inL, cons
     const Pair upper = LowerHalf(rows2[0][m]);
     parts[m] = Quad{rowsAllPass[0][m][0], rowsAllPass[0][m][1], upper[0], upper[1]};
   }
-  constexpr int kTable = LaneCascades<Quad, 4, kSections>::kTable;
-  alignas(32) std::array<Quad, kTable * kSections> table1;
-  alignas(32) std::array<Quad, kTable * kSections> table2;
-  alignas(32) std::array<Pair, kTable * kAllPassSections> tableAllPass;
+  auto& table1 = scratch.table1;
+  auto& table2 = scratch.table2;
+  auto& tableAllPass = scratch.tableAllPass;
   crossover1.TableInto(table1.data());
   crossover2.TableInto(table2.data());
   allPass.TableInto(tableAllPass.data());
@@ -670,27 +715,28 @@ SplitQuadRows(CrossoverBank& left, CrossoverBank& right, const double* inL, cons
 }
 
 using SplitFunction = void (*)(CrossoverBank&, CrossoverBank&, const double*, const double*, int32_t,
-                               const std::array<double*, 6>&);
+                               const std::array<double*, 6>&, CrossoverRunRoom&);
 
 template <int kSections>
 void SplitPortable(CrossoverBank& left, CrossoverBank& right, const double* inL, const double* inR, int32_t count,
-                   const std::array<double*, 6>& bands) {
-  SplitRuns<TwinPairs, kSections>(left, right, inL, inR, count, bands);
+                   const std::array<double*, 6>& bands, CrossoverRunRoom& room) {
+  SplitRuns<TwinPairs, kSections>(left, right, inL, inR, count, bands, room);
 }
 
 // The wider paths are built without fused multiply-adds (the file is built without contraction):
 // every product is rounded before its sum, as in ProcessBiquad.
 template <int kSections>
 __attribute__((target("avx2"))) void SplitAvx2(CrossoverBank& left, CrossoverBank& right, const double* inL,
-                                               const double* inR, int32_t count, const std::array<double*, 6>& bands) {
-  SplitQuadRows<kSections>(left, right, inL, inR, count, bands);
+                                               const double* inR, int32_t count, const std::array<double*, 6>& bands,
+                                               CrossoverRunRoom& room) {
+  SplitQuadRows<kSections>(left, right, inL, inR, count, bands, room);
 }
 
 template <int kSections>
 __attribute__((target("avx512f,avx512vl,avx512dq"))) void
 SplitAvx512(CrossoverBank& left, CrossoverBank& right, const double* inL, const double* inR, int32_t count,
-            const std::array<double*, 6>& bands) {
-  SplitOctets<kSections>(left, right, inL, inR, count, bands);
+            const std::array<double*, 6>& bands, CrossoverRunRoom& room) {
+  SplitOctets<kSections>(left, right, inL, inR, count, bands, room);
 }
 
 // Index 0 for two sections per cascade, 1 for four.
@@ -726,7 +772,8 @@ int32_t SplitWhileFading(CrossoverBank& left, CrossoverBank& right, int slopeInd
 }
 
 void Split(const SplitFunctions& functions, CrossoverBank& left, CrossoverBank& right, int slopeIndex,
-           const double* inL, const double* inR, int32_t count, const std::array<double*, 6>& bands) {
+           const double* inL, const double* inR, int32_t count, const std::array<double*, 6>& bands,
+           CrossoverRunRoom& room) {
   static_assert(BiquadCascade::SectionsRun(0) == 2 && BiquadCascade::SectionsRun(1) == 4);
   if (count <= 0) return;
   int32_t done = 0;
@@ -737,7 +784,7 @@ void Split(const SplitFunctions& functions, CrossoverBank& left, CrossoverBank& 
   std::array<double*, 6> rest;
   for (std::size_t k = 0; k < rest.size(); ++k) rest[k] = bands[k] + done;
   const int32_t flag = slopeIndex > 0 ? 1 : 0;
-  functions[static_cast<std::size_t>(flag)](left, right, inL + done, inR + done, count - done, rest);
+  functions[static_cast<std::size_t>(flag)](left, right, inL + done, inR + done, count - done, rest, room);
   const int32_t last = count - 1;
   left.splitSlopeFlag = right.splitSlopeFlag = flag;
   left.bands = {bands[0][last], bands[2][last], bands[4][last]};
@@ -747,13 +794,13 @@ void Split(const SplitFunctions& functions, CrossoverBank& left, CrossoverBank& 
 } // namespace
 
 void SplitStereoRun(VectorPath path, CrossoverBank& left, CrossoverBank& right, int slopeIndex, const double* inL,
-                    const double* inR, int32_t count, const std::array<double*, 6>& bands) {
-  Split(FunctionsFor(path), left, right, slopeIndex, inL, inR, count, bands);
+                    const double* inR, int32_t count, const std::array<double*, 6>& bands, CrossoverRunRoom& room) {
+  Split(FunctionsFor(path), left, right, slopeIndex, inL, inR, count, bands, room);
 }
 
 void SplitStereoRun(CrossoverBank& left, CrossoverBank& right, int slopeIndex, const double* inL, const double* inR,
-                    int32_t count, const std::array<double*, 6>& bands) {
-  SplitStereoRun(BestVectorPath(), left, right, slopeIndex, inL, inR, count, bands);
+                    int32_t count, const std::array<double*, 6>& bands, CrossoverRunRoom& room) {
+  SplitStereoRun(BestVectorPath(), left, right, slopeIndex, inL, inR, count, bands, room);
 }
 
 } // namespace ferrolith

@@ -44,8 +44,10 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
+#include "ChainRunRoom.h"
 #include "ChannelBufferSet.h"
 #include "ClipCurveView.h"
 #include "ClipStage.h"
@@ -381,6 +383,7 @@ private:
   int32_t mPeakSpeedInForce = -1;
 
   std::array<CrossoverBank, 2> mCrossover{}; // left, right
+  std::unique_ptr<ChainRunRoom> mRunRoom = std::make_unique<ChainRunRoom>();
   LinearPhaseCrossover mLinearPhase;
   bool mLinearPhaseClean = false; // the convolver holds only silence
   // Kernels asked of the worker and not yet received (audio thread); a request is not repeated.

@@ -204,33 +204,28 @@ void ProcessingEngine::ProcessMultiBandRuns(const StereoPair& pair, int32_t fram
   double* dstL = pair.outL;
   double* dstR = pair.outR;
   const bool writesRight = pair.writesRight;
-  // Shorter than the stage's longest: the bands' runs, their split and the stage runs the meters
-  // read stay in the first-level cache together.
-  constexpr int32_t kRun = 64;
-  static_assert(kRun <= ClipStage::Run::kLength);
+  constexpr int32_t kRun = ChainRunRoom::kBandRun;
   const std::array<double, kNumBands> bandGain = BandGains(settings);
   const bool linearPhase = mActiveChain == Chain::kMultiBandLinearPhase;
   const int selectedBand = std::clamp(settings.activeBand, 0, kNumBands - 1);
   const bool monitor = settings.monitorMode == 1;
   const double g = dspmath::DbToAmp(mMbOutputVolume.Target());
 
-  // Band k of channel c at index 2k + c: the IIR split's output, and the active stages' output.
-  // The split works through several runs at once: it sets up its vectors once per call, and the
-  // cascades that follow one another overlap only inside a call.
-  constexpr int32_t kSplitLength = 4 * kRun;
-  std::array<std::array<double, kSplitLength>, 2 * kNumBands> split;
-  std::array<std::array<double, kRun>, 2 * kNumBands> processed;
+  constexpr int32_t kSplitLength = ChainRunRoom::kSplitLength;
+  auto& split = mRunRoom->split;
+  auto& processed = mRunRoom->processed;
   const std::array<double*, 2 * kNumBands> splitData{split[0].data(), split[1].data(), split[2].data(),
                                                      split[3].data(), split[4].data(), split[5].data()};
   // The selected band's stage reports to the meters and the monitor; an inactive one reports
   // silence, as a stage that never ran.
-  ClipStage::Run selected;
-  ClipStage::Run unselected;
+  ClipStage::Run& selected = mRunRoom->metered;
+  ClipStage::Run& unselected = mRunRoom->unmetered;
   if (settings.clipStage[static_cast<std::size_t>(selectedBand + 1)].active < 1) {
     for (auto* values :
          {&selected.gainedL, &selected.gainedR, &selected.mixedL, &selected.mixedR, &selected.outL, &selected.outR}) {
       values->fill(0.0);
     }
+    selected.levelsFollowed = false;
   }
   for (int32_t start = 0; start < frames; start += kRun) {
     const int32_t count = std::min(kRun, frames - start);
@@ -243,7 +238,7 @@ void ProcessingEngine::ProcessMultiBandRuns(const StereoPair& pair, int32_t fram
       const int32_t splitAt = start % kSplitLength;
       if (splitAt == 0) {
         SplitStereoRun(mCrossover[0], mCrossover[1], settings.mbFilterSlope, srcL + start, srcR + start,
-                       std::min(kSplitLength, frames - start), splitData);
+                       std::min(kSplitLength, frames - start), splitData, mRunRoom->crossover);
       }
       for (std::size_t j = 0; j < bands.size(); ++j) bands[j] = splitData[j] + splitAt;
     }

@@ -55,9 +55,8 @@ void ProcessingEngine::ProcessSingleBand(const StereoPair& pair, int32_t frames,
 void ProcessingEngine::ProcessSingleBandRuns(const StereoPair& pair, int32_t frames, const GlobalSettings& settings,
                                              const ClipStage::Context& stageContext) {
   constexpr int32_t kRun = ClipStage::Run::kLength;
-  ClipStage::Run run;
-  std::array<double, kRun> decodedL;
-  std::array<double, kRun> decodedR;
+  ClipStage::Run& run = mRunRoom->metered;
+  auto& [decodedL, decodedR] = mRunRoom->decoded;
   const bool monitor = settings.monitorMode == 1;
   // The decoded pair goes straight to the output where that is what is heard: the chain reads
   // copies of the input, never the output buffers. A single output channel takes the left alone.

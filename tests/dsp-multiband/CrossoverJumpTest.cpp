@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -92,6 +93,7 @@ TEST_P(CrossoverJumpTest, IirBandsStayWithinTheBound) {
     }
     constexpr int kRun = 64;
     std::array<std::array<double, kRun>, 6> bands;
+    const auto room = std::make_unique<CrossoverRunRoom>();
     double peak = 0.0;
     for (int start = 0; start < frames; start += kRun) {
       if (start == jumpAt / kRun * kRun) {
@@ -101,7 +103,8 @@ TEST_P(CrossoverJumpTest, IirBandsStayWithinTheBound) {
       const int count = std::min(kRun, frames - start);
       SplitStereoRun(banks[0], banks[1], jump.slope, in[0].data() + start, in[1].data() + start, count,
                      {bands[0].data(), bands[1].data(), bands[2].data(), bands[3].data(), bands[4].data(),
-                      bands[5].data()});
+                      bands[5].data()},
+                     *room);
       for (const auto& band : bands)
         for (int i = 0; i < count; ++i) peak = std::max(peak, std::fabs(band[static_cast<size_t>(i)]));
     }

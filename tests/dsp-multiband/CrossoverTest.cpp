@@ -5,6 +5,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "ComplexFFT.h"
@@ -195,6 +196,7 @@ TEST_P(CrossoverRunPath, StereoRunsMatchSplitExactly) {
     };
     std::array<CrossoverBank, 2> banks;
     std::array<CrossoverBank, 2> reference;
+    const auto room = std::make_unique<CrossoverRunRoom>();
     for (auto* set : {&banks, &reference}) {
       for (CrossoverBank& bank : *set) ResetCrossoverBank(bank);
       setup(*set, designs[0]);
@@ -222,7 +224,8 @@ TEST_P(CrossoverRunPath, StereoRunsMatchSplitExactly) {
       } else {
         SplitStereoRun(GetParam(), banks[0], banks[1], slope, input[0].data() + s, input[1].data() + s, count,
                        {bands[0].data() + s, bands[1].data() + s, bands[2].data() + s, bands[3].data() + s,
-                        bands[4].data() + s, bands[5].data() + s});
+                        bands[4].data() + s, bands[5].data() + s},
+                       *room);
       }
       start += count;
     }
