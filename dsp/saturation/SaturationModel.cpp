@@ -286,11 +286,14 @@ void SaturationModel::RecoverFromRunaway(const double* in, int32_t i, int32_t n,
 namespace {
 // The exponent field of x plus one in its lowest place: the top bit is set exactly where x is
 // not finite (the field all ones). Integer steps only, so that loops gathering it run as vectors.
-inline uint64_t NonFiniteBit(double x) {
+// Bits: x's bits, as one 64-bit integer or a vector of them.
+template <typename Bits>
+inline Bits NonFiniteBits(Bits bits) {
   constexpr uint64_t kExponent = 0x7ff0000000000000u;
   constexpr uint64_t kExponentOne = 0x0010000000000000u;
-  return (std::bit_cast<uint64_t>(x) & kExponent) + kExponentOne;
+  return (bits & kExponent) + kExponentOne;
 }
+inline uint64_t NonFiniteBit(double x) { return NonFiniteBits(std::bit_cast<uint64_t>(x)); }
 inline bool AllFinite(uint64_t gathered) { return (gathered >> 63u) == 0u; }
 } // namespace
 
@@ -314,6 +317,38 @@ inline bool AllFinite(uint64_t gathered) { return (gathered >> 63u) == 0u; }
   }
   if (!AllFinite(gathered)) mSlowAverage = lane.averageBefore;
   return AllFinite(gathered);
+}
+
+// FinishTubeRun for a pair with the slow averages taken in the same loop, the two channels in
+// the lanes of one vector: the averages' chain waits on each step, and the outputs fill the wait.
+// Each lane's operations are those of SlowAverageLanes and FinishTubeRun for its channel; a lane
+// whose run ran away is left with its state before the averages, as there.
+[[gnu::always_inline]] inline void SaturationModel::FinishTubePair(RunLane (&lanes)[2], int32_t n, double drive,
+                                                                   bool (&finished)[2]) {
+  using Pair = double __attribute__((vector_size(16)));
+  using PairBits = uint64_t __attribute__((vector_size(16)));
+  SaturationModel& left = *lanes[0].model;
+  SaturationModel& right = *lanes[1].model;
+  const Pair gain = {left.DriveGain(drive, kTubeDbPerUnit), right.DriveGain(drive, kTubeDbPerUnit)};
+  const Pair outputGain = {left.mOutputGain, right.mOutputGain};
+  const double squaredDrive = drive * drive;
+  Pair average = {left.mSlowAverage, right.mSlowAverage};
+  PairBits gathered = {0, 0};
+  for (int32_t i = 0; i < n; ++i) {
+    const Pair ratio = {lanes[0].nonlinear[i], lanes[1].nonlinear[i]};
+    average = kKeepOld * average + kTakeNew * ratio;
+    const Pair x = {lanes[0].in[i], lanes[1].in[i]};
+    Pair y = (squaredDrive * (ratio - average - x) + x) * outputGain;
+    y *= gain;
+    lanes[0].out[i] = y[0];
+    lanes[1].out[i] = y[1];
+    const Pair acc = {lanes[0].acc[i], lanes[1].acc[i]};
+    gathered |= NonFiniteBits(reinterpret_cast<PairBits>(y)) | NonFiniteBits(reinterpret_cast<PairBits>(acc));
+  }
+  for (int32_t c = 0; c < 2; ++c) {
+    finished[c] = AllFinite(gathered[c]);
+    if (finished[c]) lanes[c].model->mSlowAverage = average[c];
+  }
 }
 
 // The outputs and the ratios again after each runaway state.
@@ -427,10 +462,17 @@ template <int32_t kChannels>
   StepControlsLanes(lanes, n);
   for (RunLane& lane : lanes)
     TubeRatioRun(lane.model->mKernelPath, lane.acc, lane.a, lane.b, kTubeRatioLimit, lane.nonlinear, n);
-  SlowAverageLanes(lanes, n);
-  for (RunLane& lane : lanes) {
+  bool finished[kChannels];
+  if constexpr (kChannels == 2) {
+    FinishTubePair(lanes, n, drive, finished);
+  } else {
+    SlowAverageLanes(lanes, n);
+    for (int32_t c = 0; c < kChannels; ++c) finished[c] = lanes[c].model->FinishTubeRun(lanes[c], n, drive);
+  }
+  for (int32_t c = 0; c < kChannels; ++c) {
+    RunLane& lane = lanes[c];
     SaturationModel& m = *lane.model;
-    if (!m.FinishTubeRun(lane, n, drive)) m.FinishTubeRunCarefully(lane, n, drive);
+    if (!finished[c]) m.FinishTubeRunCarefully(lane, n, drive);
     m.mAmount = lane.out[n - 1] - lane.in[n - 1];
   }
 }

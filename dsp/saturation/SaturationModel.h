@@ -111,6 +111,9 @@ private:
   // The outputs from the averaged nonlinear values; false, with the state as it was before the
   // averages, where a sample runs away, which the careful forms below then handle.
   bool FinishTubeRun(RunLane& lane, int32_t n, double drive);
+  // The slow averages and FinishTubeRun of a pair in one loop; finished[c] as FinishTubeRun
+  // returns for channel c.
+  static void FinishTubePair(RunLane (&lanes)[2], int32_t n, double drive, bool (&finished)[2]);
   bool FinishTapeRun(RunLane& lane, int32_t n, double drive);
   // The outputs sample by sample from the state before the averages, clearing a runaway state
   // as the per-sample forms do and redoing the rest of the run from there.
