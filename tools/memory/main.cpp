@@ -172,6 +172,14 @@ private:
   std::unique_ptr<host::HostedPlugin> mPlugin;
 };
 
+// Whether the session's plug-in came up and took the options' settings; says why not (error
+// holds what the session's making found).
+bool Ready(Session& session, const Options& options, std::string& error) {
+  if (session && session.Apply(options.settings, error)) return true;
+  std::cerr << "ferrolith-memory: " << error << "\n";
+  return false;
+}
+
 // Sets processing up and activates it for the options' block size, as a host does; says so when
 // the plug-in refuses.
 bool Started(host::HostedPlugin& plugin, const Options& options) {
@@ -227,10 +235,7 @@ int Memory(Host& host, const Options& options) {
 int Setup(Host& host, const Options& options) {
   std::string error;
   Session session(*host.module, host.app, error);
-  if (!session || !session.Apply(options.settings, error)) {
-    std::cerr << "ferrolith-memory: " << error << "\n";
-    return 1;
-  }
+  if (!Ready(session, options, error)) return 1;
   const auto start = Clock::now();
   if (!Started(session.Plugin(), options)) return 1;
   const auto started = Clock::now();
@@ -246,10 +251,7 @@ int Setup(Host& host, const Options& options) {
 int Pages(Host& host, const Options& options) {
   std::string error;
   Session session(*host.module, host.app, error);
-  if (!session || !session.Apply(options.settings, error)) {
-    std::cerr << "ferrolith-memory: " << error << "\n";
-    return 1;
-  }
+  if (!Ready(session, options, error)) return 1;
   auto& plugin = session.Plugin();
   if (!Started(plugin, options)) return 1;
   const auto input = Noise(options.block);
@@ -294,8 +296,8 @@ int Switch(Host& host, const Options& options) {
   Steinberg::Vst::ParameterInfo info{};
   Steinberg::Vst::ParamValue normalized = 0.0;
   const bool reblock = options.change.first.empty();
-  if (!session || !session.Apply(options.settings, error) ||
-      (!reblock && !session.Plugin().ReadValue(options.change.first, options.change.second, info, normalized, error))) {
+  if (!Ready(session, options, error)) return 1;
+  if (!reblock && !session.Plugin().ReadValue(options.change.first, options.change.second, info, normalized, error)) {
     std::cerr << "ferrolith-memory: " << error << "\n";
     return 1;
   }
