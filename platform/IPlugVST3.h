@@ -70,6 +70,9 @@ public:
   bool IsMainThread() const { return !mHost || mHost->IsMainThread(); }
   // Called by the binding on every main-thread tick: serves pending host requests, then idle.
   void OnTimer();
+  // Whether a latency report waited; it no longer does (the binding tells the host). Any thread.
+  bool TakeLatencyReport() { return mLatencyReportPending.exchange(false, std::memory_order_acquire); }
+  bool LatencyReportWaits() const { return mLatencyReportPending.load(std::memory_order_relaxed); }
 
 private:
   bool InGesture(int paramIdx) const;

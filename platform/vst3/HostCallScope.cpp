@@ -4,12 +4,12 @@
 
 namespace iplug::vst3 {
 
-HostCallScope::HostCallScope(PlugInstance& instance, Serves serves)
-    : mInstance(instance.EnterHostCall(serves == Serves::kYes) ? &instance : nullptr) {}
+HostCallScope::HostCallScope(PlugInstance& instance, Kind kind)
+    : mInstance(instance.EnterHostCall(kind == Kind::kServing, kind == Kind::kProcess) ? &instance : nullptr) {}
 
-HostCallScope::HostCallScope(iplug::IPlugVST3& plug, Serves serves) : mInstance(nullptr) {
+HostCallScope::HostCallScope(iplug::IPlugVST3& plug, Kind kind) : mInstance(nullptr) {
   PlugInstance* instance = InstanceOf(plug);
-  if (instance && instance->EnterHostCall(serves == Serves::kYes)) mInstance = instance;
+  if (instance && instance->EnterHostCall(kind == Kind::kServing, kind == Kind::kProcess)) mInstance = instance;
 }
 
 HostCallScope::~HostCallScope() {

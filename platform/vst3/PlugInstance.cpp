@@ -7,6 +7,7 @@
 
 #include "HostCallScope.h"
 #include "HostName.h"
+#include "HostNotifier.h"
 #include "PlugViewFactory.h"
 
 namespace iplug::vst3 {
@@ -15,6 +16,23 @@ using namespace Steinberg;
 using namespace Steinberg::Vst;
 
 namespace {
+
+// A run loop whose timer has not fired for this long counts as not ticking, and the notifier
+// stands in for it: a host that offered one and stopped running it (or never ran it).
+constexpr std::chrono::milliseconds kRunLoopSilence{1000};
+// Hosts make their calls in runs (Ardour's preset load: setState, setComponentState, the
+// controller's setState, then a value read for every parameter, all under a lock of its own):
+// the notifier waits for this long without a call before it sends, so that it does not meet
+// that lock, unless a notice has waited for kNoticePatience, past which it takes any moment
+// with no call on any stack. Together with its 20 ms sweep, the host hears within 100 ms.
+constexpr std::chrono::milliseconds kQuietBeforeSending{30};
+constexpr std::chrono::milliseconds kNoticePatience{60};
+
+std::chrono::steady_clock::rep Ticks(std::chrono::milliseconds ms) {
+  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(ms).count();
+}
+
+std::chrono::steady_clock::rep Now() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
 
 template <typename Interface>
 bool Offer(const TUID queryIid, Interface* face, void** obj) {
@@ -34,6 +52,7 @@ PlugInstance::PlugInstance(std::unique_ptr<iplug::IPlugVST3> plug)
 }
 
 PlugInstance::~PlugInstance() {
+  host_notifier::Unregister(*this);
   mIdleTimer.Stop();
   mPlug->SetHostConnection(nullptr);
   if (mComponentHandler) mComponentHandler->release();
@@ -63,6 +82,13 @@ void PlugInstance::WithdrawViewFrame(IPlugFrame* frame) {
 }
 
 void PlugInstance::PlaceIdleTimer() {
+  ChooseRunLoop();
+  // Where no run loop is left the notifier stands in at once; a new one has its time to tick.
+  if (mIdleTimer.GetSource() == IdleTimer::Source::kNone) mLastTick.store(0);
+  else if (mLastTick.load() == 0) mLastTick.store(Now());
+}
+
+void PlugInstance::ChooseRunLoop() {
   using Source = IdleTimer::Source;
   constexpr int kMs = iplug::IPlugVST3::kIdleIntervalMs;
   if (mInitializeCount == 0) {
@@ -111,6 +137,13 @@ tresult PLUGIN_API PlugInstance::queryInterface(const TUID queryIid, void** obj)
 
 uint32 PLUGIN_API PlugInstance::addRef() { return ++mRefCount; }
 
+bool PlugInstance::AddRefUnlessDestroyed() {
+  uint32 count = mRefCount.load();
+  while (count > 0)
+    if (mRefCount.compare_exchange_weak(count, count + 1)) return true;
+  return false;
+}
+
 uint32 PLUGIN_API PlugInstance::release() {
   const uint32 count = --mRefCount;
   if (count == 0) delete this;
@@ -122,7 +155,7 @@ tresult PLUGIN_API PlugInstance::initialize(FUnknown* context) {
   // Hosts that treat the component and the controller as two objects initialise this object
   // once per role; only the first call sets things up.
   if (mInitializeCount++ > 0) return kResultOk;
-  mMainThread = std::this_thread::get_id();
+  mMainThread.store(std::this_thread::get_id());
   if (context) {
     context->addRef();
     mHostContext = context;
@@ -133,6 +166,7 @@ tresult PLUGIN_API PlugInstance::initialize(FUnknown* context) {
     return kInternalError;
   }
   PlaceIdleTimer();
+  host_notifier::Register(*this);
   return kResultOk;
 }
 
@@ -146,12 +180,9 @@ tresult PLUGIN_API PlugInstance::terminate() {
   const HostCallScope call(*this);
   if (mInitializeCount == 0) return kResultOk;
   if (--mInitializeCount > 0) return kResultOk;
+  host_notifier::Unregister(*this);
   mIdleTimer.Stop();
-  if (mComponentHandler) {
-    mComponentHandler->release();
-    mComponentHandler = nullptr;
-  }
-  mPendingEdits.clear();
+  DropNotices();
   if (mHostContext) {
     mHostContext->release();
     mHostContext = nullptr;
@@ -159,10 +190,23 @@ tresult PLUGIN_API PlugInstance::terminate() {
   return kResultOk;
 }
 
+void PlugInstance::DropNotices() {
+  // A sender on another thread finishes first; what its host's answer left is dropped too.
+  AwaitSending();
+  Steinberg::Vst::IComponentHandler* handler = nullptr;
+  {
+    const std::lock_guard lock(mNoticeMutex);
+    handler = std::exchange(mComponentHandler, nullptr);
+    mPendingEdits.clear();
+    mPendingRestartFlags.store(0);
+  }
+  (void)mPlug->TakeLatencyReport();
+  if (handler) handler->release();
+}
+
 void PlugInstance::OnIdleTick() {
-  SendPendingEdits();
-  const int32 flags = mPendingRestartFlags.exchange(0);
-  if (flags) RequestRestart(flags);
+  mLastTick.store(Now());
+  if (MayCallHost()) SendPending();
   try {
     SyncEditorValues();
     mPlug->OnTimer();
@@ -174,21 +218,46 @@ void PlugInstance::OnIdleTick() {
 void PlugInstance::ServeWithoutRunLoop() {
   PlaceIdleTimer();
   if (mIdleTimer.GetSource() != IdleTimer::Source::kNone) return;
-  mServing = true;
-  OnIdleTick();
-  mServing = false;
+  SendPending();
 }
 
-bool PlugInstance::EnterHostCall(bool serves) {
-  if (!IsMainThread()) return false;
-  // Only a call that is not nested serves, and never one the host makes while it answers what
-  // serving told it (Ardour re-activates the instance inside its restartComponent).
-  if (serves && mHostCallDepth == 0 && !mServing) ServeWithoutRunLoop();
-  ++mHostCallDepth;
+void PlugInstance::ServeFromNotifier() {
+  if (!NoticesWait()) {
+    mNoticeSeen = 0;
+    return;
+  }
+  const auto now = Now();
+  if (mNoticeSeen == 0) mNoticeSeen = now;
+  if (mHostCalls.load() != 0 || RunLoopTicks()) return;
+  if (now - mLastCallEnd.load() < Ticks(kQuietBeforeSending) && now - mNoticeSeen < Ticks(kNoticePatience)) return;
+  SendPending();
+}
+
+bool PlugInstance::NoticesWait() {
+  if (mPendingRestartFlags.load() != 0 || mPlug->LatencyReportWaits()) return true;
+  const std::lock_guard lock(mNoticeMutex);
+  return !mPendingEdits.empty();
+}
+
+bool PlugInstance::RunLoopTicks() const {
+  const auto last = mLastTick.load();
+  return last != 0 && Now() - last < Ticks(kRunLoopSilence);
+}
+
+bool PlugInstance::EnterHostCall(bool serves, bool process) {
+  const bool mainThread = IsMainThread();
+  if (process && !mainThread) return false;
+  // Only a call made while no other is on any stack serves, and never one the host makes while
+  // it answers what a sender told it (Ardour re-activates the instance inside its
+  // restartComponent): the sender is still sending then.
+  if (serves && mainThread && mHostCalls.load() == 0) ServeWithoutRunLoop();
+  mHostCalls.fetch_add(1);
   return true;
 }
 
-void PlugInstance::LeaveHostCall() { --mHostCallDepth; }
+void PlugInstance::LeaveHostCall() {
+  if (mHostCalls.fetch_sub(1) == 1) mLastCallEnd.store(Now());
+}
 
 void PlugInstance::SyncEditorValues() {
   if (!mPlug->GetParameterValueFeed()) {
@@ -204,41 +273,76 @@ void PlugInstance::SyncEditorValues() {
   }
 }
 
-bool PlugInstance::MayCallHost() const { return mComponentHandler && IsMainThread() && mHostCallDepth == 0; }
+bool PlugInstance::MayCallHost() const { return IsMainThread() && mHostCalls.load() == 0; }
 
 void PlugInstance::RequestRestart(int32 flags) {
-  if (!MayCallHost()) {
-    mPendingRestartFlags.fetch_or(flags);
-    return;
-  }
-  SendPendingEdits();
-  mComponentHandler->restartComponent(flags);
+  mPendingRestartFlags.fetch_or(flags);
+  if (MayCallHost()) SendPending();
 }
 
 void PlugInstance::TellHostOfEdit(const PendingEdit& edit) {
-  if (!mComponentHandler || !IsMainThread()) return;
-  if (mHostCallDepth > 0) {
+  if (!IsMainThread()) return;
+  {
+    const std::lock_guard lock(mNoticeMutex);
+    if (!mComponentHandler) return;
     mPendingEdits.push_back(edit);
-    return;
   }
   // Edits kept from a host's call go first, so the host hears every gesture in order.
-  SendPendingEdits();
-  SendEdit(edit);
+  if (MayCallHost()) SendPending();
 }
 
-void PlugInstance::SendPendingEdits() {
-  if (mPendingEdits.empty() || !MayCallHost()) return;
-  // The host may call in again while it hears an edit; what that call finds is kept anew.
-  const std::vector<PendingEdit> edits = std::exchange(mPendingEdits, {});
-  for (const PendingEdit& edit : edits)
-    if (mComponentHandler) SendEdit(edit);
+void PlugInstance::SendPending() {
+  if (!TakeSending()) return;
+  // Checked again as the sender: a call that started meanwhile holds everything back.
+  if (mHostCalls.load() == 0) {
+    Steinberg::Vst::IComponentHandler* handler = nullptr;
+    std::vector<PendingEdit> edits;
+    int32 flags = 0;
+    {
+      const std::lock_guard lock(mNoticeMutex);
+      if (mComponentHandler) {
+        handler = mComponentHandler;
+        handler->addRef();
+        edits.swap(mPendingEdits);
+        flags = mPendingRestartFlags.exchange(0) | (mPlug->TakeLatencyReport() ? kLatencyChanged : 0);
+      }
+    }
+    // The host may call in while it hears this; what those calls find waits for the next sender.
+    if (handler) {
+      for (const PendingEdit& edit : edits) SendEdit(*handler, edit);
+      if (flags) handler->restartComponent(flags);
+      handler->release();
+    }
+  }
+  EndSending();
 }
 
-void PlugInstance::SendEdit(const PendingEdit& edit) {
+bool PlugInstance::TakeSending() {
+  const std::lock_guard lock(mSenderMutex);
+  if (mSender != std::thread::id()) return false;
+  mSender = std::this_thread::get_id();
+  return true;
+}
+
+void PlugInstance::EndSending() {
+  {
+    const std::lock_guard lock(mSenderMutex);
+    mSender = std::thread::id();
+  }
+  mSenderDone.notify_all();
+}
+
+void PlugInstance::AwaitSending() {
+  std::unique_lock lock(mSenderMutex);
+  const std::thread::id self = std::this_thread::get_id();
+  mSenderDone.wait(lock, [&] { return mSender == std::thread::id() || mSender == self; });
+}
+
+void PlugInstance::SendEdit(IComponentHandler& handler, const PendingEdit& edit) {
   switch (edit.kind) {
-    case PendingEdit::Kind::kBegin: mComponentHandler->beginEdit(edit.id); break;
-    case PendingEdit::Kind::kPerform: mComponentHandler->performEdit(edit.id, edit.value); break;
-    case PendingEdit::Kind::kEnd: mComponentHandler->endEdit(edit.id); break;
+    case PendingEdit::Kind::kBegin: handler.beginEdit(edit.id); break;
+    case PendingEdit::Kind::kPerform: handler.performEdit(edit.id, edit.value); break;
+    case PendingEdit::Kind::kEnd: handler.endEdit(edit.id); break;
   }
 }
 
@@ -258,7 +362,7 @@ void PlugInstance::InformHostOfLatencyChange() { RequestRestart(kLatencyChanged)
 
 void PlugInstance::InformHostOfParameterValuesChange() { RequestRestart(kParamValuesChanged); }
 
-bool PlugInstance::IsMainThread() const { return std::this_thread::get_id() == mMainThread; }
+bool PlugInstance::IsMainThread() const { return std::this_thread::get_id() == mMainThread.load(); }
 
 bool PlugInstance::HostTakesAnyArrangement() const {
   const int host = mPlug->GetHost();
@@ -291,6 +395,7 @@ tresult PLUGIN_API PlugInstance::getMidiControllerAssignment(int32 /*busIndex*/,
 tresult PLUGIN_API PlugInstance::setChannelContextInfos(IAttributeList* /*list*/) { return kResultOk; }
 
 double PLUGIN_API PlugInstance::getGainReductionValueInDb() {
+  const HostCallScope call(*this);
   if (mPlug->GetBypassed()) return 0.0;
   const double linear = std::fabs(mPlug->GetGainReductionLinear());
   if (!std::isfinite(linear)) return 0.0;

@@ -3,13 +3,18 @@
 // processor and edit controller at once, wrapping the plug-in object built by the plug-in's
 // create function. It also carries the plug-in's requests to the host (IHostConnection).
 //
-// Threads: the thread that initialises the instance is the host's main thread; every call into
-// the host is made there, and never while a call of the host into the instance is on the stack
-// (HostCallScope): what such a call finds reaches the host at the next main-thread tick. What
-// the editor does on an X event or a timer tick of its own reaches the host at once. process()
-// runs on the audio thread and never allocates.
+// Threads: the thread that initialises the instance is the host's main thread. The host is
+// called (edits, restartComponent) never while a call of the host into the instance is on any
+// thread's stack (HostCallScope; process() on the audio thread aside): what such a call finds
+// reaches the host once it returned, at the next tick of the host's run loop, or where the host
+// offers none (or its run loop stopped ticking) at the start of a later serving call or from the
+// process's notifier thread (HostNotifier.h), whichever comes first; one sender at a time, so
+// nothing is told twice. What the editor does on an X event or a timer tick of its own reaches
+// the host at once. process() runs on the audio thread and never allocates.
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -169,11 +174,17 @@ public:
   void InformHostOfParameterValuesChange() override;
   bool IsMainThread() const override;
 
-  // HostCallScope's side. Enter counts a main-thread call of the host and returns whether it
-  // counted it; a `serves` call that is not nested in another first sends what earlier calls
-  // left pending when the host offers no run loop.
-  bool EnterHostCall(bool serves);
+  // HostCallScope's side. Enter counts a call of the host on any thread (process() only on the
+  // main thread) and returns whether it counted it; a `serves` main-thread call made while no
+  // other is on any stack first sends what earlier calls left pending when the host offers no
+  // run loop.
+  bool EnterHostCall(bool serves, bool process);
   void LeaveHostCall();
+
+  // The notifier's side (HostNotifier.h). A reference taken only while the instance is alive.
+  bool AddRefUnlessDestroyed();
+  // Sends what waits when no host call is on any stack and no run loop of the host ticks.
+  void ServeFromNotifier();
 
 private:
   struct PendingEdit {
@@ -195,6 +206,7 @@ private:
   // component handler's, else the editor frame's; stops it when the frame it ran on was
   // withdrawn and nothing else offers one. Main thread.
   void PlaceIdleTimer();
+  void ChooseRunLoop();
   bool RunIdleTimerOnHostContext();
   void OnIdleTick();
   // Without a run loop from the host, the start of a serving call stands in for the idle tick,
@@ -202,20 +214,31 @@ private:
   // call that found them. It also asks for a run loop again: Ardour's component handler offers
   // one once its editor was built.
   void ServeWithoutRunLoop();
-  // Whether calling the host now is allowed: on the main thread, with a component handler and no
-  // call of the host on the stack.
+  // Whether the main thread may call the host now: no call of the host on any stack.
   bool MayCallHost() const;
-  // Sends an edit now when the host may be called, after any still pending; else keeps it for
-  // the next tick. Edits made off the main thread are never sent.
+  // Whether the host's run loop ticks for the instance: its timer fired lately.
+  bool RunLoopTicks() const;
+  // Whether anything waits to be sent (restart flags, a latency report, edits).
+  bool NoticesWait();
+  // Keeps an edit and sends it at once, after any still pending, when the host may be called;
+  // else the next sender does. Edits made off the main thread are never sent.
   void TellHostOfEdit(const PendingEdit& edit);
-  void SendPendingEdits();
-  void SendEdit(const PendingEdit& edit);
+  // Sends what waits (edits in order, then one restartComponent with every flag kept), unless
+  // another thread is sending, a host call is on any stack or no component handler is there.
+  void SendPending();
+  bool TakeSending();
+  void EndSending();
+  // Until no other thread sends (terminate, which must leave nothing to be sent after it).
+  void AwaitSending();
+  static void SendEdit(Steinberg::Vst::IComponentHandler& handler, const PendingEdit& edit);
   // While an editor is open, sends it the values that changed since the last tick (host
   // automation arrives on the audio thread, which never touches the editor).
   void SyncEditorValues();
-  // Asks the host to re-read what `flags` name: at once when the host may be called, else at the
-  // next idle tick.
+  // Asks the host to re-read what `flags` name: at once when the host may be called, else by the
+  // next sender.
   void RequestRestart(Steinberg::int32 flags);
+  // Drops everything waiting for the host and the component handler (terminate).
+  void DropNotices();
   void ApplyParameterChanges(Steinberg::Vst::IParameterChanges* changes);
   // The engine takes the host's bypass (audio thread, or the main thread while restoring).
   void SetBypassFromHost(bool bypassed);
@@ -235,9 +258,10 @@ private:
   std::mutex mBuffersMutex;
   IdleTimer mIdleTimer;
 
-  std::thread::id mMainThread;
+  std::atomic<std::thread::id> mMainThread;
   int mInitializeCount = 0;
   Steinberg::FUnknown* mHostContext = nullptr;
+  // Set and read under mNoticeMutex where another thread may send; the main thread reads it alone.
   Steinberg::Vst::IComponentHandler* mComponentHandler = nullptr;
   Steinberg::IPlugFrame* mViewFrame = nullptr; // offered by the editor view; not counted
   Steinberg::Vst::UnitID mSelectedUnit = Steinberg::Vst::kRootUnitId;
@@ -245,10 +269,21 @@ private:
   // the engine takes it at the next block.
   std::atomic<bool> mHostBypass{false};
   std::atomic<Steinberg::int32> mPendingRestartFlags{0};
-  int mHostCallDepth = 0;                 // main-thread calls of the host on the stack
-  bool mServing = false;                  // ServeWithoutRunLoop is telling the host
-  std::vector<PendingEdit> mPendingEdits; // in order; main thread
-  std::vector<double> mShownValues;       // normalised values the editor shows; NaN: unknown
+  std::atomic<int> mHostCalls{0}; // calls of the host on any thread's stack (process() aside)
+  // When the idle timer last fired, or was placed on a run loop (steady clock).
+  std::atomic<std::chrono::steady_clock::rep> mLastTick{0};
+  // When the last call of the host returned with no other on any stack (steady clock).
+  std::atomic<std::chrono::steady_clock::rep> mLastCallEnd{0};
+  // When the notifier first found the notices waiting now; 0 when none wait. Notifier only.
+  std::chrono::steady_clock::rep mNoticeSeen = 0;
+  // Never held while the host is called: the host's own calls take it.
+  std::mutex mNoticeMutex;
+  std::vector<PendingEdit> mPendingEdits; // in order; under mNoticeMutex
+  // The one thread sending to the host at a time, none when default.
+  std::mutex mSenderMutex;
+  std::condition_variable mSenderDone;
+  std::thread::id mSender;
+  std::vector<double> mShownValues; // normalised values the editor shows; NaN: unknown
 
   bool mInputBusActive = true;
   bool mOutputBusActive = true;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <utility>
 
 #include "HostCallScope.h"
 #include "PlugInstance.h"
@@ -37,6 +39,7 @@ tresult PLUGIN_API PlugInstance::setComponentState(IBStream* /*state*/) {
 int32 PLUGIN_API PlugInstance::getParameterCount() { return mPlug->NParams() + 1; }
 
 tresult PLUGIN_API PlugInstance::getParameterInfo(int32 paramIndex, ParameterInfo& info) {
+  const HostCallScope call(*this);
   if (paramIndex < 0 || paramIndex > mPlug->NParams()) return kInvalidArgument;
   try {
     FillParameterInfo(paramIndex, info);
@@ -72,6 +75,7 @@ void PlugInstance::FillParameterInfo(int32 paramIndex, ParameterInfo& info) cons
 }
 
 tresult PLUGIN_API PlugInstance::getParamStringByValue(ParamID id, ParamValue valueNormalized, String128 string) {
+  const HostCallScope call(*this);
   if (!string) return kInvalidArgument;
   if (id == kBypassParamId) {
     CopyToString128(valueNormalized > 0.5 ? kOnText : kOffText, string);
@@ -88,6 +92,7 @@ tresult PLUGIN_API PlugInstance::getParamStringByValue(ParamID id, ParamValue va
 }
 
 tresult PLUGIN_API PlugInstance::getParamValueByString(ParamID id, TChar* string, ParamValue& valueNormalized) {
+  const HostCallScope call(*this);
   if (!string) return kInvalidArgument;
   std::string text;
   try {
@@ -110,12 +115,14 @@ tresult PLUGIN_API PlugInstance::getParamValueByString(ParamID id, TChar* string
 }
 
 ParamValue PLUGIN_API PlugInstance::normalizedParamToPlain(ParamID id, ParamValue valueNormalized) {
+  const HostCallScope call(*this);
   if (id == kBypassParamId) return valueNormalized > 0.5 ? 1.0 : 0.0;
   const IParam* param = ParamById(id);
   return param ? param->FromNormalized(Clamp01(valueNormalized)) : valueNormalized;
 }
 
 ParamValue PLUGIN_API PlugInstance::plainParamToNormalized(ParamID id, ParamValue plainValue) {
+  const HostCallScope call(*this);
   if (id == kBypassParamId) return plainValue > 0.5 ? 1.0 : 0.0;
   const IParam* param = ParamById(id);
   if (!param) return Clamp01(plainValue);
@@ -125,6 +132,7 @@ ParamValue PLUGIN_API PlugInstance::plainParamToNormalized(ParamID id, ParamValu
 ParamValue PLUGIN_API PlugInstance::getParamNormalized(ParamID id) {
   // Serves nothing: hosts read the values inside their own state restores and inside their answer
   // to restartComponent, where a call back would re-enter them.
+  const HostCallScope call(*this);
   if (id == kBypassParamId) return mHostBypass.load() ? 1.0 : 0.0;
   const IParam* param = ParamById(id);
   return param ? param->GetNormalized() : 0.0;
@@ -161,14 +169,21 @@ tresult PLUGIN_API PlugInstance::setComponentHandler(IComponentHandler* handler)
   if (handler) handler->addRef();
   // The old handler's run loop may go with it.
   if (mIdleTimer.GetSource() == IdleTimer::Source::kComponentHandler) mIdleTimer.Stop();
-  if (mComponentHandler) mComponentHandler->release();
-  mComponentHandler = handler;
+  IComponentHandler* old = nullptr;
+  {
+    const std::lock_guard lock(mNoticeMutex);
+    old = std::exchange(mComponentHandler, handler);
+    // Edits belong to the handler whose gestures they continue; restart flags are the
+    // instance's and wait for whichever handler is there.
+    mPendingEdits.clear();
+  }
+  if (old) old->release();
   PlaceIdleTimer();
   return kResultOk;
 }
 
 IPlugView* PLUGIN_API PlugInstance::createView(FIDString name) {
-  const HostCallScope call(*this, HostCallScope::Serves::kYes);
+  const HostCallScope call(*this, HostCallScope::Kind::kServing);
   if (!name || std::strcmp(name, ViewType::kEditor) != 0) return nullptr;
   try {
     return MakePlugView(*mPlug);
@@ -184,6 +199,7 @@ tresult PLUGIN_API PlugInstance::openAboutBox(TBool /*onlyCheck*/) { return kRes
 int32 PLUGIN_API PlugInstance::getUnitCount() { return mUnits.NUnits(); }
 
 tresult PLUGIN_API PlugInstance::getUnitInfo(int32 unitIndex, UnitInfo& info) {
+  const HostCallScope call(*this);
   if (unitIndex < 0 || unitIndex >= mUnits.NUnits()) return kInvalidArgument;
   info.id = unitIndex; // units are numbered in index order, the root first
   info.parentUnitId = unitIndex == kRootUnitId ? kNoParentUnitId : kRootUnitId;

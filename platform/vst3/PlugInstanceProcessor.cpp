@@ -34,6 +34,7 @@ tresult PLUGIN_API PlugInstance::setIoMode(IoMode /*mode*/) {
 int32 PLUGIN_API PlugInstance::getBusCount(MediaType type, BusDirection /*dir*/) { return type == kAudio ? 1 : 0; }
 
 tresult PLUGIN_API PlugInstance::getBusInfo(MediaType type, BusDirection dir, int32 index, BusInfo& bus) {
+  const HostCallScope call(*this);
   if (!IsAudioMainBus(type, index)) return kInvalidArgument;
   bus.mediaType = kAudio;
   bus.direction = dir;
@@ -56,7 +57,7 @@ tresult PLUGIN_API PlugInstance::activateBus(MediaType type, BusDirection dir, i
 }
 
 tresult PLUGIN_API PlugInstance::setActive(TBool state) {
-  const HostCallScope call(*this, HostCallScope::Serves::kYes);
+  const HostCallScope call(*this, HostCallScope::Kind::kServing);
   try {
     mPlug->SetActiveFlag(state != 0);
     mPlug->OnSetActive(state != 0);
@@ -82,6 +83,7 @@ tresult PLUGIN_API PlugInstance::setBusArrangements(SpeakerArrangement* inputs, 
 }
 
 tresult PLUGIN_API PlugInstance::getBusArrangement(BusDirection dir, int32 index, SpeakerArrangement& arr) {
+  const HostCallScope call(*this);
   if (index != 0) return kInvalidArgument;
   arr = ArrangementFor(dir == kInput ? mPlug->NInChannels() : mPlug->NOutChannels());
   return kResultOk;
@@ -91,12 +93,15 @@ tresult PLUGIN_API PlugInstance::canProcessSampleSize(int32 symbolicSampleSize) 
   return symbolicSampleSize == kSample32 || symbolicSampleSize == kSample64 ? kResultTrue : kResultFalse;
 }
 
-uint32 PLUGIN_API PlugInstance::getLatencySamples() { return static_cast<uint32>(std::max(mPlug->GetLatency(), 0)); }
+uint32 PLUGIN_API PlugInstance::getLatencySamples() {
+  const HostCallScope call(*this);
+  return static_cast<uint32>(std::max(mPlug->GetLatency(), 0));
+}
 
 uint32 PLUGIN_API PlugInstance::getTailSamples() { return kNoTail; }
 
 tresult PLUGIN_API PlugInstance::setupProcessing(ProcessSetup& setup) {
-  const HostCallScope call(*this, HostCallScope::Serves::kYes);
+  const HostCallScope call(*this, HostCallScope::Kind::kServing);
   if (canProcessSampleSize(setup.symbolicSampleSize) != kResultTrue) return kResultFalse;
   if (!std::isfinite(setup.sampleRate) || setup.sampleRate <= 0.0 || setup.maxSamplesPerBlock <= 0) return kResultFalse;
   try {
@@ -114,7 +119,7 @@ tresult PLUGIN_API PlugInstance::setupProcessing(ProcessSetup& setup) {
 }
 
 tresult PLUGIN_API PlugInstance::setProcessing(TBool state) {
-  const HostCallScope call(*this, HostCallScope::Serves::kYes);
+  const HostCallScope call(*this, HostCallScope::Kind::kServing);
   if (!state) {
     try {
       mPlug->ResetProcessing();
@@ -126,8 +131,7 @@ tresult PLUGIN_API PlugInstance::setProcessing(TBool state) {
 }
 
 tresult PLUGIN_API PlugInstance::process(ProcessData& data) {
-  // Counted only when a host processes on its main thread (offline renderers, our own tools).
-  const HostCallScope call(*this);
+  const HostCallScope call(*this, HostCallScope::Kind::kProcess);
   if (data.numSamples < 0) return kInvalidArgument;
   try {
     SetBypassFromHost(mHostBypass.load()); // as the controller last heard it

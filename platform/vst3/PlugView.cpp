@@ -173,7 +173,10 @@ tresult PLUGIN_API PlugView::getSize(ViewRect* size) {
   return size->getWidth() > 0 ? kResultOk : kResultFalse;
 }
 
-tresult PLUGIN_API PlugView::onSize(ViewRect* newSize) { return newSize ? kResultOk : kInvalidArgument; }
+tresult PLUGIN_API PlugView::onSize(ViewRect* newSize) {
+  const HostCallScope call(mPlug);
+  return newSize ? kResultOk : kInvalidArgument;
+}
 
 tresult PLUGIN_API PlugView::checkSizeConstraint(ViewRect* rect) {
   const HostCallScope call(mPlug);
@@ -221,6 +224,7 @@ tresult PLUGIN_API PlugView::setContentScaleFactor(ScaleFactor factor) {
 }
 
 tresult PLUGIN_API PlugView::findParameter(int32 xPos, int32 yPos, Vst::ParamID& resultTag) {
+  const HostCallScope call(mPlug);
   if (!mWindow || !mGraphics) return kResultFalse;
   const float pixelsPerPoint = mGraphics->GetDrawScale() * mContentScale;
   const int paramIdx =

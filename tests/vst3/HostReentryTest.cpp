@@ -1,12 +1,14 @@
 // The host is never called back while one of its own calls into the plug-in is on the stack: a
 // host may hold a lock around such a call (Ardour does around its preset loads) and would wait
 // for itself. Every entry point that finds something for the host keeps it for the next tick
-// of the host's run loop or, with no run loop, for the start of a later serving call; the tick
-// then delivers exactly what was found. The host here marks each of its calls, and its
-// component handler records the mark that was on the stack at every callback.
+// of the host's run loop or, with no run loop, for the plug-in's notifier thread or the start
+// of a later serving call, whichever comes first; exactly what was found is delivered, once.
+// The host here marks each of its calls, and its component handler records the mark that was
+// on the stack at every callback.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -40,6 +42,11 @@ constexpr int kSetUp = 1;   // the host's calls before the one under test
 constexpr int kFinding = 2; // the call under test
 constexpr int kNext = 3;    // the host's next call, which serves when there is no run loop
 
+// Long enough for the notifier (a sweep every 20 ms) to have sent whatever waited.
+constexpr std::chrono::milliseconds kNotifierSettles{150};
+// How long a test waits for a notice before it fails, on a loaded or sanitized build.
+constexpr std::chrono::seconds kPatience{5};
+
 constexpr double kLatency128 = 0.128; // the test plug-in's latency parameter: 1000 samples at 1
 
 // One instance of the test plug-in with a host that marks its calls, with or without a run loop.
@@ -72,6 +79,7 @@ public:
       ASSERT_TRUE(plugin->Start(48000.0, 64, 2, false, false));
     }
     Tick(kSetUp);
+    if (!mRunLoop) std::this_thread::sleep_for(kNotifierSettles);
     Forget();
   }
   // The tick of the run loop, or without one the host's next serving call (marked `mark`).
@@ -84,10 +92,14 @@ public:
     plugin->Processor()->setProcessing(true);
   }
   void Forget() {
+    const std::lock_guard lock(handler.mutex);
     handler.restartFlags.clear();
     handler.calls.clear();
     handler.edits.clear();
     handler.heardIn.clear();
+  }
+  size_t Heard() const {
+    return handler.Locked([](const ComponentHandler& h) { return h.heardIn.size(); });
   }
   testplug::TestPlug& Plug() const {
     return dynamic_cast<testplug::TestPlug&>(static_cast<iplug::vst3::PlugInstance*>(plugin->Component())->Plug());
@@ -274,8 +286,13 @@ void ExpectHeardExactly(const ComponentHandler& handler, const EntryCase& c) {
   }
 }
 
-// Makes the call under test inside its mark, expects nothing heard there, then lets the host's
-// tick (with a run loop) or its next serving call (marked kNext, without) deliver it, once.
+size_t CallbacksExpected(const EntryCase& c) {
+  return c.edits.size() + ((c.flags & kLatencyChanged) != 0 || (c.flags & kParamValuesChanged) != 0 ? 1 : 0);
+}
+
+// Makes the call under test inside its mark and expects nothing heard there. With a run loop
+// its tick delivers; without one the notifier does or the host's next serving call (marked
+// kNext), outside every call. Either way exactly once.
 void FindThenDeliver(const EntryCase& c, bool runLoop) {
   Rig rig(runLoop);
   ASSERT_TRUE(rig.plugin);
@@ -283,15 +300,26 @@ void FindThenDeliver(const EntryCase& c, bool runLoop) {
   {
     const HostCallMark mark(rig.handler, kFinding);
     c.call(rig);
+    EXPECT_EQ(rig.Heard(), 0u) << "the host was called back inside its own call";
   }
-  EXPECT_TRUE(rig.handler.heardIn.empty()) << "the host was called back inside its own call";
-  const int deliveredIn = runLoop ? 0 : kNext;
-  rig.Tick(deliveredIn);
-  for (const int mark : rig.handler.heardIn) EXPECT_EQ(mark, deliveredIn) << "delivered inside another call";
-  ExpectHeardExactly(rig.handler, c);
+  if (runLoop) {
+    EXPECT_EQ(rig.Heard(), 0u) << "sent past a run loop that ticks";
+    rig.Tick(0);
+  } else {
+    const size_t expected = CallbacksExpected(c);
+    EXPECT_TRUE(rig.handler.WaitFor([&](const ComponentHandler& h) { return h.heardIn.size() >= expected; }, kPatience));
+    rig.Tick(kNext);
+    std::this_thread::sleep_for(kNotifierSettles);
+  }
+  rig.handler.Locked([&](const ComponentHandler& h) {
+    for (const int mark : h.heardIn) EXPECT_TRUE(mark == 0 || mark == kNext) << "delivered inside call " << mark;
+    ExpectHeardExactly(h, c);
+    return 0;
+  });
   rig.Forget();
-  rig.Tick(deliveredIn);
-  EXPECT_TRUE(rig.handler.heardIn.empty()) << "a notice was delivered twice";
+  rig.Tick(kNext);
+  if (!runLoop) std::this_thread::sleep_for(kNotifierSettles);
+  EXPECT_EQ(rig.Heard(), 0u) << "a notice was delivered twice";
 }
 
 class HostReentry : public ::testing::TestWithParam<EntryCase> {};
@@ -300,7 +328,7 @@ TEST_P(HostReentry, WithARunLoopNothingReachesTheHostInsideItsCallAndTheTickDeli
   FindThenDeliver(GetParam(), true);
 }
 
-TEST_P(HostReentry, WithoutARunLoopTheHostsNextServingCallDeliversItBeforeItStarts) {
+TEST_P(HostReentry, WithoutARunLoopTheNotifierOrTheNextServingCallDeliversIt) {
   FindThenDeliver(GetParam(), false);
 }
 

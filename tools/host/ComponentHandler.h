@@ -1,6 +1,12 @@
 #pragma once
-// The host's side of the edit controller: records what the plug-in asks of it.
+// The host's side of the edit controller: records what the plug-in asks of it, on whatever
+// thread the plug-in asks (its notifier thread among them).
 
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "pluginterfaces/vst/ivsteditcontroller.h"
@@ -20,32 +26,59 @@ public:
     Steinberg::Vst::ParamValue value; // performEdit only
   };
 
+  // Written under `mutex`; read them directly once the plug-in has nothing left to send, else
+  // through Locked or WaitFor.
   std::vector<Steinberg::int32> restartFlags;
   std::vector<Edit> edits;     // the performEdits
   std::vector<EditCall> calls; // begin, perform and end, in order
   // The host's own call into the plug-in that is on the stack, as the host marks it
   // (HostCallMark); 0 when none. Every callback records it in `heardIn`: a non-zero mark is a
   // callback that re-entered the host.
-  int callOnStack = 0;
+  std::atomic<int> callOnStack{0};
   std::vector<int> heardIn;
+  // Called (on the plug-in's thread) at every restartComponent, before it is recorded.
+  std::function<void(Steinberg::int32)> onRestart;
+  mutable std::mutex mutex;
+
+  // `read` applied to the records under the lock.
+  template <typename Read>
+  auto Locked(Read read) const {
+    const std::lock_guard lock(mutex);
+    return read(*this);
+  }
+  // Whether `done` (applied under the lock) came true within `timeout`.
+  template <typename Done>
+  bool WaitFor(Done done, std::chrono::milliseconds timeout) const {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+      if (Locked(done)) return true;
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
 
   Steinberg::tresult PLUGIN_API beginEdit(Steinberg::Vst::ParamID id) override {
+    const std::lock_guard lock(mutex);
     heardIn.push_back(callOnStack);
     calls.push_back({Call::kBegin, id, 0.0});
     return Steinberg::kResultOk;
   }
   Steinberg::tresult PLUGIN_API performEdit(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override {
+    const std::lock_guard lock(mutex);
     heardIn.push_back(callOnStack);
     edits.push_back({id, value});
     calls.push_back({Call::kPerform, id, value});
     return Steinberg::kResultOk;
   }
   Steinberg::tresult PLUGIN_API endEdit(Steinberg::Vst::ParamID id) override {
+    const std::lock_guard lock(mutex);
     heardIn.push_back(callOnStack);
     calls.push_back({Call::kEnd, id, 0.0});
     return Steinberg::kResultOk;
   }
   Steinberg::tresult PLUGIN_API restartComponent(Steinberg::int32 flags) override {
+    if (onRestart) onRestart(flags);
+    const std::lock_guard lock(mutex);
     heardIn.push_back(callOnStack);
     restartFlags.push_back(flags);
     return Steinberg::kResultOk;
@@ -69,7 +102,7 @@ public:
 // `mark`; calls nest as the host makes them.
 class HostCallMark {
 public:
-  HostCallMark(ComponentHandler& handler, int mark) : mHandler(handler), mOuter(handler.callOnStack) {
+  HostCallMark(ComponentHandler& handler, int mark) : mHandler(handler), mOuter(handler.callOnStack.load()) {
     handler.callOnStack = mark;
   }
   ~HostCallMark() { mHandler.callOnStack = mOuter; }
