@@ -24,9 +24,10 @@ constexpr std::chrono::milliseconds kRunLoopSilence{1000};
 // controller's setState, then a value read for every parameter, all under a lock of its own):
 // the notifier waits for this long without a call before it sends, so that it does not meet
 // that lock, unless a notice has waited for kNoticePatience, past which it takes any moment
-// with no call on any stack. Together with its 20 ms sweep, the host hears within 100 ms.
-constexpr std::chrono::milliseconds kQuietBeforeSending{30};
-constexpr std::chrono::milliseconds kNoticePatience{60};
+// with no call on any stack. With its sweep every 10 ms, a host that keeps calling in (reading
+// values every few milliseconds) hears within about 50 ms, one that pauses sooner.
+constexpr std::chrono::milliseconds kQuietBeforeSending{20};
+constexpr std::chrono::milliseconds kNoticePatience{30};
 
 std::chrono::steady_clock::rep Ticks(std::chrono::milliseconds ms) {
   return std::chrono::duration_cast<std::chrono::steady_clock::duration>(ms).count();

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -100,17 +102,31 @@ public:
   HostObject(Offers offers, RecordingRunLoop& loop) : mOffers(offers), mLoop(loop) {}
 
   bool editorBuilt = false;
-  std::vector<int32> restartFlags;
 
   bool HeardLatencyChange() const {
-    return std::any_of(restartFlags.begin(), restartFlags.end(), [](int32 f) { return (f & kLatencyChanged) != 0; });
+    const std::lock_guard lock(mMutex);
+    return std::any_of(mRestartFlags.begin(), mRestartFlags.end(), [](int32 f) { return (f & kLatencyChanged) != 0; });
+  }
+  // Without a run loop the plug-in's notifier thread may be the one that tells.
+  bool AwaitLatencyChange() const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!HeardLatencyChange()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+  void Forget() {
+    const std::lock_guard lock(mMutex);
+    mRestartFlags.clear();
   }
 
   tresult PLUGIN_API beginEdit(ParamID) override { return kResultOk; }
   tresult PLUGIN_API performEdit(ParamID, ParamValue) override { return kResultOk; }
   tresult PLUGIN_API endEdit(ParamID) override { return kResultOk; }
   tresult PLUGIN_API restartComponent(int32 flags) override {
-    restartFlags.push_back(flags);
+    const std::lock_guard lock(mMutex);
+    mRestartFlags.push_back(flags);
     return kResultOk;
   }
   tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* newSize) override { return view->onSize(newSize); }
@@ -139,6 +155,8 @@ public:
 private:
   Offers mOffers;
   RecordingRunLoop& mLoop;
+  mutable std::mutex mMutex;
+  std::vector<int32> mRestartFlags;
 };
 
 enum class Tick { kNowhere, kHostContext, kHandler, kFrame };
@@ -194,17 +212,22 @@ struct RunLoopTest : ::testing::TestWithParam<std::tuple<HostCase, Closing>> {
   }
 
   // The tick runs on `expected` alone, and a latency found off the main thread reaches the
-  // host when it fires (or, with no run loop, at the host's next main-thread call).
+  // host when it fires (or, with no run loop, from the notifier or at the host's next
+  // main-thread call, whichever comes first).
   void ExpectTickOn(Tick expected, HostedPlugin& plugin, HostObject& handler, int latency) {
     RecordingRunLoop* loop = LoopOf(expected);
     for (RecordingRunLoop* each : {&contextLoop, &handlerLoop, frameLoop})
       EXPECT_EQ(each->NIdleTicks(), each == loop ? 1 : 0);
+    handler.Forget();
     std::thread audio([&] { Instance(plugin).Plug().SetLatency(latency); });
     audio.join();
-    handler.restartFlags.clear();
-    if (loop) loop->FireIdleTicks();
-    else plugin.Component()->setActive(false);
-    EXPECT_TRUE(handler.HeardLatencyChange());
+    if (loop) {
+      loop->FireIdleTicks();
+      EXPECT_TRUE(handler.HeardLatencyChange());
+    } else {
+      plugin.Component()->setActive(false);
+      EXPECT_TRUE(handler.AwaitLatencyChange());
+    }
   }
   static iplug::vst3::PlugInstance& Instance(const HostedPlugin& plugin) {
     return *static_cast<iplug::vst3::PlugInstance*>(plugin.Component());

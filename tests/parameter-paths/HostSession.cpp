@@ -29,7 +29,8 @@ Settings Passing() {
   return s;
 }
 
-HostSession::HostSession(const Settings& settings) {
+HostSession::HostSession(const Settings& settings, Linux::IRunLoop* runLoop)
+    : mHostApp("Ferrolith Path Test", runLoop) {
   mFactory = iplug::vst3::PluginFactory::Acquire();
   PClassInfo info;
   if (mFactory->getClassInfo(0, &info) != kResultOk) return;
@@ -76,9 +77,11 @@ void HostSession::Play(const std::vector<double>& signal, size_t start, int fram
 int HostSession::ReportedLatency() const { return static_cast<int>(plugin->Processor()->getLatencySamples()); }
 
 int HostSession::LatencyNotices() const {
-  int notices = 0;
-  for (const int32 flags : handler.restartFlags) notices += (flags & kLatencyChanged) != 0 ? 1 : 0;
-  return notices;
+  return handler.Locked([](const ferrolith::host::ComponentHandler& h) {
+    int notices = 0;
+    for (const int32 flags : h.restartFlags) notices += (flags & kLatencyChanged) != 0 ? 1 : 0;
+    return notices;
+  });
 }
 
 Ferrolith& HostSession::Plug() const {

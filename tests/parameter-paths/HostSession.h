@@ -1,6 +1,6 @@
 #pragma once
-// One Ferrolith instance driven through the VST3 interfaces by a host that offers no run loop:
-// created from the plug-in's factory, given a component handler, set up by a saved state,
+// One Ferrolith instance driven through the VST3 interfaces by a host that offers no run loop
+// (or, when given one, a run loop the test fires): created from the plug-in's factory, given a component handler, set up by a saved state,
 // started and played block by block. The plug-in object itself is reachable for the editor's
 // own path.
 
@@ -33,7 +33,7 @@ Settings Passing();
 class HostSession {
 public:
   // An initialised instance with `settings` restored as a saved state; check Ok().
-  explicit HostSession(const Settings& settings);
+  explicit HostSession(const Settings& settings, Steinberg::Linux::IRunLoop* runLoop = nullptr);
   ~HostSession();
   bool Ok() const { return plugin != nullptr; }
 
@@ -55,7 +55,7 @@ public:
   std::vector<double> out;
 
 private:
-  ferrolith::host::HostApplication mHostApp{"Ferrolith Path Test"};
+  ferrolith::host::HostApplication mHostApp;
   Steinberg::IPluginFactory* mFactory = nullptr;
 };
 
