@@ -81,9 +81,10 @@ void Ferrolith::UpdateGUI() {
 
 void Ferrolith::OnIdleUpdate() {
   mEngine.CollectOversamplingChange();
-  // Blocks store the latency they switch to and leave the host's notice to this tick (the
-  // platform sends it before calling here); this catches what was held back meanwhile, such as
-  // a latency found while no component handler was there to hear it.
+  // Blocks store the latency they switch to and leave the host's notice to the platform (its
+  // tick sends it before calling here, or without a ticking run loop its notifier thread); this
+  // catches what was held back meanwhile, such as a latency found while no component handler was
+  // there to hear it.
   if (GetHost() != kHostProTools) ReportHeardLatency();
   if (!mEditorOpen) return;
   if (mUpdateGUIRequested.exchange(false)) UpdateGUINow();

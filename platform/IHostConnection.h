@@ -1,7 +1,8 @@
 #pragma once
-// What the plug-in base may ask of the host. The format binding implements it; every call
-// reaches the host on the main thread only, and never while a call of the host into the plug-in
-// is on the stack: such a request waits for the binding's next main-thread tick.
+// What the plug-in base may ask of the host, on the main thread. The format binding implements
+// it and never calls the host while a call of the host into the plug-in is on any thread's
+// stack: such a request waits for the binding's next main-thread tick or, where the host's run
+// loop does not tick, for its notifier thread.
 
 namespace iplug {
 

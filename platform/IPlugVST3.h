@@ -2,9 +2,10 @@
 // The plug-in base the product class derives from: parameters and presets, editor delegate,
 // processor, and the requests it hands to the host through the format binding.
 //
-// Calls into the host happen on the main thread only, outside the host's own calls into the
-// plug-in. What the audio thread finds (a latency change) is recorded in an atomic request that
-// the 20 ms idle tick on the main thread serves.
+// The plug-in asks the host on the main thread only; the binding calls the host outside the
+// host's own calls into the plug-in. What the audio thread finds (a latency change) is recorded
+// in an atomic request that the binding sends: at the 20 ms idle tick on the host's run loop,
+// or where none ticks from its notifier thread.
 
 #include <atomic>
 #include <vector>
@@ -42,11 +43,11 @@ public:
   void BeginParameterGestureFromUI(int paramIdx) override;
   void EndParameterGestureFromUI(int paramIdx) override;
 
-  // Tells the host the latency when it changed. From the audio thread the report waits for
-  // the next idle tick.
+  // Tells the host the latency when it changed. Off the main thread the report waits for the
+  // binding's next sending (idle tick or notifier).
   void SetLatency(int samples);
-  // Stores the latency the host reads and leaves asking the host to re-read it to the next idle
-  // tick, on any thread: for code that must not call into the host (inside process()).
+  // Stores the latency the host reads and leaves asking the host to re-read it to the binding's
+  // next sending, on any thread: for code that must not call into the host (inside process()).
   void StoreLatencyForHost(int samples);
 
   // Runs OnParameterChange for every parameter in index order: after a state the host restored,

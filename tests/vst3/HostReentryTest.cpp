@@ -307,7 +307,8 @@ void FindThenDeliver(const EntryCase& c, bool runLoop) {
     rig.Tick(0);
   } else {
     const size_t expected = CallbacksExpected(c);
-    EXPECT_TRUE(rig.handler.WaitFor([&](const ComponentHandler& h) { return h.heardIn.size() >= expected; }, kPatience));
+    EXPECT_TRUE(
+        rig.handler.WaitFor([&](const ComponentHandler& h) { return h.heardIn.size() >= expected; }, kPatience));
     rig.Tick(kNext);
     std::this_thread::sleep_for(kNotifierSettles);
   }
@@ -328,9 +329,7 @@ TEST_P(HostReentry, WithARunLoopNothingReachesTheHostInsideItsCallAndTheTickDeli
   FindThenDeliver(GetParam(), true);
 }
 
-TEST_P(HostReentry, WithoutARunLoopTheNotifierOrTheNextServingCallDeliversIt) {
-  FindThenDeliver(GetParam(), false);
-}
+TEST_P(HostReentry, WithoutARunLoopTheNotifierOrTheNextServingCallDeliversIt) { FindThenDeliver(GetParam(), false); }
 
 INSTANTIATE_TEST_SUITE_P(EntryPoints, HostReentry, ::testing::ValuesIn(EntryCases()),
                          [](const ::testing::TestParamInfo<EntryCase>& param) { return param.param.name; });

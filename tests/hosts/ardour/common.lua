@@ -41,11 +41,11 @@ function common.ferrolith_on (track)
   return nil
 end
 
--- Loads the saved session NAME and finds Ferrolith on its "Clipped" track; the run ends when
--- either is missing.
-function common.load_ferrolith (name)
+-- Loads the saved session NAME (from the session folder, its name followed by SUFFIX when
+-- given) and finds Ferrolith on its "Clipped" track; the run ends when either is missing.
+function common.load_ferrolith (name, suffix)
   AudioEngine:set_backend ("None (Dummy)", "", "")
-  local session = load_session (os.getenv ("FERROLITH_SESSION_DIR"), name)
+  local session = load_session (os.getenv ("FERROLITH_SESSION_DIR") .. (suffix or ""), name)
   assert (session, "cannot load the session")
   local track = session:route_by_name ("Clipped")
   if not common.check (not track:isnil (), "the track is back") then common.finish () end
@@ -68,16 +68,19 @@ end
 -- What 8x oversampling delays the sound by at 48 kHz, the rate of every session here.
 common.latency_8x = 104
 
+-- What the three-band linear-phase crossover delays the sound by, at every oversampling factor
+-- up to 8x at 48 kHz.
+common.latency_linear = 3072
+
 -- Ardour reads a plug-in's latency when it activates it and when the plug-in says it changed.
--- Headless it offers no run loop, so a latency that a state restored inside one of its calls
--- brings is told when Ardour next sets processing up: a new buffer size is such an occasion
--- (sizes alternate so that each call changes it).
-local buffer_sizes = { 512, 1024 }
-local next_buffer_size = 1
-function common.set_processing_up_again ()
-  AudioEngine:set_buffer_size (buffer_sizes[next_buffer_size])
-  next_buffer_size = 3 - next_buffer_size
-  ARDOUR.LuaAPI.usleep (300000)
+-- Headless it offers no run loop and, after a state it restores inside its own calls, makes no
+-- call the plug-in may answer: the plug-in tells it from a thread of its own once Ardour's calls
+-- have returned, within 100 ms of the new sound playing (which may wait for its preparation:
+-- the linear-phase split's takes longest). Ardour's first reading of what it compensates is
+-- made half a second on, with no change of buffer size or any other call meanwhile.
+function common.first_latency_reading (proc)
+  ARDOUR.LuaAPI.usleep (500000)
+  return proc:signal_latency ()
 end
 
 function common.roll (session, seconds)

@@ -4,7 +4,7 @@
 -- the plain settings ("Plain"). Ardour loads a preset inside a lock of its own; a plug-in that
 -- calls it back from there freezes it, and the load never returns (run-ardour-check's time-out
 -- then ends the run). After each load a call of Ardour's returns and the preset's values and
--- level play, and once Ardour sets processing up again it compensates the preset's latency.
+-- level play, and Ardour compensates the preset's latency from its first reading on.
 -- The default preset that
 -- run-ardour-check writes starts the first instance at 8x; it is removed before the second.
 local dir = os.getenv ("FERROLITH_CHECK_DIR")
@@ -82,16 +82,12 @@ local function load (record, latency, level_db)
   local value = ARDOUR.LuaAPI.get_processor_param (proc, index, true)
   common.check (math.abs (value - level_db) <= quieter.tolerance,
     string.format ("%s reads %g after \"%s\"", quieter.name, value, name))
-  -- Headless Ardour offers no run loop (no editor was opened), and after its load returns it
-  -- makes no call the plug-in may answer by calling it back until it next sets processing up or
-  -- activates the instance: what it compensates now is shown, not checked, and the latency is
-  -- checked after a new buffer size.
-  ARDOUR.LuaAPI.usleep (500000)
-  print (string.format ("shown: Ardour compensates %d samples after \"%s\"", proc:signal_latency (), name))
-  common.set_processing_up_again ()
-  common.check (proc:signal_latency () == latency,
-    string.format ("Ardour compensates %d samples after \"%s\" once it sets processing up again (expected %d)",
-      proc:signal_latency (), name, latency))
+  -- Headless Ardour offers no run loop (no editor was opened) and makes no call after its load
+  -- returns: the plug-in tells it of the new latency itself.
+  local latency_read = common.first_latency_reading (proc)
+  common.check (latency_read == latency,
+    string.format ("Ardour compensates %d samples at its first reading after \"%s\" (expected %d)",
+      latency_read, name, latency))
   local db = peak_db ()
   common.check (math.abs (db - (plain_db + level_db)) < 0.5,
     string.format ("\"%s\" plays at %.2f dBFS (expected %.2f)", name, db, plain_db + level_db))

@@ -1,5 +1,5 @@
 -- Second run: loads the saved session and expects Ferrolith with every value set before, and
--- Ardour compensating the 8x latency the restored state plays once it sets processing up again.
+-- Ardour compensating the 8x latency the restored state plays from its first reading on.
 local dir = os.getenv ("FERROLITH_CHECK_DIR")
 package.path = dir .. "/?.lua;" .. package.path
 local common = require ("common")
@@ -14,17 +14,18 @@ if not common.check (not track:isnil (), "the track is back") then common.finish
 local proc = common.ferrolith_on (track)
 if not common.check (proc ~= nil, "Ferrolith is back on the track") then common.finish () end
 
+-- Ardour activates the instance before it restores its state (at 8x) and makes no call after
+-- the restore: the plug-in tells it of the new latency itself.
+local latency = common.first_latency_reading (proc)
+common.check (latency == common.latency_8x,
+  string.format ("Ardour compensates %d samples at its first reading after the reload (expected %d)",
+    latency, common.latency_8x))
 common.check_settings (proc, settings, "after reloading")
 local rolled = common.roll (session, 1)
 common.check (rolled > 0, string.format ("the reloaded session rolls (%d samples)", rolled))
 common.check_settings (proc, settings, "after rolling the reloaded session")
--- Ardour activates the instance before it restores its state and makes no call after the
--- restore that may tell it (its state calls and value writes come from inside its own load):
--- what it compensates until it next sets processing up is shown, not checked.
-print (string.format ("shown: Ardour compensates %d samples after reloading and rolling", proc:signal_latency ()))
-common.set_processing_up_again ()
 common.check (proc:signal_latency () == common.latency_8x,
-  string.format ("Ardour compensates %d samples once it sets processing up again (expected %d)",
+  string.format ("Ardour compensates %d samples after rolling the reloaded session (expected %d)",
     proc:signal_latency (), common.latency_8x))
 track, proc = nil, nil
 common.close_session ()
