@@ -117,6 +117,9 @@ TEST_P(LatencyNoticeTest, TheHostIsToldWithin100msAndReadsTheDelayItHears) {
   ASSERT_NE(latencyBefore, latencyAfter);
   ASSERT_LT(std::max(latencyBefore, latencyAfter) + kFirstImpulse, kPeriod);
 
+  // Declared before the session: the plug-in may tell its host until the session ends.
+  std::mutex noticesMutex;
+  std::vector<Notice> notices;
   ferrolith::host::ManualRunLoop loop;
   HostSession session(before, c.runLoop ? &loop : nullptr);
   ASSERT_TRUE(session.Ok());
@@ -125,13 +128,11 @@ TEST_P(LatencyNoticeTest, TheHostIsToldWithin100msAndReadsTheDelayItHears) {
   const ParamID id = session.Id(c.change.to.title);
   const ParamValue normalized = session.Normalized(c.change.to.title, c.change.to.value);
 
-  std::mutex noticesMutex;
-  std::vector<Notice> notices;
-  session.handler.onRestart = [&](int32 flags) {
+  session.handler.OnRestart([&](int32 flags) {
     const int latency = static_cast<int>(session.plugin->Processor()->getLatencySamples());
     const std::lock_guard lock(noticesMutex);
     notices.push_back({Clock::now(), flags, latency, std::this_thread::get_id(), session.handler.callOnStack.load()});
-  };
+  });
 
   // The audio thread: a block every kBlockTime, the latency read after each.
   std::atomic<bool> stop{false};
@@ -209,7 +210,7 @@ TEST_P(LatencyNoticeTest, TheHostIsToldWithin100msAndReadsTheDelayItHears) {
   }
   stop.store(true);
   audio.join();
-  session.handler.onRestart = nullptr;
+  const std::lock_guard lock(noticesMutex);
   ASSERT_TRUE(toldAt) << "the host was never told";
 
   // When the latency changed: the call's return, or the block after which the host read it.

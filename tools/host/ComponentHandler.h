@@ -36,9 +36,14 @@ public:
   // callback that re-entered the host.
   std::atomic<int> callOnStack{0};
   std::vector<int> heardIn;
-  // Called (on the plug-in's thread) at every restartComponent, before it is recorded.
-  std::function<void(Steinberg::int32)> onRestart;
   mutable std::mutex mutex;
+
+  // `hook` is called at every restartComponent, on the thread the plug-in calls it from, before
+  // the call is recorded.
+  void OnRestart(std::function<void(Steinberg::int32)> hook) {
+    const std::lock_guard lock(mutex);
+    mOnRestart = std::move(hook);
+  }
 
   // `read` applied to the records under the lock.
   template <typename Read>
@@ -77,7 +82,12 @@ public:
     return Steinberg::kResultOk;
   }
   Steinberg::tresult PLUGIN_API restartComponent(Steinberg::int32 flags) override {
-    if (onRestart) onRestart(flags);
+    std::function<void(Steinberg::int32)> hook;
+    {
+      const std::lock_guard lock(mutex);
+      hook = mOnRestart;
+    }
+    if (hook) hook(flags);
     const std::lock_guard lock(mutex);
     heardIn.push_back(callOnStack);
     restartFlags.push_back(flags);
@@ -96,6 +106,9 @@ public:
   }
   Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
   Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+private:
+  std::function<void(Steinberg::int32)> mOnRestart;
 };
 
 // Marks a call of the host into the plug-in, from its start to its return, with a non-zero
