@@ -1,7 +1,7 @@
 #pragma once
 // The plug-in's own thread that tells hosts what their calls left pending when no run loop of
 // theirs does it: one thread for the whole process, started when the first instance registers
-// and never stopped (the binary is never unloaded). Every 10 ms it lets each registered
+// and never stopped (the binary is never unloaded). Every 5 ms it lets each registered
 // instance send what waits (PlugInstance::ServeFromNotifier), which the instance does only
 // while no host call into it is on any thread's stack and no run loop of the host ticks for it.
 //
@@ -15,7 +15,7 @@ class PlugInstance;
 
 namespace host_notifier {
 
-inline constexpr int kIntervalMs = 10;
+inline constexpr int kIntervalMs = 5;
 
 // Main thread (initialize); starts the thread when first needed.
 void Register(PlugInstance& instance);

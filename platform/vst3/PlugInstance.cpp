@@ -24,10 +24,14 @@ constexpr std::chrono::milliseconds kRunLoopSilence{1000};
 // controller's setState, then a value read for every parameter, all under a lock of its own):
 // the notifier waits for this long without a call before it sends, so that it does not meet
 // that lock, unless a notice has waited for kNoticePatience, past which it takes any moment
-// with no call on any stack. With its sweep every 10 ms, a host that keeps calling in (reading
-// values every few milliseconds) hears within about 50 ms, one that pauses sooner.
+// with no call on any stack. With its sweep every 5 ms, a host that keeps calling in (reading
+// values every few milliseconds) hears within about 35 ms, one that pauses sooner; the rest of
+// 100 ms is left to a busy machine's scheduling.
 constexpr std::chrono::milliseconds kQuietBeforeSending{20};
-constexpr std::chrono::milliseconds kNoticePatience{30};
+constexpr std::chrono::milliseconds kNoticePatience{25};
+
+// How long terminate waits for a sender on another thread.
+constexpr std::chrono::seconds kSenderWaitLimit{1};
 
 std::chrono::steady_clock::rep Ticks(std::chrono::milliseconds ms) {
   return std::chrono::duration_cast<std::chrono::steady_clock::duration>(ms).count();
@@ -207,6 +211,10 @@ void PlugInstance::DropNotices() {
 
 void PlugInstance::OnIdleTick() {
   mLastTick.store(Now());
+  IdleWork();
+}
+
+void PlugInstance::IdleWork() {
   if (MayCallHost()) SendPending();
   try {
     SyncEditorValues();
@@ -219,7 +227,7 @@ void PlugInstance::OnIdleTick() {
 void PlugInstance::ServeWithoutRunLoop() {
   PlaceIdleTimer();
   if (mIdleTimer.GetSource() != IdleTimer::Source::kNone) return;
-  SendPending();
+  IdleWork();
 }
 
 void PlugInstance::ServeFromNotifier() {
@@ -235,9 +243,10 @@ void PlugInstance::ServeFromNotifier() {
 }
 
 bool PlugInstance::NoticesWait() {
-  if (mPendingRestartFlags.load() != 0 || mPlug->LatencyReportWaits()) return true;
   const std::lock_guard lock(mNoticeMutex);
-  return !mPendingEdits.empty();
+  // Without a handler nothing can be sent, and nothing counts as waiting yet.
+  if (!mComponentHandler) return false;
+  return mPendingRestartFlags.load() != 0 || mPlug->LatencyReportWaits() || !mPendingEdits.empty();
 }
 
 bool PlugInstance::RunLoopTicks() const {
@@ -336,7 +345,10 @@ void PlugInstance::EndSending() {
 void PlugInstance::AwaitSending() {
   std::unique_lock lock(mSenderMutex);
   const std::thread::id self = std::this_thread::get_id();
-  mSenderDone.wait(lock, [&] { return mSender == std::thread::id() || mSender == self; });
+  // Bounded: a host whose answer waits for a lock it holds around this very call would
+  // otherwise wait for itself. Past the bound the sender, which holds its own references to the
+  // instance and the handler, finishes on its own.
+  (void)mSenderDone.wait_for(lock, kSenderWaitLimit, [&] { return mSender == std::thread::id() || mSender == self; });
 }
 
 void PlugInstance::SendEdit(IComponentHandler& handler, const PendingEdit& edit) {

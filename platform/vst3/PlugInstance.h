@@ -209,6 +209,8 @@ private:
   void ChooseRunLoop();
   bool RunIdleTimerOnHostContext();
   void OnIdleTick();
+  // The tick's work: sends what waits, then updates the editor and the plug-in's idle state.
+  void IdleWork();
   // Without a run loop from the host, the start of a serving call stands in for the idle tick,
   // so pending notices (a changed latency, edits) still reach the host, though never inside the
   // call that found them. It also asks for a run loop again: Ardour's component handler offers
@@ -228,7 +230,8 @@ private:
   void SendPending();
   bool TakeSending();
   void EndSending();
-  // Until no other thread sends (terminate, which must leave nothing to be sent after it).
+  // Until no other thread sends (terminate, which must leave nothing to be sent after it), for
+  // a second at most.
   void AwaitSending();
   static void SendEdit(Steinberg::Vst::IComponentHandler& handler, const PendingEdit& edit);
   // While an editor is open, sends it the values that changed since the last tick (host

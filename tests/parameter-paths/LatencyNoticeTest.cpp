@@ -138,6 +138,7 @@ TEST_P(LatencyNoticeTest, TheHostIsToldWithin100msAndReadsTheDelayItHears) {
   std::atomic<bool> stop{false};
   std::atomic<bool> queueChange{false};
   std::atomic<size_t> framesPlayed{0};
+  std::atomic<size_t> switchedAt{0}; // frames played when the new latency was first read; 0: not yet
   std::vector<Block> blocks;
   std::thread::id audioThread;
   std::thread audio([&] {
@@ -155,6 +156,7 @@ TEST_P(LatencyNoticeTest, TheHostIsToldWithin100msAndReadsTheDelayItHears) {
       session.Play(signal, start, kBlock, queue.Empty() ? nullptr : &queue);
       const int latency = static_cast<int>(session.plugin->Processor()->getLatencySamples());
       blocks.push_back({Clock::now(), latency});
+      if (latency == latencyAfter && switchedAt.load() == 0) switchedAt.store(signal.size());
       framesPlayed.store(signal.size());
     }
   });
@@ -198,8 +200,11 @@ TEST_P(LatencyNoticeTest, TheHostIsToldWithin100msAndReadsTheDelayItHears) {
   // Plays on until the host was told, the new delay was heard twice, and a while past both.
   const auto deadline = Clock::now() + std::chrono::seconds(20);
   std::optional<Clock::time_point> toldAt;
-  while (!toldAt || Clock::now() - *toldAt < kWatchAfterNotice ||
-         static_cast<int>(framesPlayed.load()) < static_cast<int>(lead) + latencyAfter + 3 * kPeriod) {
+  auto heardTwiceAfterSwitch = [&] {
+    const size_t at = switchedAt.load();
+    return at != 0 && framesPlayed.load() >= at + static_cast<size_t>(latencyAfter + 2 * kPeriod);
+  };
+  while (!toldAt || Clock::now() - *toldAt < kWatchAfterNotice || !heardTwiceAfterSwitch()) {
     if (Clock::now() > deadline) break;
     hostMainThread();
     if (!toldAt) {
