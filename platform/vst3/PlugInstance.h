@@ -204,7 +204,8 @@ private:
   void IdentifyHost(Steinberg::FUnknown* context);
   // Puts the idle tick on the longest-lived run loop on offer: the host context's, else the
   // component handler's, else the editor frame's; stops it when the frame it ran on was
-  // withdrawn and nothing else offers one. Main thread.
+  // withdrawn and nothing else offers one; with none left the notifier stands in at once, and a
+  // new one gets its time to tick before it does. Main thread.
   void PlaceIdleTimer();
   void ChooseRunLoop();
   bool RunIdleTimerOnHostContext();

@@ -236,7 +236,10 @@ tresult PLUGIN_API PlugInstance::getProgramPitchName(ProgramListID /*listId*/, i
   return kResultFalse;
 }
 
-UnitID PLUGIN_API PlugInstance::getSelectedUnit() { return mSelectedUnit; }
+UnitID PLUGIN_API PlugInstance::getSelectedUnit() {
+  const HostCallScope call(*this);
+  return mSelectedUnit;
+}
 
 tresult PLUGIN_API PlugInstance::selectUnit(UnitID unitId) {
   const HostCallScope call(*this);

@@ -65,8 +65,8 @@ tresult PlugInstance::ReadState(IBStream* state) {
   } catch (...) {
     return kInternalError;
   }
-  // Inside the host's call: the host hears it at the next tick, or without a run loop at the
-  // start of its next serving call.
+  // Inside the host's call: the host hears it once the call returned, at the next tick, or
+  // without a ticking run loop from the notifier or at the start of its next serving call.
   InformHostOfParameterValuesChange();
   return kResultOk;
 }
