@@ -361,4 +361,49 @@ TEST(HostReentryEditor, GesturesOutsideTheHostsCallsReachTheHostAtOnceInOrder) {
   EXPECT_EQ(rig.handler.calls[4].value, 0.75);
 }
 
+// What a host's calls left waiting dies with the instance's initialisation: after terminate
+// and a fresh initialise nothing of it reaches the host, by the tick or by the notifier. The
+// run loop was fired just before, so the notifier leaves the instance to it meanwhile.
+TEST(HostReentryLifetime, NothingWaitingSurvivesTerminate) {
+  Rig rig(true);
+  ASSERT_TRUE(rig.plugin);
+  rig.SetUp();
+  {
+    const HostCallMark mark(rig.handler, kFinding);
+    EXPECT_EQ(rig.plugin->Controller()->setParamNormalized(testplug::kMode, 0.5), kResultOk); // a linked edit
+    EXPECT_EQ(rig.plugin->Controller()->setParamNormalized(testplug::kLatency, kLatency128), kResultOk);
+    EXPECT_EQ(rig.plugin->Component()->terminate(), kResultOk);
+  }
+  HostApplication again("Binding Test Host", &rig.loop);
+  ASSERT_EQ(rig.plugin->Component()->initialize(&again), kResultOk);
+  ASSERT_EQ(rig.plugin->Controller()->setComponentHandler(&rig.handler), kResultOk);
+  rig.loop.Fire();
+  std::this_thread::sleep_for(kNotifierSettles);
+  rig.loop.Fire();
+  EXPECT_EQ(rig.Heard(), 0u) << "a notice survived terminate";
+}
+
+// Edits kept while one component handler was set continue that handler's gestures: a handler
+// set in its place hears none of them, while the restart flags wait for whichever is there.
+TEST(HostReentryLifetime, EditsKeptForOneHandlerNeverReachTheNext) {
+  Rig rig(true);
+  ASSERT_TRUE(rig.plugin);
+  rig.SetUp();
+  ComponentHandler next;
+  {
+    const HostCallMark mark(rig.handler, kFinding);
+    EXPECT_EQ(rig.plugin->Controller()->setParamNormalized(testplug::kMode, 0.5), kResultOk); // a linked edit
+    EXPECT_EQ(rig.plugin->Controller()->setParamNormalized(testplug::kLatency, kLatency128), kResultOk);
+    EXPECT_EQ(rig.plugin->Controller()->setComponentHandler(&next), kResultOk);
+  }
+  rig.loop.Fire();
+  EXPECT_EQ(rig.Heard(), 0u);
+  next.Locked([](const ComponentHandler& h) {
+    EXPECT_TRUE(h.calls.empty()) << "edits kept for the handler before reached the next";
+    EXPECT_EQ(h.restartFlags, std::vector<int32>{kLatencyChanged});
+    return 0;
+  });
+  rig.plugin->Controller()->setComponentHandler(&rig.handler);
+}
+
 } // namespace
