@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -60,8 +61,13 @@ TEST_P(HostContextLatencyTest, TheHostReadsAndIsToldTheDelayItHears) {
   ASSERT_TRUE(plugin->Start(kRate, kBlock, 2, true, false));
 
   EXPECT_EQ(static_cast<int>(plugin->Processor()->getLatencySamples()), expected);
-  EXPECT_TRUE(std::any_of(handler.restartFlags.begin(), handler.restartFlags.end(),
-                          [](int32 flags) { return (flags & kLatencyChanged) != 0; }));
+  // Told by the start of the host's serving calls or by the notifier, whichever came first.
+  EXPECT_TRUE(handler.WaitFor(
+      [](const ferrolith::host::ComponentHandler& h) {
+        return std::any_of(h.restartFlags.begin(), h.restartFlags.end(),
+                           [](int32 flags) { return (flags & kLatencyChanged) != 0; });
+      },
+      std::chrono::seconds(5)));
 
   // An impulse comes out after the latency read.
   std::vector<double> signal(static_cast<size_t>(4 * kBlock), 0.0);

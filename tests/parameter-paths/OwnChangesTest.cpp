@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ControlTag.h"
@@ -98,10 +100,12 @@ TEST_P(OwnChangesReachTheHost, EveryChangedParameterIsAnEditWhoseLastValueIsTheC
   ASSERT_TRUE(f.session.Ok());
   GetParam().setup(f);
   const std::vector<double> before = f.ControllerValues();
-  f.session.handler.calls.clear();
+  f.session.handler.Forget();
   GetParam().act(f);
   const std::vector<double> after = f.ControllerValues();
-  const auto& calls = f.session.handler.calls;
+  // Sent at once, unless the notifier was sending just then: it carries the rest at once after.
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  const auto calls = f.session.handler.Calls();
 
   int changed = 0;
   for (int id = 0; id < ferrolith::kParamCount; ++id) {
@@ -140,16 +144,27 @@ TEST(StateRestoredByTheHost, IsNotEchoedAsEditsButTheHostIsAskedToReadTheValuesA
 
   Fixture f;
   ASSERT_TRUE(f.session.Ok());
-  f.session.handler.calls.clear();
-  f.session.handler.restartFlags.clear();
-  ASSERT_EQ(f.session.plugin->SetState(state), kResultOk);
+  ferrolith::host::ComponentHandler& handler = f.session.handler;
+  handler.Forget();
+  {
+    const ferrolith::host::HostCallMark restoring(handler, 1);
+    ASSERT_EQ(f.session.plugin->SetState(state), kResultOk);
+  }
   EXPECT_EQ(f.ControllerValues(), source.ControllerValues());
-  // Never inside the host's own call: this host offers no run loop, so its next call carries it.
-  EXPECT_TRUE(f.session.handler.restartFlags.empty());
+  // Never inside the host's own call: this host offers no run loop, so the notifier or its next
+  // call carries it.
   f.session.plugin->Processor()->setProcessing(true);
-  EXPECT_TRUE(f.session.handler.calls.empty());
-  EXPECT_TRUE(std::any_of(f.session.handler.restartFlags.begin(), f.session.handler.restartFlags.end(),
-                          [](int32 flags) { return (flags & kParamValuesChanged) != 0; }));
+  EXPECT_TRUE(handler.WaitFor(
+      [](const ferrolith::host::ComponentHandler& h) {
+        return std::any_of(h.restartFlags.begin(), h.restartFlags.end(),
+                           [](int32 flags) { return (flags & kParamValuesChanged) != 0; });
+      },
+      std::chrono::seconds(5)));
+  handler.Locked([](const ferrolith::host::ComponentHandler& h) {
+    EXPECT_TRUE(h.calls.empty());
+    for (const int mark : h.heardIn) EXPECT_EQ(mark, 0) << "told inside the host's restore";
+    return 0;
+  });
 }
 
 } // namespace

@@ -91,9 +91,7 @@ TEST_P(PresetLoadWhilePlaying, NothingReachesTheHostInsideTheLoadAndItsTicksTell
   for (int b = 0; b < 8; ++b) play();
   ASSERT_EQ(static_cast<int>(plugin->Processor()->getLatencySamples()), latencyBefore);
   const double peakBefore = lastPeak;
-  handler.restartFlags.clear();
-  handler.calls.clear();
-  handler.heardIn.clear();
+  handler.Forget();
 
   {
     const HostCallMark lock(handler, kLoadMark);

@@ -91,13 +91,7 @@ public:
     const HostCallMark call(handler, mark);
     plugin->Processor()->setProcessing(true);
   }
-  void Forget() {
-    const std::lock_guard lock(handler.mutex);
-    handler.restartFlags.clear();
-    handler.calls.clear();
-    handler.edits.clear();
-    handler.heardIn.clear();
-  }
+  void Forget() { handler.Forget(); }
   size_t Heard() const {
     return handler.Locked([](const ComponentHandler& h) { return h.heardIn.size(); });
   }

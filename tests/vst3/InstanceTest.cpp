@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <xmmintrin.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -32,6 +33,10 @@ using ferrolith::host::ParameterChangeList;
 using testplug::TestPlug;
 
 constexpr ParamID kBypassId = 65536;
+// Long enough for the notifier (a sweep every 5 ms) to have sent whatever waited.
+constexpr std::chrono::milliseconds kNotifierSettles{150};
+// How long a test waits for a notice before it fails, on a loaded or sanitized build.
+constexpr std::chrono::seconds kPatience{5};
 
 class InstanceTest : public ::testing::Test {
 protected:
@@ -229,10 +234,13 @@ TEST_F(InstanceTest, RestoredStateIsAnnouncedToThePluginAndTheHost) {
     EXPECT_EQ(seen[static_cast<size_t>(i)].paramIdx, i);
     EXPECT_EQ(seen[static_cast<size_t>(i)].source, iplug::kPresetRecall);
   }
-  // The host hears of it after its call returned: here, with no run loop, at its next call.
-  EXPECT_TRUE(handler.restartFlags.empty());
+  // The host hears of it after its call returned: here, with no run loop, from the notifier or
+  // at its next call, whichever comes first, and once.
+  EXPECT_TRUE(handler.RestartFlags().empty());
   EXPECT_EQ(target->Component()->setActive(true), kResultOk);
-  EXPECT_EQ(handler.restartFlags, std::vector<int32>{kParamValuesChanged});
+  EXPECT_TRUE(handler.WaitFor([](const ComponentHandler& h) { return !h.restartFlags.empty(); }, kPatience));
+  std::this_thread::sleep_for(kNotifierSettles);
+  EXPECT_EQ(handler.RestartFlags(), std::vector<int32>{kParamValuesChanged});
   target->Controller()->setComponentHandler(nullptr);
 }
 
@@ -247,6 +255,9 @@ TEST_F(InstanceTest, HostIsCalledOnlyOnTheMainThreadFromTheIdleTick) {
   ASSERT_TRUE(plugin->Start(48000.0, 64, 2, false, false));
   std::vector<uint8_t> state;
   ASSERT_TRUE(plugin->GetState(state));
+  // The run loop ticks: the notifier leaves the instance to it.
+  loop.Fire();
+  handler.Forget();
 
   // A state restore and a latency change on another thread wait for the main thread's tick.
   std::thread other([&] {
@@ -257,18 +268,20 @@ TEST_F(InstanceTest, HostIsCalledOnlyOnTheMainThreadFromTheIdleTick) {
     EXPECT_EQ(plugin->Process(none, out, 0, &changes), kResultOk);
   });
   other.join();
-  EXPECT_TRUE(handler.restartFlags.empty());
+  EXPECT_TRUE(handler.RestartFlags().empty());
   EXPECT_EQ(plugin->Processor()->getLatencySamples(), 128u);
   const int ticks = Plug(*plugin).idleTicks;
   loop.Fire();
   EXPECT_EQ(Plug(*plugin).idleTicks, ticks + 1);
   int32 all = 0;
-  for (int32 f : handler.restartFlags) all |= f;
+  for (int32 f : handler.RestartFlags()) all |= f;
   EXPECT_EQ(all, kParamValuesChanged | kLatencyChanged);
   plugin->Controller()->setComponentHandler(nullptr);
 }
 
-TEST_F(InstanceTest, WithoutARunLoopTheHostsNextMainThreadCallCarriesPendingRequests) {
+// The latency found on the audio thread reaches a host without a run loop once, from the
+// notifier or at its next main-thread call, whichever comes first.
+TEST_F(InstanceTest, WithoutARunLoopTheNotifierOrTheHostsNextCallCarriesPendingRequests) {
   auto plugin = Create(&host); // the host context offers no run loop
   ASSERT_TRUE(plugin);
   ComponentHandler handler;
@@ -281,9 +294,10 @@ TEST_F(InstanceTest, WithoutARunLoopTheHostsNextMainThreadCallCarriesPendingRequ
     EXPECT_EQ(plugin->Process(none, out, 0, &changes), kResultOk);
   });
   audio.join();
-  EXPECT_TRUE(handler.restartFlags.empty());
   EXPECT_EQ(plugin->Component()->setActive(true), kResultOk);
-  EXPECT_EQ(handler.restartFlags, std::vector<int32>{kLatencyChanged});
+  EXPECT_TRUE(handler.WaitFor([](const ComponentHandler& h) { return !h.restartFlags.empty(); }, kPatience));
+  std::this_thread::sleep_for(kNotifierSettles);
+  EXPECT_EQ(handler.RestartFlags(), std::vector<int32>{kLatencyChanged});
   plugin->Controller()->setComponentHandler(nullptr);
 }
 

@@ -38,6 +38,23 @@ public:
   std::vector<int> heardIn;
   mutable std::mutex mutex;
 
+  // Copies of the records, and their clearing, under the lock.
+  std::vector<Steinberg::int32> RestartFlags() const {
+    const std::lock_guard lock(mutex);
+    return restartFlags;
+  }
+  std::vector<EditCall> Calls() const {
+    const std::lock_guard lock(mutex);
+    return calls;
+  }
+  void Forget() {
+    const std::lock_guard lock(mutex);
+    restartFlags.clear();
+    edits.clear();
+    calls.clear();
+    heardIn.clear();
+  }
+
   // `hook` is called at every restartComponent, on the thread the plug-in calls it from, before
   // the call is recorded.
   void OnRestart(std::function<void(Steinberg::int32)> hook) {
