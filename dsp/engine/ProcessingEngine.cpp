@@ -209,7 +209,9 @@ void ProcessingEngine::Restart(const GlobalSettings& settings) {
   // The dry path is delayed as the chain that plays: a split still to be built changes the
   // latency where it starts, as while playing.
   SetDryDelay(LatencyOfChain(mActiveChain));
-  if (mActiveChain == Chain::kMultiBandLinearPhase) {
+  // A convolver that holds only silence is as a restart leaves it: hosts stop, deactivate and
+  // activate in a row, and at high factors each restart costs milliseconds.
+  if (mActiveChain == Chain::kMultiBandLinearPhase && !mLinearPhaseClean) {
     mLinearPhase.RestartStream();
     mLinearPhaseClean = true;
   }
