@@ -1,12 +1,13 @@
 // What a linear-phase preparation under way costs the threads that do not run it: how long
-// destroying an engine takes while its factor worker builds the 256x split, and how long the
-// audio thread's blocks wait when the factor changes again while the first change is built
-// (256x asked for, then 128x 0.4 s later, at real-time pace), and how long a crossover dragged at
-// 256x takes to be heard at its newest place, and how closely kernels follow a crossover
-// automated every block. Not a test: it prints figures.
+// destroying an engine takes while its factor worker builds the 256x split (and a host's stop
+// before it: two restarts), how long the audio thread's blocks wait when the factor changes
+// again while the first change is built (256x asked for, then 128x 0.4 s later, at real-time
+// pace), how long a crossover dragged at 256x takes to be heard at its newest place, and how
+// closely kernels follow a crossover automated every block. Not a test: it prints figures.
 // Run with
 //   cmake --build <build> --target ferrolith_preparation_stop_bench && <build>/bench/ferrolith_preparation_stop_bench
-// (with the argument "drag", the dragged and automated crossovers' rows alone).
+// (with the argument "drag", the dragged and automated crossovers' rows alone; with "stop", the
+// stop and destruction as a host removes an instance).
 
 #include <algorithm>
 #include <array>
@@ -75,6 +76,56 @@ void DestructionDuringBuild() {
               sum / static_cast<double>(times.size()), *std::max_element(times.begin(), times.end()));
   for (double t : times) std::printf(" %.0f", t);
   std::printf(" )\n");
+}
+
+// As a host removes an instance: its stop and deactivation (a Restart each) and then its
+// destruction, 0, 40, ... 360 ms after 256x was asked for with the split playing at 8x (inside
+// the 256x build), and once the split plays at 256x. Prints the longest and mean of each part.
+void StopAndDestroy() {
+  auto row = [](const char* what, const std::vector<double>& stops, const std::vector<double>& destroys) {
+    auto mean = [](const std::vector<double>& v) {
+      double sum = 0.0;
+      for (double t : v) sum += t;
+      return sum / static_cast<double>(v.size());
+    };
+    std::printf("%s: stop (two restarts) mean %.1f ms, max %.1f ms; destruction mean %.1f ms, max %.1f ms\n", what,
+                mean(stops), *std::max_element(stops.begin(), stops.end()), mean(destroys),
+                *std::max_element(destroys.begin(), destroys.end()));
+  };
+  std::vector<double> stops;
+  std::vector<double> destroys;
+  for (int i = 0; i < 10; ++i) {
+    Player player;
+    for (int b = 0; b < 4; ++b) player.Block(3);
+    player.Block(8);
+    std::this_thread::sleep_for(std::chrono::milliseconds(40 * i));
+    const auto start = Clock::now();
+    player.engine->Restart(player.settings);
+    player.engine->Restart(player.settings);
+    const auto stopped = Clock::now();
+    player.engine.reset();
+    stops.push_back(Milliseconds(stopped - start));
+    destroys.push_back(Milliseconds(Clock::now() - stopped));
+  }
+  row("stopping and destroying an engine during its 256x build (10 runs, 0-360 ms into it)", stops, destroys);
+  stops.clear();
+  destroys.clear();
+  for (int i = 0; i < 5; ++i) {
+    Player player;
+    while (player.engine->OversamplingFactor() != 256) {
+      player.Block(8);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    for (int b = 0; b < 4; ++b) player.Block(8);
+    const auto start = Clock::now();
+    player.engine->Restart(player.settings);
+    player.engine->Restart(player.settings);
+    const auto stopped = Clock::now();
+    player.engine.reset();
+    stops.push_back(Milliseconds(stopped - start));
+    destroys.push_back(Milliseconds(Clock::now() - stopped));
+  }
+  row("stopping and destroying an engine playing the built 256x split (5 runs)", stops, destroys);
 }
 
 // For comparison: the same engine destroyed with the 256x split built and playing, no build
@@ -214,8 +265,13 @@ int main(int argc, char** argv) {
     for (int run = 0; run < 3; ++run) CrossoverAutomated();
     return 0;
   }
+  if (argc > 1 && std::string_view(argv[1]) == "stop") { // that row alone
+    StopAndDestroy();
+    return 0;
+  }
   DestructionDuringBuild();
   DestructionAfterBuild();
+  StopAndDestroy();
   for (int run = 0; run < 3; ++run) ChangeFollowsChange();
   CrossoverDraggedRuns(5);
   CrossoverAutomated();

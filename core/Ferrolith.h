@@ -71,7 +71,7 @@ public:
 
   void ProcessAudioBlock(double** inputs, double** outputs, int nFrames) override;
   void ResetProcessing() override;
-  void OnSetActive(bool active) override;
+  void StopProcessing() override;
   void OnBypassChange() override;
   double GetGainReductionLinear() const override { return 1.0; }
   void OnIdleUpdate() override;

@@ -1,5 +1,5 @@
-// Processing set-up seen from the host: reset for a new rate, block size or oversampling,
-// activation, bypass, and the bookkeeping of the latency the host is told.
+// Processing set-up seen from the host: preparation at activation for a new rate, block size or
+// oversampling, the prompt stop, bypass, and the bookkeeping of the latency the host is told.
 
 #include <algorithm>
 #include <mutex>
@@ -34,8 +34,8 @@ void Ferrolith::ResetProcessing() {
       mOSIndex = osIndex;
       ResetDSP();
     } else {
-      // With processing stopped, changes made meanwhile are applied here, linear-phase kernels
-      // included, so that the first block need not wait for the kernel worker.
+      // With processing stopped, changes made meanwhile are applied here, the linear-phase split
+      // included, so that the first block need not wait for a worker.
       mEngine.UpdateLatencyAndCrossover(settings);
       // Hosts reset this way between renders (stop, deactivate, set up again): the next one
       // starts from silence as the first did, not with the end of the last in the resamplers
@@ -46,13 +46,25 @@ void Ferrolith::ResetProcessing() {
   ReportHeardLatency();
 }
 
+void Ferrolith::StopProcessing() {
+  {
+    mEngine.SuspendWorkerWaits();
+    std::lock_guard lock(mDspMutex);
+    mEngine.ResumeWorkerWaits();
+    // The host waits on this call (removing an instance, closing a session), so nothing is built
+    // here: a new set-up, factor or linear-phase split asked for meanwhile is prepared at the
+    // next activation, or by the factor worker once blocks run again. The streams return to
+    // silence, so that the next start does not begin with the end of what played.
+    mEngine.Restart(Settings());
+  }
+  ReportHeardLatency();
+}
+
 int Ferrolith::OSIndexInUse(const GlobalSettings& settings, bool offline) {
   // Offline, "1:1" keeps the real-time choice; "Off" and the factors replace it.
   if (offline && settings.osOfflineMode > 0) return settings.osOfflineMode - 1;
   return settings.osMode;
 }
-
-void Ferrolith::OnSetActive(bool /*active*/) { ResetProcessing(); }
 
 // The host's bypass reaches the engine with the next block's settings.
 void Ferrolith::OnBypassChange() { UpdateGUI(); }

@@ -2,8 +2,8 @@
 // The processing side of the plug-in base: rate, block size, channels, latency, bypass, offline
 // rendering and the transport, with the virtual operations the format binding calls.
 //
-// Threads: ProcessAudioBlock and OnBypassChange run on the host's audio thread; ResetProcessing
-// and OnSetActive on the main thread while processing is stopped.
+// Threads: ProcessAudioBlock and OnBypassChange run on the host's audio thread; ResetProcessing,
+// StopProcessing and OnSetActive on the main thread while processing is stopped.
 
 #include <atomic>
 
@@ -19,7 +19,12 @@ public:
   virtual ~IPlugProcessor() = default;
 
   virtual void ProcessAudioBlock(double** inputs, double** outputs, int nFrames) = 0;
+  // Prepares for the set-up in force (rate, block size, channels, offline): at an activation, or
+  // a set-up the host makes while active. May take long.
   virtual void ResetProcessing() {}
+  // The host stopped processing (setProcessing(false)): the streams go back to silence for the
+  // next start. Prompt: builds nothing and waits for no build.
+  virtual void StopProcessing() {}
   virtual void OnSetActive(bool active) { (void)active; }
   virtual void OnBypassChange() {}
   virtual double GetGainReductionLinear() const { return 1.0; }

@@ -89,11 +89,11 @@ void LinearPhaseCrossover::PreRoll() {
   }
 }
 
-void LinearPhaseCrossover::Build(int32_t slopeIndex, double crossover1_Hz, double crossover2_Hz) {
+void LinearPhaseCrossover::Build(int32_t slopeIndex, double crossover1_Hz, double crossover2_Hz, WorkSpread spread) {
   if (mFactor < 1 || Matches(slopeIndex, crossover1_Hz, crossover2_Hz)) return;
-  mKernels.Design(slopeIndex, crossover1_Hz, crossover2_Hz);
+  mKernels.Design(slopeIndex, crossover1_Hz, crossover2_Hz, spread);
   mKernels.ReleaseScratch();
-  mConvolver.SetImpulse(mKernels.Impulse(), LinearPhaseKernels::FftSizeFor(mKernels.KernelLength()));
+  mConvolver.SetImpulse(mKernels.Impulse(), LinearPhaseKernels::FftSizeFor(mKernels.KernelLength()), spread);
   if (mRestartRequested) RestartStream();
 }
 

@@ -20,6 +20,7 @@
 
 #include "FFTConvolver.h"
 #include "LinearPhaseKernels.h"
+#include "ParallelWork.h"
 
 namespace ferrolith {
 
@@ -47,8 +48,10 @@ public:
   void Release();
   bool IsPrepared() const { return mFactor >= 1; }
 
-  // Designs and loads the kernels unless they are already designed for these settings.
-  void Build(int32_t slopeIndex, double crossover1_Hz, double crossover2_Hz);
+  // Designs and loads the kernels unless they are already designed for these settings; with
+  // kFewCores the design and the transforms are spread over a few cores.
+  void Build(int32_t slopeIndex, double crossover1_Hz, double crossover2_Hz,
+             WorkSpread spread = WorkSpread::kCallerOnly);
   // Loaded kernels designed for these settings.
   bool Matches(int32_t slopeIndex, double crossover1_Hz, double crossover2_Hz) const {
     return mKernels.Matches(slopeIndex, crossover1_Hz, crossover2_Hz);

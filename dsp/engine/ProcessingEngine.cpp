@@ -6,6 +6,8 @@
 
 #include "DspMath.h"
 #include "LargePages.h"
+#include "ParallelWork.h"
+#include "PreparationStop.h"
 
 namespace ferrolith {
 
@@ -66,10 +68,8 @@ void ProcessingEngine::Prepare(const EngineSetup& setup, const GlobalSettings& s
   // every oversampling factor.
   mBypassRamp.Reset(1.0 - settings.bypassMode, B);
 
-  // The linear-phase split exists only while its chain is in use.
-  if (ChainOf(settings) == Chain::kMultiBandLinearPhase) mLinearPhase.Prepare(fs, factor, B);
-  else mLinearPhase.Release();
-  // Preparation keeps the convolver's stream when rate and factor stay; the audio in it is stale.
+  // The linear-phase split exists only while its chain is in use; it is built afresh below.
+  mLinearPhase.Release();
   mLinearPhaseClean = false;
   mActiveChain = Chain::kSingleBand;
   mDryInputCopy.Resize(B, mSetup.numInputChannels);
@@ -90,10 +90,9 @@ void ProcessingEngine::Prepare(const EngineSetup& setup, const GlobalSettings& s
   for (DelayRing& ring : mDryDelay) ring.Allocate();
 
   StartFactor(factor, settings);
-  if (ChainOf(settings) == Chain::kMultiBandLinearPhase) {
-    mLinearPhase.Build(settings.mbFilterSlope, settings.mb0CrossOverFreq, settings.mb1CrossOverFreq);
-  }
-  mActiveChain = ChainOf(settings);
+  if (ChainOf(settings) == Chain::kMultiBandLinearPhase) BuildSplitNow(settings);
+  mActiveChain = ChainToStart(settings);
+  SetDryDelay(LatencyOfChain(mActiveChain));
   PopulateFactorRoom(mActiveChain == Chain::kMultiBandLinearPhase);
   // The room the meters' first hops write; the blocks ask the history worker for the rest.
   mHistoryRoomAsked = HistoryRoomAhead();
@@ -158,31 +157,61 @@ void ProcessingEngine::StartFactor(int32_t factor, const GlobalSettings& setting
 
 void ProcessingEngine::UpdateLatencyAndCrossover(const GlobalSettings& settings) {
   const bool splitInUse = ChainOf(settings) == Chain::kMultiBandLinearPhase;
-  if (splitInUse && !mLinearPhase.IsPrepared()) {
-    mLinearPhase.Prepare(mSetup.sampleRate, mFactor, mSetup.maxBlockSize);
-    mLinearPhaseClean = false;
-  } else if (!splitInUse && mActiveChain != Chain::kMultiBandLinearPhase) {
-    mLinearPhase.Release();
-  }
+  if (splitInUse) BuildSplitNow(settings);
+  else if (mActiveChain != Chain::kMultiBandLinearPhase) mLinearPhase.Release();
   ApplySettings(settings);
   SetDryDelay(LatencyFor(settings));
-  if (splitInUse) mLinearPhase.Build(settings.mbFilterSlope, settings.mb0CrossOverFreq, settings.mb1CrossOverFreq);
+}
+
+// The host waits for this build (an activation) with the instance's processing stopped, so it
+// takes every usable core. The process's exit stops it: the split is then left out, and the
+// chain it serves does not start (ChainToStart) until the worker builds it.
+void ProcessingEngine::BuildSplitNow(const GlobalSettings& settings) {
+  const AllCoresScope allCores;
+  try {
+    const PreparationScope scope(TicketAbandonedAtExitOnly());
+    if (mLinearPhase.IsPrepared()) {
+      mLinearPhase.Build(settings.mbFilterSlope, settings.mb0CrossOverFreq, settings.mb1CrossOverFreq,
+                         WorkSpread::kFewCores);
+    } else {
+      mLinearPhase.PrepareBuilt(mSetup.sampleRate, mFactor, mSetup.maxBlockSize, settings.mbFilterSlope,
+                                settings.mb0CrossOverFreq, settings.mb1CrossOverFreq);
+      mLinearPhaseClean = true; // built from scratch
+    }
+  } catch (const PreparationAbandoned&) {
+    mLinearPhase.Release();
+  }
+}
+
+// The chain the settings ask for, unless that is the linear-phase split and it has no kernels
+// (its build was left to the worker, or stopped): the chain in force then plays on until it has,
+// or the IIR split where the chain in force was the one whose split is gone.
+ProcessingEngine::Chain ProcessingEngine::ChainToStart(const GlobalSettings& settings) const {
+  const Chain wanted = ChainOf(settings);
+  if (wanted != Chain::kMultiBandLinearPhase || mLinearPhase.HasKernels()) return wanted;
+  return mActiveChain == Chain::kMultiBandLinearPhase ? Chain::kMultiBandIIR : mActiveChain;
 }
 
 void ProcessingEngine::Restart(const GlobalSettings& settings) {
+  if (!mIsPrepared) return;
   // The ramps start as a new instance's do: from no earlier target, so that the first block
   // computes its gains the same way (a ramp to where it stands) and the render repeats a fresh
   // instance's to the last bit.
   for (ClipStage& stage : mStages) stage.ForgetTargets();
   for (ParamSmoother* ramp : {&mBypassRamp, &mDeltaRamp, &mMbOutputVolume}) *ramp = ParamSmoother();
   mBypassRamp.Reset(1.0 - settings.bypassMode, mSetup.maxBlockSize);
-  mActiveChain = ChainOf(settings);
+  mActiveChain = ChainToStart(settings);
   mChainOutputFade = 1.0;
   mChainInputFade = 1.0;
   mFactorOutputFade = 1.0;
   mFactorInputFade = 1.0;
   StartFactor(mFactor, settings);
-  if (mActiveChain == Chain::kMultiBandLinearPhase) {
+  // The dry path is delayed as the chain that plays: a split still to be built changes the
+  // latency where it starts, as while playing.
+  SetDryDelay(LatencyOfChain(mActiveChain));
+  // A convolver that holds only silence is as a restart leaves it: hosts stop, deactivate and
+  // activate in a row, and at high factors each restart costs milliseconds.
+  if (mActiveChain == Chain::kMultiBandLinearPhase && !mLinearPhaseClean) {
     mLinearPhase.RestartStream();
     mLinearPhaseClean = true;
   }
@@ -341,10 +370,12 @@ ProcessingEngine::Chain ProcessingEngine::ChainOf(const GlobalSettings& settings
 
 // The resamplers' round trip and, in linear-phase multiband, the split's delay: there is no
 // lookahead, and both report their delays exactly, so no per-factor correction is added.
-int32_t ProcessingEngine::LatencyFor(const GlobalSettings& settings) const {
+int32_t ProcessingEngine::LatencyFor(const GlobalSettings& settings) const { return LatencyOfChain(ChainOf(settings)); }
+
+int32_t ProcessingEngine::LatencyOfChain(Chain chain) const {
   static_assert(std::atomic<FactorLatency>::is_always_lock_free);
   const FactorLatency parts = mFactorLatency.load(std::memory_order_acquire);
-  return parts.resampling + (ChainOf(settings) == Chain::kMultiBandLinearPhase ? parts.linearPhase : 0);
+  return parts.resampling + (chain == Chain::kMultiBandLinearPhase ? parts.linearPhase : 0);
 }
 
 std::size_t ProcessingEngine::MemoryBytes() const {

@@ -6,7 +6,9 @@
 // Threads:
 // - Prepare and the Set... attachments run on the main thread while no block is processed (the
 //   caller holds its processing mutex); they allocate. So does UpdateLatencyAndCrossover, which
-//   applies settings at once, linear-phase kernels included (long at high factors).
+//   applies settings at once, linear-phase kernels included. Both build the linear-phase split
+//   on every usable core (long at high factors; the host waits for it at an activation), and
+//   stop it only at process exit. Restart builds nothing, so it serves a prompt stop.
 // - Process runs on the audio thread; it never allocates, locks, waits, or does I/O. Each block
 //   first follows the settings and the oversampling index it is given: when the final clips,
 //   crossovers, latency, factor or peak display speed they ask for differ from what is in force,
@@ -139,8 +141,10 @@ public:
   // Returns the streams to silence, as Prepare leaves them, for the setup already prepared: the
   // resamplers, filters, delay lines, crossovers, clip units and ramps start afresh from the
   // settings, so that what plays next does not carry the end of what played before. A change of
-  // chain or factor under way is completed or dropped. Allocates nothing (the saturation drift
-  // goes on). Only while no block is processed.
+  // chain or factor under way is completed or dropped; a linear-phase split not yet built is
+  // left to the factor worker (the chain in force plays on until it is in). Allocates and builds
+  // nothing (the saturation drift goes on). Only while no block is processed; nothing before
+  // the first Prepare.
   void Restart(const GlobalSettings& settings);
 
   // Main thread: after the audio thread has switched factors, re-times the curve view. True when
@@ -237,6 +241,11 @@ private:
   // not heard and not moving.
   bool RunsPossible() const { return mRunsAllowed && !mDeltaRamp.Changed() && 100.0 * mDeltaRamp.Target() >= 100.0; }
   void SwitchChain(Chain chain, const GlobalSettings& settings);
+  // Main thread, no block running: the linear-phase split for the settings at the factor in use.
+  void BuildSplitNow(const GlobalSettings& settings);
+  Chain ChainToStart(const GlobalSettings& settings) const;
+  // The latency a block has at the factor in use while the chain plays.
+  int32_t LatencyOfChain(Chain chain) const;
   void RestartDryPath(int32_t latency);
   const double* const* FadedChainInput(int32_t n, int32_t frames);
   void FadeOutChain(double* const* out, int32_t m, int32_t frames, bool fadeOut);

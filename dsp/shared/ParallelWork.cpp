@@ -20,15 +20,18 @@ constexpr std::size_t kPage = 4096;
 constexpr std::size_t kPiece = std::size_t{2} << 20;
 
 std::atomic<int32_t> helpersBusy{0};
+thread_local bool allCoresHere = false;
 
 // Takes up to `wanted` helpers from the pool, which holds kWorkHelpers threads but never more
 // than the usable cores less two: one for the audio thread that plays on meanwhile, one for the
-// caller.
+// caller. Within an AllCoresScope every usable core but the caller's may help.
 int32_t TakeHelpers(int32_t wanted) {
-  const int32_t pool = HelperPoolSize(UsableCores());
+  const int32_t cores = UsableCores();
+  const int32_t pool = allCoresHere ? cores - 1 : HelperPoolSize(cores);
+  const int32_t perCall = allCoresHere ? pool : kWorkHelpers;
   int32_t busy = helpersBusy.load(std::memory_order_relaxed);
   for (;;) {
-    const int32_t taken = std::clamp(std::min(wanted, pool - busy), 0, kWorkHelpers);
+    const int32_t taken = std::clamp(std::min(wanted, pool - busy), 0, perCall);
     if (taken == 0 || helpersBusy.compare_exchange_weak(busy, busy + taken, std::memory_order_acq_rel)) return taken;
   }
 }
@@ -37,11 +40,16 @@ int32_t TakeHelpers(int32_t wanted) {
 
 int32_t HelperPoolSize(int32_t usableCores) { return std::clamp(usableCores - 2, 0, kWorkHelpers); }
 
+AllCoresScope::AllCoresScope() : mPrevious(allCoresHere) { allCoresHere = true; }
+
+AllCoresScope::~AllCoresScope() { allCoresHere = mPrevious; }
+
 void RunOnFewCores(int32_t count, const std::function<void(int32_t)>& job) {
   if (count <= 0) return;
   const int32_t helpers = TakeHelpers(count - 1);
   // The caller's build may be abandoned: its helpers check the same ticket.
   const PreparationTicket ticket = CurrentPreparationTicket();
+  const bool allCores = allCoresHere;
   std::atomic<int32_t> next{0};
   // The first job that throws (an allocation that fails, an abandoned build) ends the list: the
   // jobs not begun are dropped and the exception goes to the caller once every helper is back.
@@ -63,8 +71,9 @@ void RunOnFewCores(int32_t count, const std::function<void(int32_t)>& job) {
   try {
     started.reserve(static_cast<std::size_t>(helpers));
     while (static_cast<int32_t>(started.size()) < helpers)
-      started.emplace_back([&, ticket] {
+      started.emplace_back([&, ticket, allCores] {
         AdoptPreparationTicket(ticket);
+        allCoresHere = allCores;
         work();
       });
   } catch (const std::exception&) {

@@ -22,6 +22,21 @@ inline constexpr int32_t kWorkHelpers = 5;
 // Helpers the pool holds with this many usable cores.
 int32_t HelperPoolSize(int32_t usableCores);
 
+// For its lifetime, the spread steps of the calling thread (and of the helpers they start) may
+// take helpers up to the usable cores less one, the caller's: for a build the host waits for
+// while the instance's processing is stopped (an activation), with no audio thread of its own
+// to leave a core to.
+class AllCoresScope {
+public:
+  AllCoresScope();
+  ~AllCoresScope();
+  AllCoresScope(const AllCoresScope&) = delete;
+  AllCoresScope& operator=(const AllCoresScope&) = delete;
+
+private:
+  bool mPrevious;
+};
+
 // Where a step that could be spread runs: on the caller alone (a step the audio thread may take,
 // which starts no threads) or on a few cores.
 enum class WorkSpread : bool { kCallerOnly, kFewCores };

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <mutex>
 #include <thread>
 
 namespace ferrolith {
@@ -13,9 +12,10 @@ thread_local PreparationTicket threadTicket;
 // Trivially destructible, so that they outlive every exit handler.
 std::atomic<bool> processExiting{false};
 std::atomic<int32_t> buildsRunning{0};
-std::once_flag exitHandlerRegistered;
+const std::atomic<uint64_t> noneAbandoned{0};
 
-// Runs with the other exit handlers, before the static objects registered earlier are destroyed.
+// Runs with the other exit handlers, before any static object made after it was registered is
+// destroyed.
 void AbandonPreparationsAtExit() {
   processExiting.store(true, std::memory_order_release);
   // Each check point is a few milliseconds apart; a build that does not unwind in time (a
@@ -25,10 +25,14 @@ void AbandonPreparationsAtExit() {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
+// Registered as the library is loaded, before its own static objects are made (they are made
+// with the default priority or on first use), so that at exit it runs before any of them is
+// destroyed, whatever a build reads.
+__attribute__((constructor(150))) void RegisterExitHandler() { (void)std::atexit(AbandonPreparationsAtExit); }
+
 } // namespace
 
 PreparationScope::PreparationScope(PreparationTicket ticket) : mPrevious(threadTicket) {
-  std::call_once(exitHandlerRegistered, [] { (void)std::atexit(AbandonPreparationsAtExit); });
   buildsRunning.fetch_add(1, std::memory_order_acq_rel);
   threadTicket = ticket;
 }
@@ -37,6 +41,8 @@ PreparationScope::~PreparationScope() {
   threadTicket = mPrevious;
   buildsRunning.fetch_sub(1, std::memory_order_acq_rel);
 }
+
+PreparationTicket TicketAbandonedAtExitOnly() { return {&noneAbandoned, 1}; }
 
 PreparationTicket CurrentPreparationTicket() { return threadTicket; }
 

@@ -9,8 +9,9 @@
 // until the running ones have unwound, so that no helper still computes while the exit handlers
 // free static objects.
 //
-// A thread without a scope (the main thread preparing under the processing lock, the audio
-// thread) is never stopped: the checks cost it a thread-local read.
+// A build the host waits for on its own thread (an activation) opens a scope with a ticket only
+// the exit abandons. A thread without a scope (the audio thread) is never stopped: the checks
+// cost it a thread-local read.
 
 #include <atomic>
 #include <cstdint>
@@ -33,8 +34,12 @@ struct PreparationAbandoned : std::exception {
   const char* what() const noexcept override { return "preparation abandoned"; }
 };
 
+// A ticket no request abandons: its build stops only at process exit.
+PreparationTicket TicketAbandonedAtExitOnly();
+
 // For the lifetime of the scope, the calling thread's builds are abandoned with `ticket` (or at
-// process exit); counted as a running build until it closes. Worker threads only.
+// process exit); counted as a running build until it closes. Only a thread that catches
+// PreparationAbandoned around it: a worker, or the host's thread in an activation.
 class PreparationScope {
 public:
   explicit PreparationScope(PreparationTicket ticket);

@@ -7,6 +7,7 @@
 #include <sched.h>
 #include <sstream>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace ferrolith {
@@ -109,14 +110,21 @@ int32_t UsableCpuCount(int32_t affinityCpus, std::optional<double> quotaCpus) {
   return cpus;
 }
 
+int32_t ProcessAffinityCpus() {
+  cpu_set_t mask;
+  CPU_ZERO(&mask);
+  // Linux keeps a mask per thread; pid 0 would read the calling thread's, which a host may have
+  // pinned to one CPU (an audio thread). The process's own id names its main thread, whose mask
+  // is the one the process was started with (`taskset`) or moved to (`taskset -p`).
+  if (sched_getaffinity(getpid(), sizeof(mask), &mask) == 0) return CPU_COUNT(&mask);
+  if (sched_getaffinity(0, sizeof(mask), &mask) == 0) return CPU_COUNT(&mask);
+  return static_cast<int32_t>(std::thread::hardware_concurrency());
+}
+
 int32_t UsableCores() {
   static const int32_t cores = [] {
-    cpu_set_t mask;
-    CPU_ZERO(&mask);
-    int32_t affinity = static_cast<int32_t>(std::thread::hardware_concurrency());
-    if (sched_getaffinity(0, sizeof(mask), &mask) == 0) affinity = CPU_COUNT(&mask);
     const auto self = ReadText("/proc/self/cgroup");
-    return UsableCpuCount(affinity, self ? ControlGroupCpuLimit("/sys/fs/cgroup", *self) : std::nullopt);
+    return UsableCpuCount(ProcessAffinityCpus(), self ? ControlGroupCpuLimit("/sys/fs/cgroup", *self) : std::nullopt);
   }();
   return cores;
 }

@@ -25,6 +25,9 @@ std::optional<double> ControlGroupCpuLimit(const std::string& root, std::string_
 // The CPUs allowed by the affinity mask, lowered to a quota's whole CPUs (at least one).
 int32_t UsableCpuCount(int32_t affinityCpus, std::optional<double> quotaCpus);
 
+// The CPUs the process's affinity mask allows (its main thread's), whichever thread asks.
+int32_t ProcessAffinityCpus();
+
 // UsableCpuCount for this process, worked out on the first call.
 int32_t UsableCores();
 

@@ -191,12 +191,14 @@ HalfBandFilter DesignHalfBand(double stopbandEdge, double attenuationDb) {
 }
 
 const HalfBandFilter& HalfBandForStage(int stage) {
-  static const std::array<HalfBandFilter, kMaxStages> filters = [] {
-    std::array<HalfBandFilter, kMaxStages> designed;
+  // Made once and never destroyed: resamplers fold these taps on audio threads that may still
+  // run while the process's exit handlers destroy its static objects.
+  static const std::array<HalfBandFilter, kMaxStages>& filters = *[] {
+    auto* designed = new std::array<HalfBandFilter, kMaxStages>;
     for (int s = 1; s <= kMaxStages; ++s) {
       // Stage s runs at 2^s fs; anything it must remove lies above 2^(s-1) fs - passband edge.
       const double stopbandEdge = 0.5 - kPassbandEdge / std::ldexp(1.0, s);
-      designed[static_cast<size_t>(s - 1)] = DesignHalfBand(stopbandEdge, kStopbandAttenuationDb);
+      (*designed)[static_cast<size_t>(s - 1)] = DesignHalfBand(stopbandEdge, kStopbandAttenuationDb);
     }
     return designed;
   }();

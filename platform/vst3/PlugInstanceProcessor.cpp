@@ -1,7 +1,6 @@
 // The instance's component and audio-processor side: buses, processing set-up and process().
 
 #include <algorithm>
-#include <cmath>
 
 #include "HostCallScope.h"
 #include "PlugInstance.h"
@@ -61,6 +60,9 @@ tresult PLUGIN_API PlugInstance::setActive(TBool state) {
   try {
     mPlug->SetActiveFlag(state != 0);
     mPlug->OnSetActive(state != 0);
+    // The activation prepares for the set-up made while inactive; the deactivation only stops.
+    if (state) mPlug->ResetProcessing();
+    else mPlug->StopProcessing();
   } catch (...) {
     return kInternalError;
   }
@@ -103,7 +105,8 @@ uint32 PLUGIN_API PlugInstance::getTailSamples() { return kNoTail; }
 tresult PLUGIN_API PlugInstance::setupProcessing(ProcessSetup& setup) {
   const HostCallScope call(*this, HostCallScope::Kind::kServing);
   if (canProcessSampleSize(setup.symbolicSampleSize) != kResultTrue) return kResultFalse;
-  if (!std::isfinite(setup.sampleRate) || setup.sampleRate <= 0.0 || setup.maxSamplesPerBlock <= 0) return kResultFalse;
+  if (!(setup.sampleRate > 0.0 && setup.sampleRate <= kMaxSampleRate) || setup.maxSamplesPerBlock <= 0)
+    return kResultFalse; // NaN compares false: refused too
   try {
     const int maxFrames = std::min<int32>(setup.maxSamplesPerBlock, kMaxBlockFrames);
     std::lock_guard lock(mBuffersMutex);
@@ -111,7 +114,9 @@ tresult PLUGIN_API PlugInstance::setupProcessing(ProcessSetup& setup) {
     mPlug->SetSampleRate(setup.sampleRate);
     mPlug->SetBlockSize(maxFrames);
     mPlug->SetRenderingOffline(setup.processMode == kOffline);
-    mPlug->ResetProcessing();
+    // Hosts set up an inactive instance and then activate it, which prepares for the set-up; a
+    // host that sets up an active one has it prepared here.
+    if (mPlug->IsActive()) mPlug->ResetProcessing();
   } catch (...) {
     return kInternalError;
   }
@@ -122,7 +127,7 @@ tresult PLUGIN_API PlugInstance::setProcessing(TBool state) {
   const HostCallScope call(*this, HostCallScope::Kind::kServing);
   if (!state) {
     try {
-      mPlug->ResetProcessing();
+      mPlug->StopProcessing();
     } catch (...) {
       return kInternalError;
     }

@@ -65,9 +65,9 @@ TEST(ReactivationTest, FirstRenderAfterReactivationIsAFreshInstances) {
 
     PresetPlug reused(preset);
     reused.Play(1000.0);
-    reused.plug.OnSetActive(false);
+    reused.plug.StopProcessing(); // what setActive(false) calls
     reused.plug.SeedDriftGenerator(kSeed);
-    reused.plug.OnSetActive(true);
+    reused.plug.ResetProcessing(); // what setActive(true) calls
     const std::vector<double> heard = reused.Play(0.0);
 
     ASSERT_EQ(heard.size(), expected.size());

@@ -209,10 +209,10 @@ TEST(FactorPreparationStopDeathTest, ExitWhileABuildRunsIsClean) {
       ::testing::ExitedWithCode(0), "");
 }
 
-// The same exit from another thread while the main thread itself builds the 256x split, as
-// ProcessingEngine::Prepare does at set-up: that build has no stop, and needs none, as nothing
-// it or its helpers read is freed at exit (the split belongs to the host's instance; the
-// transform tables are never destroyed). The main thread computes on until the process ends.
+// The same exit from another thread while the main thread itself builds the 256x split with no
+// stop at all (a tool's own build): none is needed, as nothing it or its helpers read is freed
+// at exit (the split belongs to its owner; the transform tables are never destroyed). The main
+// thread computes on until the process ends.
 TEST(FactorPreparationStopDeathTest, ExitWhileTheMainThreadBuildsIsClean) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(

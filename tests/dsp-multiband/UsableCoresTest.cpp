@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sched.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 #include "ParallelWork.h"
@@ -52,6 +54,31 @@ TEST(UsableCores, TheMaskAndTheQuotaLimitTheHelpers) {
     EXPECT_EQ(HelperPoolSize(cpus), c.helpers) << c.affinity;
   }
   EXPECT_GE(UsableCores(), 1);
+}
+
+// A host that pins its audio thread to one CPU and asks there first: the count is still the
+// process's.
+TEST(UsableCores, AThreadPinnedToOneCpuCountsTheProcesssCpus) {
+  const int32_t processCpus = ProcessAffinityCpus();
+  if (processCpus < 2) GTEST_SKIP() << "the process may use one CPU only";
+  int32_t seenPinned = 0;
+  int32_t pinnedOwn = 0;
+  std::thread pinned([&] {
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    ASSERT_EQ(sched_getaffinity(0, sizeof(mask), &mask), 0);
+    int32_t first = 0;
+    while (!CPU_ISSET(first, &mask)) ++first;
+    CPU_ZERO(&mask);
+    CPU_SET(first, &mask);
+    ASSERT_EQ(sched_setaffinity(0, sizeof(mask), &mask), 0);
+    ASSERT_EQ(sched_getaffinity(0, sizeof(mask), &mask), 0);
+    pinnedOwn = CPU_COUNT(&mask);
+    seenPinned = ProcessAffinityCpus();
+  });
+  pinned.join();
+  EXPECT_EQ(pinnedOwn, 1);
+  EXPECT_EQ(seenPinned, processCpus);
 }
 
 class ControlGroupFiles : public ::testing::Test {

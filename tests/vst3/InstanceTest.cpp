@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -181,16 +182,49 @@ TEST_F(InstanceTest, ProcessingSetUpReachesThePlugin) {
   EXPECT_EQ(plug.GetSampleRate(), 96000.0);
   EXPECT_EQ(plug.GetBlockSize(), 333);
   EXPECT_TRUE(plug.GetRenderingOffline());
-  EXPECT_EQ(plug.resets, 1);
+  EXPECT_EQ(plug.resets, 1); // at the activation, not at the set-up before it
   EXPECT_EQ(plug.activeCalls, std::vector<bool>{true});
   plugin->Stop();
-  EXPECT_EQ(plug.resets, 2); // setProcessing(false) resets too
+  EXPECT_EQ(plug.resets, 1);
+  EXPECT_EQ(plug.stops, 2); // setProcessing(false), setActive(false)
   EXPECT_EQ(plug.activeCalls, (std::vector<bool>{true, false}));
+  // A set-up made while active is prepared for at once.
+  ASSERT_TRUE(plugin->Start(48000.0, 512, 2, false, false));
+  ASSERT_EQ(plug.resets, 2);
+  ProcessSetup whileActive{kRealtime, kSample32, 256, 44100.0};
+  EXPECT_EQ(plugin->Processor()->setupProcessing(whileActive), kResultOk);
+  EXPECT_EQ(plug.resets, 3);
 
-  ProcessSetup badRate{kRealtime, kSample32, 512, 0.0};
-  EXPECT_EQ(plugin->Processor()->setupProcessing(badRate), kResultFalse);
   ProcessSetup badSize{kRealtime, 7, 512, 48000.0};
   EXPECT_EQ(plugin->Processor()->setupProcessing(badSize), kResultFalse);
+}
+
+// Rates no interface offers are refused before anything is prepared for them; the highest
+// offered, 768 kHz, is taken.
+TEST_F(InstanceTest, SampleRatesOutsideWhatInterfacesOfferAreRefused) {
+  auto plugin = Create(&host);
+  ASSERT_TRUE(plugin);
+  TestPlug& plug = Plug(*plugin);
+  const struct {
+    double rate;
+    tresult result;
+  } cases[] = {
+      {0.0, kResultFalse},
+      {-48000.0, kResultFalse},
+      {std::numeric_limits<double>::quiet_NaN(), kResultFalse},
+      {std::numeric_limits<double>::infinity(), kResultFalse},
+      {768000.5, kResultFalse},
+      {1e9, kResultFalse},
+      {768000.0, kResultOk},
+      {8000.0, kResultOk},
+  };
+  for (const auto& c : cases) {
+    const int resets = plug.resets;
+    ProcessSetup setup{kRealtime, kSample32, 512, c.rate};
+    EXPECT_EQ(plugin->Processor()->setupProcessing(setup), c.result) << c.rate;
+    if (c.result == kResultOk) EXPECT_EQ(plug.GetSampleRate(), c.rate);
+    else EXPECT_EQ(plug.resets, resets) << c.rate << " prepared nothing";
+  }
 }
 
 // The binding leaves the floating-point mode to the plug-in's processing, which flushes

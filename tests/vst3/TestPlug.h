@@ -25,6 +25,7 @@ public:
   void OnParameterChange(int paramIdx, int source, int sampleOffset) override;
   // Finds the latency its parameter asks for, as a plug-in finds it when it prepares.
   void ResetProcessing() override;
+  void StopProcessing() override { ++stops; }
   void OnSetActive(bool active) override;
   void OnBypassChange() override { ++bypassChanges; }
   void OnIdleUpdate() override { ++idleTicks; }
@@ -38,6 +39,7 @@ public:
   std::vector<bool> activeCalls;
   std::vector<int> blockSizes;
   int resets = 0;
+  int stops = 0;
   int bypassChanges = 0;
   int idleTicks = 0;
   unsigned floatModeInBlock = 0; // MXCSR as the block saw it
