@@ -155,7 +155,8 @@ private:
   void FinishSpreadBlock(int32_t c);
   // The kernels the product being formed uses.
   const ConvolverKernels& ProductKernels() const {
-    const bool replaced = mBlockKernels == BlockKernels::kReplaced || (mBlockKernels == BlockKernels::kFade && mPass == 0);
+    const bool replaced =
+        mBlockKernels == BlockKernels::kReplaced || (mBlockKernels == BlockKernels::kFade && mPass == 0);
     return replaced ? mReplaced : mKernels;
   }
   void KeepSpreadSpectrum(int32_t source);
@@ -215,8 +216,8 @@ private:
   // worked on: it finishes as it began), or both, fading from the replaced to those in force.
   enum class BlockKernels : uint8_t { kCurrent, kReplaced, kFade };
   BlockKernels mBlockKernels = BlockKernels::kCurrent;
-  int32_t mPass = 0;          // a fading block's product being formed: 0 the replaced kernels', 1 the new
-  int64_t mBlockCost = 0;     // the block's work (SpreadCost, plus FadeCost when it fades)
+  int32_t mPass = 0;      // a fading block's product being formed: 0 the replaced kernels', 1 the new
+  int64_t mBlockCost = 0; // the block's work (SpreadCost, plus FadeCost when it fades)
   // The terms of the product being formed, one channel in one block (and each of a fading
   // block's two products): the partitions whose kernel spectrum and input spectrum are both not
   // silent. They are chosen when its first slice is formed, from the kernels the block uses and

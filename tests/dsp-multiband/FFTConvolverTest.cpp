@@ -268,8 +268,8 @@ TEST(FFTConvolverTest, AKernelChangeTakesOverAtABlockAndFadesSoPairsStillSumToAD
       bool changed = false;
       int32_t fadeBlock = -1;
       for (size_t start = 0, call = 0; start < input[0].size(); ++call) {
-        const int32_t n = static_cast<int32_t>(
-            std::min(input[0].size() - start, static_cast<size_t>(host[call % host.size()])));
+        const int32_t n =
+            static_cast<int32_t>(std::min(input[0].size() - start, static_cast<size_t>(host[call % host.size()])));
         for (size_t c = 0; c < 6; ++c) pointers[c] = input[c].data() + start;
         conv.Add(pointers.data(), n, 6);
         ASSERT_GE(conv.Avail(n, true), n);

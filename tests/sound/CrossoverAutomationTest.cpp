@@ -85,9 +85,7 @@ struct MovingCase {
   double seconds; // measured, after the split has filled
 };
 
-std::string Name(const MovingCase& c) {
-  return "os" + std::to_string(c.osIndex) + "_block" + std::to_string(c.block);
-}
+std::string Name(const MovingCase& c) { return "os" + std::to_string(c.osIndex) + "_block" + std::to_string(c.block); }
 
 // The largest magnitude and the largest step from one sample to the next.
 struct Shape {
@@ -132,7 +130,9 @@ protected:
     ferrolith::host::ManualRunLoop runLoop;
     ferrolith::host::HostApplication hostApp("Ferrolith Sound Test", &runLoop);
     auto plugin = ferrolith::host::HostedPlugin::Create(module->Factory(), classInfo.cid, &hostApp, error);
-    const Settings settings{{"Enable MB", 1.0}, {"MB linearphase mode", 1.0}, {"OS mode", static_cast<double>(c.osIndex)}};
+    const Settings settings{{"Enable MB", 1.0},
+                            {"MB linearphase mode", 1.0},
+                            {"OS mode", static_cast<double>(c.osIndex)}};
     if (!plugin || !ferrolith::render::ApplyThroughState(*plugin, settings, error) ||
         !plugin->Start(kRate, c.block, 2, true, false)) {
       ADD_FAILURE() << error;
@@ -191,8 +191,7 @@ TEST_P(MovingCrossoverTest, BandsStillSumToTheInput) {
 // 64x and 256x render several times slower than real time: shorter renders there.
 INSTANTIATE_TEST_SUITE_P(Factors, MovingCrossoverTest,
                          ::testing::Values(MovingCase{3, 64, 1.5}, MovingCase{3, 512, 1.5}, MovingCase{6, 64, 0.8},
-                                           MovingCase{6, 512, 0.8}, MovingCase{8, 64, 0.5},
-                                           MovingCase{8, 512, 0.5}),
+                                           MovingCase{6, 512, 0.8}, MovingCase{8, 64, 0.5}, MovingCase{8, 512, 0.5}),
                          [](const auto& test) { return Name(test.param); });
 
 } // namespace
