@@ -8,8 +8,13 @@
 // wall time is printed beside them. Pin it to one core (taskset -c N): the kernel and factor
 // workers then share that core too, as the switch's building is not what is measured.
 //
+// With --automate, both crossovers move at every call, from the second before the timing on
+// (steady automation): "swept" slowly up and down (a cycle in 4 s), "random" anywhere in the low
+// and high thirds of their range; "none" leaves them. The kernel changes heard while timing are
+// counted (the linear-phase split changes kernels whenever the worker has a design ready).
+//
 //   ferrolith_call_times [--chains iir,lp] [--factors 1,8,32] [--blocks 64,256,512,2048] [--seconds S]
-//       [--windows W]
+//       [--windows W] [--automate none,swept,random]
 
 #include <time.h>
 
@@ -18,6 +23,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <numbers>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,6 +43,7 @@ struct Options {
   std::vector<int> blocks{64, 256, 512, 2048};
   double seconds = 2.0;
   int windows = 3;
+  std::vector<std::string> automations{"none"};
 };
 
 std::vector<std::string> SplitList(const std::string& text) {
@@ -60,6 +68,7 @@ bool ReadOptions(int argc, char** argv, Options& options) {
     else if (name == "--blocks") options.blocks = NumberList(value);
     else if (name == "--seconds") options.seconds = std::atof(value.c_str());
     else if (name == "--windows") options.windows = std::max(1, std::atoi(value.c_str()));
+    else if (name == "--automate") options.automations = SplitList(value);
     else return false;
   }
   return argc % 2 == 1;
@@ -109,6 +118,19 @@ public:
   void PlaySeconds(double seconds) {
     for (int64_t done = 0; static_cast<double>(done) < seconds * kRate; done += mBlock) Play();
   }
+  // Sets the crossovers for the next block as `automation` says.
+  void Move(const std::string& automation) {
+    ++mMoves;
+    if (automation == "swept") {
+      const double along = static_cast<double>(mMoves) * mBlock / (4.0 * kRate);
+      const double sweep = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * along);
+      mSettings.mb0CrossOverFreq = 150.0 * std::pow(3.0, sweep);
+      mSettings.mb1CrossOverFreq = 3000.0 * std::pow(3.0, sweep);
+    } else if (automation == "random") {
+      mSettings.mb0CrossOverFreq = 40.0 * std::pow(25.0, mUnit(mRandom));
+      mSettings.mb1CrossOverFreq = 1500.0 * std::pow(10.0, mUnit(mRandom));
+    }
+  }
 
 private:
   static double ThreadMilliseconds() {
@@ -126,10 +148,14 @@ private:
   BlockContext mContext;
   int mBlock;
   uint32_t mSeed = 1u;
+  int64_t mMoves = 0;
+  std::minstd_rand mRandom{7};
+  std::uniform_real_distribution<double> mUnit{0.0, 1.0};
   std::vector<double> mLeft, mRight, mOutLeft, mOutRight;
 };
 
-void Measure(const std::string& chain, int factor, int block, double seconds, int windows) {
+void Measure(const std::string& chain, const std::string& automation, int factor, int block, double seconds,
+             int windows) {
   const int osIndex = OsIndexOf(factor);
   Player player(block, osIndex);
   player.PlaySeconds(0.5);
@@ -138,7 +164,12 @@ void Measure(const std::string& chain, int factor, int block, double seconds, in
   // audio: the old chain plays on while the workers build, then the block waits for them).
   for (int b = 0; b < 100000 && player.Engine().LatencySamples() != player.Engine().LatencyFor(player.Settings()); ++b)
     player.Play();
-  player.PlaySeconds(1.0);
+  for (int64_t done = 0; done < static_cast<int64_t>(kRate); done += block) {
+    player.Move(automation);
+    player.Play();
+  }
+  int changes = 0;
+  const double* playing = player.Engine().LinearPhase().Kernel(0);
   // Several windows of calls: the machine's own spikes (a virtual machine shared with other
   // work) rarely fall in all of them, while a chain's uneven work falls in each.
   const int calls = std::max(200, static_cast<int>(seconds * kRate / block));
@@ -147,7 +178,12 @@ void Measure(const std::string& chain, int factor, int block, double seconds, in
   for (int window = 0; window < windows; ++window) {
     double longest = 0.0;
     for (int i = 0; i < calls; ++i) {
+      player.Move(automation);
       const auto time = player.Play();
+      if (player.Engine().LinearPhase().Kernel(0) != playing) {
+        playing = player.Engine().LinearPhase().Kernel(0);
+        ++changes;
+      }
       times.push_back(time.processor);
       longest = std::max(longest, time.processor);
       longestWall = std::max(longestWall, time.wall);
@@ -162,10 +198,10 @@ void Measure(const std::string& chain, int factor, int block, double seconds, in
   const double median = sorted[sorted.size() / 2];
   const double p99 = sorted[static_cast<size_t>(0.99 * static_cast<double>(sorted.size() - 1))];
   const double blockMs = 1000.0 * block / kRate;
-  std::printf("| %s | %dx | %d | %.3f | %.3f | %.3f | %.3f | %.0f %% | %s | %.3f | %.3f |\n",
-              chain == "lp" ? "linear phase" : "IIR", factor, block, mean, median, p99, leastLongest,
-              100.0 * leastLongest / blockMs, leastLongest <= 2.5 * mean + 0.5 ? "yes" : "no", sorted.back(),
-              longestWall);
+  std::printf("| %s | %s | %dx | %d | %.3f | %.3f | %.3f | %.3f | %.0f %% | %s | %.3f | %.3f | %d |\n",
+              chain == "lp" ? "linear phase" : "IIR", automation.c_str(), factor, block, mean, median, p99,
+              leastLongest, 100.0 * leastLongest / blockMs, leastLongest <= 2.5 * mean + 0.5 ? "yes" : "no",
+              sorted.back(), longestWall, changes);
   std::fflush(stdout);
 }
 
@@ -176,14 +212,16 @@ int main(int argc, char** argv) {
   if (!ReadOptions(argc, argv, options)) {
     std::fprintf(stderr,
                  "usage: ferrolith_call_times [--chains iir,lp] [--factors 1,8,...] [--blocks 64,...] [--seconds S] "
-                 "[--windows W]\n");
+                 "[--windows W] [--automate none,swept,random]\n");
     return 2;
   }
   std::printf(
-      "| chain | factor | block | mean ms | median | 99th pct | longest | longest / block | longest <= 2.5 mean "
-      "+ 0.5 ms | longest of all | longest of all, wall |\n|---|---|---|---|---|---|---|---|---|---|---|\n");
+      "| chain | automation | factor | block | mean ms | median | 99th pct | longest | longest / block | longest "
+      "<= 2.5 mean + 0.5 ms | longest of all | longest of all, wall | kernel changes |\n"
+      "|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
   for (const auto& chain : options.chains)
-    for (int factor : options.factors)
-      for (int block : options.blocks) Measure(chain, factor, block, options.seconds, options.windows);
+    for (const auto& automation : options.automations)
+      for (int factor : options.factors)
+        for (int block : options.blocks) Measure(chain, automation, factor, block, options.seconds, options.windows);
   return 0;
 }

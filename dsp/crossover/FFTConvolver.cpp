@@ -116,23 +116,47 @@ int32_t FFTConvolver::SetImpulse(const ImpulseView& impulse, int32_t size, WorkS
   return size / 2;
 }
 
-bool FFTConvolver::SwapKernels(ConvolverKernels& other) {
-  if (other.fftSize != mFftSize || other.impulseLength != mImpulseLength) return false;
+bool FFTConvolver::Complete(const ConvolverKernels& kernels) const {
+  if (!Fits(kernels)) return false;
   const int32_t partitions = Partitions();
-  if (other.channels < 1 ||
-      other.channelValues != 2 * static_cast<size_t>(partitions) * static_cast<size_t>(mFftSize) ||
-      other.spectra.size() != other.channelValues * static_cast<size_t>(other.channels))
+  if (kernels.channels < 1 ||
+      kernels.channelValues != 2 * static_cast<size_t>(partitions) * static_cast<size_t>(mFftSize) ||
+      kernels.spectra.size() != kernels.channelValues * static_cast<size_t>(kernels.channels))
     return false;
-  for (int32_t x = 0; x < other.channels; ++x) {
-    if (other.flags[static_cast<size_t>(x)].size() != static_cast<size_t>(partitions)) return false;
+  for (int32_t x = 0; x < kernels.channels; ++x) {
+    if (kernels.flags[static_cast<size_t>(x)].size() != static_cast<size_t>(partitions)) return false;
   }
+  return true;
+}
+
+bool FFTConvolver::SwapKernels(ConvolverKernels& other) {
+  if (!Complete(other)) return false;
   std::swap(mKernels, other);
+  return true;
+}
+
+bool FFTConvolver::ChangeKernels(ConvolverKernels& incoming) {
+  if (mChange != KernelChange::kNone || !Complete(incoming)) return false;
+  std::swap(mReplaced, incoming);
+  std::swap(mReplaced, mKernels);
+  if (!mSpreadLaidOut) return true; // whole blocks only: the next one is the new kernels' already
+  // A block under way finishes with the kernels it began with; the next one fades.
+  if (mPending) mBlockKernels = BlockKernels::kReplaced;
+  mChange = KernelChange::kWaiting;
+  return true;
+}
+
+bool FFTConvolver::GiveBackReplacedKernels(ConvolverKernels& out) {
+  if (mChange != KernelChange::kNone) return false;
+  std::swap(mReplaced, out);
   return true;
 }
 
 void FFTConvolver::SizeStream(int32_t fftSize, int32_t impulseLength) {
   if (fftSize == mFftSize && impulseLength == mImpulseLength) return;
   mKernels = ConvolverKernels();
+  mReplaced = ConvolverKernels();
+  mChange = KernelChange::kNone;
   mFftSize = fftSize;
   mImpulseLength = impulseLength;
 }
@@ -359,12 +383,13 @@ void FFTConvolver::Advance(int32_t frames) {
 
 size_t FFTConvolver::BytesUsed() const {
   size_t bytes = sizeof(*this) + (mWorkBuffer.capacity() + mSingleSlot.capacity() + mKernels.spectra.capacity() +
-                                  mSpreadSlots.capacity()) *
+                                  mReplaced.spectra.capacity() + mSpreadSlots.capacity()) *
                                      sizeof(double);
+  bytes += mProductTerms.capacity() * sizeof(int32_t);
   for (int32_t c = 0; c < kMaxChannels; ++c) {
     const size_t i = static_cast<size_t>(c);
     bytes += (mInputHistory[i].capacity() + mOverlap[i].capacity()) * sizeof(double);
-    bytes += mKernels.flags[i].capacity() + mHistoryFlags[i].capacity();
+    bytes += mKernels.flags[i].capacity() + mReplaced.flags[i].capacity() + mHistoryFlags[i].capacity();
     bytes += mInputFIFOs[i].BytesUsed() + mOutputQueues[i].BytesUsed();
   }
   return bytes;

@@ -18,9 +18,15 @@
 // Channels the owner declares fed alike (channel c as c - inputPeriod) share their input's
 // transforms and older spectra.
 //
+// Kernel changes (ChangeKernels): impulse spectra transformed elsewhere (another thread, into
+// ConvolverKernels) take over at the start of one of the convolver's own blocks, never between
+// the slices of one block's products, and with spread work that block fades from the old
+// kernels' output to the new ones' (FFTConvolverSpread.cpp), so that channels whose kernels sum
+// to a delay still do at every sample. The old kernels stay until the fade is done and then go
+// back to the caller, so that another thread frees them: no second set is kept.
+//
 // Not thread-safe. After Reserve (and the pre-roll) it allocates nothing while the FFT size,
-// the channel count and the block length stay within what was reserved. Impulse spectra can be
-// transformed elsewhere (another thread, into ConvolverKernels) and swapped in between blocks.
+// the channel count and the block length stay within what was reserved.
 
 #include <array>
 #include <cstdint>
@@ -73,9 +79,20 @@ public:
     return SetImpulse(ImpulseView::Of(impulse), fftSize);
   }
   // Exchanges the loaded impulses with `other`, transformed for the stream's FFT size and impulse
-  // length, keeping the stream; false (and nothing exchanged) when they were made for another.
-  // Allocates nothing.
+  // length, at once and without a fade (for a stream that has played nothing since it was
+  // sized); false (and nothing exchanged) when they were made for another. Allocates nothing.
   bool SwapKernels(ConvolverKernels& other);
+  // Brings in `incoming` (made for the stream's FFT size and impulse length) while the stream
+  // plays: they take over at the start of the next block, which with spread work fades from the
+  // old kernels to them over its length (without spread work they simply take over there). The
+  // old kernels stay here until GiveBackReplacedKernels; `incoming` gets what an earlier change
+  // left here, normally nothing. False, and nothing changed, when the kernels were made for
+  // another stream or a change is still under way. Allocates nothing.
+  bool ChangeKernels(ConvolverKernels& incoming);
+  // Once no change is under way, exchanges `out` with the kernels the last change replaced
+  // (nothing when none did) and returns true; false while a fade still needs them.
+  bool GiveBackReplacedKernels(ConvolverKernels& out);
+  bool KernelChangeUnderWay() const { return mChange != KernelChange::kNone; }
   // Sizes the stream for impulses of impulseLength samples at fftSize. Impulses of another size
   // are freed: until SetImpulse or SwapKernels brings new ones the output is silent, so that
   // they can be transformed elsewhere meanwhile.
@@ -117,7 +134,12 @@ private:
   // out = the real (part 0) or imaginary (part 1) values of the first half of work plus tail;
   // tail = those of its second half.
   static void OverlapAdd(double* out, double* tail, const double* work, size_t h, size_t part);
-  bool KernelsLoaded() const { return mKernels.fftSize == mFftSize && mKernels.impulseLength == mImpulseLength; }
+  bool Fits(const ConvolverKernels& kernels) const {
+    return kernels.fftSize == mFftSize && kernels.impulseLength == mImpulseLength;
+  }
+  bool KernelsLoaded() const { return Fits(mKernels); }
+  // Whether `kernels` are whole spectra for this stream (Fits, and sized to match).
+  bool Complete(const ConvolverKernels& kernels) const;
   void ProcessBlock(int32_t c, int32_t spectrum, bool& pairingAllowed);
   double* HistorySlot(int32_t c, int32_t slot);
   // Spread work (FFTConvolverSpread.cpp).
@@ -126,19 +148,37 @@ private:
   void AdvanceSpread();
   void RunSpreadStep();
   void LoadSpreadBlock(int32_t c);
+  void StartSpreadBlock();
+  void ChooseProductTerms(int32_t c);
   void MultiplySpreadBlock(int32_t c, int32_t first, int32_t end);
+  void KeepReplacedOutput(int32_t c);
   void FinishSpreadBlock(int32_t c);
+  // The kernels the product being formed uses.
+  const ConvolverKernels& ProductKernels() const {
+    const bool replaced =
+        mBlockKernels == BlockKernels::kReplaced || (mBlockKernels == BlockKernels::kFade && mPass == 0);
+    return replaced ? mReplaced : mKernels;
+  }
   void KeepSpreadSpectrum(int32_t source);
   int32_t SpreadSources() const;
   // The channel whose input channel c shares (itself when it shares none).
   int32_t SpreadSourceOf(int32_t c) const { return c % SpreadSources(); }
+  // A block's work; a fading block's (FadeCost) forms each channel's product twice.
   int64_t SpreadCost() const;
+  int64_t FadeCost() const;
   double* SpreadSlot(int32_t slot) {
     return mSpreadSlots.data() + 2 * static_cast<size_t>(slot) * static_cast<size_t>(mFftSize);
   }
   int32_t SpreadHistorySlot(int32_t c, int32_t back) const;
 
   ConvolverKernels mKernels;
+  // The kernels the last change replaced: the old ones while the change is under way, until
+  // given back (GiveBackReplacedKernels); otherwise nothing.
+  ConvolverKernels mReplaced;
+  // Where a change stands: none under way, the new kernels waiting for the next block, or that
+  // block fading to them (both sets in use).
+  enum class KernelChange : uint8_t { kNone, kWaiting, kFading };
+  KernelChange mChange = KernelChange::kNone;
   int32_t mFftSize = 0;
   int32_t mImpulseLength = 0;
   int32_t mProcessChannels = -1;
@@ -171,7 +211,22 @@ private:
   int32_t mChannel = 0;                                          // where its work stands
   SpreadPhase mPhase = SpreadPhase::kLoad;
   int32_t mStep = 0;
-  bool mProductLive = false; // the channel's product has a term
+  // The kernels the block being worked on multiplies by, fixed when it starts (a change comes in
+  // only at a block's start): those in force, the replaced ones (a change arrived while it was
+  // worked on: it finishes as it began), or both, fading from the replaced to those in force.
+  enum class BlockKernels : uint8_t { kCurrent, kReplaced, kFade };
+  BlockKernels mBlockKernels = BlockKernels::kCurrent;
+  int32_t mPass = 0;      // a fading block's product being formed: 0 the replaced kernels', 1 the new
+  int64_t mBlockCost = 0; // the block's work (SpreadCost, plus FadeCost when it fades)
+  // The terms of the product being formed, one channel in one block (and each of a fading
+  // block's two products): the partitions whose kernel spectrum and input spectrum are both not
+  // silent. They are chosen when its first slice is formed, from the kernels the block uses and
+  // the input's silence flags (which change only between blocks), and every slice sums those
+  // same terms, so that no bin is left from another product or another set of kernels; the
+  // product is live when there is any, and only then transformed back. Chosen afresh for every
+  // channel of every block.
+  std::vector<int32_t> mProductTerms;
+  bool mProductLive = false;
 };
 
 } // namespace ferrolith

@@ -2,8 +2,17 @@
 // and transformed back a slice per call while the next block arrives, in step with its arrival,
 // and finished when it is complete. The arithmetic is ProcessBlock's without pairing. Each input's
 // block is taken in and transformed once; then every channel forms its products with the kernels,
-// transforms them back and queues its output. The kernels' part comes last, so that kernels
-// swapped in while the block is worked on reach as many of its channels as they can.
+// transforms them back and queues its output.
+//
+// A kernel change (ChangeKernels) takes effect at the start of a block: a block already under
+// way finishes with the kernels it began with, on every channel. The first block of the new
+// kernels fades: each channel forms its product with the replaced kernels too, and its output
+// moves from the replaced kernels' (their product over the overlap kept from the blocks before)
+// to the new ones' (theirs over the same overlap) along a smooth step over the block. The second
+// output leaves the block with the new kernels' overlap and meets their plain output at the
+// block's end: the overlap's last sample is always zero. Where the kernels of channels fed alike
+// sum to a delay, both outputs do, so the faded sum does too, at every sample. That block costs
+// a second product, inverse transform and output per channel (FadeCost), spread like the rest.
 
 #include <algorithm>
 
@@ -39,9 +48,11 @@ void FFTConvolver::LayOutSpread(int32_t channels, int32_t partitions) {
   for (int32_t source = 0; source < sources; ++source) mSpreadCurrent[static_cast<size_t>(source)] = slot++;
   mForwardSteps.Plan(mFftSize, 0);
   mInverseSteps.Plan(mFftSize, 1);
+  mProductTerms.reserve(static_cast<size_t>(partitions));
   ResetSpread();
 }
 
+// The stream starts from silence: nothing is left to fade from, so a change under way is done.
 void FFTConvolver::ResetSpread() {
   std::fill(mSpreadSlotFlags.begin(), mSpreadSlotFlags.end(), 0);
   mQueued = 0;
@@ -50,6 +61,9 @@ void FFTConvolver::ResetSpread() {
   mChannel = 0;
   mPhase = SpreadPhase::kLoad;
   mStep = 0;
+  mPass = 0;
+  mBlockKernels = BlockKernels::kCurrent;
+  mChange = KernelChange::kNone;
 }
 
 // A block's work: per input its load and forward transform, per channel its products, inverse
@@ -59,6 +73,12 @@ int64_t FFTConvolver::SpreadCost() const {
   const int64_t perInput = n + mForwardSteps.TotalCost();
   const int64_t perChannel = 2 * n * Partitions() + mInverseSteps.TotalCost() + n / 2;
   return SpreadSources() * perInput + mProcessChannels * perChannel;
+}
+
+// A fading block's second product per channel: its slices, inverse transform and kept output.
+int64_t FFTConvolver::FadeCost() const {
+  const int64_t n = mFftSize;
+  return mProcessChannels * (2 * n * Partitions() + mInverseSteps.TotalCost() + n / 2);
 }
 
 int32_t FFTConvolver::SpreadHistorySlot(int32_t c, int32_t back) const {
@@ -72,22 +92,31 @@ void FFTConvolver::AdvanceSpread() {
   if (mProcessChannels <= 0 || mForwardSteps.Size() != mFftSize) return;
   mWorkBuffer.resize(3 * static_cast<size_t>(mFftSize)); // product spectrum, then an output block
   const int32_t h = mFftSize / 2;
-  const int64_t total = SpreadCost();
   for (;;) {
     if (!mPending) {
       if (mQueued < h) return;
       mQueued -= h;
-      mPending = true;
-      mDone = 0;
-      mChannel = 0;
-      mPhase = SpreadPhase::kLoad;
-      mStep = 0;
+      StartSpreadBlock();
     }
     // As much of the block's work as the next block has arrived, all of it once that is complete.
-    const int64_t target = mQueued >= h ? total : total * mQueued / h;
+    const int64_t target = mQueued >= h ? mBlockCost : mBlockCost * mQueued / h;
     while (mPending && mDone < target) RunSpreadStep();
     if (mPending) return;
   }
+}
+
+// A block's work begins; new kernels waiting take over here, fading.
+void FFTConvolver::StartSpreadBlock() {
+  mPending = true;
+  mDone = 0;
+  mChannel = 0;
+  mPhase = SpreadPhase::kLoad;
+  mStep = 0;
+  mPass = 0;
+  const bool fade = mChange == KernelChange::kWaiting;
+  mBlockKernels = fade ? BlockKernels::kFade : BlockKernels::kCurrent;
+  if (fade) mChange = KernelChange::kFading;
+  mBlockCost = SpreadCost() + (fade ? FadeCost() : 0);
 }
 
 void FFTConvolver::RunSpreadStep() {
@@ -130,12 +159,20 @@ void FFTConvolver::RunSpreadStep() {
       }
       break;
     case SpreadPhase::kFinish:
-      FinishSpreadBlock(c);
       mDone += mFftSize / 2;
       mPhase = SpreadPhase::kMultiply;
+      if (mBlockKernels == BlockKernels::kFade && mPass == 0) {
+        KeepReplacedOutput(c);
+        mPass = 1; // the same channel's product with the new kernels next
+        break;
+      }
+      FinishSpreadBlock(c);
+      mPass = 0;
       if (++mChannel == mProcessChannels) {
         for (int32_t source = 0; source < SpreadSources(); ++source) KeepSpreadSpectrum(source);
         mPending = false;
+        if (mBlockKernels == BlockKernels::kFade) mChange = KernelChange::kNone; // the old kernels are free
+        mBlockKernels = BlockKernels::kCurrent;
       }
       break;
   }
@@ -152,30 +189,58 @@ void FFTConvolver::LoadSpreadBlock(int32_t c) {
   mSpreadSlotFlags[static_cast<size_t>(current)] = nonSilent ? 2 : 0;
 }
 
+// The product's terms (see mProductTerms), in ProcessBlock's order: the partitions whose kernel
+// spectrum is not silent (a stream sized before its kernels arrived has none) and whose input
+// spectrum is not.
+void FFTConvolver::ChooseProductTerms(int32_t c) {
+  mProductTerms.clear();
+  const ConvolverKernels& kernels = ProductKernels();
+  if (Fits(kernels)) {
+    const int32_t partitions = Partitions();
+    const auto& impulseFlagList = kernels.flags[static_cast<size_t>(std::min(c, kernels.channels - 1))];
+    const bool useImpulseFlags = impulseFlagList.size() == static_cast<size_t>(partitions);
+    for (int32_t p = 0; p < partitions; ++p) {
+      if (useImpulseFlags && impulseFlagList[static_cast<size_t>(p)] < 2) continue;
+      const int32_t slot = p == 0 ? mSpreadCurrent[static_cast<size_t>(SpreadSourceOf(c))] : SpreadHistorySlot(c, p);
+      if (mSpreadSlotFlags[static_cast<size_t>(slot)] != 0) mProductTerms.push_back(p);
+    }
+  }
+  mProductLive = !mProductTerms.empty();
+}
+
 // Points first .. end - 1 of the sum of the products of the block's and older blocks' spectra
-// with the impulse's partitions, term by term in ProcessBlock's order.
+// with the impulse's partitions, term by term in ProcessBlock's order; the terms are chosen at
+// the first slice.
 void FFTConvolver::MultiplySpreadBlock(int32_t c, int32_t first, int32_t end) {
+  if (first == 0) ChooseProductTerms(c);
   const int32_t n = mFftSize;
-  const int32_t partitions = Partitions();
-  const int32_t spectrum = std::min(c, mKernels.channels - 1);
-  const auto& impulseFlagList = mKernels.flags[static_cast<size_t>(spectrum)];
-  const bool useImpulseFlags = impulseFlagList.size() == static_cast<size_t>(partitions);
+  const ConvolverKernels& kernels = ProductKernels();
+  const int32_t spectrum = std::min(c, kernels.channels - 1);
   double* work = mWorkBuffer.data();
   bool any = false;
-  const int32_t kernelPartitions = KernelsLoaded() ? partitions : 0;
-  for (int32_t p = 0; p < kernelPartitions; ++p) {
-    if (useImpulseFlags && impulseFlagList[static_cast<size_t>(p)] < 2) continue;
+  for (const int32_t p : mProductTerms) {
     const int32_t slot = p == 0 ? mSpreadCurrent[static_cast<size_t>(SpreadSourceOf(c))] : SpreadHistorySlot(c, p);
-    if (mSpreadSlotFlags[static_cast<size_t>(slot)] == 0) continue;
     const double* x = SpreadSlot(slot);
-    const double* s = mKernels.Spectra(spectrum) + 2 * static_cast<size_t>(p) * static_cast<size_t>(n);
+    const double* s = kernels.Spectra(spectrum) + 2 * static_cast<size_t>(p) * static_cast<size_t>(n);
     MultiplySpectra(work, x, s, first, end, any);
     any = true;
   }
-  mProductLive = any;
 }
 
-// Overlap-adds the channel's output for the block and queues it.
+// A fading block, the replaced kernels' product transformed back: their output (over the
+// overlap kept from the blocks before, which the new kernels' product carries on from, so it
+// stays) is kept in the work buffer's second output block until the new kernels' is formed.
+void FFTConvolver::KeepReplacedOutput(int32_t c) {
+  const size_t h = static_cast<size_t>(mFftSize / 2);
+  const double* work = mWorkBuffer.data();
+  const double* tail = mOverlap[static_cast<size_t>(c)].data();
+  double* kept = mWorkBuffer.data() + 2 * static_cast<size_t>(mFftSize) + h;
+  for (size_t j = 0; j < h; ++j) kept[j] = (mProductLive ? work[2 * j] : 0.0) + tail[j];
+}
+
+// Overlap-adds the channel's output for the block and queues it; in a fading block, after moving
+// it from the replaced kernels' output (KeepReplacedOutput) along a smooth step that reaches 1 at
+// the block's last sample.
 void FFTConvolver::FinishSpreadBlock(int32_t c) {
   const size_t i = static_cast<size_t>(c);
   const size_t h = static_cast<size_t>(mFftSize / 2);
@@ -183,6 +248,14 @@ void FFTConvolver::FinishSpreadBlock(int32_t c) {
   double* out = work + 2 * static_cast<size_t>(mFftSize);
   if (!mProductLive) std::fill(work, out, 0.0); // a product of nothing, as ProcessBlock adds it
   OverlapAdd(out, mOverlap[i].data(), work, h, 0);
+  if (mBlockKernels == BlockKernels::kFade) {
+    const double* replaced = out + h;
+    const double scale = 1.0 / static_cast<double>(h);
+    for (size_t j = 0; j < h; ++j) {
+      const double u = static_cast<double>(j + 1) * scale;
+      out[j] = replaced[j] + u * u * (3.0 - 2.0 * u) * (out[j] - replaced[j]);
+    }
+  }
   mOutputQueues[i].Append(out, h);
 }
 

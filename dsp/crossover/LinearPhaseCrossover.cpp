@@ -106,9 +106,18 @@ bool LinearPhaseCrossover::Adopt(LinearPhaseKernelSet& set) {
   if (mFactor < 1 || !set.whole || !set.kernels.Designed() || set.kernels.Rate() != mRate ||
       set.kernels.Factor() != mFactor)
     return false;
-  if (!mConvolver.SwapKernels(set.spectra)) return false;
+  if (!mConvolver.ChangeKernels(set.spectra)) return false;
   std::swap(mKernels, set.kernels);
+  set.whole = false;
   if (mRestartRequested) RestartStream();
+  return true;
+}
+
+bool LinearPhaseCrossover::ReturnReplacedKernels(LinearPhaseKernelSet& set) {
+  if (!mConvolver.GiveBackReplacedKernels(set.spectra)) return false;
+  // The spectra this crossover replaced belong to the design Adopt gave the set; a crossover that
+  // took the place of that one since has none to give.
+  set.whole = set.kernels.Designed() && !set.spectra.spectra.empty();
   return true;
 }
 

@@ -60,10 +60,18 @@ public:
   bool HasKernels() const { return mKernels.Designed(); }
   // What a kernel design for this crossover's rate and factor asks for.
   LinearPhaseKernelRequest RequestFor(int32_t slopeIndex, double crossover1_Hz, double crossover2_Hz) const;
-  // Swaps in kernels designed elsewhere for this rate and factor; `set` gets the old ones. The
-  // stream goes on. False, and nothing changed, when the set was designed for another rate or
-  // factor or not at all.
+  // Takes in kernels designed elsewhere for this rate and factor while the stream goes on: they
+  // take over at the start of the convolver's next block, which fades to them (FFTConvolver::
+  // ChangeKernels). `set` gets the old design at once and the old spectra once the fade is done
+  // (ReturnReplacedKernels); until then it is not whole. False, and nothing changed, when the set
+  // was designed for another rate or factor or not at all, or a change is still under way.
   bool Adopt(LinearPhaseKernelSet& set);
+  // A change is under way: the split still fades from the kernels it replaced.
+  bool KernelChangeUnderWay() const { return mConvolver.KernelChangeUnderWay(); }
+  // Once no change is under way, gives `set` (the one Adopt took the kernels of) the spectra the
+  // last change replaced, so that the thread that owns the set frees or reuses them, and returns
+  // true; false while the fade still needs them. Allocates and frees nothing.
+  bool ReturnReplacedKernels(LinearPhaseKernelSet& set);
   // Drops all audio in the convolver and pre-fills it with silence (for example when the
   // linear-phase split comes back into use), so that no stale audio is heard. Nothing to do
   // before Prepare.

@@ -257,15 +257,21 @@ void ProcessingEngine::FollowSettings(const GlobalSettings& settings, const Bloc
   FollowLinearPhaseKernels(settings, context.renderingOffline);
 }
 
-// Adopts what the kernel worker finished, if anything. Until the newest request is answered, it
-// is still on its way; an older answer is nearer the settings than what plays, unless it was
-// designed for an earlier factor (dropped).
+// Adopts what the kernel worker finished, if anything, once the set adopted before has gone
+// back with the kernels it replaced. Until the newest request is answered, it is still on its
+// way; an older answer is nearer the settings than what plays, unless it was designed for an
+// earlier factor (dropped).
 void ProcessingEngine::TakeLinearPhaseKernels() {
+  if (mAdoptedKernelSet) {
+    if (!mLinearPhase.ReturnReplacedKernels(*mAdoptedKernelSet)) return;
+    mKernelWorker.ReturnSet();
+    mAdoptedKernelSet = nullptr;
+  }
   LinearPhaseKernelSet* set = mKernelWorker.TakeResult();
   if (!set) return;
   const bool answered = set->Matches(mKernelRequest);
-  mLinearPhase.Adopt(*set);
-  mKernelWorker.ReturnSet();
+  if (mLinearPhase.Adopt(*set)) mAdoptedKernelSet = set;
+  else mKernelWorker.ReturnSet();
   if (answered) mKernelsRequested = false;
   // An older answer is the design that was let finish: the changes since its request (about the
   // first that let it) are still unheard.
@@ -281,6 +287,9 @@ void ProcessingEngine::FollowLinearPhaseKernels(const GlobalSettings& settings, 
   const double f1 = settings.mb0CrossOverFreq;
   const double f2 = settings.mb1CrossOverFreq;
   if (mLinearPhase.Matches(slope, f1, f2)) return;
+  // The worker designs into the set the split still fades from: the next design is asked for
+  // once it is back (offline too, so no block waits for a design that cannot start).
+  if (mAdoptedKernelSet) return;
   // The old kernels play on until the worker's arrive (the worker, not the split in use, holds
   // the design's scratch). A design still running for earlier settings stops (it would only be
   // heard on the way to these), so a dragged crossover is heard at its newest place one design

@@ -403,6 +403,10 @@ private:
   // last kernels swapped in), from which a change is unheard once that design plays.
   int64_t mKernelLagFrames = 0;
   int64_t mKernelHandOverFrames = -1;
+  // The worker's set whose kernels the split took in last: kept (not handed back) while the split
+  // fades from the kernels they replaced, which then go back with it for the worker to free or
+  // reuse, so that the audio thread frees nothing and no second set of kernels stays.
+  LinearPhaseKernelSet* mAdoptedKernelSet = nullptr;
   ParamSmoother mMbOutputVolume;
 
   // Chain changes: the running chain's output fades to silence, then the new chain starts from

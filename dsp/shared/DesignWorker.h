@@ -147,15 +147,16 @@ private:
            mReadyNumber > mAbandonedThrough.load(std::memory_order_acquire);
   }
 
-  // Worker: takes the product back from the audio thread unless it is swapping it just now;
-  // false when the worker is to stop meanwhile.
+  // Worker: takes the product back from the audio thread, asleep while the audio thread holds
+  // it (ReturnSet wakes the worker); false when the worker is to stop meanwhile.
   bool ReclaimProduct() {
     for (;;) {
+      const uint32_t wakes = mWake.load(std::memory_order_acquire);
       int32_t state = kReady;
       if (mState.compare_exchange_strong(state, kWorkerOwns, std::memory_order_acq_rel)) return true;
       if (state == kWorkerOwns) return true;
       if (mStop.load(std::memory_order_acquire)) return false;
-      std::this_thread::yield(); // the audio thread holds it for a few blocks at most
+      mWake.wait(wakes, std::memory_order_acquire);
     }
   }
 

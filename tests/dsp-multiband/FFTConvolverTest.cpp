@@ -215,6 +215,103 @@ TEST(FFTConvolverTest, SpreadWorkIsTheBlockConvolutionOneBlockLaterBitForBit) {
   }
 }
 
+// Kernels whose channels pair up to a delay: channel 2k gets `shape`, channel 2k + 1 a delay of
+// `delay` samples minus it, so the two outputs of a side sum to its input delayed.
+ImpulseBuffer PairsSummingToADelay(int32_t length, int32_t delay, unsigned seed) {
+  ImpulseBuffer impulse = RandomImpulse(length, seed);
+  for (size_t c = 0; c < 6; c += 2) {
+    for (int32_t i = 0; i < length; ++i) {
+      const size_t t = static_cast<size_t>(i);
+      impulse.channels[c][t] *= 0.2;
+      impulse.channels[c + 1][t] = (i == delay ? 1.0 : 0.0) - impulse.channels[c][t];
+    }
+  }
+  return impulse;
+}
+
+// Kernels changed while the stream plays, in any call of a convolver block and with host blocks
+// of any kind: the outputs are the old kernels' until the start of the convolver's next block
+// whose work has not begun, then fade over that block, and from the next on are the new
+// kernels' to the last bit, on every channel alike. Channels whose kernels sum to a delay still
+// sum to the delayed input at every sample (before, kernels swapped in between the slices of a
+// block's products reached some channels' products a block before the others', and some bins
+// of one product before its others).
+TEST(FFTConvolverTest, AKernelChangeTakesOverAtABlockAndFadesSoPairsStillSumToADelay) {
+  constexpr int32_t kLength = 4096, kFft = 4096, kDelay = 2048;
+  constexpr int32_t h = kFft / 2;
+  const ImpulseBuffer before = PairsSummingToADelay(kLength, kDelay, 31);
+  const ImpulseBuffer after = PairsSummingToADelay(kLength, kDelay, 32);
+  Channels input = Noise(static_cast<size_t>(8 * kFft), 8);
+  for (size_t c = 1; c < 6; ++c) input[c] = input[0]; // all fed alike, as the convolvers are told
+  const auto streamed = [&](const ImpulseBuffer& impulse) {
+    FFTConvolver conv;
+    conv.SpreadWork(true, 1);
+    conv.SetImpulse(impulse, kFft);
+    return StreamInBlocks(conv, kLength + h, input, {64});
+  };
+  const Channels old = streamed(before), fresh = streamed(after);
+  for (const auto& host : std::vector<std::vector<int32_t>>{{64}, {5, 300, 64, 1000, 17, 256}, {3 * h}}) {
+    for (const int32_t changeAt : {3 * kFft + 1, 3 * kFft + h / 2, 3 * kFft + h - 7, 3 * kFft + h}) {
+      FFTConvolver conv;
+      conv.SpreadWork(true, 1);
+      conv.SetImpulse(before, kFft);
+      ConvolverKernels incoming;
+      FFTConvolver::TransformImpulse(ImpulseView::Of(after), kFft, incoming, WorkSpread::kCallerOnly);
+      Channels out;
+      // StreamInBlocks, the change made in the call that brings the input past changeAt.
+      conv.Reset();
+      conv.ForgetChannelCount();
+      std::vector<double> zeros(static_cast<size_t>(kLength + h), 0.0);
+      std::array<const double*, 6> pointers;
+      pointers.fill(zeros.data());
+      conv.Add(pointers.data(), kLength + h, 6);
+      bool changed = false;
+      int32_t fadeBlock = -1;
+      for (size_t start = 0, call = 0; start < input[0].size(); ++call) {
+        const int32_t n =
+            static_cast<int32_t>(std::min(input[0].size() - start, static_cast<size_t>(host[call % host.size()])));
+        for (size_t c = 0; c < 6; ++c) pointers[c] = input[c].data() + start;
+        conv.Add(pointers.data(), n, 6);
+        ASSERT_GE(conv.Avail(n, true), n);
+        if (!changed && start + static_cast<size_t>(n) >= static_cast<size_t>(changeAt)) {
+          ASSERT_TRUE(conv.ChangeKernels(incoming));
+          EXPECT_TRUE(conv.KernelChangeUnderWay());
+          ConvolverKernels none;
+          EXPECT_FALSE(conv.GiveBackReplacedKernels(none)) << "the fade needs them";
+          EXPECT_FALSE(conv.ChangeKernels(none)) << "one change at a time";
+          changed = true;
+          // Output block b is the work on the stream's block b (pre-roll included); the last
+          // block completed is under way, so the next one fades.
+          fadeBlock = (kLength + h + static_cast<int32_t>(start) + n) / h;
+        }
+        const auto& got = conv.Get();
+        for (size_t c = 0; c < 6; ++c) out[c].insert(out[c].end(), got[c], got[c] + n);
+        conv.Advance(n);
+        start += static_cast<size_t>(n);
+      }
+      EXPECT_FALSE(conv.KernelChangeUnderWay());
+      ConvolverKernels back;
+      EXPECT_TRUE(conv.GiveBackReplacedKernels(back));
+      EXPECT_EQ(back.fftSize, kFft) << "the old kernels go back to the caller";
+      const size_t fadeStart = static_cast<size_t>(fadeBlock) * h;
+      for (size_t c = 0; c < 6; ++c) {
+        for (size_t t = 0; t < out[c].size(); ++t) {
+          if (t < fadeStart) {
+            ASSERT_EQ(out[c][t], old[c][t]) << "channel " << c << " sample " << t;
+          } else if (t >= fadeStart + h) {
+            ASSERT_EQ(out[c][t], fresh[c][t]) << "channel " << c << " sample " << t;
+          }
+        }
+      }
+      for (size_t c = 0; c < 6; c += 2) {
+        for (size_t t = static_cast<size_t>(kDelay + kLength + h); t < out[c].size(); ++t)
+          ASSERT_NEAR(out[c][t] + out[c + 1][t], input[c][t - static_cast<size_t>(kDelay + kLength + h)], 1e-12)
+              << "channel " << c << " sample " << t << " change at " << changeAt;
+      }
+    }
+  }
+}
+
 TEST(FFTConvolverTest, IdenticalChannelPairsShareTransforms) {
   const ImpulseBuffer impulse = RandomImpulse(256, 9);
   Channels input = Noise(3000, 3);

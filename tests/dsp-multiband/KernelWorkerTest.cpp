@@ -326,19 +326,31 @@ TEST(StoppedDesign, ServesNoRequest) {
 }
 
 // Offline the block that meets the change waits for the worker's kernels (the worker holds the
-// design's scratch, the split in use none), so they play from that block on, also when changes
-// follow block after block.
+// design's scratch, the split in use none), so they play from that block on. A change that
+// follows while the split still fades to the kernels before (the worker's set holds their place
+// until then) waits for that fade, at most two of the convolver's blocks of 1024 base-rate
+// samples, and then plays likewise: where it lands depends on the samples alone.
 TEST_F(KernelWorkerTest, OfflineTheBlockWaitsForTheKernels) {
   context.renderingOffline = true;
   Prepare(1);
   Run(2);
+  constexpr int kFadeBlocks = 2 * 1024 / kBlock;
   uint32_t designs = 0;
-  for (const double f : {450.0, 500.0, 350.0, 450.0}) {
+  const auto blocksUntilHeard = [&](double f) {
     settings.mb0CrossOverFreq = f;
-    Run(1);
+    int blocks = 0;
+    do {
+      Run(1);
+      ++blocks;
+    } while (!PlaysKernelsFor(f) && blocks <= kFadeBlocks + 1);
     EXPECT_TRUE(PlaysKernelsFor(f)) << f;
     EXPECT_EQ(engine.KernelWorker().DesignsFinished(), ++designs) << f;
-  }
+    return blocks;
+  };
+  EXPECT_EQ(blocksUntilHeard(450.0), 1);
+  for (const double f : {500.0, 350.0, 450.0}) EXPECT_LE(blocksUntilHeard(f), kFadeBlocks + 1) << f;
+  Run(kFadeBlocks);
+  EXPECT_EQ(blocksUntilHeard(300.0), 1) << "the fade before is done";
 }
 
 } // namespace

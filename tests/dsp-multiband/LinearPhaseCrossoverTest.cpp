@@ -100,6 +100,50 @@ TEST(LinearPhaseCrossoverTest, SplitOfAToneDelaysBy1Point5KernelLengths) {
   }
 }
 
+// Kernels adopted while the split plays, in any call of the convolver's block: the bands sum to
+// the input delayed at every sample all through the change; the split keeps the old spectra
+// only until its fade is done (at most two of its blocks), and they then go back with the set,
+// which is whole again and holds the old design. Nothing allocates on the way.
+TEST(LinearPhaseCrossoverTest, AdoptedKernelsFadeInAndTheOldGoBackWithTheSet) {
+  constexpr int32_t kBlock = 64;
+  constexpr int32_t kConvolverBlock = 1024; // half a kernel at 1x
+  for (const int32_t changeAt : {10, 17, 31}) {
+    auto x = Prepared(48000.0, 1, kBlock, 1, 200.0, 3000.0);
+    const LinearPhaseKernelRequest to{48000.0, 1, 1, 900.0, 9000.0};
+    LinearPhaseKernelSet set;
+    set.Design(to);
+    const int32_t delay = x->LatencySamples();
+    std::vector<double> input(static_cast<size_t>(96 * kBlock)), sums;
+    for (size_t i = 0; i < input.size(); ++i)
+      input[i] = std::sin(0.013 * static_cast<double>(i)) + 0.5 * std::sin(0.9 * static_cast<double>(i));
+    sums.reserve(input.size());
+    int32_t returnedAt = -1;
+    allocations::Scope audio;
+    for (int32_t b = 0; b < static_cast<int32_t>(input.size()) / kBlock; ++b) {
+      if (b == changeAt) {
+        ASSERT_TRUE(x->Adopt(set));
+        EXPECT_TRUE(x->Matches(1, 900.0, 9000.0));
+        EXPECT_FALSE(set.whole);
+        EXPECT_FALSE(x->ReturnReplacedKernels(set)) << "the fade needs them";
+        EXPECT_FALSE(x->Adopt(set)) << "one change at a time";
+      }
+      if (b > changeAt && returnedAt < 0 && x->ReturnReplacedKernels(set)) returnedAt = b;
+      x->Split(input.data() + b * kBlock, input.data() + b * kBlock, kBlock);
+      for (int32_t i = 0; i < kBlock; ++i)
+        sums.push_back(x->BandOutput(0)[i] + x->BandOutput(2)[i] + x->BandOutput(4)[i]);
+    }
+    EXPECT_EQ(audio.Made(), 0u);
+    ASSERT_GT(returnedAt, changeAt);
+    EXPECT_LE(returnedAt - changeAt, 2 * kConvolverBlock / kBlock + 1) << changeAt;
+    EXPECT_TRUE(set.whole);
+    EXPECT_TRUE(set.Matches({48000.0, 1, 1, 200.0, 3000.0})) << "the old design, with its spectra";
+    double worst = 0.0;
+    for (size_t t = static_cast<size_t>(2 * delay); t < sums.size(); ++t)
+      worst = std::max(worst, std::fabs(sums[t] - input[t - static_cast<size_t>(delay)]));
+    EXPECT_LT(worst, 1e-9) << changeAt;
+  }
+}
+
 TEST(LinearPhaseCrossoverTest, BuiltInOneStepOnSeveralCoresSplitsExactlyAsBuiltInTurn) {
   // At 64x the steps are large enough to be spread over cores.
   for (int32_t factor : {1, 64}) {
