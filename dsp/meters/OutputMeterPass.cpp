@@ -490,8 +490,8 @@ template <int kGroups, bool kLanes, bool kGatherAsTheyGo, bool kTail>
 [[gnu::always_inline]] inline void StepRun(GatheredRun& run, int32_t n, EnvelopeRun& envelopes,
                                            KWeightingLanes<Quad, 4>& shelf, KWeightingLanes<Quad, 4>& highPass,
                                            MomentaryWindowRun& inWindow, MomentaryWindowRun& outWindow) {
-  // Gathered first (AVX2), the steps are as many as the processor's sixteen registers allow
-  // without spilling, and their count, not the envelopes' chains, sets the pace.
+  // Gathered first (the AVX2 build), the steps' count rather than the envelopes' chains sets the
+  // pace: there the levels without hold take the floor first, in fewer instructions.
   EnvelopeStepsIn<kGroups, kLanes, kTail, !kGatherAsTheyGo> steps;
   steps.Take(envelopes.steps);
   // Every meter's steps but the windows' for one gathered sample: the K-weighted powers of the
