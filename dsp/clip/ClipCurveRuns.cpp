@@ -116,10 +116,10 @@ __attribute__((target("avx2"))) void RunAvx2(const SeriesTanh& curve, const doub
 }
 
 // RunAvx2 for two curves, with the chains' steps for every sample beside the curves' quads.
-__attribute__((target("avx2"))) void PairRunAvx2(const SeriesTanh& left, const double* inL, double* outL,
-                                                 double* clipL, double* amountL, const SeriesTanh& right,
-                                                 const double* inR, double* outR, double* clipR, double* amountR,
-                                                 int32_t count, PairLevelChains& chains) {
+__attribute__((target("avx2"))) void PairRunAvx2(const SeriesTanh& left, const double* inL, double* outL, double* clipL,
+                                                 double* amountL, const SeriesTanh& right, const double* inR,
+                                                 double* outR, double* clipR, double* amountR, int32_t count,
+                                                 PairLevelChains& chains) {
   // Copies the stores cannot alias, so that they stay in registers through the loop.
   const SeriesTanh l = left;
   const SeriesTanh r = right;
@@ -191,8 +191,8 @@ void ClipSeriesTanhRun(VectorPath path, const ClipCurve& curve, const double* in
 }
 
 void ClipSeriesTanhPairRunAvx2(const ClipCurve& left, const double* inL, double* outL, double* clipL, double* amountL,
-                               const ClipCurve& right, const double* inR, double* outR, double* clipR,
-                               double* amountR, int32_t count, PairLevelChains& chains) {
+                               const ClipCurve& right, const double* inR, double* outR, double* clipR, double* amountR,
+                               int32_t count, PairLevelChains& chains) {
   const SeriesTanh l{left.tanhSteepness, left.inverseCeiling, left.inverseTanhK, left.ceiling};
   const SeriesTanh r{right.tanhSteepness, right.inverseCeiling, right.inverseTanhK, right.ceiling};
   PairRunAvx2(l, inL, outL, clipL, amountL, r, inR, outR, clipR, amountR, count, chains);

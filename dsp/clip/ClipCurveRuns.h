@@ -32,7 +32,7 @@ void ClipSeriesTanhRun(VectorPath path, const ClipCurve& curve, const double* in
 // while the chains wait, where the chains alone would leave it mostly idle. The same results as
 // ClipSeriesTanhRun for each curve and the chains' own steps.
 void ClipSeriesTanhPairRunAvx2(const ClipCurve& left, const double* inL, double* outL, double* clipL, double* amountL,
-                               const ClipCurve& right, const double* inR, double* outR, double* clipR,
-                               double* amountR, int32_t count, PairLevelChains& chains);
+                               const ClipCurve& right, const double* inR, double* outR, double* clipR, double* amountR,
+                               int32_t count, PairLevelChains& chains);
 
 } // namespace ferrolith

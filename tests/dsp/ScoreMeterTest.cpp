@@ -270,8 +270,8 @@ TEST(ScoreMeter, FourSideBySideMatchOneValueAtATime) {
     bool outOfStep;
     int32_t count;
   };
-  const Case cases[] = {{96000.0, 1, false, 400000},   {96000.0, 1, true, 400000},   {384000.0, 3, false, 400000},
-                        {384000.0, 3, true, 400000},   {1536000.0, 10, false, 700000}, {1536000.0, 10, true, 700000}};
+  const Case cases[] = {{96000.0, 1, false, 400000}, {96000.0, 1, true, 400000},     {384000.0, 3, false, 400000},
+                        {384000.0, 3, true, 400000}, {1536000.0, 10, false, 700000}, {1536000.0, 10, true, 700000}};
   for (const Case& c : cases) {
     const int32_t count = c.count;
     SCOPED_TRACE(testing::Message() << c.rate << (c.outOfStep ? " out of step" : " in step"));
