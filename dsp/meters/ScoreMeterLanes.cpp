@@ -251,7 +251,7 @@ struct ScoreMeterLanes {
   // BucketRun::Add lane by lane, in the same way. kWholeBuckets: the window is whole buckets (no
   // remainder, as at 4x, 8x and 256x of 48 kHz), so the share of one more bucket is the one after
   // the write position's, taken at every value but a bucket's last, and no branch asks which.
-  template <bool kWholeBuckets, typename Chains>
+  template <bool kWholeBuckets, bool kInsideBuckets, typename Chains>
   [[gnu::always_inline, gnu::target("avx2")]] static void RunBucketed(const std::array<ScoreMeter*, 4>& m,
                                                                       const std::array<const double*, 4>& values,
                                                                       int32_t count, Chains& chains) {
@@ -425,7 +425,7 @@ struct ScoreMeterLanes {
     // of rows, and the running maximum taken over the four windows in pairs, which picks the
     // same value as one at a time (window sums are never negative, NaN or -0).
     for (int32_t i = 0; i < count;) {
-      if constexpr (kWholeBuckets) {
+      if constexpr (kWholeBuckets && kInsideBuckets) {
         const int32_t inside = std::min({count - i, bucketLength - 1 - currentCount, hopLength - 1 - hopCounter});
         if (inside >= kInsideBucketRun) {
           insideBucket(i, inside);
@@ -502,39 +502,44 @@ struct NoChains {
   [[gnu::always_inline]] void Step(int32_t /*i*/) {}
 };
 
-template <typename Chains>
+// kInsideBuckets: stretches inside a bucket as RunBucketed takes them (the AVX2 build, where the
+// level chains step beside the curves rather than here); the AVX-512 build, whose loops here
+// still step the chains, keeps stepping each value.
+template <bool kInsideBuckets, typename Chains>
 [[gnu::always_inline, gnu::target("avx2")]] inline void Run(const std::array<ScoreMeter*, 4>& meters,
                                                             const std::array<const double*, 4>& values, int32_t count,
                                                             Chains& chains) {
   if (meters[0]->BucketLength() == 1) ScoreMeterLanes::RunExact(meters, values, count, chains);
-  else if (ScoreMeterLanes::WholeBuckets(*meters[0])) ScoreMeterLanes::RunBucketed<true>(meters, values, count, chains);
-  else ScoreMeterLanes::RunBucketed<false>(meters, values, count, chains);
+  else if (ScoreMeterLanes::WholeBuckets(*meters[0]))
+    ScoreMeterLanes::RunBucketed<true, kInsideBuckets>(meters, values, count, chains);
+  else ScoreMeterLanes::RunBucketed<false, kInsideBuckets>(meters, values, count, chains);
 }
 
 // With the chains (a copy, which the loops keep in registers) or without.
+template <bool kInsideBuckets>
 [[gnu::always_inline, gnu::target("avx2")]] inline void Run(const std::array<ScoreMeter*, 4>& meters,
                                                             const std::array<const double*, 4>& values, int32_t count,
                                                             PairLevelChains* chains) {
   if (chains == nullptr) {
     NoChains none;
-    Run(meters, values, count, none);
+    Run<kInsideBuckets>(meters, values, count, none);
     return;
   }
   PairLevelChains steps = *chains;
-  Run(meters, values, count, steps);
+  Run<kInsideBuckets>(meters, values, count, steps);
   *chains = steps;
 }
 
 __attribute__((target("avx2"))) void RunAvx2(const std::array<ScoreMeter*, 4>& meters,
                                              const std::array<const double*, 4>& values, int32_t count,
                                              PairLevelChains* chains) {
-  Run(meters, values, count, chains);
+  Run<true>(meters, values, count, chains);
 }
 
 __attribute__((target("avx512f,avx512vl,avx512dq"))) void RunAvx512(const std::array<ScoreMeter*, 4>& meters,
                                                                     const std::array<const double*, 4>& values,
                                                                     int32_t count, PairLevelChains* chains) {
-  Run(meters, values, count, chains);
+  Run<false>(meters, values, count, chains);
 }
 
 } // namespace
