@@ -101,13 +101,14 @@ void BM_EngineDrivenNoise(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineDrivenNoise)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The same at the factors the speed table compares (1x, 8x, 256x by index).
+// The same at the factors the speed table compares (1x, 2x, 8x, 256x by index).
 void BM_EngineDrivenNoiseOversampled(benchmark::State& state) {
   RenderOneMinute(state, GlobalSettings{}, static_cast<int>(state.range(0)), Source::kDrivenNoise);
 }
 BENCHMARK(BM_EngineDrivenNoiseOversampled)
     ->ArgName("osIndex")
     ->Arg(0)
+    ->Arg(1)
     ->Arg(3)
     ->Arg(8)
     ->Unit(benchmark::kMillisecond)

@@ -10,6 +10,7 @@
 #include <immintrin.h>
 
 #include "DspMath.h"
+#include "PairLevelChains.h"
 
 namespace ferrolith {
 
@@ -114,6 +115,27 @@ __attribute__((target("avx2"))) void RunAvx2(const SeriesTanh& curve, const doub
   SeriesTanhTail(c, in, out, clipValues, amountValues, i, count);
 }
 
+// RunAvx2 for two curves, with the chains' steps for every sample beside the curves' quads.
+__attribute__((target("avx2"))) void PairRunAvx2(const SeriesTanh& left, const double* inL, double* outL, double* clipL,
+                                                 double* amountL, const SeriesTanh& right, const double* inR,
+                                                 double* outR, double* clipR, double* amountR, int32_t count,
+                                                 PairLevelChains& chains) {
+  // Copies the stores cannot alias, so that they stay in registers through the loop.
+  const SeriesTanh l = left;
+  const SeriesTanh r = right;
+  PairLevelChains steps = chains;
+  int32_t i = 0;
+  for (; i + 3 < count; i += 4) {
+    SeriesTanhQuad(l, inL + i, outL + i, clipL + i, amountL + i);
+    SeriesTanhQuad(r, inR + i, outR + i, clipR + i, amountR + i);
+    for (int32_t k = 0; k < 4; ++k) steps.Step(i + k);
+  }
+  for (int32_t k = i; k < count; ++k) steps.Step(k);
+  chains = steps;
+  SeriesTanhTail(l, inL, outL, clipL, amountL, i, count);
+  SeriesTanhTail(r, inR, outR, clipR, amountR, i, count);
+}
+
 // SeriesTanhLanes for eight samples, written with the set's own compares into mask registers:
 // selections on 8-wide vector masks otherwise come out lane by lane.
 __attribute__((target("avx512f,avx512vl,avx512dq"))) inline void
@@ -166,6 +188,14 @@ void ClipSeriesTanhRun(VectorPath path, const ClipCurve& curve, const double* in
     case VectorPath::kAvx2: RunAvx2(c, in, out, clipValues, amountValues, count); break;
     case VectorPath::kPortable: RunPortable(c, in, out, clipValues, amountValues, count); break;
   }
+}
+
+void ClipSeriesTanhPairRunAvx2(const ClipCurve& left, const double* inL, double* outL, double* clipL, double* amountL,
+                               const ClipCurve& right, const double* inR, double* outR, double* clipR, double* amountR,
+                               int32_t count, PairLevelChains& chains) {
+  const SeriesTanh l{left.tanhSteepness, left.inverseCeiling, left.inverseTanhK, left.ceiling};
+  const SeriesTanh r{right.tanhSteepness, right.inverseCeiling, right.inverseTanhK, right.ceiling};
+  PairRunAvx2(l, inL, outL, clipL, amountL, r, inR, outR, clipR, amountR, count, chains);
 }
 
 void ClipSeriesTanhRun(const ClipCurve& curve, const double* in, double* out, double* clipValues, double* amountValues,

@@ -12,6 +12,8 @@
 
 namespace ferrolith {
 
+struct PairLevelChains;
+
 // Whether ClipSeriesTanhRun serves curve: Tanh, a positive ceiling and a steepness within the
 // series' reach.
 bool ServesSeriesTanh(const ClipCurve& curve);
@@ -23,5 +25,14 @@ void ClipSeriesTanhRun(const ClipCurve& curve, const double* in, double* out, do
                        int32_t count);
 void ClipSeriesTanhRun(VectorPath path, const ClipCurve& curve, const double* in, double* out, double* clipValues,
                        double* amountValues, int32_t count);
+
+// ClipSeriesTanhRun on the AVX2 path for the two curves of a stereo pair, with the pair's level
+// chains (begun on the count samples of inL and inR) stepped beside them. The chains wait on their
+// own last levels and the curves on nothing: side by side, the processor runs the curves' steps
+// while the chains wait, where the chains alone would leave it mostly idle. The same results as
+// ClipSeriesTanhRun for each curve and the chains' own steps.
+void ClipSeriesTanhPairRunAvx2(const ClipCurve& left, const double* inL, double* outL, double* clipL, double* amountL,
+                               const ClipCurve& right, const double* inR, double* outR, double* clipR, double* amountR,
+                               int32_t count, PairLevelChains& chains);
 
 } // namespace ferrolith

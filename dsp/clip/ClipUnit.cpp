@@ -87,17 +87,22 @@ void ClipUnit::ComputeCoefficients() {
   }
 }
 
-void ClipUnit::ShapeRun(const double* in, double* out, int32_t n, RunValues& clipValues, RunValues& amountValues) {
+// The default sound: one Tanh curve at a tone low enough for the series everywhere below the
+// ceiling, no saturation; run as vectors, with the values of Shape.
+bool ClipUnit::ShapesSeriesTanhAlone() const {
   const bool positiveOn = !mHasSettings || mCache.positiveOn;
-  // The default sound: one Tanh curve at a tone low enough for the series everywhere below the
-  // ceiling, no saturation; run as vectors, with the values of Shape.
-  if (!mDual && !mSaturationOn && positiveOn && ServesSeriesTanh(mPositive)) {
+  return !mDual && !mSaturationOn && positiveOn && ServesSeriesTanh(mPositive);
+}
+
+void ClipUnit::KeepLastOfRun(const RunValues& clipValues, const RunValues& amountValues, int32_t n) {
+  mPositive.clipped = clipValues[static_cast<std::size_t>(n - 1)] != 0.0;
+  mPositive.amount = amountValues[static_cast<std::size_t>(n - 1)];
+}
+
+void ClipUnit::ShapeRun(const double* in, double* out, int32_t n, RunValues& clipValues, RunValues& amountValues) {
+  if (ShapesSeriesTanhAlone()) {
     ClipSeriesTanhRun(mPositive, in, out, clipValues.data(), amountValues.data(), n);
-    if (n > 0) {
-      // The curve's last-sample fields, as Apply leaves them.
-      mPositive.clipped = clipValues[static_cast<std::size_t>(n - 1)] != 0.0;
-      mPositive.amount = amountValues[static_cast<std::size_t>(n - 1)];
-    }
+    if (n > 0) KeepLastOfRun(clipValues, amountValues, n);
   } else if (mSaturationOn) {
     // The saturation over the whole run first, so that its exp, tanh, sin and tan run as vectors.
     static_assert(kRunLength <= SaturationModel::kMaxRun);
@@ -189,18 +194,30 @@ void ClipUnit::ClipBlockPair(ClipUnit& left, const double* inL, double* outL, Cl
   // Units that saturate alike (as the two of a stereo stage do) run their saturation side by side.
   const bool saturatePair = left.mSaturationOn && right.mSaturationOn && left.mTubeSelected == right.mTubeSelected &&
                             left.mDrive_pct == right.mDrive_pct;
+  // On the AVX2 path the level chains step beside the default curves rather than beside the
+  // meters: the meters' steps are few where their windows stay under their maxima (whole
+  // buckets at high factors), the curves' always many.
+  const bool chainsBesideCurves = levelChains != nullptr && path == VectorPath::kAvx2 && !saturatePair &&
+                                  left.ShapesSeriesTanhAlone() && right.ShapesSeriesTanhAlone();
   for (int32_t start = 0; start < count; start += kRunLength) {
     const int32_t n = std::min(kRunLength, count - start);
+    if (levelChains != nullptr) levelChains->Begin(inL + start, inR + start, n);
     if (saturatePair) {
       ShapeSaturatedPairRun(left, inL + start, outL + start, clipL, amountL, right, inR + start, outR + start, clipR,
                             amountR, n);
+    } else if (chainsBesideCurves) {
+      ClipSeriesTanhPairRunAvx2(left.mPositive, inL + start, outL + start, clipL.data(), amountL.data(),
+                                right.mPositive, inR + start, outR + start, clipR.data(), amountR.data(), n,
+                                *levelChains);
+      left.KeepLastOfRun(clipL, amountL, n);
+      right.KeepLastOfRun(clipR, amountR, n);
     } else {
       left.ShapeRun(inL + start, outL + start, n, clipL, amountL);
       right.ShapeRun(inR + start, outR + start, n, clipR, amountR);
     }
-    if (levelChains != nullptr) levelChains->Begin(inL + start, inR + start, n);
     ScoreMeter::AddSamples(path, {&left.mClipMeter, &left.mAmountMeter, &right.mClipMeter, &right.mAmountMeter},
-                           {clipL.data(), amountL.data(), clipR.data(), amountR.data()}, n, levelChains);
+                           {clipL.data(), amountL.data(), clipR.data(), amountR.data()}, n,
+                           chainsBesideCurves ? nullptr : levelChains);
     if (levelChains != nullptr) levelChains->Finish(path, n);
   }
 }

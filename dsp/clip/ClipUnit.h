@@ -78,6 +78,10 @@ private:
   // Shape for n (at most kRunLength) finite-guarded samples, with the values the two meters
   // take; nothing is metered.
   void ShapeRun(const double* in, double* out, int32_t n, RunValues& clipValues, RunValues& amountValues);
+  // Whether ShapeRun takes the default curve alone (ClipSeriesTanhRun).
+  bool ShapesSeriesTanhAlone() const;
+  // The curve's last-sample fields, as Apply leaves them, after a run of n > 0 samples.
+  void KeepLastOfRun(const RunValues& clipValues, const RunValues& amountValues, int32_t n);
   // ShapeRun for the two units of a stereo pair that saturate alike, their saturation side by side.
   static void ShapeSaturatedPairRun(ClipUnit& left, const double* inL, double* outL, RunValues& clipL,
                                     RunValues& amountL, ClipUnit& right, const double* inR, double* outR,

@@ -282,8 +282,9 @@ struct EnvelopeSteps {
 };
 
 // The steps of a run's envelopes with those without hold in kGroups quads (a fifth as a double
-// after them, if kTail; lanes of full steps, if kLanes), with their states in registers.
-template <int kGroups, bool kLanes, bool kTail>
+// after them, if kTail; lanes of full steps, if kLanes), with their states in registers;
+// kFloorFirst as StepWithoutHold takes it.
+template <int kGroups, bool kLanes, bool kTail, bool kFloorFirst>
 struct EnvelopeStepsIn {
   static constexpr int kWidth = 4;
   static constexpr int kTailLane = kGroups * kWidth;
@@ -331,7 +332,7 @@ struct EnvelopeStepsIn {
       Quad v;
       std::memcpy(&v, withoutHoldValues[j] + g * kWidth, sizeof(Quad));
       levelBeforeLast[g] = level[g];
-      level[g] = StepWithoutHold(level[g], v, release[g]);
+      level[g] = StepWithoutHold<Quad, kFloorFirst>(level[g], v, release[g]);
     }
     if constexpr (kTail) {
       tailLevelBeforeLast = tailLevel;
@@ -489,7 +490,9 @@ template <int kGroups, bool kLanes, bool kGatherAsTheyGo, bool kTail>
 [[gnu::always_inline]] inline void StepRun(GatheredRun& run, int32_t n, EnvelopeRun& envelopes,
                                            KWeightingLanes<Quad, 4>& shelf, KWeightingLanes<Quad, 4>& highPass,
                                            MomentaryWindowRun& inWindow, MomentaryWindowRun& outWindow) {
-  EnvelopeStepsIn<kGroups, kLanes, kTail> steps;
+  // Gathered first (the AVX2 build), the steps' count rather than the envelopes' chains sets the
+  // pace: there the levels without hold take the floor first, in fewer instructions.
+  EnvelopeStepsIn<kGroups, kLanes, kTail, !kGatherAsTheyGo> steps;
   steps.Take(envelopes.steps);
   // Every meter's steps but the windows' for one gathered sample: the K-weighted powers of the
   // input and the output.

@@ -60,6 +60,10 @@ struct ScoreMeterLanes {
 
   static bool WholeBuckets(const ScoreMeter& meter) { return meter.mRemainder == 0; }
 
+  // The fewest values inside a bucket that RunBucketed takes as one stretch: shorter ones cost
+  // more in the bound and its check than the steps they would spare.
+  static constexpr int32_t kInsideBucketRun = 8;
+
   // Zeros the compiler does not know to be zeros: max(0, x) with them stays one maximum, where
   // known zeros would turn it into a compare and a mask, a longer step on a sum's chain.
   [[gnu::always_inline]] static Lanes OpaqueZeros() {
@@ -134,6 +138,11 @@ struct ScoreMeterLanes {
     return {__builtin_shufflevector(early02, early13, 0, 4, 2, 6),
             __builtin_shufflevector(early02, early13, 1, 5, 3, 7), __builtin_shufflevector(late02, late13, 0, 4, 2, 6),
             __builtin_shufflevector(late02, late13, 1, 5, 3, 7)};
+  }
+
+  // Whether every lane of a is at most b's (false for NaN).
+  [[gnu::always_inline, gnu::target("avx2")]] static bool AllAtMost(Lanes a, Lanes b) {
+    return _mm256_movemask_pd(_mm256_cmp_pd(LaneBitCast<__m256d>(a), LaneBitCast<__m256d>(b), _CMP_LE_OQ)) == 0xF;
   }
 
   // Whether any lane's sign bit is set.
@@ -242,7 +251,7 @@ struct ScoreMeterLanes {
   // BucketRun::Add lane by lane, in the same way. kWholeBuckets: the window is whole buckets (no
   // remainder, as at 4x, 8x and 256x of 48 kHz), so the share of one more bucket is the one after
   // the write position's, taken at every value but a bucket's last, and no branch asks which.
-  template <bool kWholeBuckets, typename Chains>
+  template <bool kWholeBuckets, bool kInsideBuckets, typename Chains>
   [[gnu::always_inline, gnu::target("avx2")]] static void RunBucketed(const std::array<ScoreMeter*, 4>& m,
                                                                       const std::array<const double*, 4>& values,
                                                                       int32_t count, Chains& chains) {
@@ -372,10 +381,59 @@ struct ScoreMeterLanes {
       next = position + 1;
       window = whole;
     };
+    // Values inside the bucket being filled, short of its last value and of a hop, in whole
+    // buckets: each adds its magnitude to the bucket's sum, and its window is that sum plus the
+    // whole buckets', less the share of the bucket after the write position that has left:
+    // (current + whole) + atNext * extra / b, floored at 0. Only the running maximum reads the
+    // windows before the last, and none of them passes the one worked out from the stretch's
+    // last sum and its first share: every value is at least 0 and every bucket sum too, so the
+    // sums only grow and the shares (extra counting down) only shrink, and rounding keeps that
+    // order. Where that bound stays at or below the maximum, the stretch costs one addition per
+    // value; where it does not (or is NaN), the stretch is stepped again value by value.
+    auto insideBucket = [&](int32_t i, int32_t n) __attribute__((always_inline, target("avx2"))) {
+      const Lanes currentBefore = current;
+      const Lanes extraBefore = extraLanes;
+      const int32_t countBefore = currentCount;
+      int32_t k = 0;
+      for (; k + 4 <= n; k += 4) {
+        for (int32_t s = 0; s < 4; ++s) chains.Step(i + k + s);
+        const std::array<Lanes, 4> v = ColumnsAt(in, i + k);
+        for (std::size_t s = 0; s < 4; ++s) current += FiniteOrZero(Abs(v[s]));
+      }
+      for (; k < n; ++k) {
+        chains.Step(i + k);
+        current += FiniteOrZero(Abs(Lanes{in[0][i + k], in[1][i + k], in[2][i + k], in[3][i + k]}));
+      }
+      // Whole numbers, counted down exactly.
+      extraLanes = extraBefore - static_cast<double>(n);
+      const Lanes upTo = current + whole;
+      const Lanes bound = AtLeastZero(upTo + atNext * (extraBefore - one) * inverseBucketLength, floor);
+      if (AllAtMost(bound, largest)) {
+        currentCount += n;
+        window = AtLeastZero(upTo + atNext * extraLanes * inverseBucketLength, floor);
+        return;
+      }
+      current = currentBefore;
+      extraLanes = extraBefore;
+      currentCount = countBefore;
+      for (k = 0; k < n; ++k) {
+        window = add(FiniteOrZero(Abs(Lanes{in[0][i + k], in[1][i + k], in[2][i + k], in[3][i + k]})));
+        largest = largest < window ? window : largest;
+      }
+    };
     // Four values at once where no hop falls due among them: their columns gathered from halves
     // of rows, and the running maximum taken over the four windows in pairs, which picks the
     // same value as one at a time (window sums are never negative, NaN or -0).
     for (int32_t i = 0; i < count;) {
+      if constexpr (kWholeBuckets && kInsideBuckets) {
+        const int32_t inside = std::min({count - i, bucketLength - 1 - currentCount, hopLength - 1 - hopCounter});
+        if (inside >= kInsideBucketRun) {
+          insideBucket(i, inside);
+          hopCounter += inside;
+          i += inside;
+          continue;
+        }
+      }
       if constexpr (kWholeBuckets) {
         if (bucketLength == 2 && currentCount == 0) {
           const int32_t octets = std::min({(count - i) / 8, (hopLength - 1 - hopCounter) / 8,
@@ -444,39 +502,44 @@ struct NoChains {
   [[gnu::always_inline]] void Step(int32_t /*i*/) {}
 };
 
-template <typename Chains>
+// kInsideBuckets: stretches inside a bucket as RunBucketed takes them (the AVX2 build, where the
+// level chains step beside the curves rather than here); the AVX-512 build, whose loops here
+// still step the chains, keeps stepping each value.
+template <bool kInsideBuckets, typename Chains>
 [[gnu::always_inline, gnu::target("avx2")]] inline void Run(const std::array<ScoreMeter*, 4>& meters,
                                                             const std::array<const double*, 4>& values, int32_t count,
                                                             Chains& chains) {
   if (meters[0]->BucketLength() == 1) ScoreMeterLanes::RunExact(meters, values, count, chains);
-  else if (ScoreMeterLanes::WholeBuckets(*meters[0])) ScoreMeterLanes::RunBucketed<true>(meters, values, count, chains);
-  else ScoreMeterLanes::RunBucketed<false>(meters, values, count, chains);
+  else if (ScoreMeterLanes::WholeBuckets(*meters[0]))
+    ScoreMeterLanes::RunBucketed<true, kInsideBuckets>(meters, values, count, chains);
+  else ScoreMeterLanes::RunBucketed<false, kInsideBuckets>(meters, values, count, chains);
 }
 
 // With the chains (a copy, which the loops keep in registers) or without.
+template <bool kInsideBuckets>
 [[gnu::always_inline, gnu::target("avx2")]] inline void Run(const std::array<ScoreMeter*, 4>& meters,
                                                             const std::array<const double*, 4>& values, int32_t count,
                                                             PairLevelChains* chains) {
   if (chains == nullptr) {
     NoChains none;
-    Run(meters, values, count, none);
+    Run<kInsideBuckets>(meters, values, count, none);
     return;
   }
   PairLevelChains steps = *chains;
-  Run(meters, values, count, steps);
+  Run<kInsideBuckets>(meters, values, count, steps);
   *chains = steps;
 }
 
 __attribute__((target("avx2"))) void RunAvx2(const std::array<ScoreMeter*, 4>& meters,
                                              const std::array<const double*, 4>& values, int32_t count,
                                              PairLevelChains* chains) {
-  Run(meters, values, count, chains);
+  Run<true>(meters, values, count, chains);
 }
 
 __attribute__((target("avx512f,avx512vl,avx512dq"))) void RunAvx512(const std::array<ScoreMeter*, 4>& meters,
                                                                     const std::array<const double*, 4>& values,
                                                                     int32_t count, PairLevelChains* chains) {
-  Run(meters, values, count, chains);
+  Run<false>(meters, values, count, chains);
 }
 
 } // namespace

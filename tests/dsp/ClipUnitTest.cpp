@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <vector>
 
 #include "ClipUnit.h"
+#include "PairLevelChains.h"
+#include "PeakEnvelope.h"
 
 using namespace ferrolith;
 
@@ -248,6 +251,76 @@ TEST(ClipUnitBlock, SaturatedRunsFollowClipSampleAndPairsEqualSingleUnits) {
       EXPECT_NEAR(alone[ch].AmountMeter().MomentaryMax(), sample[ch].AmountMeter().MomentaryMax(), 1e-12);
     }
   }
+}
+
+// Two units of the default curve with a stage's level chains (the envelopes of the larger
+// magnitude and of each channel's, instant rises without hold) end where units alone and the
+// envelopes fed one value at a time do: outputs, meters and envelopes, through runs of uneven
+// lengths, with a NaN and a stretch of near silence where the levels fall below the floor.
+TEST(ClipUnitBlock, DefaultCurvePairsWithLevelChainsEqualUnitsAloneAndEnvelopesStepByStep) {
+  constexpr int32_t kCount = 6000;
+  constexpr double kRate = 192000.0;
+  std::vector<double> inL(kCount);
+  std::vector<double> inR(kCount);
+  for (int32_t i = 0; i < kCount; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    const double quiet = i >= 3000 && i < 3700 ? 1e-9 : 1.0;
+    inL[k] = quiet * 1.6 * std::sin(0.021 * i) * std::sin(0.0013 * i);
+    inR[k] = quiet * 0.9 * std::sin(0.034 * i + 1.0);
+  }
+  inL[100] = std::nan("");
+  const ClipUnitSettings s = Curve(kCurveTanh, -1.0, 2.0);
+  DriftGenerator pairDrift{3};
+  DriftGenerator aloneDrift{3};
+  ClipUnit pair[2];
+  ClipUnit alone[2];
+  for (ClipUnit& u : pair) u.Reset(kRate, pairDrift);
+  for (ClipUnit& u : alone) u.Reset(kRate, aloneDrift);
+  for (ClipUnit* u : {&pair[0], &pair[1], &alone[0], &alone[1]}) u->Setup(s, false);
+  std::array<PeakEnvelope, 3> chained;
+  std::array<PeakEnvelope, 3> expected;
+  for (std::size_t e = 0; e < 3; ++e) {
+    for (auto* set : {&chained, &expected}) {
+      (*set)[e].Setup(0.0, 0.999, 0);
+      (*set)[e].Process(0.5); // the first step, after which an envelope follows without hold
+    }
+  }
+  PairLevelChains chains;
+  chains.envelopes = {&chained[0], &chained[1], &chained[2]};
+  std::vector<double> pairL(kCount);
+  std::vector<double> pairR(kCount);
+  std::vector<double> aloneL(kCount);
+  std::vector<double> aloneR(kCount);
+  for (int32_t start = 0; start < kCount;) {
+    const int32_t n = std::min<int32_t>(kCount - start, 1 + (start * 7) % 300);
+    const auto k = static_cast<std::size_t>(start);
+    ClipUnit::ClipBlockPair(pair[0], &inL[k], &pairL[k], pair[1], &inR[k], &pairR[k], n, &chains);
+    alone[0].ClipBlock(&inL[k], &aloneL[k], n);
+    alone[1].ClipBlock(&inR[k], &aloneR[k], n);
+    for (int32_t i = 0; i < n; ++i) {
+      const double l = std::fabs(inL[k + static_cast<std::size_t>(i)]);
+      const double r = std::fabs(inR[k + static_cast<std::size_t>(i)]);
+      expected[0].Process(std::max(l, r));
+      expected[1].Process(l);
+      expected[2].Process(r);
+    }
+    start += n;
+    for (std::size_t e = 0; e < 3; ++e) {
+      ASSERT_EQ(chained[e].value, expected[e].value) << e << " at " << start;
+      ASSERT_EQ(chained[e].maxValue, expected[e].maxValue) << e;
+      ASSERT_EQ(chained[e].holdCount, expected[e].holdCount) << e;
+      ASSERT_EQ(chained[e].state, expected[e].state) << e;
+    }
+    for (std::size_t ch = 0; ch < 2; ++ch) {
+      ASSERT_EQ(pair[ch].ClipMeter().MomentaryMean(), alone[ch].ClipMeter().MomentaryMean()) << start;
+      ASSERT_EQ(pair[ch].ClipMeter().MomentaryMax(), alone[ch].ClipMeter().MomentaryMax()) << start;
+      ASSERT_EQ(pair[ch].AmountMeter().MomentaryMean(), alone[ch].AmountMeter().MomentaryMean()) << start;
+      ASSERT_EQ(pair[ch].AmountMeter().MomentaryMax(), alone[ch].AmountMeter().MomentaryMax()) << start;
+    }
+  }
+  EXPECT_EQ(pairL, aloneL);
+  EXPECT_EQ(pairR, aloneR);
+  EXPECT_GT(pair[0].ClipMeter().MomentaryMax(), 0.0);
 }
 
 } // namespace

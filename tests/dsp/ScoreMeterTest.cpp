@@ -258,24 +258,29 @@ TEST(ScoreMeter, RunsMatchOneValueAtATimeExactly) {
 } // namespace
 
 // Four meters side by side (in vector lanes when they are in step, else in pairs) end exactly
-// where each meter fed one value at a time does, with an exact window and with buckets of three
-// samples; a meter one value ahead of the others puts them out of step.
+// where each meter fed one value at a time does, with an exact window, with buckets of three
+// samples and with whole buckets of ten (long enough for stretches inside one bucket, taken
+// through the window's filling, where the maximum keeps rising, and past it, where it mostly
+// stands); a meter one value ahead of the others puts them out of step. Each runs past a wrap
+// of the ring and several hops.
 TEST(ScoreMeter, FourSideBySideMatchOneValueAtATime) {
   struct Case {
     double rate;
     int32_t bucketLength;
     bool outOfStep;
+    int32_t count;
   };
-  const Case cases[] = {{96000.0, 1, false}, {96000.0, 1, true}, {384000.0, 3, false}, {384000.0, 3, true}};
-  constexpr int32_t kCount = 400000; // past a wrap of the ring and several hops
+  const Case cases[] = {{96000.0, 1, false, 400000}, {96000.0, 1, true, 400000},     {384000.0, 3, false, 400000},
+                        {384000.0, 3, true, 400000}, {1536000.0, 10, false, 700000}, {1536000.0, 10, true, 700000}};
   for (const Case& c : cases) {
+    const int32_t count = c.count;
     SCOPED_TRACE(testing::Message() << c.rate << (c.outOfStep ? " out of step" : " in step"));
     std::mt19937 random(5);
     std::uniform_real_distribution<double> uniform(-1.0, 1.0);
     std::array<std::vector<double>, 4> values;
     for (std::size_t e = 0; e < 4; ++e) {
-      values[e].resize(kCount);
-      for (std::size_t i = 0; i < kCount; ++i) {
+      values[e].resize(static_cast<std::size_t>(count));
+      for (std::size_t i = 0; i < values[e].size(); ++i) {
         values[e][i] = e == 1 && i % 89 == 3 ? std::nan("") : (e == 2 && i % 5 == 0 ? 1.0 : uniform(random));
       }
     }
@@ -292,8 +297,8 @@ TEST(ScoreMeter, FourSideBySideMatchOneValueAtATime) {
       together[2].AddSample(0.5);
       alone[2].AddSample(0.5);
     }
-    for (int32_t start = 0; start < kCount;) {
-      const int32_t n = std::min<int32_t>(kCount - start, 1 + start % 61);
+    for (int32_t start = 0; start < count;) {
+      const int32_t n = std::min<int32_t>(count - start, 1 + start % 61);
       const auto at = static_cast<std::size_t>(start);
       ScoreMeter::AddSamples({&together[0], &together[1], &together[2], &together[3]},
                              {&values[0][at], &values[1][at], &values[2][at], &values[3][at]}, n);
