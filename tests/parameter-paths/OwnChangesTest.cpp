@@ -131,7 +131,9 @@ TEST_P(OwnChangesReachTheHost, EveryChangedParameterIsAnEditWhoseLastValueIsTheC
 
 INSTANTIATE_TEST_SUITE_P(Commands, OwnChangesReachTheHost, ::testing::ValuesIn(kOwnChanges));
 
-TEST(StateRestoredByTheHost, IsNotEchoedAsEditsButTheHostIsAskedToReadTheValuesAgain) {
+// The host restored the state and reads the values itself (Ardour 7.3, asked to read them
+// again after its own preset load, marks that preset as modified).
+TEST(StateRestoredByTheHost, IsNeitherEchoedAsEditsNorAskedToBeReadAgain) {
   Fixture source;
   ASSERT_TRUE(source.session.Ok());
   ChooseHardHit(source);
@@ -144,12 +146,11 @@ TEST(StateRestoredByTheHost, IsNotEchoedAsEditsButTheHostIsAskedToReadTheValuesA
   f.session.handler.restartFlags.clear();
   ASSERT_EQ(f.session.plugin->SetState(state), kResultOk);
   EXPECT_EQ(f.ControllerValues(), source.ControllerValues());
-  // Never inside the host's own call: this host offers no run loop, so its next call carries it.
-  EXPECT_TRUE(f.session.handler.restartFlags.empty());
+  // This host offers no run loop: whatever was kept from its call would go out at its next one.
   f.session.plugin->Processor()->setProcessing(true);
   EXPECT_TRUE(f.session.handler.calls.empty());
-  EXPECT_TRUE(std::any_of(f.session.handler.restartFlags.begin(), f.session.handler.restartFlags.end(),
-                          [](int32 flags) { return (flags & kParamValuesChanged) != 0; }));
+  EXPECT_TRUE(std::none_of(f.session.handler.restartFlags.begin(), f.session.handler.restartFlags.end(),
+                           [](int32 flags) { return (flags & kParamValuesChanged) != 0; }));
 }
 
 } // namespace

@@ -214,7 +214,7 @@ TEST_F(InstanceTest, InactiveInputBusIsSilentExceptForHostsThatIgnoreActivation)
   }
 }
 
-TEST_F(InstanceTest, RestoredStateIsAnnouncedToThePluginAndTheHost) {
+TEST_F(InstanceTest, RestoredStateIsAnnouncedToThePluginNotEchoedToTheHost) {
   auto source = Create(&host);
   auto target = Create(&host);
   ASSERT_TRUE(source && target);
@@ -229,10 +229,11 @@ TEST_F(InstanceTest, RestoredStateIsAnnouncedToThePluginAndTheHost) {
     EXPECT_EQ(seen[static_cast<size_t>(i)].paramIdx, i);
     EXPECT_EQ(seen[static_cast<size_t>(i)].source, iplug::kPresetRecall);
   }
-  // The host hears of it after its call returned: here, with no run loop, at its next call.
+  // The host restored the state and reads the values itself: it is not asked to, neither in
+  // its call nor at its next one (with no run loop, where kept notices go out).
   EXPECT_TRUE(handler.restartFlags.empty());
   EXPECT_EQ(target->Component()->setActive(true), kResultOk);
-  EXPECT_EQ(handler.restartFlags, std::vector<int32>{kParamValuesChanged});
+  EXPECT_TRUE(handler.restartFlags.empty());
   target->Controller()->setComponentHandler(nullptr);
 }
 
@@ -248,7 +249,8 @@ TEST_F(InstanceTest, HostIsCalledOnlyOnTheMainThreadFromTheIdleTick) {
   std::vector<uint8_t> state;
   ASSERT_TRUE(plugin->GetState(state));
 
-  // A state restore and a latency change on another thread wait for the main thread's tick.
+  // A state restore and a latency change on another thread: the latency waits for the main
+  // thread's tick.
   std::thread other([&] {
     EXPECT_EQ(plugin->SetState(state), kResultOk);
     ParameterChangeList changes;
@@ -264,7 +266,7 @@ TEST_F(InstanceTest, HostIsCalledOnlyOnTheMainThreadFromTheIdleTick) {
   EXPECT_EQ(Plug(*plugin).idleTicks, ticks + 1);
   int32 all = 0;
   for (int32 f : handler.restartFlags) all |= f;
-  EXPECT_EQ(all, kParamValuesChanged | kLatencyChanged);
+  EXPECT_EQ(all, kLatencyChanged);
   plugin->Controller()->setComponentHandler(nullptr);
 }
 
