@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "DisplayDrawing.h"
 #include "DisplayLevels.h"
@@ -22,6 +24,9 @@ IColor WithAlpha(IColor c, int alpha) {
 
 // How far a segment line (3 points thick, antialiased) reaches from its middle.
 constexpr float kLineReach = 3.f;
+// The room kept clear around a scale label, beside and above and below its text.
+constexpr float kLabelGapSide = 2.f;
+constexpr float kLabelGapAbove = 1.f;
 } // namespace
 
 template <int NChannels>
@@ -219,6 +224,7 @@ void IVMeterControlOrv<NChannels>::UpdateLayers(IGraphics& g) {
   const IRECT r = LayerBounds();
   if (!mLayersChanged && mLayerBlend == GetBlend() && g.IsLayerCurrent(mDarkLayer, r) && g.IsLayerCurrent(mLitLayer, r))
     return;
+  UpdateLabelGaps(g);
   for (bool lit : {false, true}) {
     g.StartLayer(lit ? mLitLayer : mDarkLayer, r);
     DrawScale(g);
@@ -273,6 +279,45 @@ void IVMeterControlOrv<NChannels>::DrawScale(IGraphics& g) {
 }
 
 template <int NChannels>
+void IVMeterControlOrv<NChannels>::UpdateLabelGaps(IGraphics& g) {
+  mLabelGaps.clear();
+  const IRECT& a = mMeterArea;
+  if (!mShowScaleLabels || !a.HasArea()) return;
+  // Digits and the minus sign stand about three quarters of the type size high.
+  const float halfHeight = 0.375f * mStyle.labelText.size + kLabelGapAbove;
+  for (const ScaleMark& mark : ScaleMarks(mScaleIndex)) {
+    if (!mark.enabled || !mark.label) continue;
+    IRECT text;
+    const float halfWidth =
+        g.MeasureText(mStyle.labelText, Format("%.0f", static_cast<double>(mark.dB)).c_str(), text) / 2.f +
+        kLabelGapSide;
+    const float y = a.B - mScale.Position(mark.dB) * a.H(), cx = a.MW();
+    mLabelGaps.emplace_back(cx - halfWidth, y - halfHeight, cx + halfWidth, y + halfHeight);
+  }
+}
+
+template <int NChannels>
+void IVMeterControlOrv<NChannels>::AddSegmentRow(IGraphics& g, float left, float right, float y) const {
+  const float reach = kSegmentThickness / 2.f;
+  std::vector<std::pair<float, float>> cuts;
+  for (const IRECT& gap : mLabelGaps)
+    if (y + reach > gap.T && y - reach < gap.B && gap.R > left && gap.L < right) cuts.emplace_back(gap.L, gap.R);
+  std::sort(cuts.begin(), cuts.end());
+  float x = left;
+  for (const auto& [cutLeft, cutRight] : cuts) {
+    if (cutLeft > x) {
+      g.PathMoveTo(x, y);
+      g.PathLineTo(cutLeft, y);
+    }
+    x = std::max(x, cutRight);
+  }
+  if (x < right) {
+    g.PathMoveTo(x, y);
+    g.PathLineTo(right, y);
+  }
+}
+
+template <int NChannels>
 float IVMeterControlOrv<NChannels>::MarkSegmentY(const IRECT& bar, float db) const {
   const float limit = bar.B - mScale.Position(db) * bar.H();
   float found = bar.B + 8.f;
@@ -296,18 +341,12 @@ void IVMeterControlOrv<NChannels>::DrawSegments(IGraphics& g, int channel, bool 
   if (!r.HasArea()) return;
   ClipToRect(g, *this, r);
   const IColor& color = mBarColor[c];
-  for (float y = r.T + 2.f; y < r.B; y += kSegmentPitch) {
-    g.PathMoveTo(r.L, y);
-    g.PathLineTo(r.R, y);
-  }
+  for (float y = r.T + 2.f; y < r.B; y += kSegmentPitch) AddSegmentRow(g, r.L, r.R, y);
   g.PathStroke(IFillPattern::CreateLinearGradient(r.L, r.T, r.L, r.B,
                                                   {{WithAlpha(color, 12), 0.f}, {WithAlpha(color, 0), 1.f}}),
                kSegmentThickness, GetBlend());
   if (!lit) return;
-  for (float y = r.T + 2.f; y < r.B; y += kSegmentPitch) {
-    g.PathMoveTo(r.L, y);
-    g.PathLineTo(r.R, y);
-  }
+  for (float y = r.T + 2.f; y < r.B; y += kSegmentPitch) AddSegmentRow(g, r.L, r.R, y);
   g.PathStroke(IFillPattern::CreateLinearGradient(r.L, r.T, r.L, r.B,
                                                   {{WithAlpha(color, 229), 0.f}, {WithAlpha(color, 25), 1.f}}),
                kSegmentThickness, GetBlend());
@@ -326,16 +365,16 @@ void IVMeterControlOrv<NChannels>::DrawBar(IGraphics& g, int channel) {
     const float gapMiddle = litY - kSegmentPitch / 2.f;
     g.DrawLayer(mLitLayer, IRECT(r.L - 1.f, gapMiddle, r.R + 1.f, r.B + 1.f));
   }
-  const float holdY = MarkSegmentY(r, mHoldDB[c]);
-  g.DrawLine(mHoldColor[c], r.L, holdY, r.R, holdY, GetBlend(), kSegmentThickness);
+  AddSegmentRow(g, r.L, r.R, MarkSegmentY(r, mHoldDB[c]));
+  g.PathStroke(IFillPattern(mHoldColor[c]), kSegmentThickness, GetBlend());
 }
 
 template <int NChannels>
 void IVMeterControlOrv<NChannels>::DrawCeilingMarker(IGraphics& g, const IRECT& bar) {
   if (!bar.HasArea()) return;
   ClipToRect(g, *this, bar);
-  const float y = MarkSegmentY(bar, mCeilingMarkerDB);
-  g.DrawLine(mCeilingMarkerColor, bar.L, y, bar.R, y, GetBlend(), kSegmentThickness);
+  AddSegmentRow(g, bar.L, bar.R, MarkSegmentY(bar, mCeilingMarkerDB));
+  g.PathStroke(IFillPattern(mCeilingMarkerColor), kSegmentThickness, GetBlend());
 }
 
 template <int NChannels>

@@ -102,6 +102,12 @@ private:
   IRECT LayerBounds() const;
   IRECT ScaleRect() const;
   void DrawScale(IGraphics& g);
+  // The scale's labels stand over the inner ends of the bars. Segments, the hold segment and
+  // the ceiling marker leave a gap around each, so that a label stays readable on a lit bar and
+  // no line runs through it.
+  void UpdateLabelGaps(IGraphics& g);
+  // Adds one segment row at `y` from `left` to `right` to the path, less the labels' gaps.
+  void AddSegmentRow(IGraphics& g, float left, float right, float y) const;
   void DrawSegments(IGraphics& g, int channel, bool lit);
   void DrawBar(IGraphics& g, int channel);
   void DrawCeilingMarker(IGraphics& g, const IRECT& bar);
@@ -127,6 +133,7 @@ private:
   float mCeilingMarkerDB;
   int mActionTag;
 
+  std::vector<IRECT> mLabelGaps; // where the layers were last drawn
   iplug::igraphics::ILayer mDarkLayer, mLitLayer;
   bool mLayersChanged = true;
   float mLayerBlend = -1.f;

@@ -26,7 +26,8 @@ constexpr std::array<float, 27> kGridFrequencies{20,   30,   40,   50,   60,   7
                                                  200,  300,  400,  500,  600,  700,  800,  900,  1000,
                                                  2000, 3000, 4000, 5000, 6000, 7000, 8000, 9000, 10000};
 // A level label is centred on its level's height, except at the plot's top and bottom edges,
-// where it stays whole inside the plot instead of being cut in half.
+// where it stays whole inside the plot instead of being cut in half, and above the row of
+// frequency labels along the bottom rather than in it.
 constexpr float kLabelHeight = 12.f;
 // Room for the widest texts of the label style: "10k" and "500" under the plot, "-96" or
 // "20000" in the readout; the level labels end 18 units into the plot, and a gap follows.
@@ -34,7 +35,7 @@ constexpr float kFrequencyLabelWidth = 30.f;
 constexpr float kReadoutWidth = 40.f;
 constexpr float kLevelLabelsWidth = 22.f;
 float LabelTop(const IRECT& plot, float y) {
-  return std::clamp(y - kLabelHeight / 2.f, plot.T, std::max(plot.T, plot.B - kLabelHeight));
+  return std::clamp(y - kLabelHeight / 2.f, plot.T, std::max(plot.T, plot.B - 2.f * kLabelHeight));
 }
 } // namespace
 

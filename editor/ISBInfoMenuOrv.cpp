@@ -129,7 +129,7 @@ void ISBInfoMenuOrv::OpenLink(const std::string& link) {
   message += SafeMenuText(link);
   message += "\" could not be opened: the desktop's opener (xdg-open) is missing or refused it.";
   auto failed = [ui, message] {
-    if (ui) ui->ShowMessageBox(kTitle, message.c_str());
+    if (ui) ui->ShowMessageBox(kOpenFailedTitle, message.c_str());
   };
   const bool started = mOpenLink ? mOpenLink(link) : ui && ui->OpenURL(link.c_str(), failed);
   if (!started) failed();

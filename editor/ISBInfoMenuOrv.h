@@ -39,6 +39,8 @@ class ISBInfoMenuOrv : public IControl {
 public:
   static constexpr int kMaxGroups = 256;
   static constexpr const char* kTitle = ">> Plugin menu <<";
+  // The title of the message that says a link could not be opened.
+  static constexpr const char* kOpenFailedTitle = "Could not open";
   // Opens a link, true when it was handed on; the graphics' desktop opener unless replaced.
   using LinkOpener = std::function<bool(const std::string&)>;
 

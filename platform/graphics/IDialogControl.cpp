@@ -1,9 +1,10 @@
 #include "IDialogControl.h"
 
-#include <sstream>
+#include <algorithm>
 #include <vector>
 
 #include "IGraphics.h"
+#include "TextWrap.h"
 
 namespace iplug::igraphics {
 
@@ -28,28 +29,6 @@ IText Style(float size, EAlign align) {
   return t;
 }
 
-// Breaks a text into lines at its newlines and where a word would pass the width.
-std::vector<std::string> WrapLines(IGraphics& g, const IText& style, const std::string& text, float width) {
-  std::vector<std::string> lines;
-  std::stringstream paragraphs(text);
-  std::string paragraph;
-  while (std::getline(paragraphs, paragraph, '\n')) {
-    std::stringstream words(paragraph);
-    std::string word, line;
-    while (words >> word) {
-      const std::string candidate = line.empty() ? word : line + " " + word;
-      IRECT r;
-      if (!line.empty() && g.MeasureText(style, candidate.c_str(), r) > width) {
-        lines.push_back(line);
-        line = word;
-      } else {
-        line = candidate;
-      }
-    }
-    lines.push_back(line);
-  }
-  return lines;
-}
 } // namespace
 
 IDialogControl::IDialogControl() : IControl(IRECT()) { Hide(true); }
@@ -87,15 +66,23 @@ void IDialogControl::Place() {
   SetDirty(false);
 }
 
+// The text's lines as drawn in a panel `panelWidth` wide: broken between words, and a word
+// wider than a line (a long path) between characters, so nothing runs past the panel's edge.
+std::vector<std::string> IDialogControl::BodyLines(float panelWidth) const {
+  IGraphics& g = *GetUI();
+  const IText body = Style(13.f, EAlign::Near);
+  return WrapText(mText, panelWidth - 2.f * kPad, [&](const std::string& s) {
+    IRECT r;
+    return g.MeasureText(body, s.c_str(), r);
+  });
+}
+
 IRECT IDialogControl::PanelRect() const {
   const IRECT b = GetUI()->GetBounds();
-  const size_t lines = std::max<size_t>(1, static_cast<size_t>(std::count(mText.begin(), mText.end(), '\n') + 1));
+  const float w = std::min(kPanelWidth, b.W() - 20.f);
+  const size_t lines = BodyLines(w).size();
   float h = kPad + kTitleH + static_cast<float>(lines) * kLineH + kPad + kButtonH + kPad;
   if (mKind == EKind::File) h += kFieldH + kPad;
-  // Long lines wrap: leave room for one more line per whole 60 characters.
-  const size_t wrappedLines = mText.size() / 60;
-  h += static_cast<float>(wrappedLines) * kLineH;
-  const float w = std::min(kPanelWidth, b.W() - 20.f);
   return {b.MW() - w / 2.f, b.MH() - h / 2.f, b.MW() + w / 2.f, b.MH() + h / 2.f};
 }
 
@@ -154,7 +141,7 @@ void IDialogControl::Draw(IGraphics& g) {
   g.DrawText(title, mTitle.c_str(), IRECT(p.L + kPad, p.T + kPad, p.R - kPad, p.T + kPad + kTitleH));
   const IText body = Style(13.f, EAlign::Near);
   float y = p.T + kPad + kTitleH;
-  for (const std::string& line : WrapLines(g, body, mText, p.W() - 2.f * kPad)) {
+  for (const std::string& line : BodyLines(p.W())) {
     g.DrawText(body, line.c_str(), IRECT(p.L + kPad, y, p.R - kPad, y + kLineH));
     y += kLineH;
   }

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "IControl.h"
 #include "TextEditBuffer.h"
@@ -39,6 +40,7 @@ private:
   void Finish(bool ok);
   IRECT PathFieldRect() const;
   IRECT PanelRect() const;
+  std::vector<std::string> BodyLines(float panelWidth) const;
 
   EKind mKind = EKind::None;
   bool mHasCancel = false;

@@ -464,6 +464,8 @@ void IGraphics::CloseFileChooser() { mFileChooser->Abandon(); }
 
 bool IGraphics::IsDialogOpen() const { return mDialog->IsOpen(); }
 
+std::string IGraphics::DialogTitle() const { return IsDialogOpen() ? mDialog->GetTitle() : std::string(); }
+
 bool IGraphics::WantsKeyboard() const {
   return IsDialogOpen() || IsPopupMenuOpen() || (mTextEntry && mTextEntry->IsActive());
 }

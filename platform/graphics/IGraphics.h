@@ -205,6 +205,8 @@ public:
   // Ends the desktop's file chooser still open, without an answer (the editor's window went).
   void CloseFileChooser();
   bool IsDialogOpen() const;
+  // The open dialog's title; empty while none is open.
+  std::string DialogTitle() const;
   // True while an in-window widget reads the keyboard.
   bool WantsKeyboard() const;
   // Opens an https address or an existing absolute path with the desktop's opener, without

@@ -40,6 +40,12 @@ void WrapParagraph(const std::string& paragraph, float maxWidth,
         at += n;
       }
       if (at >= line.size()) break;
+      // A path breaks after the last of its slashes that fits, so its parts stay whole.
+      const size_t slash = piece.find_last_of('/');
+      if (slash != std::string::npos && slash > 0 && slash + 1 < piece.size()) {
+        at = slash + 1;
+        piece.erase(at);
+      }
       lines.push_back(piece);
       line.erase(0, at);
     }

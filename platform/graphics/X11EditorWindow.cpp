@@ -335,7 +335,7 @@ void X11EditorWindow::OnFrameTimer() {
 void X11EditorWindow::FitIntoWorkArea() {
   if (!mRoomDue) return;
   mRoomDue = false;
-  mGraphics.SetWindowRoom(RoomAtContentScale(QueryWorkArea(mDisplay), mContentScale));
+  mGraphics.SetWindowRoom(RoomAtContentScale(QueryWorkArea(mDisplay, mWindow), mContentScale));
 }
 
 // A host sizes the window it embeds the editor in, and ours with it, in its own time: a quick

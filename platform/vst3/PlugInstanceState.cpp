@@ -65,9 +65,11 @@ tresult PlugInstance::ReadState(IBStream* state) {
   } catch (...) {
     return kInternalError;
   }
-  // Inside the host's call: the host hears it once the call returned, at the next tick, or
-  // without a ticking run loop from the notifier or at the start of its next serving call.
-  InformHostOfParameterValuesChange();
+  // The host is not asked to re-read the values: it restored the state itself and reads them
+  // once it has (Ardour after its preset loads and session reloads, JUCE after setState). Asked
+  // again, Ardour 7.3 counts values that did not change as changed by the plug-in, and marks its
+  // preset just loaded as modified. A new latency the state brings is still told
+  // (`kLatencyChanged`), once the host's call has returned.
   return kResultOk;
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -113,6 +114,26 @@ TEST_P(MeterTest, LitSegmentsHoldAndCeilingMarkerSitWhereTheLevelsSay) {
   EXPECT_LT(ceilingY, bar.B - meter->Scale().Position(-12.f) * bar.H()); // the segment just above
   if (GetParam() == 2.f) {
     EXPECT_TRUE(editor->view.WritePNG(FERROLITH_TEST_OUTPUT "/meter@2x.png"));
+  }
+}
+
+// The scale's labels stand over the bars' inner ends: lit segments, the hold segment and the
+// ceiling marker leave them clear, so only the label's grey shows around its middle.
+TEST_P(MeterTest, LabelsStayClearOfLitSegmentsHoldAndCeilingMarker) {
+  ConfigureAsInput();
+  meter->SetChannelLevels(0, 6.f, -8.f, 6.f); // every segment lit, held at -8
+  meter->SetChannelLevels(1, 6.f, -8.f, 6.f);
+  meter->SetCeilingMarker(0.f);
+  editor->view.RenderAll();
+  const IRECT& a = meter->MeterArea();
+  for (const float db : {4.f, 0.f, -8.f, -12.f, -44.f}) {
+    const float y = a.B - meter->Scale().Position(db) * a.H();
+    for (float dy = -3.f; dy <= 3.f; dy += 1.f)
+      for (float dx = -3.f; dx <= 3.f; dx += 1.f) {
+        const IColor c = editor->At(a.MW() + dx, y + dy);
+        const int spread = std::max({c.R, c.G, c.B}) - std::min({c.R, c.G, c.B});
+        EXPECT_LT(spread, 40) << "colour beside the label " << db << " at " << dx << ", " << dy;
+      }
   }
 }
 

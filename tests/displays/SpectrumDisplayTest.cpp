@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -329,6 +330,23 @@ TEST_P(SpectrumTest, ThePointersReadoutLeavesTheLabelsAlone) {
     editor->view.RenderDirty();
     EXPECT_TRUE(editor->view.WritePNG(FERROLITH_TEST_OUTPUT "/spectrum-readout@2x.png"));
   }
+}
+
+// The bottom level label ("-96") stands above the row of frequency labels, not in it.
+TEST_P(SpectrumTest, TheLowestLevelLabelStaysOutOfTheFrequencyRow) {
+  const IRECT p = display->PlotRect();
+  auto colours = [&](float top, float bottom) {
+    std::vector<int> found;
+    for (float y = top; y < bottom; y += 1.f)
+      for (float x = p.L + 2.f; x < p.L + 18.f; x += 1.f) {
+        const IColor c = editor->At(x, y);
+        const int colour = c.R + 256 * c.G + 65536 * c.B;
+        if (std::find(found.begin(), found.end(), colour) == found.end()) found.push_back(colour);
+      }
+    return found.size();
+  };
+  EXPECT_EQ(colours(p.B - 11.f, p.B - 2.f), 1u);  // the row: background only
+  EXPECT_GT(colours(p.B - 23.f, p.B - 13.f), 1u); // just above it: the label
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, SpectrumTest, ::testing::Values(1.f, 2.f));

@@ -264,6 +264,19 @@ TEST_F(X11Editor, StaysWithinTheWorkAreaTheWindowManagerGives) {
   host->RestoreWorkArea();
 }
 
+TEST_F(X11Editor, FitsTheMonitorItIsOnRatherThanTheWorkAreaOfAllMonitors) {
+  // A work area that spans both monitors, as window managers publish it; the window's monitor
+  // is 900 pixels tall, where 200 % would be 1,440.
+  host->PublishWorkArea(2048, 1600);
+  if (!host->PublishMonitors(1600, 900)) GTEST_SKIP() << "the X server has no XRandR 1.5 monitors";
+  plug->GetParam(editortest::kGUIScale)->Set(2.0);
+  ASSERT_EQ(view->attached(ParentHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+  frame.Pump();
+  EXPECT_FLOAT_EQ(plug->GetUI()->GetDrawScale(), 1.25f); // 720 x 1.25 = 900
+  host->RestoreMonitors();
+  host->RestoreWorkArea();
+}
+
 TEST_F(X11Editor, ADoubleClickOnTheResizerReachesThePluginThroughXEvents) {
   ASSERT_EQ(view->attached(ParentHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
   frame.Pump();

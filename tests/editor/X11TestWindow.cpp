@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -22,6 +23,7 @@ struct X11TestWindow::Impl {
   bool iconifiedByHand = false; // no window manager: WM_STATE set by the test itself
   bool workAreaReplaced = false;
   std::vector<long> earlierWorkArea; // empty: there was none
+  bool monitorsPublished = false;
 };
 
 bool X11TestWindow::DisplayRequired() {
@@ -51,6 +53,7 @@ X11TestWindow::X11TestWindow(std::unique_ptr<Impl> impl) : mImpl(std::move(impl)
 
 X11TestWindow::~X11TestWindow() {
   RestoreWorkArea();
+  RestoreMonitors();
   Destroy();
   XCloseDisplay(mImpl->display);
 }
@@ -200,6 +203,50 @@ void X11TestWindow::RestoreWorkArea() {
     SetRootCardinals(display, workArea, mImpl->earlierWorkArea);
   }
   mImpl->workAreaReplaced = false;
+}
+
+namespace {
+constexpr const char* kMonitorNames[] = {"FERROLITH_TEST_LEFT", "FERROLITH_TEST_RIGHT"};
+} // namespace
+
+bool X11TestWindow::PublishMonitors(int leftWidth, int leftHeight) {
+  Display* display = mImpl->display;
+  const Window root = DefaultRootWindow(display);
+  int major = 0, minor = 0;
+  if (!XRRQueryVersion(display, &major, &minor) || major * 100 + minor < 105) return false;
+  XRRScreenResources* resources = XRRGetScreenResources(display, root);
+  if (!resources) return false;
+  const int screen = DefaultScreen(display);
+  // The left monitor takes the screen's output, so the server's own monitor for it goes.
+  const struct {
+    int x, width, height, outputs;
+  } parts[] = {{0, leftWidth, leftHeight, resources->noutput > 0 ? 1 : 0},
+               {leftWidth, DisplayWidth(display, screen) - leftWidth, DisplayHeight(display, screen), 0}};
+  for (size_t i = 0; i < 2; ++i) {
+    XRRMonitorInfo* monitor = XRRAllocateMonitor(display, parts[i].outputs);
+    monitor->name = XInternAtom(display, kMonitorNames[i], False);
+    monitor->primary = i == 0 ? True : False;
+    monitor->x = parts[i].x;
+    monitor->width = parts[i].width;
+    monitor->height = parts[i].height;
+    monitor->mwidth = parts[i].width / 4;
+    monitor->mheight = parts[i].height / 4;
+    if (parts[i].outputs) monitor->outputs[0] = resources->outputs[0];
+    XRRSetMonitor(display, root, monitor);
+    XRRFreeMonitors(monitor);
+  }
+  XRRFreeScreenResources(resources);
+  XSync(display, False);
+  mImpl->monitorsPublished = true;
+  return true;
+}
+
+void X11TestWindow::RestoreMonitors() {
+  if (!mImpl->monitorsPublished) return;
+  for (const char* name : kMonitorNames)
+    XRRDeleteMonitor(mImpl->display, DefaultRootWindow(mImpl->display), XInternAtom(mImpl->display, name, False));
+  XSync(mImpl->display, False);
+  mImpl->monitorsPublished = false;
 }
 
 void X11TestWindow::Withdraw() const {

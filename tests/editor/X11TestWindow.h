@@ -57,6 +57,12 @@ public:
   // RestoreWorkArea, or the end of this object, puts back what was there.
   void PublishWorkArea(int width, int height);
   void RestoreWorkArea();
+  // Splits the screen into two monitors side by side (XRandR, as xrandr --setmonitor does): the
+  // first, which holds this window, `leftWidth` x `leftHeight` pixels, the second the rest of the
+  // screen's width. Until RestoreMonitors, or the end of this object. False when the X server
+  // cannot.
+  bool PublishMonitors(int leftWidth, int leftHeight);
+  void RestoreMonitors();
   // Destroys the window (and with it the embedded one) as a host closing abruptly would.
   void Destroy();
 

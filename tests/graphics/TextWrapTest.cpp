@@ -31,6 +31,9 @@ TEST(TextWrap, LinesBreakAtBreaksThenBetweenWordsThenInsideTooLongWords) {
       {"a line that wraps", 10.f, {"a line", "that wraps"}},
       {"exactly ten", 11.f, {"exactly ten"}},
       {"abcdefghijkl xy", 5.f, {"abcde", "fghij", "kl xy"}},
+      // A path breaks after a slash where one fits in the line, else where the line ends.
+      {"\"/usr/share/doc/index.html\" failed", 12.f, {"\"/usr/share/", "doc/", "index.html\"", "failed"}},
+      {"/abcdefghijklmn", 5.f, {"/abcd", "efghi", "jklmn"}},
       // A multi-byte character is never split.
       {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 3.f, {"\xC3\xA9\xC3\xA9\xC3\xA9", "\xC3\xA9"}},
   };

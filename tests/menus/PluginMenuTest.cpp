@@ -227,7 +227,10 @@ TEST_F(PluginMenu, ADisabledLinkOpensNothingAndAFailedOneSaysSo) {
   Menu().SetLinkOpener([](const std::string&) { return false; });
   OpenMenu();
   ASSERT_TRUE(Choose(editor, {"Open manual ..."}));
-  EXPECT_TRUE(editor.Graphics().IsDialogOpen());
+  EXPECT_EQ(editor.Graphics().DialogTitle(), "Could not open");
+  // The manual's path runs longer than a line: it wraps inside the box (see the picture).
+  editor.View().RenderAll();
+  editor.View().WritePNG(FERROLITH_TEST_OUTPUT "/open-failed.png");
 }
 
 // The desktop's own opener, which starts but then ends with xdg-open's "no method available":

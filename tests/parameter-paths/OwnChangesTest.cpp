@@ -135,7 +135,9 @@ TEST_P(OwnChangesReachTheHost, EveryChangedParameterIsAnEditWhoseLastValueIsTheC
 
 INSTANTIATE_TEST_SUITE_P(Commands, OwnChangesReachTheHost, ::testing::ValuesIn(kOwnChanges));
 
-TEST(StateRestoredByTheHost, IsNotEchoedAsEditsButTheHostIsAskedToReadTheValuesAgain) {
+// The host restored the state and reads the values itself (Ardour 7.3, asked to read them
+// again after its own preset load, marks that preset as modified).
+TEST(StateRestoredByTheHost, IsNeitherEchoedAsEditsNorAskedToBeReadAgain) {
   Fixture source;
   ASSERT_TRUE(source.session.Ok());
   ChooseHardHit(source);
@@ -151,18 +153,14 @@ TEST(StateRestoredByTheHost, IsNotEchoedAsEditsButTheHostIsAskedToReadTheValuesA
     ASSERT_EQ(f.session.plugin->SetState(state), kResultOk);
   }
   EXPECT_EQ(f.ControllerValues(), source.ControllerValues());
-  // Never inside the host's own call: this host offers no run loop, so the notifier or its next
-  // call carries it.
+  // The host restored the state and reads the values itself: it is not asked to, neither in its
+  // call nor afterwards (this host offers no run loop: the notifier or its next call would carry it).
   f.session.plugin->Processor()->setProcessing(true);
-  EXPECT_TRUE(handler.WaitFor(
-      [](const ferrolith::host::ComponentHandler& h) {
-        return std::any_of(h.restartFlags.begin(), h.restartFlags.end(),
-                           [](int32 flags) { return (flags & kParamValuesChanged) != 0; });
-      },
-      std::chrono::seconds(5)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
   handler.Locked([](const ferrolith::host::ComponentHandler& h) {
     EXPECT_TRUE(h.calls.empty());
-    for (const int mark : h.heardIn) EXPECT_EQ(mark, 0) << "told inside the host's restore";
+    EXPECT_TRUE(std::none_of(h.restartFlags.begin(), h.restartFlags.end(),
+                             [](int32 flags) { return (flags & kParamValuesChanged) != 0; }));
     return 0;
   });
 }

@@ -120,7 +120,7 @@ TEST_P(PresetLoadWhilePlaying, NothingReachesTheHostInsideTheLoadAndItsTicksTell
   for (int b = 0; b < 8; ++b) play();
 
   for (const int mark : handler.heardIn) EXPECT_EQ(mark, 0) << "only the run loop's ticks call the host";
-  EXPECT_EQ(Notices(handler.restartFlags, kParamValuesChanged), 1);
+  EXPECT_EQ(Notices(handler.restartFlags, kParamValuesChanged), 0) << "the host reads the values it restored";
   EXPECT_EQ(Notices(handler.restartFlags, kLatencyChanged), latencyAfter != latencyBefore ? 1 : 0);
   EXPECT_TRUE(handler.calls.empty()) << "a state the host restored is not echoed as edits";
   // The preset's output 6 dB lower is heard.

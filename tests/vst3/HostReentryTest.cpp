@@ -155,17 +155,14 @@ const std::vector<EntryCase>& EntryCases() {
   static const std::vector<uint8_t> newLatency = SavedState(0.25, kLatency128);
   static const std::vector<uint8_t> sameLatency = SavedState(0.25, 0.0);
   static const std::vector<EntryCase> cases = {
-      {"ComponentSetStateNewLatency",
-       [](Rig& r) { SetStateOnBoth(r, newLatency, false); },
-       kParamValuesChanged | kLatencyChanged,
-       {}},
-      {"ComponentSetStateSameLatency", [](Rig& r) { SetStateOnBoth(r, sameLatency, false); }, kParamValuesChanged, {}},
+      {"ComponentSetStateNewLatency", [](Rig& r) { SetStateOnBoth(r, newLatency, false); }, kLatencyChanged, {}},
+      {"ComponentSetStateSameLatency", [](Rig& r) { SetStateOnBoth(r, sameLatency, false); }, 0, {}},
       {"ControllerSetStateNewLatency",
        [](Rig& r) {
          ByteStream stream(newLatency);
          EXPECT_EQ(r.plugin->Controller()->setState(&stream), kResultOk);
        },
-       kParamValuesChanged | kLatencyChanged,
+       kLatencyChanged,
        {}},
       // Ardour's preset load: every call of it inside one lock of the host's, values read last.
       {"PresetLoadSequenceNewLatency",
@@ -173,9 +170,9 @@ const std::vector<EntryCase>& EntryCases() {
          SetStateOnBoth(r, newLatency, true);
          for (int i = 0; i < testplug::kNumParams; ++i) r.plugin->Controller()->getParamNormalized(ParamID(i));
        },
-       kParamValuesChanged | kLatencyChanged,
+       kLatencyChanged,
        {}},
-      {"PresetLoadSequenceSameLatency", [](Rig& r) { SetStateOnBoth(r, sameLatency, true); }, kParamValuesChanged, {}},
+      {"PresetLoadSequenceSameLatency", [](Rig& r) { SetStateOnBoth(r, sameLatency, true); }, 0, {}},
       {"SetComponentStateAlone",
        [](Rig& r) {
          ByteStream stream(newLatency);

@@ -253,7 +253,7 @@ TEST_F(InstanceTest, InactiveInputBusIsSilentExceptForHostsThatIgnoreActivation)
   }
 }
 
-TEST_F(InstanceTest, RestoredStateIsAnnouncedToThePluginAndTheHost) {
+TEST_F(InstanceTest, RestoredStateIsAnnouncedToThePluginNotEchoedToTheHost) {
   auto source = Create(&host);
   auto target = Create(&host);
   ASSERT_TRUE(source && target);
@@ -268,13 +268,12 @@ TEST_F(InstanceTest, RestoredStateIsAnnouncedToThePluginAndTheHost) {
     EXPECT_EQ(seen[static_cast<size_t>(i)].paramIdx, i);
     EXPECT_EQ(seen[static_cast<size_t>(i)].source, iplug::kPresetRecall);
   }
-  // The host hears of it after its call returned: here, with no run loop, from the notifier or
-  // at its next call, whichever comes first, and once.
+  // The host restored the state and reads the values itself: it is not asked to, neither in
+  // its call nor afterwards (with no run loop, from the notifier or at its next call).
   EXPECT_TRUE(handler.RestartFlags().empty());
   EXPECT_EQ(target->Component()->setActive(true), kResultOk);
-  EXPECT_TRUE(handler.WaitFor([](const ComponentHandler& h) { return !h.restartFlags.empty(); }, kPatience));
   std::this_thread::sleep_for(kNotifierSettles);
-  EXPECT_EQ(handler.RestartFlags(), std::vector<int32>{kParamValuesChanged});
+  EXPECT_TRUE(handler.RestartFlags().empty());
   target->Controller()->setComponentHandler(nullptr);
 }
 
@@ -293,7 +292,8 @@ TEST_F(InstanceTest, HostIsCalledOnlyOnTheMainThreadFromTheIdleTick) {
   loop.Fire();
   handler.Forget();
 
-  // A state restore and a latency change on another thread wait for the main thread's tick.
+  // A state restore and a latency change on another thread: the latency waits for the main
+  // thread's tick.
   std::thread other([&] {
     EXPECT_EQ(plugin->SetState(state), kResultOk);
     ParameterChangeList changes;
@@ -309,7 +309,7 @@ TEST_F(InstanceTest, HostIsCalledOnlyOnTheMainThreadFromTheIdleTick) {
   EXPECT_EQ(Plug(*plugin).idleTicks, ticks + 1);
   int32 all = 0;
   for (int32 f : handler.RestartFlags()) all |= f;
-  EXPECT_EQ(all, kParamValuesChanged | kLatencyChanged);
+  EXPECT_EQ(all, kLatencyChanged);
   plugin->Controller()->setComponentHandler(nullptr);
 }
 
