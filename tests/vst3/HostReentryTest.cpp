@@ -140,8 +140,11 @@ void SetStateOnBoth(Rig& rig, const std::vector<uint8_t>& state, bool controller
 // The plug-in finds a new latency when it prepares, as after a change it made meanwhile.
 void AskForLatency(Rig& rig, double normalized) { rig.Plug().GetParam(testplug::kLatency)->SetNormalized(normalized); }
 
-// The host's automation of the latency parameter, processed on an audio thread of its own.
+// The host's automation of the latency parameter, processed on an audio thread of its own,
+// while none of the host's main-thread calls is on the stack (without a run loop the notifier
+// may tell the host meanwhile).
 void FindLatencyOnTheAudioThread(Rig& rig) {
+  const HostCallMark betweenCalls(rig.handler, 0);
   std::thread audio([&] {
     ParameterChangeList changes;
     changes.Add(testplug::kLatency, 0, kLatency128);
@@ -294,8 +297,11 @@ void FindThenDeliver(const EntryCase& c, bool runLoop) {
   {
     const HostCallMark mark(rig.handler, kFinding);
     c.call(rig);
-    EXPECT_EQ(rig.Heard(), 0u) << "the host was called back inside its own call";
   }
+  rig.handler.Locked([](const ComponentHandler& h) {
+    for (const int mark : h.heardIn) EXPECT_NE(mark, kFinding) << "the host was called back inside its own call";
+    return 0;
+  });
   if (runLoop) {
     EXPECT_EQ(rig.Heard(), 0u) << "sent past a run loop that ticks";
     rig.Tick(0);
