@@ -365,6 +365,9 @@ TEST(HostReentryEditor, GesturesOutsideTheHostsCallsReachTheHostAtOnceInOrder) {
 // and a fresh initialise nothing of it reaches the host, by the tick or by the notifier. The
 // run loop was fired just before, so the notifier leaves the instance to it meanwhile.
 TEST(HostReentryLifetime, NothingWaitingSurvivesTerminate) {
+  // The context of the second initialisation outlives the instance.
+  ManualRunLoop loopAgain;
+  HostApplication again("Binding Test Host", &loopAgain);
   Rig rig(true);
   ASSERT_TRUE(rig.plugin);
   rig.SetUp();
@@ -374,12 +377,11 @@ TEST(HostReentryLifetime, NothingWaitingSurvivesTerminate) {
     EXPECT_EQ(rig.plugin->Controller()->setParamNormalized(testplug::kLatency, kLatency128), kResultOk);
     EXPECT_EQ(rig.plugin->Component()->terminate(), kResultOk);
   }
-  HostApplication again("Binding Test Host", &rig.loop);
   ASSERT_EQ(rig.plugin->Component()->initialize(&again), kResultOk);
   ASSERT_EQ(rig.plugin->Controller()->setComponentHandler(&rig.handler), kResultOk);
-  rig.loop.Fire();
+  loopAgain.Fire();
   std::this_thread::sleep_for(kNotifierSettles);
-  rig.loop.Fire();
+  loopAgain.Fire();
   EXPECT_EQ(rig.Heard(), 0u) << "a notice survived terminate";
 }
 
