@@ -140,8 +140,11 @@ void SetStateOnBoth(Rig& rig, const std::vector<uint8_t>& state, bool controller
 // The plug-in finds a new latency when it prepares, as after a change it made meanwhile.
 void AskForLatency(Rig& rig, double normalized) { rig.Plug().GetParam(testplug::kLatency)->SetNormalized(normalized); }
 
-// The host's automation of the latency parameter, processed on an audio thread of its own.
+// The host's automation of the latency parameter, processed on an audio thread of its own,
+// while none of the host's main-thread calls is on the stack (without a run loop the notifier
+// may tell the host meanwhile).
 void FindLatencyOnTheAudioThread(Rig& rig) {
+  const HostCallMark betweenCalls(rig.handler, 0);
   std::thread audio([&] {
     ParameterChangeList changes;
     changes.Add(testplug::kLatency, 0, kLatency128);
@@ -291,8 +294,11 @@ void FindThenDeliver(const EntryCase& c, bool runLoop) {
   {
     const HostCallMark mark(rig.handler, kFinding);
     c.call(rig);
-    EXPECT_EQ(rig.Heard(), 0u) << "the host was called back inside its own call";
   }
+  rig.handler.Locked([](const ComponentHandler& h) {
+    for (const int mark : h.heardIn) EXPECT_NE(mark, kFinding) << "the host was called back inside its own call";
+    return 0;
+  });
   if (runLoop) {
     EXPECT_EQ(rig.Heard(), 0u) << "sent past a run loop that ticks";
     rig.Tick(0);
@@ -356,6 +362,9 @@ TEST(HostReentryEditor, GesturesOutsideTheHostsCallsReachTheHostAtOnceInOrder) {
 // and a fresh initialise nothing of it reaches the host, by the tick or by the notifier. The
 // run loop was fired just before, so the notifier leaves the instance to it meanwhile.
 TEST(HostReentryLifetime, NothingWaitingSurvivesTerminate) {
+  // The context of the second initialisation outlives the instance.
+  ManualRunLoop loopAgain;
+  HostApplication again("Binding Test Host", &loopAgain);
   Rig rig(true);
   ASSERT_TRUE(rig.plugin);
   rig.SetUp();
@@ -365,12 +374,11 @@ TEST(HostReentryLifetime, NothingWaitingSurvivesTerminate) {
     EXPECT_EQ(rig.plugin->Controller()->setParamNormalized(testplug::kLatency, kLatency128), kResultOk);
     EXPECT_EQ(rig.plugin->Component()->terminate(), kResultOk);
   }
-  HostApplication again("Binding Test Host", &rig.loop);
   ASSERT_EQ(rig.plugin->Component()->initialize(&again), kResultOk);
   ASSERT_EQ(rig.plugin->Controller()->setComponentHandler(&rig.handler), kResultOk);
-  rig.loop.Fire();
+  loopAgain.Fire();
   std::this_thread::sleep_for(kNotifierSettles);
-  rig.loop.Fire();
+  loopAgain.Fire();
   EXPECT_EQ(rig.Heard(), 0u) << "a notice survived terminate";
 }
 
