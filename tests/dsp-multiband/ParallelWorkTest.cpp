@@ -10,6 +10,7 @@
 
 #include "ParallelWork.h"
 #include "PreparationStop.h"
+#include "UsableCores.h"
 
 using namespace ferrolith;
 
@@ -30,6 +31,35 @@ TEST(ParallelWork, EveryJobRunsOnceWhateverTheSpreadAndNesting) {
       for (const auto& n : runs) ASSERT_EQ(n.load(), 1) << count;
     }
   }
+}
+
+// How many threads run a list of `jobs` jobs at once: each job waits (10 s at most) until
+// `expected` jobs have begun, so the threads the list gets each hold one meanwhile.
+int32_t ThreadsAtOnce(int32_t jobs, int32_t expected) {
+  std::atomic<int32_t> begun{0};
+  std::atomic<int32_t> running{0};
+  std::atomic<int32_t> most{0};
+  RunInParallel(jobs, [&](int32_t) {
+    begun.fetch_add(1);
+    const int32_t now = running.fetch_add(1) + 1;
+    int32_t seen = most.load();
+    while (seen < now && !most.compare_exchange_weak(seen, now)) {
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (begun.load() < expected && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    running.fetch_sub(1);
+  });
+  return most.load();
+}
+
+// A worker leaves a core to the audio thread; an activation, which no audio thread of the
+// instance plays beside, takes every usable core.
+TEST(ParallelWork, AnActivationTakesEveryUsableCoreAWorkerLeavesOneToTheAudio) {
+  const int32_t cores = UsableCores();
+  const int32_t workerThreads = 1 + std::min(cores - 1, HelperPoolSize(cores));
+  EXPECT_EQ(ThreadsAtOnce(cores, workerThreads), workerThreads);
+  const AllCoresScope allCores;
+  EXPECT_EQ(ThreadsAtOnce(cores, cores), cores);
 }
 
 TEST(ParallelWork, MakeResidentWritesEveryPageOfUnalignedRangesAndNothingBeside) {
