@@ -9,8 +9,8 @@
 // workers then share that core too, as the switch's building is not what is measured.
 //
 // With --automate, both crossovers move at every call, from the second before the timing on
-// (steady automation): "swept" slowly up and down (a cycle in 4 s), "random" anywhere in the low
-// and high thirds of their range; "none" leaves them. The kernel changes heard while timing are
+// (steady automation): "swept" slowly up and down (a cycle in 4 s), "random" anywhere from 40 Hz
+// to 1 kHz (the first) and from 1.5 to 15 kHz (the second); "none" leaves them. The kernel changes heard while timing are
 // counted (the linear-phase split changes kernels whenever the worker has a design ready).
 //
 //   ferrolith_call_times [--chains iir,lp] [--factors 1,8,32] [--blocks 64,256,512,2048] [--seconds S]

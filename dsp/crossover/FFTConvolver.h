@@ -92,7 +92,6 @@ public:
   // Once no change is under way, exchanges `out` with the kernels the last change replaced
   // (nothing when none did) and returns true; false while a fade still needs them.
   bool GiveBackReplacedKernels(ConvolverKernels& out);
-  bool KernelChangeUnderWay() const { return mChange != KernelChange::kNone; }
   // Sizes the stream for impulses of impulseLength samples at fftSize. Impulses of another size
   // are freed: until SetImpulse or SwapKernels brings new ones the output is silent, so that
   // they can be transformed elsewhere meanwhile.

@@ -66,8 +66,6 @@ public:
   // (ReturnReplacedKernels); until then it is not whole. False, and nothing changed, when the set
   // was designed for another rate or factor or not at all, or a change is still under way.
   bool Adopt(LinearPhaseKernelSet& set);
-  // A change is under way: the split still fades from the kernels it replaced.
-  bool KernelChangeUnderWay() const { return mConvolver.KernelChangeUnderWay(); }
   // Once no change is under way, gives `set` (the one Adopt took the kernels of) the spectra the
   // last change replaced, so that the thread that owns the set frees or reuses them, and returns
   // true; false while the fade still needs them. Allocates and frees nothing.

@@ -275,7 +275,6 @@ TEST(FFTConvolverTest, AKernelChangeTakesOverAtABlockAndFadesSoPairsStillSumToAD
         ASSERT_GE(conv.Avail(n, true), n);
         if (!changed && start + static_cast<size_t>(n) >= static_cast<size_t>(changeAt)) {
           ASSERT_TRUE(conv.ChangeKernels(incoming));
-          EXPECT_TRUE(conv.KernelChangeUnderWay());
           ConvolverKernels none;
           EXPECT_FALSE(conv.GiveBackReplacedKernels(none)) << "the fade needs them";
           EXPECT_FALSE(conv.ChangeKernels(none)) << "one change at a time";
@@ -289,7 +288,6 @@ TEST(FFTConvolverTest, AKernelChangeTakesOverAtABlockAndFadesSoPairsStillSumToAD
         conv.Advance(n);
         start += static_cast<size_t>(n);
       }
-      EXPECT_FALSE(conv.KernelChangeUnderWay());
       ConvolverKernels back;
       EXPECT_TRUE(conv.GiveBackReplacedKernels(back));
       EXPECT_EQ(back.fftSize, kFft) << "the old kernels go back to the caller";

@@ -148,8 +148,8 @@ protected:
     for (int b = 0; b < blocks; ++b) {
       for (size_t ch = 0; ch < 2; ++ch)
         inBlock[ch].assign(in[ch].begin() + b * c.block, in[ch].begin() + (b + 1) * c.block);
-      // Swept: up and down an octave and more, a cycle over the render; random: anywhere in
-      // the low and high thirds of the range.
+      // Swept: up and down an octave and more, a cycle over the render; random: anywhere from
+      // 40 Hz to 1 kHz and from 1.5 to 15 kHz.
       const double along = static_cast<double>(b) / blocks;
       const double sweep = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * along);
       const double f1 = move == Move::kSwept ? 150.0 * std::pow(3.0, sweep) : 40.0 * std::pow(25.0, unit(random));
@@ -168,9 +168,10 @@ protected:
   }
 };
 
-// The goal is what the IIR split meets: peaks within 5 % of the unmoved split's, steps within
-// 10 % of the input's. Before kernel changes were faded and kept whole across the bands, a
-// change every block gave peaks 1.5 times the input's at 8x.
+// The goal is what the IIR split meets: peaks within 5 % of the still split's, steps within 10 %
+// of the input's. Before kernel changes were faded and kept whole across the bands, a change
+// every block gave peaks up to 1.3 times the still split's at 8x. Each render prints its peak
+// and largest step.
 TEST_P(MovingCrossoverTest, BandsStillSumToTheInput) {
   const MovingCase& c = GetParam();
   const int settle = static_cast<int>(0.15 * kRate); // the split's delay, and its first blocks
