@@ -181,7 +181,8 @@ TEST_P(DisplayLabels, SpectrumLabelsAtTheEdgesShowWhole) {
   // A digit is about 9 points high at the labels' size; cut in half it shows 4 or 5.
   const int digit = Px(7.f);
   EXPECT_GE(InkRows(p.L + 8.f, p.T, p.L + 19.f, p.T + 14.f), digit) << "the top label, 0";
-  EXPECT_GE(InkRows(p.L + 8.f, p.B - 14.f, p.L + 19.f, p.B), digit) << "the bottom label, -96";
+  // The bottom label stands above the row of frequency labels (12 points high).
+  EXPECT_GE(InkRows(p.L + 8.f, p.B - 26.f, p.L + 19.f, p.B - 12.f), digit) << "the bottom label, -96";
 }
 
 TEST_P(DisplayLabels, NoLineOfThePeakHistoryRunsThroughALabel) {
