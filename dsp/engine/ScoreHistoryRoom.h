@@ -15,6 +15,7 @@
 namespace ferrolith {
 
 struct HistoryRoomPopulation {
+  static constexpr bool kQuick = true;
   void Design(const MeterRooms& rooms) {
     for (const WorkRoom& room : rooms) PopulateInPlace(room.data, room.bytes);
   }
