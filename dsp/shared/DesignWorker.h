@@ -46,6 +46,10 @@
 
 namespace ferrolith {
 
+// A product whose designs are quick (kQuick, true).
+template <typename Product>
+concept QuickDesigns = Product::kQuick;
+
 template <typename Product, typename Order>
 class DesignWorker {
 public:
@@ -225,7 +229,7 @@ private:
   std::atomic<uint64_t> mFailedRequest{0};
   std::function<void()> mDesignHook;
   PoolTask mTask{[](void* worker) { static_cast<DesignWorker*>(worker)->Run(); }, this,
-                 requires { requires Product::kQuick; } ? PoolTask::Length::kQuick : PoolTask::Length::kLong};
+                 QuickDesigns<Product> ? PoolTask::Length::kQuick : PoolTask::Length::kLong};
 };
 
 } // namespace ferrolith

@@ -159,8 +159,7 @@ TEST(PreparationPool, ManyWorkersShareAtMostTheUsableCoresAndEachKeepsItsOrder) 
   for (auto& worker : workers) {
     const Product& product = AwaitDesigned(*worker, {kRequests, false});
     EXPECT_FALSE(product.overlapped);
-    EXPECT_TRUE(std::adjacent_find(product.ids.begin(), product.ids.end(), std::greater_equal<>()) ==
-                product.ids.end())
+    EXPECT_TRUE(std::adjacent_find(product.ids.begin(), product.ids.end(), std::greater_equal<>()) == product.ids.end())
         << "built out of order or twice";
     EXPECT_EQ(product.ids.back(), kRequests);
     worker->ReturnSet();
