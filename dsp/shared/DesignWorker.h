@@ -23,8 +23,8 @@
 // Product needs: Design(const Order&) (the long part; a product it leaves unfinished matches no
 // order), Matches(const Order&) (already designed for it) and Release() (frees its storage);
 // Order is what a design is for. A product whose designs are quick (a few pages populated) says
-// so with `static constexpr bool kQuick = true`: its worker then never has the pool start a
-// thread beside it.
+// so with `static constexpr bool kQuick = true`: its designs then never have the pool start a
+// thread beside them.
 //
 // Threads: Start and the destructor on the main thread; Request, RequestAfterHandOver, TakeResult, ReturnSet and
 // NewestRequestFailed on the audio thread, which never allocates in them (they are atomic
@@ -177,6 +177,7 @@ private:
     }
     try {
       const PreparationScope scope(ticket);
+      if constexpr (!QuickDesigns<Product>) PreparationPool::Process().KeepAThreadFree();
       if (mDesignHook) mDesignHook();
       // A product swapped out earlier may be a finished design of this very request.
       if (!mProduct.Matches(slot.order)) mProduct.Design(slot.order);
@@ -228,8 +229,7 @@ private:
   uint64_t mReadyNumber = 0;                  // worker: the request its published product answers
   std::atomic<uint64_t> mFailedRequest{0};
   std::function<void()> mDesignHook;
-  PoolTask mTask{[](void* worker) { static_cast<DesignWorker*>(worker)->Run(); }, this,
-                 QuickDesigns<Product> ? PoolTask::Length::kQuick : PoolTask::Length::kLong};
+  PoolTask mTask{[](void* worker) { static_cast<DesignWorker*>(worker)->Run(); }, this};
 };
 
 } // namespace ferrolith

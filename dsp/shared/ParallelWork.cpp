@@ -63,6 +63,7 @@ void RunOnFewCores(int32_t count, const std::function<void(int32_t)>& job) {
   // before the caller has taken the last job never runs: the caller waits only for helpers at
   // work, so a build never waits for a thread that other builds hold.
   auto help = [&] {
+    PreparationPool::Process().KeepAThreadFree();
     AdoptPreparationTicket(ticket);
     work();
     AdoptPreparationTicket({});

@@ -8,8 +8,7 @@
 
 namespace ferrolith {
 
-PoolTask::PoolTask(Body body, void* context, Length length)
-    : mBody(body), mContext(context), mLength(length), mPool(PreparationPool::Process()) {}
+PoolTask::PoolTask(Body body, void* context) : mBody(body), mContext(context), mPool(PreparationPool::Process()) {}
 
 void PoolTask::Schedule() {
   uint32_t state = mState.load(std::memory_order_acquire);
@@ -52,6 +51,17 @@ void PreparationPool::StartThreadsFor(int32_t tasks) {
   {
     const std::lock_guard lock(mLock);
     count = std::clamp(tasks - mIdle, 0, Limit() - mThreads);
+    mThreads += count;
+  }
+  StartThreads(count);
+}
+
+void PreparationPool::KeepAThreadFree() {
+  int32_t count = 0;
+  {
+    const std::lock_guard lock(mLock);
+    TakeIncoming();
+    if (mIdle == 0 && mThreads < Limit()) count = 1;
     mThreads += count;
   }
   StartThreads(count);
@@ -175,19 +185,11 @@ void PreparationPool::Serve() {
   for (;;) {
     const uint32_t seen = mWork.load(std::memory_order_acquire);
     PoolTask* task = nullptr;
-    int32_t reserve = 0;
     {
       const std::lock_guard lock(mLock);
       TakeIncoming();
       task = TakeFirst();
-      if (task == nullptr) {
-        ++mIdle;
-      } else if (task->mLength == PoolTask::Length::kLong && mIdle == 0 && mThreads < Limit()) {
-        // No thread would be left free for work scheduled while this runs (the audio thread
-        // cannot start one): one more stands by.
-        reserve = 1;
-        ++mThreads;
-      }
+      if (task == nullptr) ++mIdle;
     }
     if (task == nullptr) {
       mWork.wait(seen, std::memory_order_acquire);
@@ -195,7 +197,6 @@ void PreparationPool::Serve() {
       --mIdle;
       continue;
     }
-    StartThreads(reserve);
     task->mBody(task->mContext);
     Finish(*task);
   }

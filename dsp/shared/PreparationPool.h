@@ -2,10 +2,11 @@
 // The threads that prepare what the audio thread must not build itself (designs, pages made
 // resident, the helpers a long build spreads over) belong to the process, not to the instance:
 // one pool, whose first thread starts when an instance is first made ready to play, and which
-// grows, up to the usable cores (UsableCores), only when a long task takes its last free thread:
-// another then stands by for work that comes meanwhile (the audio thread, which asks for most
-// of it, cannot start one). A session of many instances holds no more threads than the machine
-// can run, and instances that prepare nothing, or only quick things, add none.
+// grows, up to the usable cores (UsableCores), only when a long run (a design, a build's share)
+// begins on its last free thread: another then stands by for work that comes meanwhile (the
+// audio thread, which asks for most of it, cannot start one). A session of many instances holds
+// no more threads than the machine can run, and instances that prepare nothing, or only quick
+// things, add none.
 //
 // Work comes as tasks (PoolTask). Schedule queues a task from any thread, the audio thread
 // included: atomic operations and a wake-up, no lock, no allocation, and no thread started. A
@@ -33,11 +34,8 @@ class PreparationPool;
 class PoolTask {
 public:
   using Body = void (*)(void* context);
-  // Whether a run may take long (a design, a build's share): the pool then keeps a thread free
-  // beside it. Quick ones (populating a few pages) start no thread.
-  enum class Length : bool { kQuick, kLong };
   // Runs body(context) on a pool thread each time it is scheduled. Not on the audio thread.
-  PoolTask(Body body, void* context, Length length = Length::kLong);
+  PoolTask(Body body, void* context);
   PoolTask(const PoolTask&) = delete;
   PoolTask& operator=(const PoolTask&) = delete;
 
@@ -53,7 +51,6 @@ private:
 
   Body mBody;
   void* mContext;
-  Length mLength;
   PreparationPool& mPool;
   std::atomic<uint32_t> mState{kIdle};
   PoolTask* mIncomingNext = nullptr; // in the pool's stack of tasks just scheduled
@@ -74,6 +71,9 @@ public:
   // Not the audio thread: starts threads, within the limit, until `tasks` just scheduled each
   // find one free.
   void StartThreadsFor(int32_t tasks);
+  // A task's run about to take long (a design, a build's share), on a pool thread: unless
+  // another thread is free, one more starts, within the limit, for work scheduled meanwhile.
+  void KeepAThreadFree();
   // Threads started so far (they never end).
   int32_t Threads();
 
