@@ -1,5 +1,5 @@
 #pragma once
-// The worker thread that designs linear-phase kernels for the audio thread, so that a change of
+// The worker that designs linear-phase kernels for the audio thread, so that a change of
 // crossover never computes kernels (tens of milliseconds at high factors) inside a block. The
 // audio thread swaps a finished set into its crossover (LinearPhaseCrossover::Adopt) and hands
 // the set, now holding the old kernels, back. A newer request stops a design still running for

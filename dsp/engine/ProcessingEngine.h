@@ -13,7 +13,7 @@
 //   first follows the settings and the oversampling index it is given: when the final clips,
 //   crossovers, latency, factor or peak display speed they ask for differ from what is in force,
 //   the block re-derives them (cheap) or has them built. The linear-phase split exists only
-//   while its chain is in use: the engine's factor worker thread builds it, kernels included,
+//   while its chain is in use: the engine's factor worker builds it, kernels included,
 //   while the old chain plays on, and frees it once no chain uses it. The split is switched to
 //   only once it is in; a new latency (the split on or off) then waits until the whole output,
 //   bypassed dry path included, has faded out, and LatencySamples() changes there, within the
@@ -22,10 +22,10 @@
 //   within the block. Either waits for the worker only once the old sound has played for
 //   kFactorWaitSeconds of audio, asleep, and in real time for kFactorWaitLimitSeconds at most
 //   in all; a main thread that needs the processing lock ends the wait (SuspendWorkerWaits).
-//   New linear-phase kernels are designed by the engine's kernel worker thread while the old
+//   New linear-phase kernels are designed by the engine's kernel worker while the old
 //   ones keep playing, and swapped in at the first block after the worker finished. The score
-//   meters' history room ahead of their writing is made resident by the engine's history worker
-//   thread, asked by the block whose meters moved into another page (ScoreHistoryRoom.h). Offline
+//   meters' history room ahead of their writing is made resident by the engine's history worker,
+//   asked by the block whose meters moved into another page (ScoreHistoryRoom.h). Offline
 //   (BlockContext::renderingOffline) the block that meets a change prepares it itself or waits
 //   for the worker, so renders repeat exactly.
 // - RequestMeasurementReset / RequestPeakDisplayReset may be called from any thread.

@@ -1,6 +1,6 @@
 #pragma once
 // The room ahead of the score meters' writing in their histories, made resident by a worker
-// thread of the engine. Each history holds an hour of hops and is left unwritten until the hops
+// of the engine. Each history holds an hour of hops and is left unwritten until the hops
 // come near (most of it a session never reaches): as the writing moves on, the blocks ask for
 // the room ahead (ScoreMeter::HistoryRoomAhead, of every clip stage's meters), so that the audio
 // thread never makes a fresh page of it resident. The worker populates the room in place
@@ -15,6 +15,7 @@
 namespace ferrolith {
 
 struct HistoryRoomPopulation {
+  static constexpr bool kQuick = true;
   void Design(const MeterRooms& rooms) {
     for (const WorkRoom& room : rooms) PopulateInPlace(room.data, room.bytes);
   }

@@ -1,6 +1,9 @@
 #pragma once
-// A background thread that builds things the audio thread must not build itself (allocation,
-// long designs), so that a change of setting never computes or allocates inside a block.
+// A background worker that builds things the audio thread must not build itself (allocation,
+// long designs), so that a change of setting never computes or allocates inside a block. It runs
+// as a task on the process's preparation threads (PreparationPool.h), one build at a time and in
+// the order asked, and holds no thread of its own: an instance that never asks for anything
+// adds no thread.
 //
 // The audio thread asks with Request; only the newest request matters: one the worker has not
 // started on is replaced, and a finished product not yet taken is designed over. The worker
@@ -19,7 +22,9 @@
 //
 // Product needs: Design(const Order&) (the long part; a product it leaves unfinished matches no
 // order), Matches(const Order&) (already designed for it) and Release() (frees its storage);
-// Order is what a design is for.
+// Order is what a design is for. A product whose designs are quick (a few pages populated) says
+// so with `static constexpr bool kQuick = true`: its designs then never have the pool start a
+// thread beside them.
 //
 // Threads: Start and the destructor on the main thread; Request, RequestAfterHandOver, TakeResult, ReturnSet and
 // NewestRequestFailed on the audio thread, which never allocates in them (they are atomic
@@ -33,32 +38,35 @@
 #include <exception>
 #include <functional>
 #include <limits>
-#include <thread>
 #include <utility>
 
 #include "FutexWait.h"
+#include "PreparationPool.h"
 #include "PreparationStop.h"
 
 namespace ferrolith {
+
+// A product whose designs are quick (kQuick, true).
+template <typename Product>
+concept QuickDesigns = Product::kQuick;
 
 template <typename Product, typename Order>
 class DesignWorker {
 public:
   DesignWorker() = default;
+  // Returns once no build runs for it: a build under way is abandoned (a few milliseconds); one
+  // queued behind other instances' work never starts.
   ~DesignWorker() {
-    if (!mThread.joinable()) return;
     mStop.store(true, std::memory_order_release);
     RaiseAbandonedThrough(std::numeric_limits<uint64_t>::max()); // a running build stops too
-    Wake();
-    mThread.join();
+    mTask.Withdraw();
   }
   DesignWorker(const DesignWorker&) = delete;
   DesignWorker& operator=(const DesignWorker&) = delete;
 
-  // Starts the thread unless it runs. Main thread.
-  void Start() {
-    if (!mThread.joinable()) mThread = std::thread([this] { Run(); });
-  }
+  // Makes sure the preparation threads can serve the requests that come later (the audio thread
+  // cannot start a thread): starts the process's first one unless one runs. Main thread.
+  void Start() { PreparationPool::Process().Standby(); }
 
   // Audio thread: asks for a design; replaces a request the worker has not taken yet. With
   // `abandonRunning` a build for an earlier request stops unfinished (its product would not
@@ -123,10 +131,7 @@ private:
     uint64_t number = 0;
   };
 
-  void Wake() {
-    mWake.fetch_add(1, std::memory_order_release);
-    mWake.notify_one();
-  }
+  void Wake() { mTask.Schedule(); }
   void Signal() {
     mEvents.fetch_add(1, std::memory_order_acq_rel);
     WakeAllWaiting(mEvents);
@@ -147,17 +152,11 @@ private:
            mReadyNumber > mAbandonedThrough.load(std::memory_order_acquire);
   }
 
-  // Worker: takes the product back from the audio thread, asleep while the audio thread holds
-  // it (ReturnSet wakes the worker); false when the worker is to stop meanwhile.
+  // Worker: takes the product back unless the audio thread holds it (then its ReturnSet
+  // schedules the worker again, and the request waits meanwhile).
   bool ReclaimProduct() {
-    for (;;) {
-      const uint32_t wakes = mWake.load(std::memory_order_acquire);
-      int32_t state = kReady;
-      if (mState.compare_exchange_strong(state, kWorkerOwns, std::memory_order_acq_rel)) return true;
-      if (state == kWorkerOwns) return true;
-      if (mStop.load(std::memory_order_acquire)) return false;
-      mWake.wait(wakes, std::memory_order_acquire);
-    }
+    int32_t state = kReady;
+    return mState.compare_exchange_strong(state, kWorkerOwns, std::memory_order_acq_rel) || state == kWorkerOwns;
   }
 
   // Worker, after a build was dropped: its storage serves a request made after the ones
@@ -178,6 +177,7 @@ private:
     }
     try {
       const PreparationScope scope(ticket);
+      if constexpr (!QuickDesigns<Product>) PreparationPool::Process().KeepAThreadFree();
       if (mDesignHook) mDesignHook();
       // A product swapped out earlier may be a finished design of this very request.
       if (!mProduct.Matches(slot.order)) mProduct.Design(slot.order);
@@ -197,23 +197,18 @@ private:
     Signal();
   }
 
+  // Worker: one run of the task, each time it is woken (scheduled again while it runs, it
+  // runs once more after).
   void Run() {
-    uint32_t seen = 0;
-    for (;;) {
-      mWake.wait(seen, std::memory_order_acquire);
-      seen = mWake.load(std::memory_order_acquire);
-      if (mStop.load(std::memory_order_acquire)) return;
-      if ((mMiddle.load(std::memory_order_acquire) & kFresh) == 0) {
-        // Woken by a returned product: its storage is not needed until the next request.
-        if (mState.load(std::memory_order_acquire) == kWorkerOwns) mProduct.Release();
-        continue;
-      }
-      if (ProductAwaitsHandOver()) continue;
-      mReadSlot = mMiddle.exchange(mReadSlot, std::memory_order_acq_rel) & ~kFresh;
-      const Slot slot = mSlots[static_cast<std::size_t>(mReadSlot)];
-      if (!ReclaimProduct()) return;
-      Build(slot);
+    if (mStop.load(std::memory_order_acquire)) return;
+    if ((mMiddle.load(std::memory_order_acquire) & kFresh) == 0) {
+      // Woken by a returned product: its storage is not needed until the next request.
+      if (mState.load(std::memory_order_acquire) == kWorkerOwns) mProduct.Release();
+      return;
     }
+    if (ProductAwaitsHandOver() || !ReclaimProduct()) return;
+    mReadSlot = mMiddle.exchange(mReadSlot, std::memory_order_acq_rel) & ~kFresh;
+    Build(mSlots[static_cast<std::size_t>(mReadSlot)]);
   }
 
   // Requests travel through three slots: the audio thread writes one, the worker reads another,
@@ -225,7 +220,6 @@ private:
 
   Product mProduct;
   std::atomic<int32_t> mState{kWorkerOwns};
-  std::atomic<uint32_t> mWake{0};
   std::atomic<bool> mStop{false};
   std::atomic<uint32_t> mDesignsFinished{0};
   std::atomic<uint32_t> mEvents{0};
@@ -235,7 +229,7 @@ private:
   uint64_t mReadyNumber = 0;                  // worker: the request its published product answers
   std::atomic<uint64_t> mFailedRequest{0};
   std::function<void()> mDesignHook;
-  std::thread mThread;
+  PoolTask mTask{[](void* worker) { static_cast<DesignWorker*>(worker)->Run(); }, this};
 };
 
 } // namespace ferrolith

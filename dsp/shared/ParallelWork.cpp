@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <mutex>
-#include <thread>
-#include <vector>
 
+#include "PreparationPool.h"
 #include "PreparationStop.h"
 #include "UsableCores.h"
 
@@ -67,20 +67,28 @@ void RunOnFewCores(int32_t count, const std::function<void(int32_t)>& job) {
       }
     }
   };
-  std::vector<std::thread> started;
+  // The helpers are tasks on the process's preparation threads. One that finds no free thread
+  // before the caller has taken the last job never runs: the caller waits only for helpers at
+  // work, so a build never waits for a thread that other builds hold.
+  auto help = [&] {
+    PreparationPool::Process().KeepAThreadFree();
+    AdoptPreparationTicket(ticket);
+    allCoresHere = allCores; // the pool's threads serve other builds afterwards
+    work();
+    allCoresHere = false;
+    AdoptPreparationTicket({});
+  };
+  std::deque<PoolTask> tasks;
   try {
-    started.reserve(static_cast<std::size_t>(helpers));
-    while (static_cast<int32_t>(started.size()) < helpers)
-      started.emplace_back([&, ticket, allCores] {
-        AdoptPreparationTicket(ticket);
-        allCoresHere = allCores;
-        work();
-      });
+    while (static_cast<int32_t>(tasks.size()) < helpers)
+      tasks.emplace_back([](void* context) { (*static_cast<decltype(help)*>(context))(); }, &help);
+    for (PoolTask& task : tasks) task.Schedule();
+    PreparationPool::Process().StartThreadsFor(static_cast<int32_t>(tasks.size()));
   } catch (const std::exception&) {
-    // Fewer helpers: the jobs are shared among those that started.
+    // Fewer helpers: the jobs are shared among those scheduled.
   }
   work();
-  for (auto& helper : started) helper.join();
+  for (PoolTask& task : tasks) task.Withdraw();
   helpersBusy.fetch_sub(helpers, std::memory_order_acq_rel);
   if (failure) std::rethrow_exception(failure);
 }

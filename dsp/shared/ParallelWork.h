@@ -1,15 +1,15 @@
 #pragma once
 // Long preparations on a worker thread (the linear-phase crossover's at high factors) spread
 // over a few cores. Most of such a preparation is the first write to each page of fresh memory
-// and a handful of independent transforms, which all scale with cores. The helper threads come
-// from one pool for the whole process, of kWorkHelpers but never more than the usable cores
-// (UsableCores: affinity mask and CPU quota) less two (one for an audio thread that plays on
-// meanwhile, one for the thread that asks), so that
-// instances preparing at once (a session loading) never take a whole machine from the host's
-// audio threads; a call that finds the pool empty runs its jobs on its own thread, and with two
-// cores every call does.
+// and a handful of independent transforms, which all scale with cores. The helpers run on the
+// process's preparation threads (PreparationPool.h); at most kWorkHelpers of them work at once in
+// the whole process, and never more than the usable cores (UsableCores: affinity mask and CPU
+// quota) less two (one for an audio thread that plays on meanwhile, one for the thread that
+// asks), so that instances preparing at once (a session loading) never take a whole machine
+// from the host's audio threads; a call that finds no helper to spare, or no free thread, runs
+// its jobs on its own thread, and with two cores every call does.
 //
-// Starts threads (which allocates): main thread or a worker, never the audio thread.
+// May start threads (which allocates): main thread or a worker, never the audio thread.
 
 #include <cstddef>
 #include <cstdint>

@@ -5,7 +5,8 @@
 //     N instances (default 8), each set up with the settings restored as a saved state and fed S
 //     seconds of audio (default 60) on a thread of its own, as a host's tracks are; prints the
 //     resident memory of the process before the first instance and with all of them alive, and
-//     the growth per instance.
+//     the growth per instance; and the threads of the process (/proc/self/task) before the first
+//     instance, with all of them set up, and once all have played (the tracks' own threads ended).
 //   ferrolith-memory setup [--block B] [--set ...]
 //     one instance: how long setupProcessing, activation and the first block take.
 //   ferrolith-memory pages [--seconds S] [--block B] [--set ...] [--paced]
@@ -35,6 +36,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -119,6 +121,13 @@ double ResidentMiB() {
   return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
+// Every thread of the process: the host's, the plug-in's and its libraries'.
+long ProcessThreads() {
+  std::error_code error;
+  const std::filesystem::directory_iterator tasks("/proc/self/task", error);
+  return error ? -1 : std::distance(begin(tasks), end(tasks));
+}
+
 double Milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 // Minor page faults the calling thread has taken so far: each is a fresh page made resident.
@@ -196,6 +205,7 @@ struct Host {
 
 int Memory(Host& host, const Options& options) {
   const double before = ResidentMiB();
+  const long threadsBefore = ProcessThreads();
   std::vector<std::unique_ptr<Session>> sessions;
   std::string error;
   for (int i = 0; i < options.instances; ++i) {
@@ -207,6 +217,7 @@ int Memory(Host& host, const Options& options) {
     }
     sessions.push_back(std::move(session));
   }
+  const long threadsSetUp = ProcessThreads();
   const auto input = Noise(options.block);
   const long blocks = std::lround(options.seconds * kRate / options.block);
   std::atomic<int> running{options.instances};
@@ -226,9 +237,12 @@ int Memory(Host& host, const Options& options) {
   for (auto& track : tracks) track.join();
   host.runLoop.Fire();
   const double after = ResidentMiB();
+  const long threadsPlayed = ProcessThreads();
   std::printf("instances %d, block %d, %.0f s of audio each\n", options.instances, options.block, options.seconds);
   std::printf("resident before %.1f MiB, with the instances %.1f MiB, per instance %.2f MiB\n", before, after,
               (after - before) / options.instances);
+  std::printf("threads before %ld, with the instances set up %ld, after they played %ld\n", threadsBefore, threadsSetUp,
+              threadsPlayed);
   return 0;
 }
 
