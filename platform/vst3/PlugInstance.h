@@ -50,9 +50,10 @@ public:
   // The host's bypass parameter, after the plug-in's own.
   static constexpr Steinberg::Vst::ParamID kBypassParamId = 65536;
   static constexpr int kMaxBlockFrames = 65536;
-  // The highest sample rate taken, the highest audio interfaces offer: the preparations grow with
-  // the rate, and one far beyond it would hold the host for many seconds at each set-up.
-  static constexpr double kMaxSampleRate = 768000.0;
+  // The highest sample rate taken: twice the highest audio interfaces offer (768 kHz), above the
+  // 1234567.8 Hz Steinberg's validator sets up. The preparations grow with the rate, and one far
+  // beyond would hold the host for many seconds at each set-up.
+  static constexpr double kMaxSampleRate = 1536000.0;
 
   // Takes ownership of `plug`. Reference count 1.
   explicit PlugInstance(std::unique_ptr<iplug::IPlugVST3> plug);

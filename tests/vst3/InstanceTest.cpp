@@ -199,9 +199,9 @@ TEST_F(InstanceTest, ProcessingSetUpReachesThePlugin) {
   EXPECT_EQ(plugin->Processor()->setupProcessing(badSize), kResultFalse);
 }
 
-// Rates no interface offers are refused before anything is prepared for them; the highest
-// offered, 768 kHz, is taken.
-TEST_F(InstanceTest, SampleRatesOutsideWhatInterfacesOfferAreRefused) {
+// Rates far beyond any interface's are refused before anything is prepared for them; those
+// interfaces offer (up to 768 kHz) and the validator's 1234567.8 Hz are taken.
+TEST_F(InstanceTest, SampleRatesFarBeyondWhatInterfacesOfferAreRefused) {
   auto plugin = Create(&host);
   ASSERT_TRUE(plugin);
   TestPlug& plug = Plug(*plugin);
@@ -213,8 +213,10 @@ TEST_F(InstanceTest, SampleRatesOutsideWhatInterfacesOfferAreRefused) {
       {-48000.0, kResultFalse},
       {std::numeric_limits<double>::quiet_NaN(), kResultFalse},
       {std::numeric_limits<double>::infinity(), kResultFalse},
-      {768000.5, kResultFalse},
+      {1536000.5, kResultFalse},
       {1e9, kResultFalse},
+      {1536000.0, kResultOk},
+      {1234567.8, kResultOk},
       {768000.0, kResultOk},
       {8000.0, kResultOk},
   };
