@@ -805,7 +805,12 @@ void IGraphics::DrawText(const IText& text, const char* str, const IRECT& bounds
   const bool upright = text.angle == 0.f;
   if (upright && text.fitted && (x + te.x_bearing < control.L || x + te.x_bearing + te.width > control.R)) {
     const float inset = std::min(kTextInset, 0.25f * control.W());
-    const IRECT room(control.L + inset, control.T, control.R - inset, control.B);
+    IRECT room(control.L + inset, control.T, control.R - inset, control.B);
+    // The margin gives way before characters do: a text that would have to be shortened within
+    // it but fits whole between the control's own edges at the smallest size (a letter over a
+    // narrow column) is fitted there instead of becoming an ellipsis or nothing.
+    const double smallestWidth = te.width * kSmallestTextFit;
+    if (smallestWidth > room.W() && smallestWidth <= control.W()) room = control;
     if (te.width > room.W()) {
       const double fit = room.W() / te.width * kFitMargin;
       size = text.size * std::max(fit, kSmallestTextFit);

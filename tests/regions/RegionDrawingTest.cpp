@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "FerrolithEditor.h"
 #include "HeadlessRenderer.h"
+#include "IBasicControls.h"
 #include "IGraphics.h"
 #include "Regions.h"
 #include "RegionsEditor.h"
@@ -77,6 +79,41 @@ TEST_P(RegionDrawing, EachRegionDrawsOnlyInsideItsRectangle) {
     EXPECT_EQ(outside, 0);
     EXPECT_GT(changed, 0);
   }
+}
+
+// Each meter's channel labels show over the meter, in the whole editor as users see it: the
+// pixels a label changes lie within the label's columns, and they are there at all.
+TEST_P(RegionDrawing, MeterChannelLabelsShowAboveTheirBars) {
+  const double scale = GetParam();
+  ferrolith_test::RegionsEditor editor(scale);
+  auto& view = editor.Session().View();
+  int labels = 0;
+  for (IControl* c : editor.RegionControls(1)) {
+    auto* label = dynamic_cast<iplug::igraphics::ITextControl*>(c);
+    const std::string group = c->GetGroup();
+    if (!label || (group != "MeterIn" && group != "MeterOut")) continue;
+    SCOPED_TRACE(label->GetStr() + " of " + group);
+    ++labels;
+    c->Hide(true);
+    view.RenderAll();
+    const std::vector<IColor> without = Snapshot(view);
+    c->Hide(false);
+    view.RenderAll();
+    const std::vector<IColor> with = Snapshot(view);
+    const int width = view.PixelWidth();
+    const IRECT& r = c->GetRECT();
+    float inkLeft = 1e9f, inkRight = -1e9f;
+    for (size_t i = 0; i < with.size(); ++i) {
+      if (with[i] == without[i]) continue;
+      const float x = static_cast<float>(static_cast<int>(i) % width) / static_cast<float>(scale);
+      inkLeft = std::min(inkLeft, x);
+      inkRight = std::max(inkRight, x);
+    }
+    ASSERT_LE(inkLeft, inkRight) << "the label draws nothing";
+    // The ink is centred on the label's columns; a letter a little wider than them may overhang.
+    EXPECT_NEAR((inkLeft + inkRight) / 2.f, r.MW(), 2.f);
+  }
+  EXPECT_EQ(labels, 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, RegionDrawing, ::testing::Values(1.0, 1.25, 2.0, 3.0),
