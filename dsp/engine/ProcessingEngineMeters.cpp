@@ -9,6 +9,7 @@
 
 #include "MagnitudePeaks.h"
 #include "OutputMeterPass.h"
+#include "PeakEnvelopeShortcuts.h"
 #include "ProcessingEngine.h"
 #include "ProcessingEngineRuns.h"
 
@@ -108,12 +109,18 @@ void ProcessingEngine::MeterRun(const ClipStage::Run& run, int32_t count, const 
     const std::array<PeakEnvelope*, 5> all{&mClipLevelEnvelope, &mMeterInLevel[0], &mMeterInHold[0], &mMeterInLevel[1],
                                            &mMeterInHold[1]};
     const std::array<const double*, 5> allValues{toMax, toL, toL, toR, toR};
+    // The chains summarized the same magnitudes: held peaks whose hold outlasts the run take
+    // their largest from there.
+    const PairMagnitudes& m = run.levelMagnitudes;
+    const std::array<double, 5> allLargest{std::max(m.largestLeft, m.largestRight), m.largestLeft, m.largestLeft,
+                                           m.largestRight, m.largestRight};
     std::array<PeakEnvelope*, 5> others{};
     std::array<const double*, 5> otherValues{};
     int32_t numOthers = 0;
     for (std::size_t e = 0; e < all.size(); ++e) {
       const auto& chained = mStageLevelChains.envelopes;
       if (std::find(chained.begin(), chained.end(), all[e]) != chained.end()) continue;
+      if (m.finite && HoldThroughRun(*all[e], allValues[e], count, allLargest[e])) continue;
       others[static_cast<std::size_t>(numOthers)] = all[e];
       otherValues[static_cast<std::size_t>(numOthers++)] = allValues[e];
     }
