@@ -197,9 +197,11 @@ void ClipStage::ProcessRun(const double* inL, const double* inR, double* decoded
   // input's, which the mix reads).
   EncodeStageRun(path, raw.processingMode, inL, inR, run.mixedL.data(), run.mixedR.data(), run.gainedL.data(),
                  run.gainedR.data(), gIn, count);
+  if (context.levelChains != nullptr) context.levelChains->ClearMagnitudes();
   ClipUnit::ClipBlockPair(mLeft, run.gainedL.data(), run.outL.data(), mRight, run.gainedR.data(), run.outR.data(),
                           count, context.levelChains);
   run.levelsFollowed = context.levelChains != nullptr;
+  if (run.levelsFollowed) run.levelMagnitudes = context.levelChains->Magnitudes();
   MixAndDecodeStageRun(path, raw.processingMode, inL, inR, run.mixedL.data(), run.mixedR.data(), run.outL.data(),
                        run.outR.data(), decodedL, decodedR, StageRunMix{w, unity, gIn, gOut}, count);
 }

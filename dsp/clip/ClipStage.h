@@ -89,6 +89,8 @@ public:
     // Whether the context's level chains took this run's gained magnitudes (set by ProcessRun;
     // the meters that read the run clear it).
     bool levelsFollowed = false;
+    // Where they did, the chains' summary of those magnitudes.
+    PairMagnitudes levelMagnitudes;
   };
   // Process for count (at most Run::kLength) samples of a steady block with d = 100: the same
   // results, with the clip units working through the run at once. decoded must not overlap in.

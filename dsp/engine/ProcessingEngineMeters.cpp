@@ -9,6 +9,7 @@
 
 #include "MagnitudePeaks.h"
 #include "OutputMeterPass.h"
+#include "PeakEnvelopeShortcuts.h"
 #include "ProcessingEngine.h"
 #include "ProcessingEngineRuns.h"
 
@@ -101,27 +102,42 @@ void ProcessingEngine::MeterRun(const ClipStage::Run& run, int32_t count, const 
   double* toL = wait ? mStageLevels.left.data() + at : levelL.data();
   double* toR = wait ? mStageLevels.right.data() + at : levelR.data();
   double* toMax = wait ? mStageLevels.larger.data() + at : levelMax.data();
-  Magnitudes(BestVectorPath(), run.gainedL.data(), run.gainedR.data(), toL, toR, toMax, count);
-  if (wait) mStageLevels.frames += count;
-  else if (run.levelsFollowed) {
-    // The stage stepped its level chains: the other envelopes here.
+  auto measure = [&] { Magnitudes(BestVectorPath(), run.gainedL.data(), run.gainedR.data(), toL, toR, toMax, count); };
+  if (run.levelsFollowed) {
+    // The stage stepped its level chains: the other envelopes here. The chains summarized the
+    // same magnitudes, so held peaks whose hold outlasts the run take their largest from there,
+    // and those the run does not pass read no magnitude: these are worked out only where read.
     const std::array<PeakEnvelope*, 5> all{&mClipLevelEnvelope, &mMeterInLevel[0], &mMeterInHold[0], &mMeterInLevel[1],
                                            &mMeterInHold[1]};
     const std::array<const double*, 5> allValues{toMax, toL, toL, toR, toR};
+    const PairMagnitudes& m = run.levelMagnitudes;
+    const std::array<double, 5> allLargest{std::max(m.largestLeft, m.largestRight), m.largestLeft, m.largestLeft,
+                                           m.largestRight, m.largestRight};
     std::array<PeakEnvelope*, 5> others{};
     std::array<const double*, 5> otherValues{};
     int32_t numOthers = 0;
+    bool measured = false;
     for (std::size_t e = 0; e < all.size(); ++e) {
       const auto& chained = mStageLevelChains.envelopes;
       if (std::find(chained.begin(), chained.end(), all[e]) != chained.end()) continue;
+      const bool held = m.finite && HoldOutlastsRun(*all[e], count);
+      if (!(held && allLargest[e] <= all[e]->value) && !measured) {
+        measure();
+        measured = true;
+      }
+      if (held && HoldThroughRun(*all[e], allValues[e], count, allLargest[e])) continue;
       others[static_cast<std::size_t>(numOthers)] = all[e];
       otherValues[static_cast<std::size_t>(numOthers++)] = allValues[e];
     }
     ProcessPeakEnvelopeLanes(others.data(), otherValues.data(), numOthers, count);
-  } else
-    PeakEnvelope::ProcessRuns<5>({&mClipLevelEnvelope, &mMeterInLevel[0], &mMeterInHold[0], &mMeterInLevel[1],
-                                  &mMeterInHold[1]},
-                                 {toMax, toL, toL, toR, toR}, count);
+  } else {
+    measure();
+    if (wait) mStageLevels.frames += count;
+    else
+      PeakEnvelope::ProcessRuns<5>({&mClipLevelEnvelope, &mMeterInLevel[0], &mMeterInHold[0], &mMeterInLevel[1],
+                                    &mMeterInHold[1]},
+                                   {toMax, toL, toL, toR, toR}, count);
+  }
   if (settings.peakDisplayPause != 0 || !FeedsDisplays(settings)) return;
   for (int32_t i = 0; i < count;) {
     // The samples before the one that completes a point only raise its maxima.

@@ -5,9 +5,11 @@
 // most of the processor idle: stepped beside the score meters' work over the same samples, the
 // chains take little more than their own time. The same results as PeakEnvelope::Process.
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "PeakEnvelope.h"
 #include "PeakEnvelopeLanes.h"
@@ -61,12 +63,22 @@ struct PairLevelChains {
     *this = chains;
   }
 
+  // Forgets the runs Finish summarized: the owner's held peaks of the same magnitudes take the
+  // runs' largest values from Magnitudes rather than looking for them again.
+  void ClearMagnitudes() { mMagnitudes = PairMagnitudes{0.0, 0.0, std::numeric_limits<double>::infinity(), true}; }
+  // The magnitudes of every run Finish took since ClearMagnitudes.
+  const PairMagnitudes& Magnitudes() const { return mMagnitudes; }
+
   // Hands the envelopes back after count steps. Where a magnitude of the run is below the floor
   // or not finite, the chains' steps are dropped and the envelopes step the run's magnitudes in
   // lanes (PeakEnvelopeLanes), which floor every level and take such values as 0.
   void Finish(VectorPath path, int32_t count) {
     if (count <= 0) return;
     const PairMagnitudes summary = SummarizePairMagnitudes(path, mLeft, mRight, count);
+    mMagnitudes.largestLeft = std::max(mMagnitudes.largestLeft, summary.largestLeft);
+    mMagnitudes.largestRight = std::max(mMagnitudes.largestRight, summary.largestRight);
+    mMagnitudes.smallest = std::min(mMagnitudes.smallest, summary.smallest);
+    mMagnitudes.finite = mMagnitudes.finite && summary.finite;
     if (!(summary.finite && summary.smallest >= 1e-8)) {
       StepInLanes(path, count);
       return;
@@ -111,6 +123,7 @@ private:
   const double* mRight = nullptr;
   int32_t mSteps = 0;
   std::array<double, kChains> mLevel{}, mRelease{};
+  PairMagnitudes mMagnitudes;
 };
 
 } // namespace ferrolith

@@ -54,12 +54,17 @@ template <typename V = double __attribute__((vector_size(16)))>
   return summary;
 }
 
+// Whether env holds a peak (with an instant rise) whose hold cannot run out within count values.
+inline bool HoldOutlastsRun(const PeakEnvelope& env, int32_t count) {
+  return env.state == PeakEnvelope::kHolding && env.attack == 0.0 && env.holdSamples - env.holdCount >= count;
+}
+
 // An envelope holding a peak, whose hold cannot run out within the count (finite) values: its
 // level moves only where a value passes it, so the last value that does is the run's first
-// occurrence of its maximum. Returns false, touching nothing, where that shortcut does not give
-// Process's result.
+// occurrence of its maximum (where largest is at most the level, no value is read). Returns
+// false, touching nothing, where that shortcut does not give Process's result.
 inline bool HoldThroughRun(PeakEnvelope& env, const double* values, int32_t count, double largest) {
-  if (env.state != PeakEnvelope::kHolding || env.attack != 0.0 || env.holdSamples - env.holdCount < count) return false;
+  if (!HoldOutlastsRun(env, count)) return false;
   if (largest <= env.value) {
     env.maxValue = std::max(env.maxValue, largest);
     env.holdCount += count;
