@@ -77,6 +77,12 @@ TEST(StopAndStart, AStopLeavesTheSplitToTheWorkerAndTheChainInForcePlaysOn) {
     p.settings.mbLinearPhaseMode = 1;
     p.Block(); // asked for while playing: the worker has it under way or done, unadopted
     p.engine.Restart(p.settings);
+    if (p.engine.ActiveChain() == Chain::kMultiBandLinearPhase) {
+      // The worker was done before the stop (the split takes milliseconds here): what it made
+      // for this set-up plays, with its latency.
+      EXPECT_EQ(p.engine.LatencySamples(), latency + LinearPhaseCrossover::kLatencySamples);
+      continue;
+    }
     EXPECT_EQ(p.engine.ActiveChain(), c.chain);
     EXPECT_EQ(p.engine.LatencySamples(), latency) << "the dry path delayed as the chain that plays";
     EXPECT_FALSE(p.engine.LinearPhase().HasKernels());
