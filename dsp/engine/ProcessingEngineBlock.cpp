@@ -170,9 +170,10 @@ void ProcessingEngine::FinishOutput(double* const* out, int32_t n, int32_t m, in
   mDcBlockWasOn = dcBlock;
   const VectorPath path = BestVectorPath();
   if (!dcBlock && !finisher) {
-    // Only the guard against non-finite samples.
-    CopyFinite(path, outL, outL, frames);
-    if (map.writesRight) CopyFinite(path, outR, outR, frames);
+    // Only the guard against non-finite samples, which writes only where one is found: a check
+    // costs its reads, a copy its stores too.
+    if (!AllFinite(path, outL, frames)) CopyFinite(path, outL, outL, frames);
+    if (map.writesRight && !AllFinite(path, outR, frames)) CopyFinite(path, outR, outR, frames);
   }
   for (int32_t i = 0; i < frames && (dcBlock || finisher); ++i) {
     double l = dspmath::Finite(outL[i]);

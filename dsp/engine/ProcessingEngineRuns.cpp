@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "VectorPathWork.h"
 
@@ -25,11 +26,26 @@ struct Loops {
     else
       for (int32_t i = 0; i < count; ++i) wet[i] = wet[i] * b + dry[i] * dryGain * (1.0 - b);
   }
-  // x - x is 0 for a finite x and NaN for any other, so the flags vectorize as compares.
+  // x - x is 0 for a finite x and NaN for any other, so sums of them stay 0 only where every
+  // value is finite: one subtraction and one addition a value, in two vectors whose chains
+  // overlap.
   [[gnu::always_inline]] static bool AllFinite(const double* values, int32_t count) {
-    int64_t notFinite = 0;
-    for (int32_t i = 0; i < count; ++i) notFinite |= values[i] - values[i] != 0.0 ? 1 : 0;
-    return notFinite == 0;
+    using Quad = double __attribute__((vector_size(32)));
+    Quad first{};
+    Quad second{};
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+      Quad a;
+      Quad b;
+      std::memcpy(&a, values + i, sizeof a);
+      std::memcpy(&b, values + i + 4, sizeof b);
+      first += a - a;
+      second += b - b;
+    }
+    const Quad both = first + second;
+    double check = (both[0] + both[1]) + (both[2] + both[3]);
+    for (; i < count; ++i) check += values[i] - values[i];
+    return check == 0.0;
   }
   [[gnu::always_inline]] static void HalfSumsAsFloats(const double* __restrict a, const double* __restrict b,
                                                       float* __restrict to, int32_t count) {

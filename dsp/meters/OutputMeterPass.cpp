@@ -326,17 +326,20 @@ struct EnvelopeStepsIn {
   }
 
   // Every envelope's step for value j of the run: withoutHoldValues[j] holds one value per lane.
+  // kLast: the run's last value, before which the levels are kept for FinishWithoutHold (kept
+  // before every value, they would take a store each step).
+  template <bool kLast>
   [[gnu::always_inline]] void Step(const double (*withoutHoldValues)[kWithoutHoldLanes], const Quad* laneValues,
                                    int32_t j) {
     for (int g = 0; g < kGroups; ++g) {
       Quad v;
       std::memcpy(&v, withoutHoldValues[j] + g * kWidth, sizeof(Quad));
-      levelBeforeLast[g] = level[g];
+      if constexpr (kLast) levelBeforeLast[g] = level[g];
       level[g] = StepWithoutHold<Quad, kFloorFirst>(level[g], v, release[g]);
     }
     if constexpr (kTail) {
-      tailLevelBeforeLast = tailLevel;
-      tailLevel = StepWithoutHold(tailLevel, tailValues[j], tailRelease);
+      if constexpr (kLast) tailLevelBeforeLast = tailLevel;
+      tailLevel = StepWithoutHold<double, kFloorFirst>(tailLevel, tailValues[j], tailRelease);
     }
     if constexpr (kLanes) lanes.Step(0, laneValues[j]);
   }
@@ -458,6 +461,9 @@ template <typename Step>
     double* const __restrict inRing = inPlain.ring + inPlain.position;
     double* const __restrict outRing = outPlain.ring + outPlain.position;
     Pair sum = {inPlain.sum, outPlain.sum};
+    // Two steps a turn: the states the filters shift from one step to the next then need fewer
+    // moves between registers.
+#pragma GCC unroll 2
     for (int32_t p = 0; p < plain; ++p) {
       const Pair power = step(j + p);
       const Pair outgoing = {inRing[p], outRing[p]};
@@ -476,11 +482,16 @@ template <typename Step>
 }
 
 // The powers of the input and the output from the K-weighted quad of a sample: left² + right² of
-// each meter, added in that order as the scalar steps do.
+// each meter, added in that order as the scalar steps do. The squares' halves are paired up
+// before the one addition, which then takes a pair: on cores that split quads in two, a quad's
+// addition and shuffles would cost twice.
 [[gnu::always_inline]] inline Pair Powers(Quad k) {
   const Quad squares = k * k;
-  const Quad sums = squares + __builtin_shufflevector(squares, squares, 1, 0, 3, 2);
-  return Pair{sums[0], sums[2]};
+  Pair input;
+  Pair output;
+  std::memcpy(&input, &squares, sizeof input);
+  std::memcpy(&output, reinterpret_cast<const char*>(&squares) + sizeof input, sizeof output);
+  return __builtin_shufflevector(input, output, 0, 2) + __builtin_shufflevector(input, output, 1, 3);
 }
 
 // The pass's steps through one gathered run: the envelopes as planned (those without hold in
@@ -496,18 +507,21 @@ template <int kGroups, bool kLanes, bool kGatherAsTheyGo, bool kTail>
   steps.Take(envelopes.steps);
   // Every meter's steps but the windows' for one gathered sample: the K-weighted powers of the
   // input and the output.
-  auto step = [&](int32_t j) __attribute__((always_inline)) {
+  auto step = [&](int32_t j, auto last) __attribute__((always_inline)) {
     if constexpr (kGatherAsTheyGo) {
       envelopes.GatherAhead(j);
       run.GatherAhead(j);
     }
-    steps.Step(envelopes.withoutHoldValues, envelopes.laneValues, j);
+    steps.template Step<decltype(last)::value>(envelopes.withoutHoldValues, envelopes.laneValues, j);
     Quad k = run.channels[j];
     shelf.Process(k);
     highPass.Process(k);
     return Powers(k);
   };
-  StepWindows(n, step, inWindow, outWindow);
+  StepWindows(
+      n - 1, [&](int32_t j) __attribute__((always_inline)) { return step(j, std::false_type{}); }, inWindow, outWindow);
+  StepWindows(
+      1, [&](int32_t) __attribute__((always_inline)) { return step(n - 1, std::true_type{}); }, inWindow, outWindow);
   steps.Give(envelopes.steps);
 }
 

@@ -97,12 +97,13 @@ inline bool FollowsWithoutHold(const PeakEnvelope& env) {
 // double the value is compared with the level beside the fall, which leaves the chain a
 // subtraction, a product and a sum; vectors keep the maximum, one instruction, where a selection
 // on their masks would cost more than it saves (on 8-wide vectors it comes out lane by lane).
-// kFloorFirst (vectors only): the floor as a mask on the level before one fall, the same
-// operations on each lane in three fewer instructions and a chain two steps longer, for loops
-// whose pace the count of instructions sets rather than the chain.
+// kFloorFirst: the floor as a mask on the level before one fall (for a double, a selection
+// before the fall and the maximum after it, with no branch), the same operations on each lane
+// in three fewer instructions and a chain two steps longer, for loops whose pace the count of
+// instructions sets rather than the chain.
 template <typename T, bool kFloorFirst = false>
 [[gnu::always_inline]] inline T StepWithoutHold(T level, T v, T release) {
-  if constexpr (std::is_same_v<T, double>) {
+  if constexpr (std::is_same_v<T, double> && !kFloorFirst) {
     const double from = level < 1e-8 ? 0.0 : level;
     const double fallen = (from - v) * release + v;
     return v > from ? v : fallen;
