@@ -202,6 +202,10 @@ void ProcessingEngine::FinishOutput(double* const* out, int32_t n, int32_t m, in
   // Each run's delayed samples are written before they are read.
   std::array<double, kRun> delayedL;
   std::array<double, kRun> delayedR;
+  // With no latency to match, the dry samples are read where they are and the meters take the
+  // whole block in one call, which sets their states up once.
+  const bool undelayed = mDryDelay[0].Length() == 0 && mDryDelay[1].Length() == 0;
+  if (undelayed) MeterOutputRun(dryL, dryR, outL, outR, frames, feedSpectrum, 0);
   for (int32_t start = 0; start < frames; start += kRun) {
     const int32_t count = std::min(kRun, frames - start);
     double* wetL = outL + start;
@@ -214,7 +218,7 @@ void ProcessingEngine::FinishOutput(double* const* out, int32_t n, int32_t m, in
     };
     const double* dL = delayed(mDryDelay[0], dryL + start, delayedL.data());
     const double* dR = delayed(mDryDelay[1], dryR + start, delayedR.data());
-    MeterOutputRun(dL, dR, wetL, wetR, count, feedSpectrum, start);
+    if (!undelayed) MeterOutputRun(dL, dR, wetL, wetR, count, feedSpectrum, start);
     if (mBypassRamp.Changed()) {
       for (int32_t j = 0; j < count; ++j) {
         const double b = mBypassRamp.Next();
