@@ -198,12 +198,18 @@ void ClipStage::ProcessRun(const double* inL, const double* inR, double* decoded
   EncodeStageRun(path, raw.processingMode, inL, inR, run.mixedL.data(), run.mixedR.data(), run.gainedL.data(),
                  run.gainedR.data(), gIn, count);
   if (context.levelChains != nullptr) context.levelChains->ClearMagnitudes();
-  ClipUnit::ClipBlockPair(mLeft, run.gainedL.data(), run.outL.data(), mRight, run.gainedR.data(), run.outR.data(),
-                          count, context.levelChains);
+  const StageRunMix mix{w, unity, gIn, gOut};
+  // Where the stage's output is the units' own, they write it where it goes: no copies.
+  const bool unitsHeard = MixGivesUnitsOutput(raw.processingMode, mix);
+  run.unitsOutputL = unitsHeard ? decodedL : nullptr;
+  run.unitsOutputR = unitsHeard ? decodedR : nullptr;
+  ClipUnit::ClipBlockPair(mLeft, run.gainedL.data(), unitsHeard ? decodedL : run.outL.data(), mRight,
+                          run.gainedR.data(), unitsHeard ? decodedR : run.outR.data(), count, context.levelChains);
   run.levelsFollowed = context.levelChains != nullptr;
   if (run.levelsFollowed) run.levelMagnitudes = context.levelChains->Magnitudes();
-  MixAndDecodeStageRun(path, raw.processingMode, inL, inR, run.mixedL.data(), run.mixedR.data(), run.outL.data(),
-                       run.outR.data(), decodedL, decodedR, StageRunMix{w, unity, gIn, gOut}, count);
+  if (!unitsHeard)
+    MixAndDecodeStageRun(path, raw.processingMode, inL, inR, run.mixedL.data(), run.mixedR.data(), run.outL.data(),
+                         run.outR.data(), decodedL, decodedR, mix, count);
 }
 
 } // namespace ferrolith

@@ -86,6 +86,14 @@ public:
   struct Run {
     static constexpr int32_t kLength = 256;
     std::array<double, kLength> gainedL, gainedR, mixedL, mixedR, outL, outR;
+    // Where the stage's output was the units' own (ProcessRun had them write it), that output,
+    // which the mix and the units' output then are too; else null, and the arrays hold them.
+    const double* unitsOutputL = nullptr;
+    const double* unitsOutputR = nullptr;
+    const double* MixedLeft() const { return unitsOutputL ? unitsOutputL : mixedL.data(); }
+    const double* MixedRight() const { return unitsOutputR ? unitsOutputR : mixedR.data(); }
+    const double* OutLeft() const { return unitsOutputL ? unitsOutputL : outL.data(); }
+    const double* OutRight() const { return unitsOutputR ? unitsOutputR : outR.data(); }
     // Whether the context's level chains took this run's gained magnitudes (set by ProcessRun;
     // the meters that read the run clear it).
     bool levelsFollowed = false;

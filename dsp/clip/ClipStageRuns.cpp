@@ -87,19 +87,6 @@ MixAndDecodeRun(const double* __restrict inL, const double* __restrict inR, doub
   }
 }
 
-// MixAndDecodeRun in stereo with the mix fully wet, no unity gain and an output gain of 1 (the
-// defaults): each step gives the units' output back (x * 0 + y * 1 is y, but for a negative zero
-// that may come back positive, which no one hears and no meter shows), so it is copied.
-[[gnu::always_inline]] inline void CopyStereoRun(const double* __restrict outL, const double* __restrict outR,
-                                                 double* __restrict mixedL, double* __restrict mixedR,
-                                                 double* __restrict decodedL, double* __restrict decodedR,
-                                                 int32_t count) {
-  for (int32_t i = 0; i < count; ++i) {
-    mixedL[i] = decodedL[i] = outL[i];
-    mixedR[i] = decodedR[i] = outR[i];
-  }
-}
-
 // The processing mode as a compile-time constant, so that the loops hold no switch and run as
 // vectors. Written out rather than through a generic lambda: a lambda would not take the
 // instruction set of the function it sits in.
@@ -130,11 +117,7 @@ MixAndDecodeRun(const double* __restrict inL, const double* __restrict inR, doub
     case kModeSide:
       MixAndDecodeRun<kModeSide>(inL, inR, mixedL, mixedR, outL, outR, decodedL, decodedR, mix, count);
       break;
-    default:
-      if (mix.wet == 1.0 && !mix.unity && mix.gOut == 1.0)
-        CopyStereoRun(outL, outR, mixedL, mixedR, decodedL, decodedR, count);
-      else MixAndDecodeRun<kModeStereo>(inL, inR, mixedL, mixedR, outL, outR, decodedL, decodedR, mix, count);
-      break;
+    default: MixAndDecodeRun<kModeStereo>(inL, inR, mixedL, mixedR, outL, outR, decodedL, decodedR, mix, count); break;
   }
 }
 
@@ -175,6 +158,11 @@ __attribute__((target("avx512f,avx512vl,avx512dq"))) void MixAvx512(int32_t mode
 }
 
 } // namespace
+
+bool MixGivesUnitsOutput(int32_t mode, const StageRunMix& mix) {
+  const bool stereo = mode != kModeLeft && mode != kModeRight && mode != kModeMid && mode != kModeSide;
+  return stereo && mix.wet == 1.0 && !mix.unity && mix.gOut == 1.0;
+}
 
 void EncodeStageRun(VectorPath path, int32_t mode, const double* inL, const double* inR, double* qL, double* qR,
                     double* gainedL, double* gainedR, double gIn, int32_t count) {

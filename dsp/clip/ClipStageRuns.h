@@ -25,6 +25,12 @@ struct StageRunMix {
   double gOut = 1.0;
 };
 
+// Whether the mix in processing mode gives the units' output back unchanged, as the stage's output
+// too (stereo, fully wet, no unity gain, an output gain of 1: the defaults), so that the run needs
+// no mix: x * 0 + y * 1 is y, but for a negative zero that may come back positive, which no one
+// hears and no meter shows.
+bool MixGivesUnitsOutput(int32_t mode, const StageRunMix& mix);
+
 // For each of count samples: mixed (which arrives holding the units' inputs, as EncodeStageRun
 // left them; in stereo they are read from the input) becomes the mix of them with the units'
 // output out; out becomes the mix with the unity and output gains; decoded

@@ -145,8 +145,8 @@ void ProcessingEngine::MeterRun(const ClipStage::Run& run, int32_t count, const 
     if (plain > 0) {
       mPeakHistory.currentMax = {RaiseToLargerMagnitudes(mPeakHistory.currentMax[0], run.gainedL.data() + i,
                                                          run.gainedR.data() + i, plain),
-                                 RaiseToLargerMagnitudes(mPeakHistory.currentMax[1], run.mixedL.data() + i,
-                                                         run.mixedR.data() + i, plain)};
+                                 RaiseToLargerMagnitudes(mPeakHistory.currentMax[1], run.MixedLeft() + i,
+                                                         run.MixedRight() + i, plain)};
       mPeakHistory.counter += plain;
       i += plain;
       continue;
@@ -154,7 +154,7 @@ void ProcessingEngine::MeterRun(const ClipStage::Run& run, int32_t count, const 
     const auto k = static_cast<std::size_t>(i++);
     StageTap tap;
     tap.gained = {run.gainedL[k], run.gainedR[k]};
-    tap.mixed = {run.mixedL[k], run.mixedR[k]};
+    tap.mixed = {run.MixedLeft()[k], run.MixedRight()[k]};
     PeakHistoryStep(tap, settings);
   }
 }

@@ -226,6 +226,7 @@ void ProcessingEngine::ProcessMultiBandRuns(const StereoPair& pair, int32_t fram
       values->fill(0.0);
     }
     selected.levelsFollowed = false;
+    selected.unitsOutputL = selected.unitsOutputR = nullptr;
   }
   for (int32_t start = 0; start < frames; start += kRun) {
     const int32_t count = std::min(kRun, frames - start);
@@ -256,8 +257,8 @@ void ProcessingEngine::ProcessMultiBandRuns(const StereoPair& pair, int32_t fram
       heard[2 * kk + 1] = pR;
     }
     if (monitor) {
-      std::copy_n(selected.outL.data(), count, dstL + start);
-      if (writesRight) std::copy_n(selected.outR.data(), count, dstR + start);
+      std::copy_n(selected.OutLeft(), count, dstL + start);
+      if (writesRight) std::copy_n(selected.OutRight(), count, dstR + start);
     } else {
       SumBands(bandGain, g, {heard[0], heard[2], heard[4]}, dstL + start, count);
       if (writesRight) SumBands(bandGain, g, {heard[1], heard[3], heard[5]}, dstR + start, count);

@@ -68,8 +68,8 @@ void ProcessingEngine::ProcessSingleBandRuns(const StereoPair& pair, int32_t fra
     mStages[0].ProcessRun(pair.inL + start, pair.inR + start, toL, toR, count, run, settings.clipStage[0],
                           stageContext);
     if (!decodeToOutput) {
-      const double* heardL = monitor ? run.outL.data() : decodedL.data();
-      const double* heardR = monitor ? run.outR.data() : decodedR.data();
+      const double* heardL = monitor ? run.OutLeft() : decodedL.data();
+      const double* heardR = monitor ? run.OutRight() : decodedR.data();
       std::copy_n(heardL, count, pair.outL + start);
       if (pair.writesRight) std::copy_n(heardR, count, pair.outR + start);
     }
