@@ -23,7 +23,7 @@ namespace {
 
 constexpr int32_t kRun = 64;
 // The runs the engine meters its output in.
-constexpr int32_t kOutputRun = 128;
+constexpr int32_t kOutputRun = 512;
 constexpr int32_t kValues = 48000;
 
 std::vector<double> Noise(uint32_t seed) {

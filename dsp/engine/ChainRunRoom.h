@@ -30,6 +30,10 @@ struct ChainRunRoom {
   std::array<std::array<double, kSplitLength>, 2 * kNumBands> split;
   std::array<std::array<double, kBandRun>, 2 * kNumBands> processed;
   CrossoverRunRoom crossover;
+  // The output's runs through the meters, and the dry samples delayed to match them: as long as a
+  // common host block, since each call into the meters sets their states up again.
+  static constexpr int32_t kOutputRun = 512;
+  std::array<std::array<double, kOutputRun>, 2> delayedDry;
 };
 
 } // namespace ferrolith

@@ -219,7 +219,6 @@ private:
     bool chain = false;
   };
   // Samples the output stage meters at a time: as many as the meter pass gathers at once.
-  static constexpr int32_t kOutputRun = 128;
   // Oversampled samples per channel that up-sampling, the chain and down-sampling work through
   // together: 32 KiB, so that what one writes the next reads from the first- or second-level cache.
   static constexpr int32_t kOversampledSubBlock = 4096;

@@ -197,15 +197,10 @@ void ProcessingEngine::FinishOutput(double* const* out, int32_t n, int32_t m, in
   else if (outputVolume_dB < -143.9) dryGain = 0.0;
 
   const bool feedSpectrum = FeedsDisplays(settings);
-  // Runs of samples through the meters, so each meter keeps its state in registers.
-  constexpr int32_t kRun = kOutputRun;
-  // Each run's delayed samples are written before they are read.
-  std::array<double, kRun> delayedL;
-  std::array<double, kRun> delayedR;
-  // With no latency to match, the dry samples are read where they are and the meters take the
-  // whole block in one call, which sets their states up once.
-  const bool undelayed = mDryDelay[0].Length() == 0 && mDryDelay[1].Length() == 0;
-  if (undelayed) MeterOutputRun(dryL, dryR, outL, outR, frames, feedSpectrum, 0);
+  // Runs of samples through the meters, so each meter keeps its state in registers; each run's
+  // delayed samples are written before they are read.
+  constexpr int32_t kRun = ChainRunRoom::kOutputRun;
+  auto& [delayedL, delayedR] = mRunRoom->delayedDry;
   for (int32_t start = 0; start < frames; start += kRun) {
     const int32_t count = std::min(kRun, frames - start);
     double* wetL = outL + start;
@@ -218,7 +213,7 @@ void ProcessingEngine::FinishOutput(double* const* out, int32_t n, int32_t m, in
     };
     const double* dL = delayed(mDryDelay[0], dryL + start, delayedL.data());
     const double* dR = delayed(mDryDelay[1], dryR + start, delayedR.data());
-    if (!undelayed) MeterOutputRun(dL, dR, wetL, wetR, count, feedSpectrum, start);
+    MeterOutputRun(dL, dR, wetL, wetR, count, feedSpectrum, start);
     if (mBypassRamp.Changed()) {
       for (int32_t j = 0; j < count; ++j) {
         const double b = mBypassRamp.Next();

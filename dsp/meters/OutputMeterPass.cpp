@@ -141,7 +141,8 @@ using Bits = int64_t __attribute__((vector_size(32)));
 // The quad pass works through runs of this many samples, gathered first: each run's planning and
 // gathering has a part that does not grow with the run, which longer runs share out, and the
 // gathered run (some 18 KB with the envelopes' values) still sits in the first-level cache. The
-// engine meters its output in runs of the same length.
+// engine's runs are longer (a whole common host block), so that the pass's own setting up, and
+// its states' loading and storing, come once per block.
 constexpr int32_t kGathered = 128;
 // Where the steps gather as they go, the samples gathered before the steps reach them: a multiple
 // of the four gathered at once.
