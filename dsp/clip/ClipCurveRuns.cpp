@@ -5,6 +5,7 @@
 #include "ClipCurveRuns.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <immintrin.h>
@@ -83,20 +84,22 @@ void RunPortable(const SeriesTanh& c, const double* in, double* out, double* cli
   SeriesTanhTail(c, in, out, clipValues, amountValues, 0, count);
 }
 
-// SeriesTanhLanes for four samples, written with the set's own selections: the clamp as a minimum
-// and a maximum (a < b ? a : b, as the instructions select), and the clip flag and the amount as
-// masks of their values, where the vector extensions' selections come out as blends.
-__attribute__((target("avx2"))) inline void SeriesTanhQuad(const SeriesTanh& c, const double* in, double* out,
+// SeriesTanhLanes for four samples x (loaded by the caller, who may want them too), written with
+// the set's own selections: the clamp as a minimum and a maximum (a < b ? a : b, as the
+// instructions select), and the clip flag and the amount as masks of their values, where the
+// vector extensions' selections come out as blends.
+__attribute__((target("avx2"))) inline void SeriesTanhQuad(const SeriesTanh& c, __m256d x, double* out,
                                                            double* clipValues, double* amountValues) {
-  const __m256d zero = _mm256_setzero_pd();
   const __m256d one = _mm256_set1_pd(1.0);
   const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(INT64_MAX));
-  __m256d x = _mm256_loadu_pd(in);
-  // Non-finite samples as silence, so u is never NaN.
-  x = _mm256_and_pd(_mm256_cmp_pd(_mm256_sub_pd(x, x), zero, _CMP_EQ_OQ), x);
+  // Non-finite samples as silence, so u is never NaN: x - x is 0 where x is finite, else NaN,
+  // and only NaN is unordered with itself (no zero to keep in a register).
+  const __m256d difference = _mm256_sub_pd(x, x);
+  x = _mm256_and_pd(_mm256_cmp_pd(difference, difference, _CMP_ORD_Q), x);
   const __m256d u = x * c.inverseCeiling;
-  const __m256d clipped = _mm256_cmp_pd(_mm256_and_pd(u, magnitude), one, _CMP_GT_OQ);
   const __m256d inside = _mm256_max_pd(_mm256_min_pd(u, one), _mm256_set1_pd(-1.0));
+  // The clamp moved u exactly where |u| > 1.
+  const __m256d clipped = _mm256_cmp_pd(inside, u, _CMP_NEQ_OQ);
   __m256d shaped = c.k * inside;
   dspmath::ApplyTanhSeries(shaped);
   shaped *= c.inverseTanhK;
@@ -111,8 +114,36 @@ __attribute__((target("avx2"))) void RunAvx2(const SeriesTanh& curve, const doub
   // A copy the stores cannot alias, so that its values stay in registers through the loop.
   const SeriesTanh c = curve;
   int32_t i = 0;
-  for (; i + 3 < count; i += 4) SeriesTanhQuad(c, in + i, out + i, clipValues + i, amountValues + i);
+  for (; i + 3 < count; i += 4)
+    SeriesTanhQuad(c, _mm256_loadu_pd(in + i), out + i, clipValues + i, amountValues + i);
   SeriesTanhTail(c, in, out, clipValues, amountValues, i, count);
+}
+
+// The magnitudes of four samples, lane by lane.
+__attribute__((target("avx2"))) inline std::array<double, 4> QuadMagnitudes(__m256d x) {
+  const __m256d m = _mm256_and_pd(x, _mm256_castsi256_pd(_mm256_set1_epi64x(INT64_MAX)));
+  const __m128d low = _mm256_castpd256_pd128(m);
+  const __m128d high = _mm256_extractf128_pd(m, 1);
+  return {_mm_cvtsd_f64(low), _mm_cvtsd_f64(_mm_unpackhi_pd(low, low)), _mm_cvtsd_f64(high),
+          _mm_cvtsd_f64(_mm_unpackhi_pd(high, high))};
+}
+
+// Both curves for the four samples from i, and the chains' steps for those of them the chains
+// take (all four where kAllStepped), on the magnitudes of the samples the curves load.
+template <bool kAllStepped>
+__attribute__((target("avx2"))) inline void PairQuad(const SeriesTanh& l, const double* inL, double* outL,
+                                                     double* clipL, double* amountL, const SeriesTanh& r,
+                                                     const double* inR, double* outR, double* clipR, double* amountR,
+                                                     int32_t i, PairLevelChains& steps) {
+  const __m256d xl = _mm256_loadu_pd(inL + i);
+  const __m256d xr = _mm256_loadu_pd(inR + i);
+  SeriesTanhQuad(l, xl, outL + i, clipL + i, amountL + i);
+  SeriesTanhQuad(r, xr, outR + i, clipR + i, amountR + i);
+  const std::array<double, 4> ml = QuadMagnitudes(xl);
+  const std::array<double, 4> mr = QuadMagnitudes(xr);
+  for (std::size_t k = 0; k < 4; ++k) {
+    if (kAllStepped || i + static_cast<int32_t>(k) < steps.Steps()) steps.StepOn(ml[k], mr[k]);
+  }
 }
 
 // RunAvx2 for two curves, with the chains' steps for every sample beside the curves' quads.
@@ -124,12 +155,13 @@ __attribute__((target("avx2"))) void PairRunAvx2(const SeriesTanh& left, const d
   const SeriesTanh l = left;
   const SeriesTanh r = right;
   PairLevelChains steps = chains;
+  // The chains take every sample but the run's last: the quads before the one that holds it
+  // step without asking.
+  const int32_t quads = count & ~3;
+  const int32_t steppedQuads = std::min(quads, steps.Steps() & ~3);
   int32_t i = 0;
-  for (; i + 3 < count; i += 4) {
-    SeriesTanhQuad(l, inL + i, outL + i, clipL + i, amountL + i);
-    SeriesTanhQuad(r, inR + i, outR + i, clipR + i, amountR + i);
-    for (int32_t k = 0; k < 4; ++k) steps.Step(i + k);
-  }
+  for (; i < steppedQuads; i += 4) PairQuad<true>(l, inL, outL, clipL, amountL, r, inR, outR, clipR, amountR, i, steps);
+  for (; i < quads; i += 4) PairQuad<false>(l, inL, outL, clipL, amountL, r, inR, outR, clipR, amountR, i, steps);
   for (int32_t k = i; k < count; ++k) steps.Step(k);
   chains = steps;
   SeriesTanhTail(l, inL, outL, clipL, amountL, i, count);

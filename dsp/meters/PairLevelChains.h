@@ -48,8 +48,14 @@ struct PairLevelChains {
   // each step of the chain.
   [[gnu::always_inline]] void Step(int32_t i) {
     if (i >= mSteps) return;
-    const double l = std::fabs(mLeft[i]);
-    const double r = std::fabs(mRight[i]);
+    StepOn(std::fabs(mLeft[i]), std::fabs(mRight[i]));
+  }
+
+  // How many of the run's samples Step takes: all but the last.
+  int32_t Steps() const { return mSteps; }
+
+  // Step for one of those samples, from its magnitudes where the caller has them at hand.
+  [[gnu::always_inline]] void StepOn(double l, double r) {
     const std::array<double, kChains> v{std::max(l, r), l, r};
     for (std::size_t c = 0; c < kChains; ++c) {
       const double fallen = (mLevel[c] - v[c]) * mRelease[c] + v[c];
