@@ -5,7 +5,6 @@
 #include "ClipCurveRuns.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <immintrin.h>
@@ -119,34 +118,78 @@ __attribute__((target("avx2"))) void RunAvx2(const SeriesTanh& curve, const doub
   SeriesTanhTail(c, in, out, clipValues, amountValues, i, count);
 }
 
-// The magnitudes of four samples, lane by lane.
-__attribute__((target("avx2"))) inline std::array<double, 4> QuadMagnitudes(__m256d x) {
-  const __m256d m = _mm256_and_pd(x, _mm256_castsi256_pd(_mm256_set1_epi64x(INT64_MAX)));
-  const __m128d low = _mm256_castpd256_pd128(m);
-  const __m128d high = _mm256_extractf128_pd(m, 1);
-  return {_mm_cvtsd_f64(low), _mm_cvtsd_f64(_mm_unpackhi_pd(low, low)), _mm_cvtsd_f64(high),
-          _mm_cvtsd_f64(_mm_unpackhi_pd(high, high))};
+// The pair's level chains (PairLevelChains) in registers: the left and right levels as the two
+// lanes of one vector, which take their steps together, and the larger magnitude's level in the
+// low lane of another. Each step is the larger of the magnitude and its fall, as
+// StepWithoutHold takes it on vectors: the same number as the chains' own choice between rise
+// and fall, with no branch, so that the two chains beside each other cost one step.
+struct ChainLanes {
+  __m128d sides;
+  __m128d sideReleases;
+  __m128d larger;
+  __m128d largerRelease;
+};
+
+__attribute__((target("avx2"))) inline ChainLanes LoadChainLanes(PairLevelChains& chains) {
+  const auto& levels = chains.Levels();
+  const auto& releases = chains.Releases();
+  return {_mm_loadu_pd(&levels[1]), _mm_loadu_pd(&releases[1]), _mm_set_sd(levels[0]), _mm_set_sd(releases[0])};
 }
 
-// Both curves for the four samples from i, and the chains' steps for those of them the chains
-// take (all four where kAllStepped), on the magnitudes of the samples the curves load.
-template <bool kAllStepped>
-__attribute__((target("avx2"))) inline void PairQuad(const SeriesTanh& l, const double* inL, double* outL,
-                                                     double* clipL, double* amountL, const SeriesTanh& r,
-                                                     const double* inR, double* outR, double* clipR, double* amountR,
-                                                     int32_t i, PairLevelChains& steps) {
-  const __m256d xl = _mm256_loadu_pd(inL + i);
-  const __m256d xr = _mm256_loadu_pd(inR + i);
-  SeriesTanhQuad(l, xl, outL + i, clipL + i, amountL + i);
-  SeriesTanhQuad(r, xr, outR + i, clipR + i, amountR + i);
-  const std::array<double, 4> ml = QuadMagnitudes(xl);
-  const std::array<double, 4> mr = QuadMagnitudes(xr);
-  for (std::size_t k = 0; k < 4; ++k) {
-    if (kAllStepped || i + static_cast<int32_t>(k) < steps.Steps()) steps.StepOn(ml[k], mr[k]);
+__attribute__((target("avx2"))) inline void StoreChainLanes(const ChainLanes& lanes, PairLevelChains& chains) {
+  auto& levels = chains.Levels();
+  levels[0] = _mm_cvtsd_f64(lanes.larger);
+  _mm_storeu_pd(&levels[1], lanes.sides);
+}
+
+// One step of the chains on one sample's magnitudes: sides holds the left's and the right's,
+// larger in its low lane the larger of them.
+__attribute__((target("avx2"))) inline void StepChainLanes(ChainLanes& lanes, __m128d sides, __m128d larger) {
+  const __m128d sidesFallen = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(lanes.sides, sides), lanes.sideReleases), sides);
+  lanes.sides = _mm_max_pd(sides, sidesFallen);
+  const __m128d largerFallen =
+      _mm_add_sd(_mm_mul_sd(_mm_sub_sd(lanes.larger, larger), lanes.largerRelease), larger);
+  lanes.larger = _mm_max_sd(larger, largerFallen);
+}
+
+// The chains' steps on the four samples xl and xr, or on the first steps of them where fewer.
+__attribute__((target("avx2"))) inline void StepChainQuad(ChainLanes& lanes, __m256d xl, __m256d xr, int32_t steps) {
+  const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(INT64_MAX));
+  const __m256d l = _mm256_and_pd(xl, magnitude);
+  const __m256d r = _mm256_and_pd(xr, magnitude);
+  // max(l, r) as std::max(l, r) takes it: r where l < r, else l.
+  const __m256d larger = _mm256_max_pd(r, l);
+  // Lanes k and k + 2 of left beside right: sides of samples 0 and 2, then 1 and 3.
+  const __m256d evenSides = _mm256_unpacklo_pd(l, r);
+  const __m256d oddSides = _mm256_unpackhi_pd(l, r);
+  const __m128d largerLow = _mm256_castpd256_pd128(larger);
+  const __m128d largerHigh = _mm256_extractf128_pd(larger, 1);
+  const __m128d sides0 = _mm256_castpd256_pd128(evenSides);
+  const __m128d sides1 = _mm256_castpd256_pd128(oddSides);
+  const __m128d sides2 = _mm256_extractf128_pd(evenSides, 1);
+  const __m128d sides3 = _mm256_extractf128_pd(oddSides, 1);
+  const __m128d larger1 = _mm_unpackhi_pd(largerLow, largerLow);
+  const __m128d larger3 = _mm_unpackhi_pd(largerHigh, largerHigh);
+  if (steps >= 4) {
+    StepChainLanes(lanes, sides0, largerLow);
+    StepChainLanes(lanes, sides1, larger1);
+    StepChainLanes(lanes, sides2, largerHigh);
+    StepChainLanes(lanes, sides3, larger3);
+    return;
   }
+  if (steps > 0) StepChainLanes(lanes, sides0, largerLow);
+  if (steps > 1) StepChainLanes(lanes, sides1, larger1);
+  if (steps > 2) StepChainLanes(lanes, sides2, largerHigh);
 }
 
-// RunAvx2 for two curves, with the chains' steps for every sample beside the curves' quads.
+// The chains' step on one sample of each side.
+__attribute__((target("avx2"))) inline void StepChainSample(ChainLanes& lanes, double left, double right) {
+  const __m128d sides = _mm_and_pd(_mm_set_pd(right, left), _mm_castsi128_pd(_mm_set1_epi64x(INT64_MAX)));
+  StepChainLanes(lanes, sides, _mm_max_sd(_mm_unpackhi_pd(sides, sides), sides));
+}
+
+// RunAvx2 for two curves, with the chains' steps for every sample they take beside the curves'
+// quads.
 __attribute__((target("avx2"))) void PairRunAvx2(const SeriesTanh& left, const double* inL, double* outL, double* clipL,
                                                  double* amountL, const SeriesTanh& right, const double* inR,
                                                  double* outR, double* clipR, double* amountR, int32_t count,
@@ -154,16 +197,18 @@ __attribute__((target("avx2"))) void PairRunAvx2(const SeriesTanh& left, const d
   // Copies the stores cannot alias, so that they stay in registers through the loop.
   const SeriesTanh l = left;
   const SeriesTanh r = right;
-  PairLevelChains steps = chains;
-  // The chains take every sample but the run's last: the quads before the one that holds it
-  // step without asking.
-  const int32_t quads = count & ~3;
-  const int32_t steppedQuads = std::min(quads, steps.Steps() & ~3);
+  ChainLanes lanes = LoadChainLanes(chains);
+  const int32_t steps = chains.Steps();
   int32_t i = 0;
-  for (; i < steppedQuads; i += 4) PairQuad<true>(l, inL, outL, clipL, amountL, r, inR, outR, clipR, amountR, i, steps);
-  for (; i < quads; i += 4) PairQuad<false>(l, inL, outL, clipL, amountL, r, inR, outR, clipR, amountR, i, steps);
-  for (int32_t k = i; k < count; ++k) steps.Step(k);
-  chains = steps;
+  for (; i + 3 < count; i += 4) {
+    const __m256d xl = _mm256_loadu_pd(inL + i);
+    const __m256d xr = _mm256_loadu_pd(inR + i);
+    SeriesTanhQuad(l, xl, outL + i, clipL + i, amountL + i);
+    SeriesTanhQuad(r, xr, outR + i, clipR + i, amountR + i);
+    StepChainQuad(lanes, xl, xr, steps - i);
+  }
+  for (int32_t k = i; k < steps; ++k) StepChainSample(lanes, inL[k], inR[k]);
+  StoreChainLanes(lanes, chains);
   SeriesTanhTail(l, inL, outL, clipL, amountL, i, count);
   SeriesTanhTail(r, inR, outR, clipR, amountR, i, count);
 }

@@ -48,20 +48,22 @@ struct PairLevelChains {
   // each step of the chain.
   [[gnu::always_inline]] void Step(int32_t i) {
     if (i >= mSteps) return;
-    StepOn(std::fabs(mLeft[i]), std::fabs(mRight[i]));
-  }
-
-  // How many of the run's samples Step takes: all but the last.
-  int32_t Steps() const { return mSteps; }
-
-  // Step for one of those samples, from its magnitudes where the caller has them at hand.
-  [[gnu::always_inline]] void StepOn(double l, double r) {
+    const double l = std::fabs(mLeft[i]);
+    const double r = std::fabs(mRight[i]);
     const std::array<double, kChains> v{std::max(l, r), l, r};
     for (std::size_t c = 0; c < kChains; ++c) {
       const double fallen = (mLevel[c] - v[c]) * mRelease[c] + v[c];
       mLevel[c] = v[c] > mLevel[c] ? v[c] : fallen;
     }
   }
+
+  // For a caller that takes Step's steps its own way, on the magnitudes it has at hand: how many
+  // of the run's samples the chains take (all but the last), and the levels (larger magnitude,
+  // left, right) it steps with the releases. Each step may be taken as the larger of the
+  // magnitude and its fall (StepWithoutHold's form for vectors), the same number as Step's.
+  int32_t Steps() const { return mSteps; }
+  std::array<double, kChains>& Levels() { return mLevel; }
+  const std::array<double, kChains>& Releases() const { return mRelease; }
 
   void StepAlone() {
     PairLevelChains chains = *this;
