@@ -5,6 +5,7 @@
 #include "ClipCurveRuns.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <immintrin.h>
@@ -113,9 +114,10 @@ __attribute__((target("avx2"))) void RunAvx2(const SeriesTanh& curve, const doub
   // A copy the stores cannot alias, so that its values stay in registers through the loop.
   const SeriesTanh c = curve;
   int32_t i = 0;
-  for (; i + 3 < count; i += 4)
-    SeriesTanhQuad(c, _mm256_loadu_pd(in + i), out + i, clipValues + i, amountValues + i);
-  SeriesTanhTail(c, in, out, clipValues, amountValues, i, count);
+  for (; i + 3 < count; i += 4) SeriesTanhQuad(c, _mm256_loadu_pd(in + i), out + i, clipValues + i, amountValues + i);
+  // The few samples past the quads (none in runs of whole quads) from the curve itself, so that
+  // the copy's values need not outlast the loop.
+  SeriesTanhTail(curve, in, out, clipValues, amountValues, i, count);
 }
 
 // The pair's level chains (PairLevelChains) in registers: the left and right levels as the two
@@ -147,8 +149,7 @@ __attribute__((target("avx2"))) inline void StoreChainLanes(const ChainLanes& la
 __attribute__((target("avx2"))) inline void StepChainLanes(ChainLanes& lanes, __m128d sides, __m128d larger) {
   const __m128d sidesFallen = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(lanes.sides, sides), lanes.sideReleases), sides);
   lanes.sides = _mm_max_pd(sides, sidesFallen);
-  const __m128d largerFallen =
-      _mm_add_sd(_mm_mul_sd(_mm_sub_sd(lanes.larger, larger), lanes.largerRelease), larger);
+  const __m128d largerFallen = _mm_add_sd(_mm_mul_sd(_mm_sub_sd(lanes.larger, larger), lanes.largerRelease), larger);
   lanes.larger = _mm_max_sd(larger, largerFallen);
 }
 
@@ -164,22 +165,18 @@ __attribute__((target("avx2"))) inline void StepChainQuad(ChainLanes& lanes, __m
   const __m256d oddSides = _mm256_unpackhi_pd(l, r);
   const __m128d largerLow = _mm256_castpd256_pd128(larger);
   const __m128d largerHigh = _mm256_extractf128_pd(larger, 1);
-  const __m128d sides0 = _mm256_castpd256_pd128(evenSides);
-  const __m128d sides1 = _mm256_castpd256_pd128(oddSides);
-  const __m128d sides2 = _mm256_extractf128_pd(evenSides, 1);
-  const __m128d sides3 = _mm256_extractf128_pd(oddSides, 1);
-  const __m128d larger1 = _mm_unpackhi_pd(largerLow, largerLow);
-  const __m128d larger3 = _mm_unpackhi_pd(largerHigh, largerHigh);
+  // Held as the plain vector type: std::array drops the attributes of __m128d.
+  const std::array<Pair, 4> sides{Pair(_mm256_castpd256_pd128(evenSides)), Pair(_mm256_castpd256_pd128(oddSides)),
+                                  Pair(_mm256_extractf128_pd(evenSides, 1)), Pair(_mm256_extractf128_pd(oddSides, 1))};
+  const std::array<Pair, 4> largers{Pair(largerLow), Pair(_mm_unpackhi_pd(largerLow, largerLow)), Pair(largerHigh),
+                                    Pair(_mm_unpackhi_pd(largerHigh, largerHigh))};
   if (steps >= 4) {
-    StepChainLanes(lanes, sides0, largerLow);
-    StepChainLanes(lanes, sides1, larger1);
-    StepChainLanes(lanes, sides2, largerHigh);
-    StepChainLanes(lanes, sides3, larger3);
-    return;
+    for (std::size_t k = 0; k < 4; ++k) StepChainLanes(lanes, __m128d(sides[k]), __m128d(largers[k]));
+  } else {
+    for (std::size_t k = 0; k < 4; ++k) {
+      if (static_cast<int32_t>(k) < steps) StepChainLanes(lanes, __m128d(sides[k]), __m128d(largers[k]));
+    }
   }
-  if (steps > 0) StepChainLanes(lanes, sides0, largerLow);
-  if (steps > 1) StepChainLanes(lanes, sides1, larger1);
-  if (steps > 2) StepChainLanes(lanes, sides2, largerHigh);
 }
 
 // The chains' step on one sample of each side.
@@ -209,8 +206,9 @@ __attribute__((target("avx2"))) void PairRunAvx2(const SeriesTanh& left, const d
   }
   for (int32_t k = i; k < steps; ++k) StepChainSample(lanes, inL[k], inR[k]);
   StoreChainLanes(lanes, chains);
-  SeriesTanhTail(l, inL, outL, clipL, amountL, i, count);
-  SeriesTanhTail(r, inR, outR, clipR, amountR, i, count);
+  // The samples past the quads from the curves themselves, as in RunAvx2.
+  SeriesTanhTail(left, inL, outL, clipL, amountL, i, count);
+  SeriesTanhTail(right, inR, outR, clipR, amountR, i, count);
 }
 
 // SeriesTanhLanes for eight samples, written with the set's own compares into mask registers:
