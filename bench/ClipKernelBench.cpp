@@ -1,12 +1,17 @@
 // Per-sample cost of each clip curve and each saturation type through ClipUnit::ClipSample, and of
-// each saturation type on a stereo pair through the block path the engine runs.
+// each saturation type and of the default curve with the stage's level envelopes on a stereo pair
+// through the block path the engine runs.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
 #include "ClipUnit.h"
+#include "PairLevelChains.h"
+#include "PeakEnvelope.h"
 
 using namespace ferrolith;
 
@@ -97,5 +102,48 @@ void BM_SaturationPair(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(signal.size()));
 }
 BENCHMARK(BM_SaturationPair)->ArgNames({"type", "feedback"})->ArgsProduct({{kTubeWarm, kTapeWarm}, {0, 30}});
+
+// A stereo pair at 256 times 48 kHz in 512-sample blocks through ClipBlockPair at the default
+// curve (Tanh, tone 0, no saturation) with the stage's three level envelopes of the pair's
+// magnitudes (the larger one's and each side's, without hold), as the single-band stage runs
+// them when oversampling: the curves, their score meters and the envelopes. Items are samples of
+// one channel.
+void BM_DefaultCurvePairWithLevels(benchmark::State& state) {
+  constexpr double kRate = 256.0 * 48000.0;
+  ClipUnitSettings s = CurveSettings(kCurveTanh);
+  s.toneP_pct = s.toneN_pct = 0.0;
+  s.ceilingP_dB = s.ceilingN_dB = 0.0;
+  DriftGenerator drift(1);
+  ClipUnit left;
+  ClipUnit right;
+  left.Reset(kRate, drift);
+  right.Reset(kRate, drift);
+  left.Setup(s, false);
+  right.Setup(s, false);
+  const auto inL = TestSignal();
+  auto inR = inL;
+  std::rotate(inR.begin(), inR.begin() + 1000, inR.end());
+  for (double& x : inR) x *= 0.9;
+  std::array<PeakEnvelope, 3> levels;
+  for (PeakEnvelope& e : levels) e.Setup(0.0, std::pow(10.0, -1.0 / (0.5 * kRate)), 0);
+  // The envelopes' first steps, after which they follow without hold.
+  for (PeakEnvelope& e : levels) e.Process(0.5);
+  PairLevelChains chains;
+  chains.envelopes = {&levels[0], &levels[1], &levels[2]};
+  std::vector<double> outL(inL.size());
+  std::vector<double> outR(inL.size());
+  constexpr int32_t kBlock = 512;
+  for (auto _ : state) {
+    for (std::size_t start = 0; start < inL.size(); start += kBlock) {
+      ClipUnit::ClipBlockPair(left, inL.data() + start, outL.data() + start, right, inR.data() + start,
+                              outR.data() + start, kBlock, &chains);
+    }
+    benchmark::DoNotOptimize(outL.data());
+    benchmark::DoNotOptimize(outR.data());
+    benchmark::DoNotOptimize(levels[0].value);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(inL.size()));
+}
+BENCHMARK(BM_DefaultCurvePairWithLevels);
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "ClipCurveRuns.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <immintrin.h>
@@ -83,20 +84,22 @@ void RunPortable(const SeriesTanh& c, const double* in, double* out, double* cli
   SeriesTanhTail(c, in, out, clipValues, amountValues, 0, count);
 }
 
-// SeriesTanhLanes for four samples, written with the set's own selections: the clamp as a minimum
-// and a maximum (a < b ? a : b, as the instructions select), and the clip flag and the amount as
-// masks of their values, where the vector extensions' selections come out as blends.
-__attribute__((target("avx2"))) inline void SeriesTanhQuad(const SeriesTanh& c, const double* in, double* out,
+// SeriesTanhLanes for four samples x (loaded by the caller, who may want them too), written with
+// the set's own selections: the clamp as a minimum and a maximum (a < b ? a : b, as the
+// instructions select), and the clip flag and the amount as masks of their values, where the
+// vector extensions' selections come out as blends.
+__attribute__((target("avx2"))) inline void SeriesTanhQuad(const SeriesTanh& c, __m256d x, double* out,
                                                            double* clipValues, double* amountValues) {
-  const __m256d zero = _mm256_setzero_pd();
   const __m256d one = _mm256_set1_pd(1.0);
   const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(INT64_MAX));
-  __m256d x = _mm256_loadu_pd(in);
-  // Non-finite samples as silence, so u is never NaN.
-  x = _mm256_and_pd(_mm256_cmp_pd(_mm256_sub_pd(x, x), zero, _CMP_EQ_OQ), x);
+  // Non-finite samples as silence, so u is never NaN: x - x is 0 where x is finite, else NaN,
+  // and only NaN is unordered with itself (no zero to keep in a register).
+  const __m256d difference = _mm256_sub_pd(x, x);
+  x = _mm256_and_pd(_mm256_cmp_pd(difference, difference, _CMP_ORD_Q), x);
   const __m256d u = x * c.inverseCeiling;
-  const __m256d clipped = _mm256_cmp_pd(_mm256_and_pd(u, magnitude), one, _CMP_GT_OQ);
   const __m256d inside = _mm256_max_pd(_mm256_min_pd(u, one), _mm256_set1_pd(-1.0));
+  // The clamp moved u exactly where |u| > 1.
+  const __m256d clipped = _mm256_cmp_pd(inside, u, _CMP_NEQ_OQ);
   __m256d shaped = c.k * inside;
   dspmath::ApplyTanhSeries(shaped);
   shaped *= c.inverseTanhK;
@@ -111,11 +114,79 @@ __attribute__((target("avx2"))) void RunAvx2(const SeriesTanh& curve, const doub
   // A copy the stores cannot alias, so that its values stay in registers through the loop.
   const SeriesTanh c = curve;
   int32_t i = 0;
-  for (; i + 3 < count; i += 4) SeriesTanhQuad(c, in + i, out + i, clipValues + i, amountValues + i);
-  SeriesTanhTail(c, in, out, clipValues, amountValues, i, count);
+  for (; i + 3 < count; i += 4) SeriesTanhQuad(c, _mm256_loadu_pd(in + i), out + i, clipValues + i, amountValues + i);
+  // The few samples past the quads (none in runs of whole quads) from the curve itself, so that
+  // the copy's values need not outlast the loop.
+  SeriesTanhTail(curve, in, out, clipValues, amountValues, i, count);
 }
 
-// RunAvx2 for two curves, with the chains' steps for every sample beside the curves' quads.
+// The pair's level chains (PairLevelChains) in registers: the left and right levels as the two
+// lanes of one vector, which take their steps together, and the larger magnitude's level in the
+// low lane of another. Each step is the larger of the magnitude and its fall, as
+// StepWithoutHold takes it on vectors: the same number as the chains' own choice between rise
+// and fall, with no branch, so that the two chains beside each other cost one step.
+struct ChainLanes {
+  __m128d sides;
+  __m128d sideReleases;
+  __m128d larger;
+  __m128d largerRelease;
+};
+
+__attribute__((target("avx2"))) inline ChainLanes LoadChainLanes(PairLevelChains& chains) {
+  const auto& levels = chains.Levels();
+  const auto& releases = chains.Releases();
+  return {_mm_loadu_pd(&levels[1]), _mm_loadu_pd(&releases[1]), _mm_set_sd(levels[0]), _mm_set_sd(releases[0])};
+}
+
+__attribute__((target("avx2"))) inline void StoreChainLanes(const ChainLanes& lanes, PairLevelChains& chains) {
+  auto& levels = chains.Levels();
+  levels[0] = _mm_cvtsd_f64(lanes.larger);
+  _mm_storeu_pd(&levels[1], lanes.sides);
+}
+
+// One step of the chains on one sample's magnitudes: sides holds the left's and the right's,
+// larger in its low lane the larger of them.
+__attribute__((target("avx2"))) inline void StepChainLanes(ChainLanes& lanes, __m128d sides, __m128d larger) {
+  const __m128d sidesFallen = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(lanes.sides, sides), lanes.sideReleases), sides);
+  lanes.sides = _mm_max_pd(sides, sidesFallen);
+  const __m128d largerFallen = _mm_add_sd(_mm_mul_sd(_mm_sub_sd(lanes.larger, larger), lanes.largerRelease), larger);
+  lanes.larger = _mm_max_sd(larger, largerFallen);
+}
+
+// The chains' steps on the four samples xl and xr, or on the first steps of them where fewer.
+__attribute__((target("avx2"))) inline void StepChainQuad(ChainLanes& lanes, __m256d xl, __m256d xr, int32_t steps) {
+  const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(INT64_MAX));
+  const __m256d l = _mm256_and_pd(xl, magnitude);
+  const __m256d r = _mm256_and_pd(xr, magnitude);
+  // max(l, r) as std::max(l, r) takes it: r where l < r, else l.
+  const __m256d larger = _mm256_max_pd(r, l);
+  // Lanes k and k + 2 of left beside right: sides of samples 0 and 2, then 1 and 3.
+  const __m256d evenSides = _mm256_unpacklo_pd(l, r);
+  const __m256d oddSides = _mm256_unpackhi_pd(l, r);
+  const __m128d largerLow = _mm256_castpd256_pd128(larger);
+  const __m128d largerHigh = _mm256_extractf128_pd(larger, 1);
+  // Held as the plain vector type: std::array drops the attributes of __m128d.
+  const std::array<Pair, 4> sides{Pair(_mm256_castpd256_pd128(evenSides)), Pair(_mm256_castpd256_pd128(oddSides)),
+                                  Pair(_mm256_extractf128_pd(evenSides, 1)), Pair(_mm256_extractf128_pd(oddSides, 1))};
+  const std::array<Pair, 4> largers{Pair(largerLow), Pair(_mm_unpackhi_pd(largerLow, largerLow)), Pair(largerHigh),
+                                    Pair(_mm_unpackhi_pd(largerHigh, largerHigh))};
+  if (steps >= 4) {
+    for (std::size_t k = 0; k < 4; ++k) StepChainLanes(lanes, __m128d(sides[k]), __m128d(largers[k]));
+  } else {
+    for (std::size_t k = 0; k < 4; ++k) {
+      if (static_cast<int32_t>(k) < steps) StepChainLanes(lanes, __m128d(sides[k]), __m128d(largers[k]));
+    }
+  }
+}
+
+// The chains' step on one sample of each side.
+__attribute__((target("avx2"))) inline void StepChainSample(ChainLanes& lanes, double left, double right) {
+  const __m128d sides = _mm_and_pd(_mm_set_pd(right, left), _mm_castsi128_pd(_mm_set1_epi64x(INT64_MAX)));
+  StepChainLanes(lanes, sides, _mm_max_sd(_mm_unpackhi_pd(sides, sides), sides));
+}
+
+// RunAvx2 for two curves, with the chains' steps for every sample they take beside the curves'
+// quads.
 __attribute__((target("avx2"))) void PairRunAvx2(const SeriesTanh& left, const double* inL, double* outL, double* clipL,
                                                  double* amountL, const SeriesTanh& right, const double* inR,
                                                  double* outR, double* clipR, double* amountR, int32_t count,
@@ -123,17 +194,21 @@ __attribute__((target("avx2"))) void PairRunAvx2(const SeriesTanh& left, const d
   // Copies the stores cannot alias, so that they stay in registers through the loop.
   const SeriesTanh l = left;
   const SeriesTanh r = right;
-  PairLevelChains steps = chains;
+  ChainLanes lanes = LoadChainLanes(chains);
+  const int32_t steps = chains.Steps();
   int32_t i = 0;
   for (; i + 3 < count; i += 4) {
-    SeriesTanhQuad(l, inL + i, outL + i, clipL + i, amountL + i);
-    SeriesTanhQuad(r, inR + i, outR + i, clipR + i, amountR + i);
-    for (int32_t k = 0; k < 4; ++k) steps.Step(i + k);
+    const __m256d xl = _mm256_loadu_pd(inL + i);
+    const __m256d xr = _mm256_loadu_pd(inR + i);
+    SeriesTanhQuad(l, xl, outL + i, clipL + i, amountL + i);
+    SeriesTanhQuad(r, xr, outR + i, clipR + i, amountR + i);
+    StepChainQuad(lanes, xl, xr, steps - i);
   }
-  for (int32_t k = i; k < count; ++k) steps.Step(k);
-  chains = steps;
-  SeriesTanhTail(l, inL, outL, clipL, amountL, i, count);
-  SeriesTanhTail(r, inR, outR, clipR, amountR, i, count);
+  for (int32_t k = i; k < steps; ++k) StepChainSample(lanes, inL[k], inR[k]);
+  StoreChainLanes(lanes, chains);
+  // The samples past the quads from the curves themselves, as in RunAvx2.
+  SeriesTanhTail(left, inL, outL, clipL, amountL, i, count);
+  SeriesTanhTail(right, inR, outR, clipR, amountR, i, count);
 }
 
 // SeriesTanhLanes for eight samples, written with the set's own compares into mask registers:

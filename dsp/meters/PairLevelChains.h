@@ -57,6 +57,14 @@ struct PairLevelChains {
     }
   }
 
+  // For a caller that takes Step's steps its own way, on the magnitudes it has at hand: how many
+  // of the run's samples the chains take (all but the last), and the levels (larger magnitude,
+  // left, right) it steps with the releases. Each step may be taken as the larger of the
+  // magnitude and its fall (StepWithoutHold's form for vectors), the same number as Step's.
+  int32_t Steps() const { return mSteps; }
+  std::array<double, kChains>& Levels() { return mLevel; }
+  const std::array<double, kChains>& Releases() const { return mRelease; }
+
   void StepAlone() {
     PairLevelChains chains = *this;
     for (int32_t i = 0; i < mSteps; ++i) chains.Step(i);

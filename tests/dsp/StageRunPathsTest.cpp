@@ -1,5 +1,6 @@
 // The clip stage's run forms against their one-sample forms: the Tanh curve's vector paths
-// (portable, AVX2, AVX-512; those this processor runs) against ClipCurve::Apply, and the peak
+// (portable, AVX2, AVX-512; those this processor runs) against ClipCurve::Apply, the AVX2 pair
+// run with the stage's level chains against single runs and PeakEnvelope::Process, and the peak
 // envelopes' shortcuts for held peaks and instant rises against PeakEnvelope::Process, bit for
 // bit, through runs of uneven lengths so that states carry over between them.
 
@@ -15,6 +16,7 @@
 #include "ClipCurveRuns.h"
 #include "ClipStage.h"
 #include "ClipStageRuns.h"
+#include "PairLevelChains.h"
 #include "PeakEnvelope.h"
 #include "VectorPath.h"
 #include "VectorPathParam.h"
@@ -66,6 +68,64 @@ TEST_P(StageRunPath, SeriesTanhRunsEqualTheCurveSampleBySample) {
       }
     }
   }
+}
+
+// Two curves of their own through the AVX2 pair run, with the level chains of the pair's
+// magnitudes beside them, give each curve's portable run and the envelopes fed one value at a
+// time, through runs of every length up to a stage's (so that the chains' last quad, its steps
+// short of the run's last sample, and the samples past the quads all occur), over noise that
+// rises and falls, stretches of silence below the chains' floor and non-finite samples.
+TEST(StageRunPairs, DefaultCurvePairRunWithLevelChainsMatchesSingleRunsAndEnvelopes) {
+  if (!RunsVectorPath(VectorPath::kAvx2)) GTEST_SKIP() << "this processor lacks the instructions";
+  const auto inL = Signal(4000);
+  const std::vector<double> inR(inL.rbegin(), inL.rend());
+  ClipCurve left;
+  ClipCurve right;
+  left.Configure(kCurveTanh, 0.0, 2.0, {});
+  right.Configure(kCurveTanh, -6.0, 4.0, {});
+  std::array<PeakEnvelope, 3> chained;
+  std::array<PeakEnvelope, 3> expected;
+  for (std::size_t e = 0; e < 3; ++e) {
+    for (auto* set : {&chained, &expected}) {
+      (*set)[e].Setup(0.0, 0.998, 0);
+      (*set)[e].Process(0.5); // the first step, after which an envelope follows without hold
+    }
+  }
+  PairLevelChains chains;
+  chains.envelopes = {&chained[0], &chained[1], &chained[2]};
+  const std::size_t size = inL.size();
+  std::array<std::vector<double>, 3> pairL{std::vector<double>(size), std::vector<double>(size),
+                                           std::vector<double>(size)}; // out, clip, amount
+  std::array<std::vector<double>, 3> pairR = pairL;
+  std::array<std::vector<double>, 3> aloneL = pairL;
+  std::array<std::vector<double>, 3> aloneR = pairL;
+  for (std::size_t start = 0, k = 0; start < size; ++k) {
+    const auto n = static_cast<int32_t>(std::min<std::size_t>(size - start, 1 + (k * 13) % 64));
+    chains.Begin(&inL[start], &inR[start], n);
+    ClipSeriesTanhPairRunAvx2(left, &inL[start], &pairL[0][start], &pairL[1][start], &pairL[2][start], right,
+                              &inR[start], &pairR[0][start], &pairR[1][start], &pairR[2][start], n, chains);
+    chains.Finish(VectorPath::kAvx2, n);
+    ClipSeriesTanhRun(VectorPath::kPortable, left, &inL[start], &aloneL[0][start], &aloneL[1][start], &aloneL[2][start],
+                      n);
+    ClipSeriesTanhRun(VectorPath::kPortable, right, &inR[start], &aloneR[0][start], &aloneR[1][start],
+                      &aloneR[2][start], n);
+    for (std::size_t i = start; i < start + static_cast<std::size_t>(n); ++i) {
+      const double l = std::fabs(inL[i]);
+      const double r = std::fabs(inR[i]);
+      expected[0].Process(std::max(l, r));
+      expected[1].Process(l);
+      expected[2].Process(r);
+    }
+    start += static_cast<std::size_t>(n);
+    for (std::size_t e = 0; e < 3; ++e) {
+      ASSERT_EQ(chained[e].value, expected[e].value) << e << " at " << start;
+      ASSERT_EQ(chained[e].maxValue, expected[e].maxValue) << e << " at " << start;
+      ASSERT_EQ(chained[e].holdCount, expected[e].holdCount) << e << " at " << start;
+      ASSERT_EQ(chained[e].state, expected[e].state) << e << " at " << start;
+    }
+  }
+  EXPECT_EQ(pairL, aloneL);
+  EXPECT_EQ(pairR, aloneR);
 }
 
 // The stage's five envelopes (instant rises; no hold and a long one; a slow release) on levels
