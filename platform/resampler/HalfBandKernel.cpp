@@ -87,6 +87,16 @@ template <template <int> typename Run, typename... Args>
   }
 }
 
+// The first stage's tap count, which its design gives, with its own build; any other goes the
+// general way.
+template <template <int> typename Run, typename... Args>
+[[gnu::always_inline]] inline bool WithManyTaps(int halfLength, Args... args) {
+  constexpr int kFirstStageTaps = 48;
+  if (halfLength != kFirstStageTaps) return false;
+  Run<kFirstStageTaps>::Go(args...);
+  return true;
+}
+
 #if defined(__clang__)
 #pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
 #else
@@ -225,6 +235,88 @@ struct DownSplitFewTaps {
           }
         });
     DownSplitWith<Avx2Ops, 6>(taps, kTaps, stream + j, centre + j, n - j, phase, first + j / 2, second + j / 2);
+  }
+};
+
+// The first stage's filter, whose design gives it 48 taps (six steps along each of the eight
+// strides), with its tap count built in and every step unrolled. Along a stride, block b at step k
+// reads the newer samples' vector b - 2k and the older samples' vector b + 2k, so each vector
+// serves up to three blocks at three steps. The newer ones are loaded once and stay in registers
+// while they serve (six at a time, beside the six sums and the tap), and every addition reads its
+// older vector straight from memory, which takes no instruction of its own: two loads a step
+// where the general loop, holding both kinds, needs four and spills sums besides. The compiler
+// would merge the repeated reads of an older vector into a register of its own, so each step
+// reads them through one of three copies of the address that it cannot tell apart. The sums are
+// FoldedBlocks', operation for operation.
+template <int kTaps>
+struct ManyTaps {
+  static constexpr int kBlocks = 6;
+  static constexpr int kStep = kBlocks * Avx2Ops::kWidth;
+
+  [[gnu::always_inline]] static void Folded(const double* taps, const double* stream, int j,
+                                            Avx2Ops::V (&acc)[kBlocks]) {
+    constexpr int w = Avx2Ops::kWidth;
+    const double* newer = stream + 2 * kTaps - 1 + j;
+    const double* older[3] = {stream + j, stream + j, stream + j};
+    for (int b = 0; b < kBlocks; ++b) acc[b] = Avx2Ops::Zero();
+#pragma GCC unroll 8
+    for (int first = 0; first < kStride; ++first) {
+      asm("" : "+r"(newer), "+r"(older[0]), "+r"(older[1]), "+r"(older[2]));
+      Avx2Ops::V held[kBlocks]; // the newer samples of each block at this step
+#pragma GCC unroll 8
+      for (int i = first; i < kTaps; i += kStride) {
+        for (int b = kBlocks - 1; b >= 0; --b) {
+          if (i != first && b >= 2) {
+            held[b] = held[b - 2];
+          } else {
+            held[b] = Avx2Ops::Load(newer + b * w - i);
+            asm("" : "+x"(held[b]));
+          }
+        }
+        const Avx2Ops::V tap = Avx2Ops::Broadcast(taps[i]);
+        const double* read = older[i / kStride % 3];
+        for (int b = 0; b < kBlocks; ++b)
+          acc[b] = Avx2Ops::MulAdd(tap, Avx2Ops::Add(held[b], Avx2Ops::Load(read + b * w + i)), acc[b]);
+      }
+    }
+  }
+  // Sums each whole block of outputs from the first on and hands it to write(j, sums); returns
+  // the first output left over.
+  template <typename Write>
+  [[gnu::always_inline]] static int Blocks(const double* taps, const double* stream, int n, Write write) {
+    int j = 0;
+    for (; j + kStep <= n; j += kStep) {
+      Avx2Ops::V acc[kBlocks];
+      Folded(taps, stream, j, acc);
+      write(j, acc);
+    }
+    return j;
+  }
+};
+
+template <int kTaps>
+struct UpManyTaps {
+  static void Go(const double* taps, const double* stream, int n, double* out) {
+    const int j = ManyTaps<kTaps>::Blocks(
+        taps, stream, n, [&](int at, const auto& acc) __attribute__((always_inline)) {
+          for (int b = 0; b < ManyTaps<kTaps>::kBlocks; ++b)
+            Avx2Ops::StoreInterleaved(out + 2 * (at + 4 * b), acc[b], Avx2Ops::Load(stream + at + 4 * b + kTaps));
+        });
+    UpWith<Avx2Ops, 6>(taps, kTaps, stream + j, n - j, out + 2 * j);
+  }
+};
+
+template <int kTaps>
+struct DownManyTaps {
+  static void Go(const double* taps, const double* stream, const double* centre, int n, double* out) {
+    const Avx2Ops::V half = Avx2Ops::Broadcast(0.5);
+    const int j = ManyTaps<kTaps>::Blocks(
+        taps, stream, n, [&](int at, const auto& acc) __attribute__((always_inline)) {
+          for (int b = 0; b < ManyTaps<kTaps>::kBlocks; ++b)
+            Avx2Ops::Store(out + at + 4 * b,
+                           Avx2Ops::Mul(half, Avx2Ops::Add(acc[b], Avx2Ops::Load(centre + at + 4 * b))));
+        });
+    DownWith<Avx2Ops, 6>(taps, kTaps, stream + j, centre + j, n - j, out + j);
   }
 };
 
@@ -634,7 +726,8 @@ void HalfBandUp(KernelPath path, const double* taps, int halfLength, const doubl
   switch (path) {
     case KernelPath::kAvx512: return avx512::UpAvx512(taps, halfLength, stream, before, n, out);
     case KernelPath::kAvx2:
-      if (!WithFewTaps<avx2::UpFewTaps>(halfLength, taps, stream, n, out))
+      if (!WithFewTaps<avx2::UpFewTaps>(halfLength, taps, stream, n, out) &&
+          !WithManyTaps<avx2::UpManyTaps>(halfLength, taps, stream, n, out))
         avx2::UpAvx2(taps, halfLength, stream, n, out);
       return;
     case KernelPath::kPortable: return UpPortable(taps, halfLength, stream, n, out);
@@ -646,7 +739,8 @@ void HalfBandDown(KernelPath path, const double* taps, int halfLength, const dou
   switch (path) {
     case KernelPath::kAvx512: return avx512::DownAvx512(taps, halfLength, stream, before, centre, n, out);
     case KernelPath::kAvx2:
-      if (!WithFewTaps<avx2::DownFewTaps>(halfLength, taps, stream, centre, n, out))
+      if (!WithFewTaps<avx2::DownFewTaps>(halfLength, taps, stream, centre, n, out) &&
+          !WithManyTaps<avx2::DownManyTaps>(halfLength, taps, stream, centre, n, out))
         avx2::DownAvx2(taps, halfLength, stream, centre, n, out);
       return;
     case KernelPath::kPortable: return DownPortable(taps, halfLength, stream, centre, n, out);
