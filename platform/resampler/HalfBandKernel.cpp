@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <utility>
 
 #include "CacheLineAllocator.h"
@@ -136,8 +137,30 @@ struct Avx2Ops {
   }
 };
 
+// Four pairs a step, each vector of two pairs put in order as it loads (x0 x2 x1 x3 and x5 x7 x4
+// x6): one blend gives the even samples, and the odd ones are the two halves left, stored as they
+// are. Six instructions, where splitting two plain loads takes eight (SplitWith); two steps a
+// turn of the loop halve its own three.
 void SplitAvx2(const double* input, int n, int phase, double* first, double* second) {
-  SplitWith<Avx2Ops>(input, n, phase, first, second);
+  double* even = phase == 0 ? first : second;
+  double* odd = phase == 0 ? second : first;
+  const auto step = [&](int j) __attribute__((always_inline)) {
+    const __m256d low = _mm256_permute4x64_pd(_mm256_loadu_pd(input + 2 * j), 0xD8);      // x0 x2 x1 x3
+    const __m256d high = _mm256_permute4x64_pd(_mm256_loadu_pd(input + 2 * j + 4), 0x8D); // x5 x7 x4 x6
+    _mm256_storeu_pd(even + j, _mm256_blend_pd(low, high, 0b1100));
+    _mm_storeu_pd(odd + j, _mm256_extractf128_pd(low, 1));
+    _mm_storeu_pd(odd + j + 2, _mm256_castpd256_pd128(high));
+  };
+  int j = 0;
+  for (; j + 8 <= n; j += 8) {
+    step(j);
+    step(j + 4);
+  }
+  if (j + 4 <= n) {
+    step(j);
+    j += 4;
+  }
+  SplitPortable(input + 2 * j, n - j, phase, first + j, second + j);
 }
 
 // Six vectors of outputs a block: each vector's sum is a chain of multiply-adds, one per tap, and
@@ -250,9 +273,7 @@ struct DownSplitFewTaps {
 // FoldedBlocks', operation for operation.
 template <int kTaps>
 struct ManyTaps {
-  static constexpr int kBlocks = 6;
-  static constexpr int kStep = kBlocks * Avx2Ops::kWidth;
-
+  template <int kBlocks>
   [[gnu::always_inline]] static void Folded(const double* taps, const double* stream, int j,
                                             Avx2Ops::V (&acc)[kBlocks]) {
     constexpr int w = Avx2Ops::kWidth;
@@ -275,18 +296,30 @@ struct ManyTaps {
         }
         const Avx2Ops::V tap = Avx2Ops::Broadcast(taps[i]);
         const double* read = older[i / kStride % 3];
-        for (int b = 0; b < kBlocks; ++b)
-          acc[b] = Avx2Ops::MulAdd(tap, Avx2Ops::Add(held[b], Avx2Ops::Load(read + b * w + i)), acc[b]);
+        // The multiply-add (acc[b] + tap x sum, rounded once, as Avx2Ops::MulAdd) is spelled out
+        // so that each block's sum stays in the register it builds in: left to choose, the
+        // compiler moves sums between registers a dozen times a block.
+        for (int b = 0; b < kBlocks; ++b) {
+          const Avx2Ops::V sum = Avx2Ops::Add(held[b], Avx2Ops::Load(read + b * w + i));
+          asm("vfmadd231pd %2, %1, %0" : "+x"(acc[b]) : "x"(tap), "x"(sum));
+        }
       }
     }
   }
-  // Sums each whole block of outputs from the first on and hands it to write(j, sums); returns
-  // the first output left over.
+  // Sums the outputs from the first on in blocks of six vectors, then of two, and hands each
+  // block to write(j, sums); returns the first output left over. (Two vectors share no loads, but
+  // unrolled they still take a fifth fewer instructions than the general loop.)
   template <typename Write>
   [[gnu::always_inline]] static int Blocks(const double* taps, const double* stream, int n, Write write) {
+    constexpr int w = Avx2Ops::kWidth;
     int j = 0;
-    for (; j + kStep <= n; j += kStep) {
-      Avx2Ops::V acc[kBlocks];
+    for (; j + 6 * w <= n; j += 6 * w) {
+      Avx2Ops::V acc[6];
+      Folded(taps, stream, j, acc);
+      write(j, acc);
+    }
+    for (; j + 2 * w <= n; j += 2 * w) {
+      Avx2Ops::V acc[2];
       Folded(taps, stream, j, acc);
       write(j, acc);
     }
@@ -299,7 +332,7 @@ struct UpManyTaps {
   static void Go(const double* taps, const double* stream, int n, double* out) {
     const int j = ManyTaps<kTaps>::Blocks(
         taps, stream, n, [&](int at, const auto& acc) __attribute__((always_inline)) {
-          for (int b = 0; b < ManyTaps<kTaps>::kBlocks; ++b)
+          for (int b = 0; b < static_cast<int>(std::size(acc)); ++b)
             Avx2Ops::StoreInterleaved(out + 2 * (at + 4 * b), acc[b], Avx2Ops::Load(stream + at + 4 * b + kTaps));
         });
     UpWith<Avx2Ops, 6>(taps, kTaps, stream + j, n - j, out + 2 * j);
@@ -312,7 +345,7 @@ struct DownManyTaps {
     const Avx2Ops::V half = Avx2Ops::Broadcast(0.5);
     const int j = ManyTaps<kTaps>::Blocks(
         taps, stream, n, [&](int at, const auto& acc) __attribute__((always_inline)) {
-          for (int b = 0; b < ManyTaps<kTaps>::kBlocks; ++b)
+          for (int b = 0; b < static_cast<int>(std::size(acc)); ++b)
             Avx2Ops::Store(out + at + 4 * b,
                            Avx2Ops::Mul(half, Avx2Ops::Add(acc[b], Avx2Ops::Load(centre + at + 4 * b))));
         });

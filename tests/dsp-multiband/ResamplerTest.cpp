@@ -343,6 +343,29 @@ TEST(ResamplerTest, VectorKernelsGiveEveryOutputTheFusedSumInStrideOrder) {
   }
 }
 
+// Every build puts each sample of a pair in its own stream, whatever the count and the phase.
+TEST(ResamplerTest, SplittingPairsPutsEachSampleInItsStream) {
+  using resampler::KernelPath;
+  std::vector<double> input(2 * 21);
+  for (size_t k = 0; k < input.size(); ++k) input[k] = static_cast<double>(k);
+  for (auto path : {KernelPath::kPortable, KernelPath::kAvx2, KernelPath::kAvx512}) {
+    if (!resampler::KernelPathAvailable(path)) continue;
+    for (int n = 0; n <= 21; ++n) {
+      for (int phase : {0, 1}) {
+        std::vector<double> first(static_cast<size_t>(n) + 1, -1.0), second(first);
+        resampler::SplitPairs(path, input.data(), n, phase, first.data(), second.data());
+        for (int j = 0; j < n; ++j) {
+          EXPECT_EQ(first[static_cast<size_t>(j)], 2 * j + phase) << "path " << static_cast<int>(path) << ", n " << n;
+          EXPECT_EQ(second[static_cast<size_t>(j)], 2 * j + 1 - phase)
+              << "path " << static_cast<int>(path) << ", n " << n;
+        }
+        EXPECT_EQ(first[static_cast<size_t>(n)], -1.0) << "path " << static_cast<int>(path) << ", n " << n;
+        EXPECT_EQ(second[static_cast<size_t>(n)], -1.0) << "path " << static_cast<int>(path) << ", n " << n;
+      }
+    }
+  }
+}
+
 TEST(ResamplerTest, ClearedResamplerOutputsOnlySilenceForSilence) {
   Resampler up(Resampler::Direction::kUp, 8, 64);
   Resampler down(Resampler::Direction::kDown, 8, 512);
