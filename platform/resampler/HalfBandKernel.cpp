@@ -269,8 +269,10 @@ struct DownSplitFewTaps {
 // older vector straight from memory, which takes no instruction of its own: two loads a step
 // where the general loop, holding both kinds, needs four and spills sums besides. The compiler
 // would merge the repeated reads of an older vector into a register of its own, so each step
-// reads them through one of three copies of the address that it cannot tell apart. The sums are
-// FoldedBlocks', operation for operation.
+// reads them through one of three copies of the address that it cannot tell apart, made anew
+// each stride (the vectors of a stride four on are the same again); and it would read a newer
+// vector from memory again rather than keep it, so each one is hidden from it once loaded. The
+// sums are FoldedBlocks', operation for operation.
 template <int kTaps>
 struct ManyTaps {
   template <int kBlocks>
