@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <utility>
 
 #include "CacheLineAllocator.h"
@@ -87,6 +88,16 @@ template <template <int> typename Run, typename... Args>
   }
 }
 
+// The first stage's tap count, which its design gives, with its own build; any other goes the
+// general way.
+template <template <int> typename Run, typename... Args>
+[[gnu::always_inline]] inline bool WithManyTaps(int halfLength, Args... args) {
+  constexpr int kFirstStageTaps = 48;
+  if (halfLength != kFirstStageTaps) return false;
+  Run<kFirstStageTaps>::Go(args...);
+  return true;
+}
+
 #if defined(__clang__)
 #pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
 #else
@@ -126,8 +137,30 @@ struct Avx2Ops {
   }
 };
 
+// Four pairs a step, each vector of two pairs put in order as it loads (x0 x2 x1 x3 and x5 x7 x4
+// x6): one blend gives the even samples, and the odd ones are the two halves left, stored as they
+// are. Six instructions, where splitting two plain loads takes eight (SplitWith); two steps a
+// turn of the loop halve its own three.
 void SplitAvx2(const double* input, int n, int phase, double* first, double* second) {
-  SplitWith<Avx2Ops>(input, n, phase, first, second);
+  double* even = phase == 0 ? first : second;
+  double* odd = phase == 0 ? second : first;
+  const auto step = [&](int j) __attribute__((always_inline)) {
+    const __m256d low = _mm256_permute4x64_pd(_mm256_loadu_pd(input + 2 * j), 0xD8);      // x0 x2 x1 x3
+    const __m256d high = _mm256_permute4x64_pd(_mm256_loadu_pd(input + 2 * j + 4), 0x8D); // x5 x7 x4 x6
+    _mm256_storeu_pd(even + j, _mm256_blend_pd(low, high, 0b1100));
+    _mm_storeu_pd(odd + j, _mm256_extractf128_pd(low, 1));
+    _mm_storeu_pd(odd + j + 2, _mm256_castpd256_pd128(high));
+  };
+  int j = 0;
+  for (; j + 8 <= n; j += 8) {
+    step(j);
+    step(j + 4);
+  }
+  if (j + 4 <= n) {
+    step(j);
+    j += 4;
+  }
+  SplitPortable(input + 2 * j, n - j, phase, first + j, second + j);
 }
 
 // Six vectors of outputs a block: each vector's sum is a chain of multiply-adds, one per tap, and
@@ -225,6 +258,100 @@ struct DownSplitFewTaps {
           }
         });
     DownSplitWith<Avx2Ops, 6>(taps, kTaps, stream + j, centre + j, n - j, phase, first + j / 2, second + j / 2);
+  }
+};
+
+// The first stage's filter, whose design gives it 48 taps (six steps along each of the eight
+// strides), with its tap count built in and every step unrolled. Along a stride, block b at step k
+// reads the newer samples' vector b - 2k and the older samples' vector b + 2k, so each vector
+// serves up to three blocks at three steps. The newer ones are loaded once and stay in registers
+// while they serve (six at a time, beside the six sums and the tap), and every addition reads its
+// older vector straight from memory, which takes no instruction of its own: two loads a step
+// where the general loop, holding both kinds, needs four and spills sums besides. The compiler
+// would merge the repeated reads of an older vector into a register of its own, so each step
+// reads them through one of three copies of the address that it cannot tell apart, made anew
+// each stride (the vectors of a stride four on are the same again); and it would read a newer
+// vector from memory again rather than keep it, so each one is hidden from it once loaded. The
+// sums are FoldedBlocks', operation for operation.
+template <int kTaps>
+struct ManyTaps {
+  template <int kBlocks>
+  [[gnu::always_inline]] static void Folded(const double* taps, const double* stream, int j,
+                                            Avx2Ops::V (&acc)[kBlocks]) {
+    constexpr int w = Avx2Ops::kWidth;
+    const double* newer = stream + 2 * kTaps - 1 + j;
+    const double* older[3] = {stream + j, stream + j, stream + j};
+    for (int b = 0; b < kBlocks; ++b) acc[b] = Avx2Ops::Zero();
+#pragma GCC unroll 8
+    for (int first = 0; first < kStride; ++first) {
+      asm("" : "+r"(newer), "+r"(older[0]), "+r"(older[1]), "+r"(older[2]));
+      Avx2Ops::V held[kBlocks]; // the newer samples of each block at this step
+#pragma GCC unroll 8
+      for (int i = first; i < kTaps; i += kStride) {
+        for (int b = kBlocks - 1; b >= 0; --b) {
+          if (i != first && b >= 2) {
+            held[b] = held[b - 2];
+          } else {
+            held[b] = Avx2Ops::Load(newer + b * w - i);
+            asm("" : "+x"(held[b]));
+          }
+        }
+        const Avx2Ops::V tap = Avx2Ops::Broadcast(taps[i]);
+        const double* read = older[i / kStride % 3];
+        // The multiply-add (acc[b] + tap x sum, rounded once, as Avx2Ops::MulAdd) is spelled out
+        // so that each block's sum stays in the register it builds in: left to choose, the
+        // compiler moves sums between registers a dozen times a block.
+        for (int b = 0; b < kBlocks; ++b) {
+          const Avx2Ops::V sum = Avx2Ops::Add(held[b], Avx2Ops::Load(read + b * w + i));
+          asm("vfmadd231pd %2, %1, %0" : "+x"(acc[b]) : "x"(tap), "x"(sum));
+        }
+      }
+    }
+  }
+  // Sums the outputs from the first on in blocks of six vectors, then of two, and hands each
+  // block to write(j, sums); returns the first output left over. (Two vectors share no loads, but
+  // unrolled they still take a fifth fewer instructions than the general loop.)
+  template <typename Write>
+  [[gnu::always_inline]] static int Blocks(const double* taps, const double* stream, int n, Write write) {
+    constexpr int w = Avx2Ops::kWidth;
+    int j = 0;
+    for (; j + 6 * w <= n; j += 6 * w) {
+      Avx2Ops::V acc[6];
+      Folded(taps, stream, j, acc);
+      write(j, acc);
+    }
+    for (; j + 2 * w <= n; j += 2 * w) {
+      Avx2Ops::V acc[2];
+      Folded(taps, stream, j, acc);
+      write(j, acc);
+    }
+    return j;
+  }
+};
+
+template <int kTaps>
+struct UpManyTaps {
+  static void Go(const double* taps, const double* stream, int n, double* out) {
+    const int j = ManyTaps<kTaps>::Blocks(
+        taps, stream, n, [&](int at, const auto& acc) __attribute__((always_inline)) {
+          for (int b = 0; b < static_cast<int>(std::size(acc)); ++b)
+            Avx2Ops::StoreInterleaved(out + 2 * (at + 4 * b), acc[b], Avx2Ops::Load(stream + at + 4 * b + kTaps));
+        });
+    UpWith<Avx2Ops, 6>(taps, kTaps, stream + j, n - j, out + 2 * j);
+  }
+};
+
+template <int kTaps>
+struct DownManyTaps {
+  static void Go(const double* taps, const double* stream, const double* centre, int n, double* out) {
+    const Avx2Ops::V half = Avx2Ops::Broadcast(0.5);
+    const int j = ManyTaps<kTaps>::Blocks(
+        taps, stream, n, [&](int at, const auto& acc) __attribute__((always_inline)) {
+          for (int b = 0; b < static_cast<int>(std::size(acc)); ++b)
+            Avx2Ops::Store(out + at + 4 * b,
+                           Avx2Ops::Mul(half, Avx2Ops::Add(acc[b], Avx2Ops::Load(centre + at + 4 * b))));
+        });
+    DownWith<Avx2Ops, 6>(taps, kTaps, stream + j, centre + j, n - j, out + j);
   }
 };
 
@@ -634,7 +761,8 @@ void HalfBandUp(KernelPath path, const double* taps, int halfLength, const doubl
   switch (path) {
     case KernelPath::kAvx512: return avx512::UpAvx512(taps, halfLength, stream, before, n, out);
     case KernelPath::kAvx2:
-      if (!WithFewTaps<avx2::UpFewTaps>(halfLength, taps, stream, n, out))
+      if (!WithFewTaps<avx2::UpFewTaps>(halfLength, taps, stream, n, out) &&
+          !WithManyTaps<avx2::UpManyTaps>(halfLength, taps, stream, n, out))
         avx2::UpAvx2(taps, halfLength, stream, n, out);
       return;
     case KernelPath::kPortable: return UpPortable(taps, halfLength, stream, n, out);
@@ -646,7 +774,8 @@ void HalfBandDown(KernelPath path, const double* taps, int halfLength, const dou
   switch (path) {
     case KernelPath::kAvx512: return avx512::DownAvx512(taps, halfLength, stream, before, centre, n, out);
     case KernelPath::kAvx2:
-      if (!WithFewTaps<avx2::DownFewTaps>(halfLength, taps, stream, centre, n, out))
+      if (!WithFewTaps<avx2::DownFewTaps>(halfLength, taps, stream, centre, n, out) &&
+          !WithManyTaps<avx2::DownManyTaps>(halfLength, taps, stream, centre, n, out))
         avx2::DownAvx2(taps, halfLength, stream, centre, n, out);
       return;
     case KernelPath::kPortable: return DownPortable(taps, halfLength, stream, centre, n, out);

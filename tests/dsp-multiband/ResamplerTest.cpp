@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <iterator>
 #include <vector>
@@ -302,6 +303,64 @@ TEST(ResamplerTest, KernelsGiveTheSameSamplesWhereverTheirBuffersLie) {
                     << "path " << static_cast<int>(path) << ", kernel " << kind << ", " << taps << " taps, n " << n
                     << ", stream at " << streamAt << ", " << before << " before, output at " << outAt;
         }
+      }
+    }
+  }
+}
+
+// The vector kernels fuse each multiply and add and sum the taps in strides of eight (taps 0, 8,
+// 16, ..., then 1, 9, ...): every output is exactly that sum, whichever of a kernel's loops forms
+// it (the first stage's own build of its 48 taps, the general one, whole blocks, pairs of vectors,
+// single vectors or the last few outputs alone).
+TEST(ResamplerTest, VectorKernelsGiveEveryOutputTheFusedSumInStrideOrder) {
+  using resampler::KernelPath;
+  for (auto path : {KernelPath::kAvx2, KernelPath::kAvx512}) {
+    if (!resampler::KernelPathAvailable(path)) continue;
+    for (int taps : {3, 12, 47, 48}) {
+      std::vector<double> tap(static_cast<size_t>(taps));
+      for (int i = 0; i < taps; ++i) tap[static_cast<size_t>(i)] = 0.3 / (i + 1) - 0.01 * i;
+      for (int n : {1, 7, 24, 53, 100, 515}) {
+        const auto stream = analysis::Sine(static_cast<size_t>(n + 2 * taps), 0.37);
+        const auto centre = analysis::Sine(static_cast<size_t>(n), 0.11);
+        std::vector<double> up(static_cast<size_t>(2 * n)), down(static_cast<size_t>(n));
+        resampler::HalfBandUp(path, tap.data(), taps, stream.data(), 0, n, up.data());
+        resampler::HalfBandDown(path, tap.data(), taps, stream.data(), 0, centre.data(), n, down.data());
+        for (int j = 0; j < n; ++j) {
+          const auto at = [&](int k) { return stream[static_cast<size_t>(k)]; };
+          double sum = 0.0;
+          for (int first = 0; first < 8; ++first)
+            for (int i = first; i < taps; i += 8)
+              sum = std::fma(tap[static_cast<size_t>(i)], at(2 * taps - 1 + j - i) + at(j + i), sum);
+          const auto k = static_cast<size_t>(j);
+          ASSERT_EQ(up[2 * k], sum) << "path " << static_cast<int>(path) << ", " << taps << " taps, n " << n
+                                    << ", output " << j;
+          ASSERT_EQ(up[2 * k + 1], at(j + taps)) << taps << " taps, n " << n << ", output " << j;
+          ASSERT_EQ(down[k], 0.5 * (sum + centre[k]))
+              << "path " << static_cast<int>(path) << ", " << taps << " taps, n " << n << ", output " << j;
+        }
+      }
+    }
+  }
+}
+
+// Every build puts each sample of a pair in its own stream, whatever the count and the phase.
+TEST(ResamplerTest, SplittingPairsPutsEachSampleInItsStream) {
+  using resampler::KernelPath;
+  std::vector<double> input(2 * 21);
+  for (size_t k = 0; k < input.size(); ++k) input[k] = static_cast<double>(k);
+  for (auto path : {KernelPath::kPortable, KernelPath::kAvx2, KernelPath::kAvx512}) {
+    if (!resampler::KernelPathAvailable(path)) continue;
+    for (int n = 0; n <= 21; ++n) {
+      for (int phase : {0, 1}) {
+        std::vector<double> first(static_cast<size_t>(n) + 1, -1.0), second(first);
+        resampler::SplitPairs(path, input.data(), n, phase, first.data(), second.data());
+        for (int j = 0; j < n; ++j) {
+          EXPECT_EQ(first[static_cast<size_t>(j)], 2 * j + phase) << "path " << static_cast<int>(path) << ", n " << n;
+          EXPECT_EQ(second[static_cast<size_t>(j)], 2 * j + 1 - phase)
+              << "path " << static_cast<int>(path) << ", n " << n;
+        }
+        EXPECT_EQ(first[static_cast<size_t>(n)], -1.0) << "path " << static_cast<int>(path) << ", n " << n;
+        EXPECT_EQ(second[static_cast<size_t>(n)], -1.0) << "path " << static_cast<int>(path) << ", n " << n;
       }
     }
   }
