@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "ProcessingEngine.h"
+#include "ToneEngine.h"
 
 using namespace ferrolith;
 
@@ -33,35 +34,26 @@ __attribute__((constructor(101))) void RegisterSlowExit() { (void)std::atexit(Wa
 
 // An instance the host never destroys, prepared at a factor, whose blocks a thread of its own
 // processes without pause.
-struct Playing {
-  Playing(int32_t osIndex, bool linearPhase) {
-    settings.enableMultiBand = linearPhase ? 1 : 0;
-    settings.mbLinearPhaseMode = linearPhase ? 1 : 0;
+GlobalSettings Chains(bool linearPhase) {
+  GlobalSettings settings;
+  settings.enableMultiBand = linearPhase ? 1 : 0;
+  settings.mbLinearPhaseMode = linearPhase ? 1 : 0;
+  return settings;
+}
+
+struct Playing : ToneEngine<kBlock> {
+  Playing(int32_t osIndex, bool linearPhase) : ToneEngine(kRate, osIndex, Chains(linearPhase)) {
     context.osIndex = osIndex;
-    EngineSetup setup;
-    setup.sampleRate = kRate;
-    setup.maxBlockSize = kBlock;
-    setup.osIndex = osIndex;
-    engine.Prepare(setup, settings);
-    for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = 0.5 * std::sin(0.01 * static_cast<double>(i));
   }
   void Play() {
     std::thread([this] {
       for (;;) {
-        const double* in[2] = {tone.data(), tone.data()};
-        double* out[2] = {left.data(), right.data()};
-        engine.Process(in, out, 2, 2, kBlock, settings, context);
+        Block();
         blocks.fetch_add(1);
       }
     }).detach();
   }
 
-  GlobalSettings settings;
-  BlockContext context;
-  ProcessingEngine engine;
-  std::array<double, kBlock> tone{};
-  std::array<double, kBlock> left{};
-  std::array<double, kBlock> right{};
   std::atomic<int64_t> blocks{0};
 };
 

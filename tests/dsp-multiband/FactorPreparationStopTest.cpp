@@ -18,6 +18,7 @@
 #include "LinearPhaseCrossover.h"
 #include "PreparationStop.h"
 #include "ProcessingEngine.h"
+#include "ToneEngine.h"
 
 using namespace ferrolith;
 
@@ -28,23 +29,20 @@ constexpr int kBlock = 512;
 using Clock = std::chrono::steady_clock;
 
 // A linear-phase chain at 1x, whose factor changes need the split built again.
-struct LinearPhaseEngine {
-  LinearPhaseEngine() {
-    settings.enableMultiBand = 1;
-    settings.mbLinearPhaseMode = 1;
-    for (int k = 0; k <= 3; ++k) settings.clipStage[static_cast<std::size_t>(k)].mode = kCurveHardClip;
-    EngineSetup setup;
-    setup.sampleRate = kRate;
-    setup.maxBlockSize = kBlock;
-    engine.Prepare(setup, settings);
-    for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = 0.5 * std::sin(0.01 * static_cast<double>(i));
-  }
+GlobalSettings HardClipSplit() {
+  GlobalSettings settings;
+  settings.enableMultiBand = 1;
+  settings.mbLinearPhaseMode = 1;
+  for (int k = 0; k <= 3; ++k) settings.clipStage[static_cast<std::size_t>(k)].mode = kCurveHardClip;
+  return settings;
+}
+
+struct LinearPhaseEngine : ToneEngine<kBlock> {
+  LinearPhaseEngine() : ToneEngine(kRate, 0, HardClipSplit()) {}
   // One block; returns how long it took.
   Clock::duration Block() {
-    const double* in[2] = {tone.data(), tone.data()};
-    double* out[2] = {left.data(), right.data()};
     const auto start = Clock::now();
-    engine.Process(in, out, 2, 2, kBlock, settings, context);
+    ToneEngine::Block();
     return Clock::now() - start;
   }
   double Peak() const {
@@ -52,13 +50,6 @@ struct LinearPhaseEngine {
     for (double x : left) peak = std::isfinite(x) ? std::max(peak, std::fabs(x)) : 1e9;
     return peak;
   }
-
-  GlobalSettings settings;
-  BlockContext context;
-  ProcessingEngine engine;
-  std::array<double, kBlock> tone{};
-  std::array<double, kBlock> left{};
-  std::array<double, kBlock> right{};
 };
 
 // Holds each build at its start, as a slow one would, until released; stops when abandoned, as

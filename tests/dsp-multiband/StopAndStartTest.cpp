@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "ProcessingEngine.h"
+#include "ToneEngine.h"
 
 using namespace ferrolith;
 
@@ -22,22 +23,17 @@ constexpr double kRate = 48000.0;
 constexpr int kBlock = 256;
 using Chain = ProcessingEngine::Chain;
 
-struct Playing {
-  Playing(int32_t osIndex, int32_t enableMultiBand, int32_t linearPhase) {
-    settings.enableMultiBand = enableMultiBand;
-    settings.mbLinearPhaseMode = linearPhase;
+GlobalSettings Chains(int32_t enableMultiBand, int32_t linearPhase) {
+  GlobalSettings settings;
+  settings.enableMultiBand = enableMultiBand;
+  settings.mbLinearPhaseMode = linearPhase;
+  return settings;
+}
+
+struct Playing : ToneEngine<kBlock> {
+  Playing(int32_t osIndex, int32_t enableMultiBand, int32_t linearPhase)
+      : ToneEngine(kRate, osIndex, Chains(enableMultiBand, linearPhase)) {
     context.osIndex = osIndex;
-    EngineSetup setup;
-    setup.sampleRate = kRate;
-    setup.maxBlockSize = kBlock;
-    setup.osIndex = osIndex;
-    engine.Prepare(setup, settings);
-    for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = 0.5 * std::sin(0.01 * static_cast<double>(i));
-  }
-  void Block() {
-    const double* in[2] = {tone.data(), tone.data()};
-    double* out[2] = {left.data(), right.data()};
-    engine.Process(in, out, 2, 2, kBlock, settings, context);
   }
   // Real-time blocks until `done` holds (true) or 20 s have passed (false).
   bool PlayUntil(const std::function<bool()>& done) {
@@ -49,13 +45,6 @@ struct Playing {
     }
     return true;
   }
-
-  GlobalSettings settings;
-  BlockContext context;
-  ProcessingEngine engine;
-  std::array<double, kBlock> tone{};
-  std::array<double, kBlock> left{};
-  std::array<double, kBlock> right{};
 };
 
 TEST(StopAndStart, AStopLeavesTheSplitToTheWorkerAndTheChainInForcePlaysOn) {
